@@ -1,0 +1,257 @@
+#include "platform/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace dos {
+namespace {
+// Platform state: the DOS error of the last call and the working directory.
+int g_error = kOk;
+std::string g_working_dir;
+
+int fail(int code) {
+  g_error = code;
+  return -1;
+}
+
+int from_errno() {
+  switch (errno) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpen;
+    case EBADF: return kBadHandle;
+    default: return kAccessDenied;
+  }
+}
+
+bool iequal(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string base_dir() { return g_working_dir.empty() ? std::string(".") : g_working_dir; }
+
+// Splits a DOS name into its directory part (resolved) and its last component.
+std::string normalise(std::string name) {
+  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') name.erase(0, 2);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// The entry of `dir` whose name equals `comp` but for case, or "".
+std::string find_case(const std::string& dir, const std::string& comp) {
+  std::string found;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (iequal(e->d_name, comp)) {
+        found = e->d_name;
+        break;
+      }
+    }
+    ::closedir(d);
+  }
+  return found;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+int last_error() { return g_error; }
+void set_working_dir(const std::string& dir) { g_working_dir = dir; }
+const std::string& working_dir() { return g_working_dir; }
+
+std::string resolve(const std::string& dos_name) {
+  std::string name = normalise(dos_name);
+  if (name.empty()) return "";
+  std::string path = name[0] == '/' ? std::string() : base_dir();  // "" stands for the root
+  size_t pos = 0;
+  while (pos < name.size()) {
+    size_t slash = name.find('/', pos);
+    bool last = slash == std::string::npos;
+    std::string comp = name.substr(pos, last ? std::string::npos : slash - pos);
+    pos = last ? name.size() : slash + 1;
+    if (comp.empty()) continue;
+    std::string candidate = path + "/" + comp;
+    if (comp != "." && comp != ".." && !exists(candidate)) {
+      std::string found = find_case(path.empty() ? "/" : path, comp);
+      if (!found.empty()) candidate = path + "/" + found;
+      else if (!last) return "";
+    }
+    path = candidate;
+  }
+  return path.empty() ? "/" : path;
+}
+
+bool is_read_only(const std::string& name) {
+  std::string path = resolve(name);
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+int open(const std::string& name, OpenMode mode) {
+  std::string path = resolve(name);
+  if (path.empty()) return fail(kPathNotFound);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
+  if (S_ISDIR(st.st_mode)) return fail(kAccessDenied);
+  // The read-only attribute is the missing write permission, even for root.
+  if (mode != kRead && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
+  int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return fail(from_errno());
+  g_error = kOk;
+  return fd;
+}
+
+int create(const std::string& name) {
+  std::string path = resolve(name);
+  if (path.empty()) return fail(kPathNotFound);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(from_errno());
+  g_error = kOk;
+  return fd;
+}
+
+int read(int handle, void* buf, int count) {
+  if (count < 0) return fail(kAccessDenied);
+  ssize_t n;
+  do n = ::read(handle, buf, size_t(count)); while (n < 0 && errno == EINTR);
+  if (n < 0) return fail(from_errno());
+  return int(n);
+}
+
+int write(int handle, const void* buf, int count) {
+  if (count < 0) return fail(kAccessDenied);
+  const char* p = static_cast<const char*>(buf);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = ::write(handle, p + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done ? done : fail(from_errno());
+    done += int(n);
+  }
+  return done;
+}
+
+int close(int handle) {
+  if (::close(handle) != 0) return fail(from_errno());
+  return 0;
+}
+
+int remove(const std::string& name) {
+  std::string path = resolve(name);
+  if (path.empty() || !exists(path)) return fail(kFileNotFound);
+  if (is_read_only(name)) return fail(kAccessDenied);
+  if (::unlink(path.c_str()) != 0) return fail(from_errno());
+  return 0;
+}
+
+int rename(const std::string& from, const std::string& to) {
+  std::string src = resolve(from);
+  if (src.empty() || !exists(src)) return fail(kFileNotFound);
+  std::string dst = resolve(to);
+  if (dst.empty()) return fail(kPathNotFound);
+  if (exists(dst)) return fail(kAccessDenied);  // DOS does not replace on rename
+  if (::rename(src.c_str(), dst.c_str()) != 0) return fail(from_errno());
+  return 0;
+}
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+  std::string p = upper(pattern), n = upper(name);
+  // "*.*" is every name, with or without an extension.
+  if (p == "*.*" || p == "*") return true;
+  // Plain glob matching; a trailing ".*" also matches a name without a dot.
+  if (p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0 && n.find('.') == std::string::npos &&
+      wildcard_match(p.substr(0, p.size() - 2), n))
+    return true;
+  size_t pi = 0, ni = 0, star = std::string::npos, mark = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) { pi++; ni++; }
+    else if (pi < p.size() && p[pi] == '*') { star = pi++; mark = ni; }
+    else if (star != std::string::npos) { pi = star + 1; ni = ++mark; }
+    else return false;
+  }
+  while (pi < p.size() && p[pi] == '*') pi++;
+  return pi == p.size();
+}
+
+int find_first(const std::string& pattern, uint8_t attr, FindData& fd) {
+  fd = FindData{};
+  std::string pat = normalise(pattern);
+  std::string dir_part, name_part = pat;
+  size_t slash = pat.rfind('/');
+  if (slash != std::string::npos) {
+    dir_part = pat.substr(0, slash);
+    name_part = pat.substr(slash + 1);
+    if (dir_part.empty()) dir_part = "/";
+  }
+  std::string dir = dir_part.empty() ? base_dir() : resolve(dir_part);
+  if (dir.empty()) return fail(kPathNotFound);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return fail(kPathNotFound);
+  struct Entry { std::string name; uint8_t attr; uint32_t size; };
+  std::vector<Entry> found;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n.empty() || n[0] == '.' || n.size() > 12) continue;
+    if (!wildcard_match(name_part, n)) continue;
+    struct stat st;
+    if (::stat((dir + "/" + n).c_str(), &st) != 0) continue;
+    uint8_t a = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= kAttrReadOnly;
+    if ((a & kAttrDirectory) && !(attr & kAttrDirectory)) continue;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+    found.push_back({upper(n), a, uint32_t(st.st_size)});
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  for (auto& e : found) {
+    fd.matches.push_back(e.name);
+    fd.attrs.push_back(e.attr);
+    fd.sizes.push_back(e.size);
+  }
+  return find_next(fd);
+}
+
+int find_next(FindData& fd) {
+  if (fd.next >= fd.matches.size()) return fail(kFileNotFound);
+  std::snprintf(fd.name, sizeof fd.name, "%s", fd.matches[fd.next].c_str());
+  fd.attr = fd.attrs[fd.next];
+  fd.size = fd.sizes[fd.next];
+  fd.next++;
+  g_error = kOk;
+  return 0;
+}
+
+const char* get_env(const std::string& name) { return std::getenv(name.c_str()); }
+
+void set_env(const std::string& assignment) {
+  size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0) return;
+  ::setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+}
+
+}  // namespace dos
