@@ -58,3 +58,8 @@ const char* get_env(const std::string& name);
 void set_env(const std::string& assignment);  // "NAME=value"
 
 }  // namespace dos
+
+namespace dos {
+// The directory the running program was started from ("" when unknown).
+std::string program_dir();
+}  // namespace dos

@@ -69,7 +69,7 @@ std::string from_utf8(const std::string& s) {
     if (i + n > s.size()) break;
     for (int k = 1; k < n; k++) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += n;
-    int ch = from_code_point(cp);
+    int ch = cp < 0x20 ? int(cp) : from_code_point(cp);  // control characters stay themselves
     out.push_back(ch < 0 ? '?' : char(ch));
   }
   return out;

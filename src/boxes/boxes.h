@@ -1,0 +1,54 @@
+// Boxes: create, size, style, colour, drag, copy, leak, delete and unbox
+// boxes and fields, and the ownership of fields by boxes.
+#pragma once
+#include <cstdint>
+
+#include "display/display.h"
+
+struct FieldDef;
+
+struct DragEntry {
+  int16_t index = 0;
+};
+
+struct BoxState {
+  DragEntry group[kMaxLayers];
+  int16_t group_count = 0;
+  int16_t copy_mode = 0;
+  int16_t drag_all = 0;
+  int16_t block_flag = 0;
+  int16_t inside_only = 0;
+  int16_t frame_only = 0;
+  Layer scratch;
+};
+
+// shape (new box, size box)
+int shape_box(int index);
+void new_box();    // Alt-B
+void size_box();   // F4
+// styles and colours
+void change_border_style();
+void recolour_layer();
+void inside_colour_cmd();
+void frame_colour_cmd();
+int no_layer_above(int index);
+// drag and copy
+int drag_group();
+void drag_cmd();      // F3
+void drag_all_cmd();  // Alt-F3
+void copy_layer();    // F8
+void highlight_rect(int top, int left, int bottom, int right);
+int owner_box(const FieldDef& f, int limit);
+int restack_field(int index, int limit);
+void rename_owner(int old_index, int new_index);
+void gather_box_fields(int box);
+void rehome_marked();
+void raise_group();
+void lower_group();
+// leak text, any character, paint
+void leak_text();          // Ctrl-L
+void any_character_cmd();  // Ctrl-A
+void paint_colour_cmd();   // Alt-P
+// delete and unbox
+void remove_layer(int leave);
+void rehome_orphans(int mark);

@@ -1,0 +1,4 @@
+// Leak text from below (to be built).
+#include "core/state.h"
+
+void leak_text() { beep(); }

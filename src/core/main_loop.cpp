@@ -1,0 +1,137 @@
+// The main loop and its command keys.
+#include "block/block.h"
+#include "core/keys.h"
+#include "core/state.h"
+#include "files/files.h"
+
+namespace {
+CoreState& C() { return S.core; }
+
+void flip(int16_t& flag) { flag = flag ? 0 : 1; }
+
+void cmd_exit() {
+  if (ask_yes_no("Exit: are you sure?")) exit_program();
+}
+
+void cmd_status_line() {
+  C().status_flag = C().status_flag == 0 ? 1 : 0;
+  push_cursor();
+  repaint_layer_rect(C().status_area);
+  pop_cursor();
+}
+
+void cmd_flat() {
+  C().flat = C().flat == 1 ? 0 : 1;
+  if (C().flat) leave_layer();
+}
+
+void set_draw(int16_t single, int16_t dbl, int16_t blank, uint8_t ch) {
+  C().draw_single = single;
+  C().draw_double = dbl;
+  C().draw_blank = blank;
+  C().draw_char = ch;
+}
+
+void cmd_zap() {
+  if (!ask_yes_no("Zap: are you sure?")) return;
+  Layer& bg = S.lay.layers[0];
+  clear_screen(bg.inside_colour);
+  S.heap.top = 0;
+  save_rect(0, 0, S.video.rows - 1, S.video.cols - 1, kStyleBlockPlain);
+  S.lay.current_layer = 0;
+  S.lay.layer_count = 1;
+  clear_fields();
+  bg.bottom = int16_t(S.video.rows - 1);
+  enter_layer(0);
+  cursor_normal();
+}
+
+struct Command {
+  uint16_t key;
+  void (*run)();
+};
+
+// One row per command key; the order is the order of the command-key list.
+const Command kCommands[] = {
+    {key::Esc, cmd_exit},
+    {key::F2, [] { pop_up_menu(S.menu.file_write); }},
+    {key::F3, drag_cmd},
+    {key::AltF3, drag_all_cmd},
+    {key::F4, size_box},
+    {key::F5, cmd_status_line},
+    {key::F6, block_mark_mode},
+    {key::F8, copy_layer},
+    {key::F9, zoom_field},
+    {key::GreyPlus, [] { select_layer_under_cursor(0); }},
+    {key::GreyMinus, leave_layer},
+    {key::AltA, [] { flip(C().autojoin); }},
+    {key::AltB, new_box},
+    {key::AltC, recolour_layer},
+    {key::AltD, [] { remove_layer(0); }},
+    {key::AltE, toggle_ega_lines},
+    {key::AltF, cmd_flat},
+    {key::AltG, [] { pop_up_menu(S.menu.file_load); }},
+    {key::AltJ, join_all},
+    {key::AltM, make_field},
+    {key::AltO, overlay_info_cmd},
+    {key::AltP, paint_colour_cmd},
+    {key::AltS, [] { flip(S.video.snow); }},
+    {key::AltU, [] { flip(C().undertype); }},
+    {key::AltX, dos_shell},
+    {key::AltZ, cmd_zap},
+    {key::CtrlA, any_character_cmd},
+    {key::CtrlB, [] { set_draw(0, 0, 1, 0x20); }},
+    {key::CtrlD, [] { set_draw(0, 1, 0, 0xCD); }},
+    {key::CtrlJ, join_lines_at_cursor},
+    {key::CtrlL, leak_text},
+    {key::CtrlP, pick_fields},
+    {key::CtrlQ, [] { C().paint_colour = 0; set_draw(0, 0, 0, 0); }},
+    {key::CtrlS, [] { set_draw(1, 0, 0, 0xC4); }},
+    {key::CtrlU, [] { remove_layer(1); }},
+};
+constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+static_assert(kCommandCount + 1 == kCommandKeys, "Alt-D stands twice in the list");
+}  // namespace
+
+void main_loop_keys(uint16_t* list) {
+  int n = 0;
+  for (const Command& c : kCommands) list[n++] = c.key;
+  list[n++] = key::AltD;
+  list[n] = 0;
+}
+
+void dispatch_command(uint16_t k) {
+  for (const Command& c : kCommands) {
+    if (c.key == k) {
+      c.run();
+      return;
+    }
+  }
+}
+
+void main_loop() {
+  S.lay.current_layer = 0;
+  for (;;) {
+    edit_step(C().command_keys);
+    dispatch_command(C().key);
+    check_heap_limit();
+  }
+}
+
+void check_heap_limit() {
+  if (S.heap.top < kHeapLimit) return;
+  siren();
+  push_cursor();
+  int saved = save_rect(0, 0, 1, S.video.cols - 1, 4);
+  bios_scroll(0x06, 0, C().dialog_colour, 0, 0, 0, S.video.cols - 1);
+  move_cursor(0, 0);
+  print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
+  move_cursor(1, 0);
+  print_string("The last box you created will now be deleted (get out now)...press any key");
+  read_key();
+  if (saved) pop_restore();
+  const Layer& newest = S.lay.layers[S.lay.layer_count - 1];
+  move_cursor(newest.top, newest.left);
+  remove_layer(0);
+  pop_cursor();
+}

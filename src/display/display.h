@@ -1,0 +1,138 @@
+// Display and layers: video access, the cursor, the speaker; the layer table
+// and the composition of the screen; the save heap and pop-up frames.
+#pragma once
+#include <cstdint>
+
+using Cell = uint16_t;  // character low, attribute high
+
+// ---------------------------------------------------------------- video ----
+struct VideoState {
+  int16_t rows = 25;
+  int16_t cols = 80;
+  int16_t mono_at_start = 0;
+  int16_t ega = 0;
+  uint16_t segment = 0xB800;       // video memory address (segment, offset 0)
+  uint16_t status_port = 0x3DA;
+  uint8_t page = 0;
+  uint16_t delay_calibration = 0;
+  int16_t snow = 0;                // snow suppression
+  int16_t cursor_row = 0, cursor_col = 0;
+  int16_t win_top = 0, win_left = 0, win_bottom = 24, win_right = 79;  // editing window
+  uint8_t text_colour = 0, frame_colour = 0;
+  int16_t cursor_stack[20] = {};   // 10 positions, row then column
+  int16_t cursor_depth = 0;        // words in use
+};
+
+Cell read_cell();
+void write_cell(Cell c);
+uint8_t read_attr();
+void write_attr(uint8_t attr);
+void write_string(const char* s, uint8_t attr);
+void print_string(const char* s);
+void print_at(int row, int col, const char* s);
+void write_string_at(int row, int col, const char* s, uint8_t attr);
+void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int operation);
+
+int move_cursor(int row, int col);
+int move_in_window(int row, int col);
+void set_cursor_vars(int row, int col);
+void push_cursor();
+int pop_cursor();
+void set_window(int top, int left, int bottom, int right, uint8_t attr);
+void cursor_normal();
+void cursor_hidden();
+
+void bios_scroll(int function, int lines, uint8_t attr, int top, int left, int bottom, int right);
+void clear_screen(uint8_t attr);
+int bios_video_mode();
+void bios_set_video_mode(int mode);
+uint16_t bios_read_char_attr();
+uint8_t make_attr(int fg, int bg);
+
+void init_video();
+int detect_rows();
+void toggle_ega_lines();
+void switch_monitor();
+
+void calibrate_delay();
+void delay(int units);
+void sound(int frequency, int units);
+void beep();
+void siren();
+
+// ---------------------------------------------------------------- layers ----
+constexpr int kMaxLayers = 80;
+constexpr int kNoField = -1;
+
+struct Layer {
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+  uint8_t style = 4;
+  uint8_t inside_colour = 0, frame_colour = 0;
+  int16_t saved_row = 0, saved_col = 0;
+  int32_t cells = 0;       // offset of the Layer's buffer in the save heap
+  int16_t field = kNoField;  // index into the FieldDef table, or kNoField for a box
+};
+
+struct LayerState {
+  Layer layers[kMaxLayers];
+  int16_t layer_count = 1;
+  int16_t current_layer = 0;
+  int16_t screen_only = 0;
+  int16_t chars_only = 0;   // absorb characters only, skip box borders
+  int16_t skip_fields = 0;  // hit test ignores fields
+  int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
+  int16_t context[63] = {};
+  int16_t context_depth = 0;
+};
+
+int top_layer_at_cursor();
+int owns_cursor();
+Cell layer_cell_at_cursor(int index);
+// Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
+Cell* layer_cell(int index, int row, int col);
+
+void put_cell(uint8_t ch, uint8_t attr);
+void put_char(uint8_t ch);
+void put_char_at(int row, int col, uint8_t ch);
+void hline(int row, int col, uint8_t ch, int count);
+void vline(int row, int col, uint8_t ch, int count);
+void colour_run(uint8_t attr, int count);
+void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch);
+void colour_rect(int top, int left, int bottom, int right, uint8_t attr);
+
+void repaint_rect(int top, int left, int bottom, int right);
+void absorb_rect(int top, int left, int bottom, int right);
+void repaint_layer_rect(const Layer& rec);
+void absorb_layer_rect(const Layer& rec);
+void show_layer(const Layer& layer);
+
+void enter_layer(int index);
+void select_layer_under_cursor(int quiet);
+void leave_layer();
+void push_layer_context();
+void pop_layer_context();
+void fit_background_rows();
+
+// ------------------------------------------------------------------ heap ----
+constexpr int kHeapCells = 18000;
+constexpr int kHeapLimit = 14560;
+constexpr int kStyleBlockPlain = 'd';  // save_rect style for a Layer buffer
+
+struct HeapState {
+  Cell cells[kHeapCells] = {};
+  int32_t top = 0;
+  int32_t mark_before = 0, mark_after = 0;
+};
+
+extern const uint8_t kBorderStyles[5][10];
+
+int save_rect(int top, int left, int bottom, int right, int style);
+void pop_restore();
+void restore_last();
+void draw_frame(int top, int left, int bottom, int right, int style);
+void show_message(const char* text);
+
+// Moves the heap contents from `from` up to the heap top by `delta` Cells
+// (negative: down), keeping the heap top in step. Returns 0 when it would
+// leave the heap.
+int shift_heap(int from, int delta);

@@ -1,0 +1,139 @@
+// The save heap (Layer buffers, then the screens under open pop-ups), the
+// border-style table, pop-up frames and the message pop-up.
+#include "core/state.h"
+
+const uint8_t kBorderStyles[5][10] = {
+    {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xC2, 0xC1, 0xC3, 0xB4},  // Single
+    {0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC, 0xCB, 0xCA, 0xCC, 0xB9},  // Double
+    {0xCD, 0xB3, 0xD5, 0xB8, 0xD4, 0xBE, 0xD1, 0xCF, 0xC6, 0xB5},  // Combo 1
+    {0xC4, 0xBA, 0xD6, 0xB7, 0xD3, 0xBD, 0xD2, 0xD0, 0xC7, 0xB6},  // Combo 2
+    {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},  // Blank
+};
+
+namespace {
+HeapState& H() { return S.heap; }
+
+// Where the Layer buffers end: framed saves lie above this.
+int layer_buffers_end() {
+  int end = 0;
+  for (int i = 0; i < S.lay.layer_count && i < kMaxLayers; i++) {
+    const Layer& l = S.lay.layers[i];
+    if (l.bottom < l.top || l.right < l.left) continue;
+    int e = l.cells + (l.bottom - l.top + 1) * (l.right - l.left + 1);
+    if (e > end) end = e;
+  }
+  return end;
+}
+
+void push_word(int v) { H().cells[H().top++] = Cell(int16_t(v)); }
+}  // namespace
+
+int shift_heap(int from, int delta) {
+  int top = H().top;
+  if (from < 0 || from > top || from + delta < 0 || top + delta > kHeapCells) return 0;
+  if (delta > 0) {
+    for (int i = top - 1; i >= from; i--) H().cells[i + delta] = H().cells[i];
+  } else if (delta < 0) {
+    for (int i = from; i < top; i++) H().cells[i + delta] = H().cells[i];
+  }
+  H().top = top + delta;
+  return 1;
+}
+
+int save_rect(int top, int left, int bottom, int right, int style) {
+  bool framed = style != kStyleBlockPlain;
+  long n = (bottom >= top && right >= left) ? long(bottom - top + 1) * (right - left + 1) : 0;
+  if (n + (framed ? 4 : 0) > kHeapCells - H().top) {
+    show_message("screen heap corrupted...press any key");
+    return 0;
+  }
+  push_cursor();
+  H().mark_before = H().top;
+  for (int r = top; r <= bottom; r++) {
+    for (int c = left; c <= right; c++) {
+      set_cursor_vars(r, c);
+      H().cells[H().top++] = read_cell();
+    }
+  }
+  if (framed) {
+    push_word(top);
+    push_word(left);
+    push_word(bottom);
+    push_word(right);
+  }
+  H().mark_after = H().top;
+  if (framed) {
+    int16_t was = S.lay.screen_only;
+    S.lay.screen_only = 1;
+    draw_frame(top, left, bottom, right, style);
+    S.lay.screen_only = was;
+  }
+  pop_cursor();
+  return 1;
+}
+
+void pop_restore() {
+  int top = H().top;
+  if (top < 4) return;
+  int right = int16_t(H().cells[top - 1]), bottom = int16_t(H().cells[top - 2]);
+  int left = int16_t(H().cells[top - 3]), rtop = int16_t(H().cells[top - 4]);
+  long n = (bottom >= rtop && right >= left) ? long(bottom - rtop + 1) * (right - left + 1) : 0;
+  // Nothing framed on top (a caller error): leave the heap and the Layers alone.
+  if (top - 4 - n < layer_buffers_end()) return;
+  H().top = top - 4;
+  push_cursor();
+  for (int r = bottom; r >= rtop; r--) {
+    for (int c = right; c >= left; c--) {
+      set_cursor_vars(r, c);
+      write_cell(H().cells[--H().top]);
+    }
+  }
+  pop_cursor();
+}
+
+void restore_last() {
+  if (H().mark_after >= 0 && H().mark_after <= H().top) H().top = H().mark_after;
+  pop_restore();
+}
+
+void draw_frame(int top, int left, int bottom, int right, int style) {
+  if (style < 0 || style > 4) return;
+  const uint8_t* t = kBorderStyles[style];
+  uint8_t saved = S.video.text_colour;
+  S.video.text_colour = S.video.frame_colour;
+  hline(top, left + 1, t[0], right - left - 1);
+  hline(bottom, left + 1, t[0], right - left - 1);
+  vline(top + 1, left, t[1], bottom - top - 1);
+  vline(top + 1, right, t[1], bottom - top - 1);
+  if (top != bottom && left != right) {
+    put_char_at(top, left, t[2]);
+    put_char_at(bottom, left, t[4]);
+    put_char_at(top, right, t[3]);
+    put_char_at(bottom, right, t[5]);
+  } else {
+    if (left != right) {
+      put_char_at(top, left, t[0]);
+      put_char_at(top, right, t[0]);
+    }
+    if (top != bottom) {
+      put_char_at(top, left, t[1]);
+      put_char_at(bottom, left, t[1]);
+    }
+  }
+  S.video.text_colour = saved;
+}
+
+void show_message(const char* text) {
+  push_cursor();
+  // Without room for row 0 on the heap the message is shown anyway and row 0
+  // is recomposed from the Layers afterwards.
+  bool saved = S.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, S.video.cols - 1, 4);
+  bios_scroll(0x06, 0, S.core.dialog_colour, 0, 0, 0, S.video.cols - 1);
+  move_cursor(0, 0);
+  beep();
+  print_string(text);
+  read_key();
+  if (saved) pop_restore();
+  else repaint_rect(0, 0, 0, S.video.cols - 1);
+  pop_cursor();
+}

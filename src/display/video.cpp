@@ -1,0 +1,268 @@
+// Direct video access, the cursor, the BIOS helpers, the adapter switches,
+// the speaker and the calibrated delay.
+#include "core/state.h"
+#include "platform/pc.h"
+
+namespace {
+VideoState& V() { return S.video; }
+
+// Byte offset of a screen position in the text page, or -1 outside the page.
+int cell_offset(int row, int col) {
+  if (row < 0 || row >= V().rows || col < 0 || col >= V().cols) return -1;
+  return (row * V().cols + col) * 2;
+}
+
+uint8_t* vmem() { return pc::video_memory(V().segment); }
+
+// With snow suppression on, every access waits for the start of a retrace.
+void snow_wait() {
+  if (!V().snow) return;
+  while (pc::in_status(V().status_port) & 1) {}
+  while (!(pc::in_status(V().status_port) & 1)) {}
+}
+}  // namespace
+
+Cell read_cell() {
+  int off = cell_offset(V().cursor_row, V().cursor_col);
+  if (off < 0) return 0;
+  snow_wait();
+  return Cell(vmem()[off] | (vmem()[off + 1] << 8));
+}
+
+void write_cell(Cell c) {
+  int off = cell_offset(V().cursor_row, V().cursor_col);
+  if (off < 0) return;
+  snow_wait();
+  vmem()[off] = uint8_t(c & 0xFF);
+  vmem()[off + 1] = uint8_t(c >> 8);
+}
+
+uint8_t read_attr() {
+  int off = cell_offset(V().cursor_row, V().cursor_col);
+  if (off < 0) return 0;
+  snow_wait();
+  return vmem()[off + 1];
+}
+
+void write_attr(uint8_t attr) {
+  int off = cell_offset(V().cursor_row, V().cursor_col);
+  if (off < 0) return;
+  snow_wait();
+  vmem()[off + 1] = attr;
+}
+
+void write_string(const char* s, uint8_t attr) {
+  if (!s) return;
+  int off = (V().cursor_row * V().cols + V().cursor_col) * 2;
+  const int page_bytes = V().rows * V().cols * 2;
+  for (; *s; s++) {
+    V().cursor_col++;
+    // The text runs on into the next row; past the end of the page it is dropped.
+    if (off >= 0 && off + 1 < page_bytes) {
+      snow_wait();
+      vmem()[off] = uint8_t(*s);
+      snow_wait();
+      vmem()[off + 1] = attr;
+    }
+    off += 2;
+  }
+  if (V().cursor_col > V().win_right) {
+    if (V().cursor_row < V().win_bottom) {
+      V().cursor_row++;
+      V().cursor_col = V().win_left;
+    } else {
+      V().cursor_col = V().win_right;
+    }
+  }
+}
+
+void print_string(const char* s) { write_string(s, V().text_colour); }
+
+void print_at(int row, int col, const char* s) {
+  set_cursor_vars(row, col);
+  print_string(s);
+}
+
+void write_string_at(int row, int col, const char* s, uint8_t attr) {
+  set_cursor_vars(row, col);
+  write_string(s, attr);
+}
+
+void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int operation) {
+  push_cursor();
+  for (int r = top; r <= bottom; r++) {
+    for (int c = left; c <= right; c++) {
+      set_cursor_vars(r, c);
+      uint8_t a = read_attr();
+      if (operation == 0) a ^= value;
+      else if (operation == 1) a |= value;
+      write_attr(a);
+    }
+  }
+  pop_cursor();
+}
+
+int move_cursor(int row, int col) {
+  if (row < 0 || row >= V().rows || col < 0 || col >= V().cols) return 0;
+  pc::bios_set_cursor_pos(row, col);
+  V().cursor_row = int16_t(row);
+  V().cursor_col = int16_t(col);
+  return 1;
+}
+
+int move_in_window(int row, int col) {
+  if (row < V().win_top || row > V().win_bottom || col < V().win_left || col > V().win_right) return 0;
+  return move_cursor(row, col);
+}
+
+void set_cursor_vars(int row, int col) {
+  V().cursor_row = int16_t(row);
+  V().cursor_col = int16_t(col);
+}
+
+// The stack holds 10 positions; deeper pushes are counted but not stored, so
+// that every pop still matches its push.
+void push_cursor() {
+  int d = V().cursor_depth;
+  if (d < 20) {
+    V().cursor_stack[d] = V().cursor_row;
+    V().cursor_stack[d + 1] = V().cursor_col;
+  }
+  V().cursor_depth = int16_t(d + 2);
+}
+
+int pop_cursor() {
+  if (V().cursor_depth <= 0) return 0;
+  V().cursor_depth = int16_t(V().cursor_depth - 2);
+  int d = V().cursor_depth;
+  if (d < 20) move_cursor(V().cursor_stack[d], V().cursor_stack[d + 1]);
+  return 1;
+}
+
+void set_window(int top, int left, int bottom, int right, uint8_t attr) {
+  V().win_top = int16_t(top);
+  V().win_left = int16_t(left);
+  V().win_bottom = int16_t(bottom > V().rows - 1 ? V().rows - 1 : bottom);
+  V().win_right = int16_t(right);
+  V().text_colour = attr;
+  move_cursor(top, left);
+}
+
+void cursor_normal() {
+  pc::bios_set_cursor_shape(V().segment == pc::kMonoSeg ? 0x0B0C : 0x0607);
+  if (V().ega && V().rows != 25) pc::out_crtc(0x060A);
+}
+
+void cursor_hidden() { pc::bios_set_cursor_shape(0x200F); }
+
+void bios_scroll(int function, int lines, uint8_t attr, int top, int left, int bottom, int right) {
+  if (top > bottom || right < left) return;
+  pc::bios_scroll(function, lines, attr, top, left, bottom, right);
+}
+
+void clear_screen(uint8_t attr) { bios_scroll(0x06, 0, attr, 0, 0, V().rows - 1, V().cols - 1); }
+
+int bios_video_mode() { return pc::bios_get_mode(); }
+void bios_set_video_mode(int mode) { pc::bios_set_mode(mode); }
+uint16_t bios_read_char_attr() { return pc::bios_read_char_attr(); }
+
+uint8_t make_attr(int fg, int bg) { return uint8_t(((bg << 4) + fg) & 0x7F); }
+
+void init_video() {
+  V().mono_at_start = bios_video_mode() == 7;
+  V().rows = 25;
+  V().cols = 80;
+  set_window(0, 0, 24, 79, make_attr(7, 1));
+  V().ega = int16_t(detect_rows());
+  V().segment = V().mono_at_start ? pc::kMonoSeg : pc::kColourSeg;
+  V().status_port = V().mono_at_start ? 0x3BA : 0x3DA;
+  V().snow = 0;
+  V().page = 0;
+  clear_screen(0x00);
+  S.help.save_reserved = 1;
+}
+
+int detect_rows() {
+  int dl = pc::bios_char_gen_info();
+  if (dl == 0) return 0;
+  int rows = dl + 1;
+  if (rows > pc::kMaxRows) rows = pc::kMaxRows;
+  V().rows = int16_t(rows);
+  return 1;
+}
+
+void toggle_ega_lines() {
+  if (!V().ega || V().segment == pc::kMonoSeg) {
+    beep();
+    return;
+  }
+  cursor_hidden();
+  if (V().rows == 25) {
+    pc::bios_load_8x8_font();
+    pc::out_crtc(0x060A);
+    detect_rows();
+  } else {
+    V().rows = 25;
+    bios_set_video_mode(3);
+  }
+  fit_background_rows();
+  repaint_rect(0, 0, V().rows - 1, V().cols - 1);
+  leave_layer();
+  cursor_normal();
+}
+
+void switch_monitor() {
+  // The newly set mode has 25 rows; switching with more rows shown would leave
+  // the program writing rows the other monitor does not have.
+  if (V().rows != 25) {
+    beep();
+    return;
+  }
+  if (!save_rect(0, 0, V().rows - 1, V().cols - 1, 4)) return;
+  cursor_hidden();
+  pc::equipment_byte() ^= 0x10;
+  if (V().segment == pc::kColourSeg) {
+    V().segment = pc::kMonoSeg;
+    bios_set_video_mode(7);
+  } else {
+    V().segment = pc::kColourSeg;
+    bios_set_video_mode(3);
+  }
+  cursor_normal();
+  pop_restore();
+}
+
+void calibrate_delay() {
+  uint32_t start = pc::tick_count();
+  while (pc::tick_count() == start) pc::busy_pass();
+  uint32_t target = pc::tick_count() + 4;
+  uint32_t count = 0;
+  while (pc::tick_count() < target) {
+    count++;
+    pc::busy_pass();
+  }
+  V().delay_calibration = uint16_t(count * 455u / 10000u);
+}
+
+void delay(int units) {
+  uint16_t passes = uint16_t(uint32_t(units) * V().delay_calibration);
+  for (uint16_t i = 0; i < passes; i++) pc::busy_pass();
+}
+
+void sound(int frequency, int units) {
+  if (frequency <= 1) {
+    // Frequency 1 is a silent pause (and 0 cannot divide the timer clock).
+    pc::speaker_off();
+    delay(units);
+    return;
+  }
+  pc::speaker_on(frequency);
+  delay(units);
+  pc::speaker_off();
+}
+
+void beep() { sound(1760, 1); }
+
+void siren() {
+  for (int f = 25; f < 1000; f += 5) sound(f, 1);
+}

@@ -1,0 +1,60 @@
+// Fields: FieldDef records and the string storage of their variable texts.
+#pragma once
+#include <cstdint>
+
+constexpr int kMaxFields = 60;
+constexpr int kPoolBytes = 1000;
+constexpr int kMaxHandles = 200;
+constexpr int16_t kNoString = -1;
+constexpr int16_t kOwnerDeleted = -1;
+
+// A string reference: the index of a handle of the string storage, or kNoString.
+using StringRef = int16_t;
+
+struct FieldDef {
+  uint8_t length = 0;
+  uint8_t decimals = 0;
+  char type = 'C';
+  uint8_t colour = 0;
+  int16_t row = 0;
+  int16_t column = 0;
+  char field_memvar = 'F';
+  char name[22] = {};
+  char dbf_name[32] = {};
+  char alias[11] = {};
+  StringRef valid = kNoString;
+  StringRef default_value = kNoString;
+  StringRef picture = kNoString;
+  StringRef picture_function = kNoString;
+  StringRef reserved[4] = {kNoString, kNoString, kNoString, kNoString};
+  StringRef range_low = kNoString;
+  StringRef range_high = kNoString;
+  int16_t owner = 0;
+  char say_get = 'S';
+};
+
+struct FieldState {
+  FieldDef defs[kMaxFields];
+  int16_t field_count = 0;
+  char pool[kPoolBytes] = {};
+  int16_t used_bytes = 0;
+  int16_t handles[kMaxHandles] = {};        // offset of each text in the pool
+  StringRef* owners[kMaxHandles] = {};      // the reference that owns each handle, null when freed
+  int16_t handle_count = 0;
+};
+
+int store_string(StringRef* ref, const char* text);
+int free_string(StringRef* ref);
+void compact_strings(int wanted);
+// The text a reference stands for; "" for kNoString.
+const char* string_text(StringRef ref);
+void show_field(const FieldDef& f);
+// Hands out the next FieldDef record (cleared); -1 with a beep when the table is full.
+int new_fielddef();
+// Empties the FieldDef table and the string storage (Zap, loading a design).
+void clear_fields();
+
+// Commands that later work builds (field dialogs, DBF picking).
+void zoom_field();    // F9
+void make_field();    // Alt-M
+void pick_fields();   // Ctrl-P

@@ -1,0 +1,18 @@
+// Help screen and the command-shell escape.
+#pragma once
+#include <cstdint>
+
+constexpr int kHelpRows = 43;
+constexpr int kHelpBytes = kHelpRows * 80 * 2;  // 6880
+constexpr int kHelpSaveBytes = 10320;
+
+struct HelpState {
+  uint8_t image[kHelpBytes] = {};
+  int16_t available = 0;
+  uint8_t save_buffer[kHelpSaveBytes] = {};
+  int16_t save_reserved = 0;
+};
+
+void load_help();
+void show_help();
+void dos_shell();  // Alt-X

@@ -1,0 +1,4 @@
+// The DOS shell (to be built).
+#include "core/state.h"
+
+void dos_shell() { beep(); }

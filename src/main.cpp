@@ -1,0 +1,3 @@
+// Placeholder until the terminal backend lands.
+#include "core/core.h"
+int main() { return 0; }

@@ -1,0 +1,49 @@
+// The headless backend: keys from a script, the screen in memory, tones
+// recorded, no real delays. Used by the tests and by solkaver-replay.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace headless {
+
+// Thrown by wait_key when the script has no more keys.
+struct KeysExhausted {};
+// Thrown by exit_program: the program ended with this status.
+struct ProgramExit {
+  int status;
+};
+
+class Headless : public pc::Backend {
+ public:
+  std::vector<uint16_t> keys;
+  size_t next_key = 0;
+  std::vector<std::pair<int, uint64_t>> tones;  // frequency, duration in microseconds
+  std::vector<std::vector<std::string>> shells;  // program and arguments of each interactive run
+  int shell_status = 0;                          // what an interactive run returns
+
+  uint16_t wait_key() override;
+  void elapse(uint64_t) override {}
+  void tone(int freq, uint64_t us) override { tones.emplace_back(freq, us); }
+  int run_interactive(const std::string& program, const std::vector<std::string>& args) override;
+  [[noreturn]] void exit_program(int status) override { throw ProgramExit{status}; }
+
+  // Warning beeps sounded so far (tones of 1760 Hz).
+  int beeps() const;
+};
+
+// Parses key notation: a printable character stands for its key, "<<" is '<',
+// named keys in angle brackets (<Esc> <Enter> <F1> <Alt-X> <Ctrl-S> <0x1F13> ...).
+// Line breaks are ignored. Returns false with a message on an unknown name.
+bool parse_keys(const std::string& text, std::vector<uint16_t>& out, std::string& error);
+
+// The screen as the emulated adapter shows it now: one line per row.
+std::string screen_text();   // UTF-8 glyphs, 80 per row, nothing trimmed
+std::string screen_attrs();  // 80 two-digit lower-case hex attributes per row
+// One row of the screen as UTF-8 text.
+std::string row_text(int row);
+
+}  // namespace headless

@@ -1,0 +1,130 @@
+#include "platform/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "platform/cp437.h"
+
+namespace headless {
+
+uint16_t Headless::wait_key() {
+  if (next_key >= keys.size()) throw KeysExhausted{};
+  return keys[next_key++];
+}
+
+int Headless::run_interactive(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> run{program};
+  run.insert(run.end(), args.begin(), args.end());
+  shells.push_back(run);
+  return shell_status;
+}
+
+int Headless::beeps() const {
+  int n = 0;
+  for (auto& t : tones)
+    if (t.first == 1760) n++;
+  return n;
+}
+
+namespace {
+const std::map<std::string, uint16_t>& named_keys() {
+  static const std::map<std::string, uint16_t> kNames = [] {
+    std::map<std::string, uint16_t> m = {
+        {"Esc", 0x011B},       {"Enter", 0x1C0D},     {"Tab", 0x0F09},       {"S-Tab", 0x0F00},
+        {"BS", 0x0E08},        {"Del", 0x5300},       {"Ins", 0x5200},       {"Home", 0x4700},
+        {"End", 0x4F00},       {"PgUp", 0x4900},      {"PgDn", 0x5100},      {"Up", 0x4800},
+        {"Down", 0x5000},      {"Left", 0x4B00},      {"Right", 0x4D00},     {"Grey+", 0x4E2B},
+        {"Grey-", 0x4A2D},     {"Ctrl-Left", 0x7300}, {"Ctrl-Right", 0x7400}, {"Ctrl-End", 0x7500},
+        {"Ctrl-Home", 0x7700}, {"Ctrl-PgUp", 0x8400}, {"Ctrl-PgDn", 0x7600}, {"Space", 0x3920},
+    };
+    for (int i = 1; i <= 10; i++) {
+      m["F" + std::to_string(i)] = uint16_t((0x3A + i) << 8);
+      m["Alt-F" + std::to_string(i)] = uint16_t((0x67 + i) << 8);
+    }
+    for (char c = 'A'; c <= 'Z'; c++) {
+      uint16_t scan = pc::key_for_char(uint8_t(c)) & 0xFF00;
+      m[std::string("Alt-") + c] = scan;
+      m[std::string("Ctrl-") + c] = uint16_t(scan | (c - 0x40));
+    }
+    return m;
+  }();
+  return kNames;
+}
+}  // namespace
+
+bool parse_keys(const std::string& text, std::vector<uint16_t>& out, std::string& error) {
+  std::string s = cp437::from_utf8(text);
+  for (size_t i = 0; i < s.size(); i++) {
+    char c = s[i];
+    if (c == '\n' || c == '\r') continue;
+    if (c != '<') {
+      out.push_back(pc::key_for_char(uint8_t(c)));
+      continue;
+    }
+    if (i + 1 < s.size() && s[i + 1] == '<') {
+      out.push_back(pc::key_for_char('<'));
+      i++;
+      continue;
+    }
+    size_t close = s.find('>', i + 1);
+    if (close == std::string::npos) {
+      error = "unterminated key name at: " + s.substr(i);
+      return false;
+    }
+    std::string name = s.substr(i + 1, close - i - 1);
+    i = close;
+    if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0)) {
+      char* end = nullptr;
+      unsigned long v = std::strtoul(name.c_str() + 2, &end, 16);
+      if (end && *end == 0) {
+        out.push_back(uint16_t(v));
+        continue;
+      }
+    }
+    auto it = named_keys().find(name);
+    if (it == named_keys().end()) {
+      error = "unknown key name: <" + name + ">";
+      return false;
+    }
+    out.push_back(it->second);
+  }
+  return true;
+}
+
+namespace {
+const uint8_t* shown_page() {
+  const pc::Machine& m = pc::machine();
+  return m.mode == 7 ? m.mono_mem : m.colour_mem;
+}
+}  // namespace
+
+std::string row_text(int row) {
+  std::string line;
+  const uint8_t* mem = shown_page();
+  if (row < 0 || row >= pc::kMaxRows) return line;
+  for (int c = 0; c < pc::kCols; c++) line += cp437::glyph(mem[(row * pc::kCols + c) * 2]);
+  return line;
+}
+
+std::string screen_text() {
+  std::string out;
+  for (int r = 0; r < pc::machine().rows; r++) out += row_text(r) + "\n";
+  return out;
+}
+
+std::string screen_attrs() {
+  std::string out;
+  const uint8_t* mem = shown_page();
+  char buf[3];
+  for (int r = 0; r < pc::machine().rows; r++) {
+    for (int c = 0; c < pc::kCols; c++) {
+      std::snprintf(buf, sizeof buf, "%02x", mem[(r * pc::kCols + c) * 2 + 1]);
+      out += buf;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace headless

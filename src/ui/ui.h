@@ -1,0 +1,94 @@
+// Dialogs and menus: the menu engine and menu tables, the pick list, the line
+// editor with the yes/no question, the colour, character and box-type pickers.
+#pragma once
+#include <cstdint>
+
+// ------------------------------------------------------------------ menus ----
+enum MenuKind : int16_t { kInactive = 0, kPushKey = 1, kSubMenu = 3, kTitle = 4, kCall = 5, kToggle = 6 };
+
+struct Menu;
+struct MenuItem {
+  int16_t gap = 0;
+  const char* text = nullptr;
+  int16_t kind = kInactive;
+  uint16_t code = 0;
+  void (*call)() = nullptr;         // kCall: the function
+  int16_t* (*flag)() = nullptr;     // kToggle: the flag word
+  Menu* (*submenu)() = nullptr;     // kSubMenu: the menu to open
+};
+
+struct Menu {
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+  int16_t item_count = 0;
+  const MenuItem* items = nullptr;
+  int16_t current = 2;
+};
+
+struct MenuState {
+  Menu draw, box_field, files, potluck, file_write, file_load, block;
+  int16_t open_count = 0;
+  int16_t outer_screen_only = 0;
+  int16_t pulldown = 0;  // current pull-down of the menu bar
+};
+
+int run_menu(Menu& menu, const uint16_t* exit_keys);
+int run_menu_bar();
+void pop_up_menu(Menu& menu);
+// Fills the static menu headers (called by reset_state's start values).
+void init_menus(MenuState& m);
+
+// -------------------------------------------------------------- pick list ----
+struct PickList {
+  int16_t count = 0;
+  int16_t selected = 0;
+  int16_t first = 0;
+  const char* const* entries = nullptr;
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+};
+
+int pick_from_list(PickList& list);
+int compare_names(const void* a, const void* b);
+
+// ------------------------------------------------------------ line editor ----
+struct LineEditState {
+  int16_t values[50] = {};
+  int16_t value_count = 0;
+};
+
+uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed);
+int ask_yes_no(const char* question);
+void push_value(int16_t v);
+int16_t pop_value();
+
+// ---------------------------------------------------------------- pickers ----
+struct OptionPicker {
+  int16_t count = 0;
+  const char* const* texts = nullptr;
+  int16_t (*positions)[2] = nullptr;  // row, column of each text
+  const char* hot_keys = nullptr;
+  uint8_t normal_colour = 0, selected_colour = 0;
+  int16_t frame_style = 2;
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+  const char* title = nullptr;
+  int16_t title_row = 0, title_column = 0;
+  int16_t per_row = 1;
+};
+
+struct PickerState {
+  int16_t start_index = 0;          // option pick_option starts on
+  uint8_t remembered_char = 0;      // index of the last character chosen
+  int16_t box_positions[5][2] = {};
+  int16_t char_positions[255][2] = {};
+  OptionPicker box_type;
+  OptionPicker char_picker;
+};
+
+uint8_t pick_colour();
+int pick_option(OptionPicker& p);
+int pick_option_on_row(OptionPicker& p);
+// Runs the box-type picker over the bottom three rows; returns the style 0-4
+// (the current key tells Esc apart).
+int pick_box_type();
+int choose_any_char();
+// Fills the static picker records.
+void init_pickers(PickerState& p);

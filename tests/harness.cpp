@@ -1,0 +1,86 @@
+#include "harness.h"
+
+#include <random>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path = fs::temp_directory_path() / ("solkaver-test-" + std::to_string(rd()) + std::to_string(rd()));
+  fs::create_directories(path);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+Session::Session(pc::Adapter adapter, int rows, bool with_help) {
+  pc::power_on(adapter, rows);
+  pc::set_backend(&hl);
+  dos::set_working_dir(dir.str());
+  reset_state();
+  if (with_help) fs::copy_file(SOLKAVER_HELP_FILE, dir.path / "solkaver.hlp");
+  // Without a help file next to the test binary, PATH is searched; keep it empty.
+  setenv("PATH", "", 1);
+}
+
+Session::~Session() { pc::set_backend(nullptr); }
+
+void Session::keys(const std::string& notation) {
+  std::string error;
+  if (!headless::parse_keys(notation, hl.keys, error)) ADD_FAILURE() << error;
+}
+
+bool Session::run(const std::string& notation) {
+  keys(notation);
+  try {
+    run_program();
+  } catch (const headless::KeysExhausted&) {
+    return true;
+  } catch (const headless::ProgramExit& e) {
+    exit_status = e.status;
+  }
+  return false;
+}
+
+void Session::start() {
+  try {
+    startup();
+  } catch (const headless::KeysExhausted&) {
+  }
+}
+
+bool Session::more(const std::string& notation) {
+  keys(notation);
+  try {
+    main_loop();
+  } catch (const headless::KeysExhausted&) {
+    return true;
+  } catch (const headless::ProgramExit& e) {
+    exit_status = e.status;
+  }
+  return false;
+}
+
+uint8_t Session::attr(int r, int c) const {
+  const pc::Machine& m = pc::machine();
+  const uint8_t* mem = m.mode == 7 ? m.mono_mem : m.colour_mem;
+  return mem[(r * 80 + c) * 2 + 1];
+}
+
+uint8_t Session::ch(int r, int c) const {
+  const pc::Machine& m = pc::machine();
+  const uint8_t* mem = m.mode == 7 ? m.mono_mem : m.colour_mem;
+  return mem[(r * 80 + c) * 2];
+}
+
+uint8_t layer_char(int index, int row, int col) {
+  Cell* c = layer_cell(index, row, col);
+  return c ? uint8_t(*c & 0xFF) : 0;
+}
+
+uint8_t layer_attr(int index, int row, int col) {
+  Cell* c = layer_cell(index, row, col);
+  return c ? uint8_t(*c >> 8) : 0;
+}

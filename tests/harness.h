@@ -1,0 +1,52 @@
+// Test harness: runs the real program on the headless backend.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/state.h"
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+
+// A fresh temporary directory, removed at the end of the test.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+  std::string str() const { return path.string(); }
+};
+
+struct Session {
+  headless::Headless hl;
+  TempDir dir;
+  int exit_status = -1;  // set when the program ended
+
+  // Powers on the given adapter; the program state is reset. The help file
+  // of the build is copied into the working directory unless `with_help` is false.
+  explicit Session(pc::Adapter adapter = pc::Adapter::VGA, int rows = 25, bool with_help = true);
+  ~Session();
+
+  // Appends keys in replay notation.
+  void keys(const std::string& notation);
+  // Starts the program and runs it until the keys are used up or it exits.
+  // Returns true when it is still running.
+  bool run(const std::string& notation = "");
+  // Start-up only (no key is read when the help file is there).
+  void start();
+  // Feeds more keys to a running program: the main loop is entered again.
+  bool more(const std::string& notation);
+
+  std::string row(int r) const { return headless::row_text(r); }
+  uint8_t attr(int r, int c) const;
+  uint8_t ch(int r, int c) const;
+  int beeps() const { return hl.beeps(); }
+  int cursor_row() const { return pc::machine().cursor_row; }
+  int cursor_col() const { return pc::machine().cursor_col; }
+  bool cursor_hidden() const { return pc::machine().cursor_shape & 0x2000; }
+};
+
+// Text of a Layer's Cell at a screen position.
+uint8_t layer_char(int index, int row, int col);
+uint8_t layer_attr(int index, int row, int col);
