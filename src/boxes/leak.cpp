@@ -1,4 +1,59 @@
-// Leak text from below (to be built).
+// Leak Text From Below: the characters beneath a box's inside move up into
+// the box, and the fields beneath it become its fields.
 #include "core/state.h"
 
-void leak_text() { beep(); }
+namespace {
+Layer& layer(int i) { return S.lay.layers[i]; }
+
+bool on_border(const Layer& l, int row, int col) {
+  return row == l.top || row == l.bottom || col == l.left || col == l.right;
+}
+
+// The Layer below `box` whose character comes up at the cursor: fields and the
+// drawn borders of boxes are passed through to what lies deeper.
+int leak_source(int box) {
+  const int row = S.video.cursor_row, col = S.video.cursor_col;
+  int limit = box;
+  for (;;) {
+    S.lay.layer_count = int16_t(limit);
+    int e = top_layer_at_cursor();
+    if (e == 0) return 0;
+    const Layer& l = layer(e);
+    if (l.field != kNoField || (l.style <= 3 && on_border(l, row, col))) {
+      limit = e;
+      continue;
+    }
+    return e;
+  }
+}
+}  // namespace
+
+void leak_text() {
+  const int n = top_layer_at_cursor();
+  if (n == 0) {
+    beep();
+    return;
+  }
+  push_cursor();
+  const int16_t count = S.lay.layer_count;
+  const Layer& box = layer(n);
+  const int w = box.style == 4 ? 0 : 1;
+  for (int r = box.top + w; r <= box.bottom - w; r++) {
+    for (int c = box.left + w; c <= box.right - w; c++) {
+      set_cursor_vars(r, c);
+      Cell* from = layer_cell(leak_source(n), r, c);
+      Cell* to = layer_cell(n, r, c);
+      if (!from || !to) continue;
+      *to = Cell((*to & 0xFF00) | (*from & 0x00FF));
+      *from = Cell((*from & 0xFF00) | ' ');
+    }
+  }
+  S.lay.layer_count = count;
+  repaint_layer_rect(box);
+
+  S.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
+  gather_box_fields(n);
+  rehome_marked();
+  S.lay.layer_count = count;
+  pop_cursor();
+}

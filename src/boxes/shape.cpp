@@ -1,6 +1,331 @@
-// New Box and Size Box (to be built).
+// New Box and Size Box: the rubber band whose top-left corner stays while the
+// cursor keys move its bottom-right corner. The band is drawn on the screen
+// only; the box's Cells are read back from the screen when it is committed.
+#include "core/keys.h"
 #include "core/state.h"
 
-int shape_box(int) { beep(); return 0; }
+namespace {
+VideoState& V() { return S.video; }
+Layer& layer(int i) { return S.lay.layers[i]; }
+
+constexpr char kHeapFull[] = "screen heap corrupted...press any key";
+
+struct Band {
+  int index = 0;
+  bool fresh = true;                 // a new box, not one being sized
+  int top = 0, left = 0, bottom = 0, right = 0;
+  int init_bottom = 0, init_right = 0;
+  int style = 0, bw = 1;             // border style and border width
+  uint8_t ic = 0, fc = 0;            // inside and frame colour
+  int32_t old_cells = 0;             // the sized box's Cells as they were at the start
+  int old_width = 0, old_area = 0;
+  uint8_t one_cell = 0;              // what a band of one cell shows
+  int start_row = 0, start_col = 0;
+};
+
+int area(int top, int left, int bottom, int right) { return (bottom - top + 1) * (right - left + 1); }
+
+Cell make_cell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
+
+Cell blank(const Band& b) { return make_cell(' ', b.ic); }
+
+// The Cell the band shows at a position inside it.
+Cell picture(const Band& b, int r, int c) {
+  const uint8_t* t = kBorderStyles[b.style];
+  if (b.bw && (r == b.top || r == b.bottom || c == b.left || c == b.right)) {
+    const bool tall = b.bottom > b.top, wide = b.right > b.left;
+    uint8_t ch;
+    if (tall && wide) {
+      if (r == b.top) ch = c == b.left ? t[2] : c == b.right ? t[3] : t[0];
+      else if (r == b.bottom) ch = c == b.left ? t[4] : c == b.right ? t[5] : t[0];
+      else ch = t[1];
+    } else if (wide) {
+      ch = t[0];
+    } else if (tall) {
+      ch = t[1];
+    } else {
+      ch = b.one_cell;
+    }
+    return make_cell(ch, b.fc);
+  }
+  // Within the initial inside a sized box shows its Cells from the start.
+  if (!b.fresh && r >= b.top + b.bw && r <= b.init_bottom - b.bw && c >= b.left + b.bw &&
+      c <= b.init_right - b.bw) {
+    long i = b.old_cells + long(r - b.top) * b.old_width + (c - b.left);
+    if (i >= 0 && i < kHeapCells) return S.heap.cells[i];
+  }
+  return blank(b);
+}
+
+void draw(const Band& b, int r, int c) {
+  set_cursor_vars(r, c);
+  write_cell(picture(b, r, c));
+}
+
+// A strip the band has just taken: blanked in one go, then whatever is not a
+// blank is drawn over it.
+void cover(const Band& b, int top, int left, int bottom, int right) {
+  bios_scroll(0x06, 0, b.ic, top, left, bottom, right);
+  for (int r = top; r <= bottom; r++)
+    for (int c = left; c <= right; c++)
+      if (picture(b, r, c) != blank(b)) draw(b, r, c);
+}
+
+// The working copy of a sized box follows the band, so that the hit test of
+// a repaint passes over what the band has given up.
+void follow(const Band& b) {
+  if (b.fresh) return;
+  Layer& w = layer(S.lay.layer_count - 1);
+  w.bottom = int16_t(b.bottom);
+  w.right = int16_t(b.right);
+}
+
+void set_right(Band& b, int right) {
+  const int old = b.right;
+  if (right == old) return;
+  b.right = right;
+  follow(b);
+  if (right > old) {
+    cover(b, b.top, old + 1, b.bottom, right);
+    if (b.bw)
+      for (int r = b.top; r <= b.bottom; r++) draw(b, r, old);
+  } else {
+    repaint_rect(b.top, right + 1, b.bottom, old);
+    if (right == b.left && b.bottom == b.top) b.one_cell = kBorderStyles[b.style][1];
+    if (b.bw)
+      for (int r = b.top; r <= b.bottom; r++) draw(b, r, right);
+  }
+}
+
+void set_bottom(Band& b, int bottom) {
+  const int old = b.bottom;
+  if (bottom == old) return;
+  b.bottom = bottom;
+  follow(b);
+  if (bottom > old) {
+    cover(b, old + 1, b.left, bottom, b.right);
+    if (b.bw)
+      for (int c = b.left; c <= b.right; c++) draw(b, old, c);
+  } else {
+    repaint_rect(bottom + 1, b.left, old, b.right);
+    if (bottom == b.top && b.right == b.left) b.one_cell = kBorderStyles[b.style][0];
+    if (b.bw)
+      for (int c = b.left; c <= b.right; c++) draw(b, bottom, c);
+  }
+}
+
+// Acts on one key of the key loop; false when the key is refused.
+bool move_corner(Band& b, uint16_t k) {
+  const int last_col = V().cols - 1, last_row = V().rows - 1;
+  switch (k) {
+    case key::Right:
+      if (b.right >= last_col) return false;
+      set_right(b, b.right + 1);
+      return true;
+    case key::End:
+      if (b.right >= last_col) return false;
+      set_right(b, last_col);
+      return true;
+    case key::Down:
+      if (b.bottom >= last_row) return false;
+      set_bottom(b, b.bottom + 1);
+      return true;
+    case key::PgDn:
+      if (b.bottom >= last_row) return false;
+      set_bottom(b, last_row);
+      return true;
+    case key::Left:
+      if (b.right <= b.left) return false;
+      set_right(b, b.right - 1);
+      return true;
+    case key::Home:
+      if (b.right <= b.left) return false;
+      set_right(b, b.left);
+      return true;
+    case key::Up:
+      if (b.bottom <= b.top) return false;
+      set_bottom(b, b.bottom - 1);
+      return true;
+    case key::PgUp:
+      if (b.bottom <= b.top) return false;
+      set_bottom(b, b.top);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The parked layer of push_layer_context is dropped, not resumed.
+void discard_layer_context() {
+  if (S.lay.context_depth > 0) S.lay.context_depth--;
+}
+
+// Esc in the key loop, or no room for the box's Cells: everything as before.
+int cancel(Band& b, int16_t flat) {
+  if (!b.fresh) {
+    S.lay.layer_count--;
+    Layer& l = layer(b.index);
+    l.top = int16_t(b.top);
+    l.left = int16_t(b.left);
+    l.bottom = int16_t(b.init_bottom);
+    l.right = int16_t(b.init_right);
+    repaint_layer_rect(l);
+  }
+  repaint_rect(b.top, b.left, b.bottom, b.right);
+  discard_layer_context();
+  cursor_normal();
+  S.lay.screen_only = 0;
+  move_cursor(b.start_row, b.start_col);
+  S.core.flat = flat;
+  return 0;
+}
+
+int commit(Band& b, int16_t flat) {
+  const int new_area = area(b.top, b.left, b.bottom, b.right);
+  const int room = kHeapCells - S.heap.top + (b.fresh ? 0 : b.old_area);
+  if (new_area > room) {
+    // The box is not made (a sized box keeps its old size).
+    show_message(kHeapFull);
+    return cancel(b, flat);
+  }
+  Layer& l = layer(b.index);
+  if (b.fresh) {
+    l = Layer{};
+    l.cells = S.heap.top;
+  } else {
+    // The box's buffer is replaced where it lies, so that the buffers stay in
+    // layer order: the blocks after it move by the change in size.
+    S.lay.layer_count--;
+    const int32_t end = l.cells + b.old_area;
+    const int delta = new_area - b.old_area;
+    shift_heap(end, delta);
+    for (int i = 1; i < S.lay.layer_count && i < kMaxLayers; i++)
+      if (i != b.index && layer(i).cells >= end) layer(i).cells += delta;
+  }
+  l.top = int16_t(b.top);
+  l.left = int16_t(b.left);
+  l.bottom = int16_t(b.bottom);
+  l.right = int16_t(b.right);
+  l.frame_colour = b.fc;
+  l.inside_colour = b.ic;
+  l.style = uint8_t(b.style);
+  S.lay.screen_only = 0;
+  if (b.fresh) {
+    l.saved_row = int16_t(b.top + 1);
+    l.saved_col = int16_t(b.left + 1);
+    l.field = kNoField;
+    S.lay.layer_count++;
+    save_rect(b.top, b.left, b.bottom, b.right, kStyleBlockPlain);
+  } else {
+    push_cursor();
+    int32_t i = l.cells;
+    for (int r = b.top; r <= b.bottom; r++) {
+      for (int c = b.left; c <= b.right; c++, i++) {
+        set_cursor_vars(r, c);
+        if (i >= 0 && i < kHeapCells) S.heap.cells[i] = read_cell();
+      }
+    }
+    pop_cursor();
+  }
+  leave_layer();
+  discard_layer_context();
+  repaint_layer_rect(l);
+  if (S.core.status_flag) draw_status();
+  cursor_normal();
+  S.core.flat = flat;
+  return 1;
+}
+}  // namespace
+
+int shape_box(int index) {
+  static constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};
+  if (index == 0) index = top_layer_at_cursor();
+  const int count = S.lay.layer_count;
+  const bool fresh = index == count;
+  if (index < 0 || index > count) {
+    beep();
+    return 0;
+  }
+  if (!fresh && (index == 0 || layer(index).bottom > V().rows - 1 || layer(index).field != kNoField)) {
+    beep();
+    return 0;
+  }
+  // A new box takes the slot above the table, sizing needs it for the working copy.
+  if (count >= kMaxLayers) {
+    beep();
+    return 0;
+  }
+  const int16_t flat = S.core.flat;
+  S.core.flat = 0;
+
+  Band b;
+  b.index = index;
+  b.fresh = fresh;
+  b.start_row = V().cursor_row;
+  b.start_col = V().cursor_col;
+  b.top = b.bottom = b.start_row;
+  b.left = b.right = b.start_col;
+
+  S.lay.screen_only = 1;
+  cursor_hidden();
+  push_layer_context();
+  if (!fresh) {
+    enter_layer(index);
+    leave_layer();
+  }
+
+  if (fresh) {
+    b.style = pick_box_type();
+    uint8_t colour = 0;
+    if (S.core.key != key::Esc && b.style == 4) colour = pick_colour();
+    if (S.core.key == key::Esc) {
+      move_cursor(b.start_row, b.start_col);
+      pop_layer_context();
+      S.lay.screen_only = 0;
+      cursor_normal();
+      S.core.flat = flat;
+      return 0;
+    }
+    if (colour) V().text_colour = V().frame_colour = colour;
+    move_cursor(b.start_row, b.start_col);
+    b.ic = V().text_colour;
+    b.fc = V().frame_colour;
+  } else {
+    Layer& l = layer(index);
+    show_layer(l);
+    layer(count) = l;
+    l.top = l.left = l.bottom = l.right = -1;
+    S.lay.layer_count++;
+    const Layer& w = layer(count);
+    V().text_colour = b.ic = w.inside_colour;
+    V().frame_colour = b.fc = w.frame_colour;
+    b.style = w.style <= 4 ? w.style : 4;
+    b.top = w.top;
+    b.left = w.left;
+    b.bottom = b.init_bottom = w.bottom;
+    b.right = b.init_right = w.right;
+    b.old_cells = w.cells;
+    b.old_width = w.right - w.left + 1;
+    b.old_area = area(w.top, w.left, w.bottom, w.right);
+  }
+  b.bw = b.style == 4 ? 0 : 1;
+  b.one_cell = kBorderStyles[b.style][2];
+
+  if (fresh) {
+    set_cursor_vars(b.top, b.left);
+    write_cell(make_cell(b.one_cell, b.fc));
+  }
+  for (;;) {
+    move_cursor(b.bottom, b.right);
+    cursor_normal();
+    read_key();
+    const uint16_t k = S.core.key;
+    if (key_in_list(kEndKeys, k)) return commit(b, flat);
+    cursor_hidden();
+    if (k == key::Esc) return cancel(b, flat);
+    if (!move_corner(b, k)) beep();
+  }
+}
+
 void new_box() { shape_box(S.lay.layer_count); }
 void size_box() { shape_box(0); }

@@ -1,8 +1,146 @@
-// Border styles and box colours (to be built).
+// Border styles and box colours: another frame for a box, and the colour
+// command for a box, a field or the background.
+#include "core/keys.h"
 #include "core/state.h"
+#include "fields/fields.h"
 
-void change_border_style() { beep(); }
-void recolour_layer() { beep(); }
-void inside_colour_cmd() { beep(); }
-void frame_colour_cmd() { beep(); }
-int no_layer_above(int) { return 1; }
+namespace {
+Layer& layer(int i) { return S.lay.layers[i]; }
+
+// Gives the cells of one row of a Layer the attribute, on the screen where the
+// Layer shows and in its buffer everywhere (undertype is on).
+void colour_row(int row, int left, int right, uint8_t attr) {
+  if (right < left) return;
+  set_cursor_vars(row, left);
+  colour_run(attr, right - left + 1);
+}
+}  // namespace
+
+int no_layer_above(int index) {
+  const int row = S.video.cursor_row, col = S.video.cursor_col;
+  for (int i = index + 1; i < S.lay.layer_count && i < kMaxLayers; i++) {
+    const Layer& l = layer(i);
+    if (l.top <= row && row <= l.bottom && l.left <= col && col <= l.right) return 0;
+  }
+  return 1;
+}
+
+void change_border_style() {
+  int n = top_layer_at_cursor();
+  if (n == 0 || layer(n).field != kNoField) {
+    beep();
+    return;
+  }
+  int style = pick_box_type();
+  if (S.core.key == key::Esc) return;
+  if (style == layer(n).style) {
+    beep();
+    return;
+  }
+  push_cursor();
+  cursor_hidden();
+  layer(n).style = uint8_t(style);
+  S.lay.screen_only = 1;
+
+  const int16_t count = S.lay.layer_count;
+  S.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
+  leave_layer();
+  push_layer_context();
+  const Layer& box = layer(n);
+  show_layer(box);
+  S.video.frame_colour = box.frame_colour;
+  draw_frame(box.top, box.left, box.bottom, box.right, style);
+  S.lay.screen_only = 0;
+  // The box shows over the status area now, so the status line must not keep
+  // the new frame out of the box's buffer there.
+  const int16_t status = S.core.status_flag;
+  if (status == 1) S.core.status_flag = -1;
+  absorb_layer_rect(box);
+  S.core.status_flag = status;
+
+  S.lay.layer_count = count;
+  repaint_layer_rect(box);
+  pop_layer_context();
+  pop_cursor();
+  cursor_normal();
+}
+
+void recolour_layer() {
+  const int row = S.video.cursor_row, col = S.video.cursor_col;
+  const int t = top_layer_at_cursor();
+  if (layer(t).style == 4 && S.boxes.frame_only) {
+    beep();  // a Blank box has no frame
+    return;
+  }
+  cursor_normal();
+  push_cursor();
+  uint8_t c = pick_colour();
+  if (c == 0) {
+    beep();
+    pop_cursor();
+    return;
+  }
+  S.core.paint_colour = 0;
+  const int16_t undertype = S.core.undertype;
+  S.core.undertype = 1;
+  cursor_hidden();
+  push_layer_context();
+  enter_layer(t);
+  S.lay.current_layer = int16_t(t);
+
+  Layer& l = layer(t);
+  if (t == 0) {
+    for (int r = 0; r < S.video.rows; r++) {
+      for (int cc = 0; cc < S.video.cols; cc++) {
+        set_cursor_vars(r, cc);
+        if (no_layer_above(0)) write_attr(c);
+      }
+    }
+    long n = long(l.bottom - l.top + 1) * (l.right - l.left + 1);
+    for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
+      Cell& cell = S.heap.cells[l.cells + i];
+      cell = Cell((cell & 0x00FF) | (c << 8));
+    }
+    l.inside_colour = l.frame_colour = c;
+  } else {
+    // The cursor's place decides between frame and inside; it is the place
+    // where the command was given, before the picker moved the cursor.
+    const bool strictly_inside = row > l.top && row < l.bottom && col > l.left && col < l.right;
+    const bool inside = !S.boxes.frame_only &&
+                        (strictly_inside || S.lay.block_mark || l.style == 4 || S.boxes.inside_only);
+    if (inside) {
+      if (l.frame_colour == l.inside_colour || S.lay.block_mark || l.style == 4) {
+        l.frame_colour = l.inside_colour = c;
+        if (l.field >= 0 && l.field < kMaxFields) S.fields.defs[l.field].colour = c;
+        for (int r = l.top; r <= l.bottom; r++) colour_row(r, l.left, l.right, c);
+      } else {
+        l.inside_colour = c;
+        for (int r = l.top + 1; r <= l.bottom - 1; r++) colour_row(r, l.left + 1, l.right - 1, c);
+      }
+    } else {
+      l.frame_colour = c;
+      colour_row(l.top, l.left, l.right, c);
+      if (l.bottom != l.top) colour_row(l.bottom, l.left, l.right, c);
+      for (int r = l.top + 1; r <= l.bottom - 1; r++) {
+        colour_row(r, l.left, l.left, c);
+        if (l.right != l.left) colour_row(r, l.right, l.right, c);
+      }
+    }
+    cursor_normal();
+  }
+  S.core.undertype = undertype;
+  pop_layer_context();
+  pop_cursor();
+}
+
+void inside_colour_cmd() {
+  S.boxes.inside_only = 1;
+  recolour_layer();
+  S.boxes.inside_only = 0;
+}
+
+void frame_colour_cmd() {
+  S.boxes.frame_only = 1;
+  recolour_layer();
+  S.boxes.frame_only = 0;
+}

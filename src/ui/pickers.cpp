@@ -1,9 +1,286 @@
-// The colour, character and box-type pickers (to be built).
+// The colour picker, the option picker and its two option sets: the box-type
+// picker and the character picker.
+#include <cstdio>
+#include <cstring>
+
+#include "core/keys.h"
 #include "core/state.h"
 
-uint8_t pick_colour() { beep(); S.core.key = 0x011B; return 0; }
-int pick_option(OptionPicker&) { beep(); S.core.key = 0x011B; return 0; }
-int pick_option_on_row(OptionPicker& p) { return pick_option(p); }
-int pick_box_type() { return pick_option(S.pick.box_type); }
-int choose_any_char() { beep(); S.core.key = 0x011B; return 0; }
-void init_pickers(PickerState&) {}
+namespace {
+VideoState& V() { return S.video; }
+
+// ---- static option sets ----
+const char* const kBoxTexts[5] = {" S)ingle ", " D)ouble ", " Combo 1) ", " Combo 2) ", "B)lank"};
+const int16_t kBoxColumns[5] = {3, 19, 36, 51, 67};
+const char kBoxTitle[] = " Pick Box Type With First Letter or Use Cursor Keys and Press Enter ";
+
+const char kCharTitle[] = " \x04 Select character to use \x04 RETURN selects \x04 ESCAPE aborts \x04 ";
+
+// One one-character text per character 1 to 255; 0x90 and 0x98 show as P and X.
+struct CharTexts {
+  char text[255][2];
+  const char* ptr[255];
+  char hot[256];
+  CharTexts() {
+    for (int k = 0; k < 255; k++) {
+      int ch = k + 1;
+      text[k][0] = char(ch == 0x90 ? 'P' : ch == 0x98 ? 'X' : ch);
+      text[k][1] = 0;
+      ptr[k] = text[k];
+      hot[k] = char(0xFF);
+    }
+    hot[255] = 0;
+  }
+};
+const CharTexts& chars() {
+  static const CharTexts texts;
+  return texts;
+}
+
+// ---- colour picker ----
+const char kColourTop[] = " \x04 RETURN selects \x04\x04 ESCAPE aborts \x04 ";
+const char kColourBottom[] = " \x04 Toggle blink with GREY PLUS \x04 ";
+
+// Grid slot (0-14) of foreground f in the row of background b; -1 for f == b.
+int colour_slot(int b, int f) {
+  if (f == b) return -1;
+  return f > b ? f - 1 : f;
+}
+
+uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
+
+void write_option(const OptionPicker& p, int i, uint8_t colour) {
+  if (i < 0 || i >= p.count || !p.texts || !p.positions || !p.texts[i]) return;
+  write_string_at(p.positions[i][0], p.positions[i][1], p.texts[i], colour);
+}
+
+bool starts_with(const char* text, const char* prefix, int n) {
+  return text && std::strncmp(text, prefix, size_t(n)) == 0;
+}
+}  // namespace
+
+uint8_t pick_colour() {
+  cursor_normal();
+  int16_t was_screen_only = S.lay.screen_only;
+  S.lay.screen_only = 1;
+  uint8_t text = V().text_colour, frame = V().frame_colour;
+  uint8_t current = S.lay.layers[top_layer_at_cursor()].inside_colour;
+  push_layer_context();
+
+  const int rows = V().rows, cols = V().cols;
+  int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
+  int left = cols / 2 > V().cursor_col ? cols - 47 : 0;
+  int bottom = top + 9, right = left + 46;
+
+  auto finish = [&] {
+    pop_layer_context();
+    V().text_colour = text;
+    V().frame_colour = frame;
+    S.lay.screen_only = was_screen_only;
+  };
+  if (!save_rect(top, left, bottom, right, 0)) {
+    // No room to save what the window covers: nothing is chosen.
+    finish();
+    S.core.key = key::Esc;
+    return 0;
+  }
+  const uint8_t dialog = S.core.dialog_colour;
+  bios_scroll(0x06, 0, dialog, top, left, bottom, right);
+  V().text_colour = V().frame_colour = dialog;
+  draw_frame(top, left, bottom, right, 2);
+  write_string_at(top, left + 6, kColourTop, dialog);
+  write_string_at(bottom, left + 7, kColourBottom, dialog);
+  set_window(top + 1, left + 1, bottom - 1, right - 1, dialog);
+
+  // The current colour may not be in the grid: blink is ignored, and an
+  // invisible colour starts on the next foreground of its row, which stands
+  // where it would have been.
+  int cb = (current >> 4) & 7, cf = current & 15;
+  if (cf == cb) cf++;
+  int cur_row = top + 1, cur_col = left + 2;
+  char number[8];
+  for (int a = 0; a < 128; a++) {
+    int b = (a >> 4) & 7, f = a & 15;
+    int slot = colour_slot(b, f);
+    if (slot < 0) continue;
+    int row = top + 1 + b, col = left + 1 + 3 * slot;
+    std::snprintf(number, sizeof number, "%3d", a);
+    write_string_at(row, col, number, uint8_t(a));
+    if (b == cb && f == cf) cur_row = row, cur_col = col + 1;
+  }
+  move_cursor(cur_row, cur_col);
+
+  for (;;) {
+    read_key();
+    uint16_t k = S.core.key;
+    if (k == key::Enter || k == key::Esc) break;
+    int row = V().cursor_row, col = V().cursor_col;
+    if (k == key::Right) {
+      if (col + 3 <= V().win_right) move_in_window(row, col + 3);
+      else move_in_window(row + 1, V().win_left + 1);
+    } else if (k == key::Left) {
+      if (col - 3 >= V().win_left) move_in_window(row, col - 3);
+      else move_in_window(row - 1, V().win_right - 1);
+    } else if (k == key::Up) {
+      move_in_window(row - 1, col);
+    } else if (k == key::Down) {
+      move_in_window(row + 1, col);
+    } else if (k == key::GreyPlus) {
+      modify_attrs(top + 1, left + 1, bottom - 1, right - 1, 0x80, 0);
+    }
+  }
+  uint8_t chosen = read_attr();
+  pop_restore();
+  finish();
+  return S.core.key == key::Esc ? 0 : chosen;
+}
+
+int pick_option(OptionPicker& p) {
+  push_layer_context();
+  cursor_hidden();
+  int title_len = p.title ? int(std::strlen(p.title)) : 0;
+  p.title_row = p.top;
+  p.title_column = int16_t(p.left + ((p.right - p.left + 1) - title_len) / 2);
+
+  push_value(S.lay.screen_only);
+  S.lay.screen_only = 1;
+  if (!save_rect(p.top, p.left, p.bottom, p.right, 4)) {
+    // No room to save the window: the picker does not open and counts as left.
+    S.lay.screen_only = pop_value();
+    pop_layer_context();
+    cursor_normal();
+    S.core.key = key::Esc;
+    return 0;
+  }
+  bios_scroll(0x06, 0, p.normal_colour, p.top, p.left, p.bottom, p.right);
+  V().frame_colour = p.normal_colour;
+  draw_frame(p.top, p.left, p.bottom, p.right, p.frame_style);
+  if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
+
+  push_cursor();
+  cursor_hidden();
+  for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
+  // The start index is shared between the pickers; one that is no option of
+  // this picker starts on the first.
+  int s = S.pick.start_index;
+  if (s < 0 || s >= p.count) s = 0;
+  write_option(p, s, p.selected_colour);
+  char typed[9] = {};
+  int typed_len = 0;
+  const int hot_count = p.hot_keys ? int(std::strlen(p.hot_keys)) : 0;
+
+  for (;;) {
+    read_key();
+    uint16_t k = S.core.key;
+    if (k == key::Enter || k == key::Esc) break;
+    int before = s;
+    uint8_t c = upper(S.core.key_char);
+    int hot = -1;
+    for (int i = 0; i < p.count && i < hot_count; i++) {
+      if (c && uint8_t(p.hot_keys[i]) == c) {
+        hot = i;
+        break;
+      }
+    }
+    const int last = p.count - 1;
+    if (hot >= 0) {
+      s = hot;
+    } else if (k == key::Left) {
+      s = s > 0 ? s - 1 : last;
+    } else if (k == key::Right || k == key::Space) {
+      s = s < last ? s + 1 : 0;
+    } else if (k == key::Home) {
+      s = 0;
+    } else if (k == key::End) {
+      s = last;
+    } else if (k == key::Down) {
+      if (p.per_row >= p.count - 1) s = s < last ? s + 1 : 0;
+      else if (s + p.per_row <= last) s += p.per_row;
+    } else if (k == key::Up) {
+      if (p.per_row >= p.count - 1) s = s > 0 ? s - 1 : last;
+      else if (s - p.per_row >= 0) s -= p.per_row;
+    }
+    if (c > 0x14 && typed_len < 8) {
+      typed[typed_len++] = char(c);
+      typed[typed_len] = 0;
+      int found = -1;
+      for (int i = 0; i < last && p.texts; i++) {
+        if (starts_with(p.texts[i], typed, typed_len)) {
+          found = i;
+          break;
+        }
+      }
+      if (found >= 0) s = found;
+      else typed[--typed_len] = 0;
+    }
+    write_option(p, before, p.normal_colour);
+    write_option(p, s, p.selected_colour);
+    if (hot >= 0) break;
+  }
+  pop_cursor();
+  pop_restore();
+  S.lay.screen_only = pop_value();
+  pop_layer_context();
+  cursor_normal();
+  return s;
+}
+
+int pick_option_on_row(OptionPicker& p) {
+  for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(V().rows - 2);
+  return pick_option(p);
+}
+
+int pick_box_type() {
+  OptionPicker& p = S.pick.box_type;
+  p.top = int16_t(V().rows - 3);
+  p.left = 0;
+  p.bottom = int16_t(V().rows - 1);
+  p.right = int16_t(V().cols - 1);
+  p.normal_colour = S.core.dialog_colour;
+  p.selected_colour = S.core.highlight_colour;
+  return pick_option_on_row(p);
+}
+
+int choose_any_char() {
+  push_cursor();
+  cursor_hidden();
+  OptionPicker& p = S.pick.char_picker;
+  const int rows = V().rows, cols = V().cols;
+  p.top = int16_t(rows / 2 > V().cursor_row ? rows - 10 : 0);
+  p.bottom = int16_t(p.top + 9);
+  p.left = int16_t(cols / 2 > V().cursor_col ? cols - 67 : 0);
+  p.right = int16_t(p.left + 66);
+  for (int i = 0; i < 255; i++) {
+    S.pick.char_positions[i][0] = int16_t(p.top + 1 + i / 32);
+    S.pick.char_positions[i][1] = int16_t(p.left + 2 + 2 * (i % 32));
+  }
+  p.normal_colour = S.core.dialog_colour;
+  p.selected_colour = S.core.highlight_colour;
+  S.pick.start_index = S.pick.remembered_char;
+  int index = pick_option(p);
+  pop_cursor();
+  if (S.core.key == key::Esc) return 0;
+  S.pick.remembered_char = uint8_t(index);
+  return index + 1;
+}
+
+void init_pickers(PickerState& p) {
+  OptionPicker& b = p.box_type;
+  b.count = 5;
+  b.texts = kBoxTexts;
+  for (int i = 0; i < 5; i++) p.box_positions[i][1] = kBoxColumns[i];
+  b.positions = p.box_positions;
+  b.hot_keys = "SD12B";
+  b.frame_style = 2;
+  b.title = kBoxTitle;
+  b.per_row = 5;
+
+  OptionPicker& c = p.char_picker;
+  c.count = 254;
+  c.texts = chars().ptr;
+  c.positions = p.char_positions;
+  c.hot_keys = chars().hot;
+  c.frame_style = 2;
+  c.title = kCharTitle;
+  c.per_row = 32;
+}
