@@ -137,6 +137,9 @@ uint8_t pick_colour() {
 
 int pick_option(OptionPicker& p) {
   push_layer_context();
+  // Saved before the frame and title move it, so that the picker leaves the
+  // cursor where it found it.
+  push_cursor();
   cursor_hidden();
   int title_len = p.title ? int(std::strlen(p.title)) : 0;
   p.title_row = p.top;
@@ -147,6 +150,7 @@ int pick_option(OptionPicker& p) {
   if (!save_rect(p.top, p.left, p.bottom, p.right, 4)) {
     // No room to save the window: the picker does not open and counts as left.
     S.lay.screen_only = pop_value();
+    pop_cursor();
     pop_layer_context();
     cursor_normal();
     S.core.key = key::Esc;
@@ -157,8 +161,6 @@ int pick_option(OptionPicker& p) {
   draw_frame(p.top, p.left, p.bottom, p.right, p.frame_style);
   if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
 
-  push_cursor();
-  cursor_hidden();
   for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
   // The start index is shared between the pickers; one that is no option of
   // this picker starts on the first.

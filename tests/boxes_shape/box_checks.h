@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/cp437.h"
 
 // The Layer buffers lie in layer order without gaps and the heap top is
 // their end (no pop-up open).
@@ -73,5 +74,50 @@ inline std::string screen_chars(const Session& s, int r, int c, int n) {
 inline std::string layer_chars(int index, int r, int c, int n) {
   std::string out;
   for (int i = 0; i < n; i++) out += char(layer_char(index, r, c + i));
+  return out;
+}
+
+// The glyphs of n screen cells from (r, c), as UTF-8.
+inline std::string glyphs(const Session& s, int r, int c, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += cp437::glyph(s.ch(r, c + i));
+  return out;
+}
+
+// The same for a Layer's Cells.
+inline std::string layer_glyphs(int index, int r, int c, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += cp437::glyph(layer_char(index, r, c + i));
+  return out;
+}
+
+// Starts the program with the cursor at (row, col), waiting for a key.
+inline void start_at(Session& s, int row, int col) {
+  s.start();
+  move_cursor(row, col);
+  s.more("");
+}
+
+// New Box from (row, col): the style (and colour) keys, the corner keys, Enter.
+inline void make_box(Session& s, int row, int col, const std::string& style, const std::string& corner) {
+  move_cursor(row, col);
+  s.more("<Alt-B>" + style + corner + "<Enter>");
+}
+
+// Types text at (row, col) into the box there, or into the background.
+inline void type_in_box(Session& s, int row, int col, const std::string& text) {
+  move_cursor(row, col);
+  s.more("<Grey+>" + text + "<Grey->");
+}
+
+inline void type_at(Session& s, int row, int col, const std::string& text) {
+  move_cursor(row, col);
+  s.more(text);
+}
+
+// n times the key.
+inline std::string times(int n, const std::string& key) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += key;
   return out;
 }

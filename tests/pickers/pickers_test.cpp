@@ -7,13 +7,6 @@
 namespace {
 constexpr uint8_t kTopLeft = 0xD5, kBottomRight = 0xBE;  // the pickers' Combo 1 frame
 
-// Starts the program with the cursor at (row, col), waiting for a key.
-void start_at(Session& s, int row, int col) {
-  s.start();
-  move_cursor(row, col);
-  s.more("");
-}
-
 // Runs a picker whose keys run out while it is open.
 void leave_open(int (*picker)()) {
   try {
