@@ -27,7 +27,9 @@ int no_layer_above(int index) {
 
 void change_border_style() {
   int n = top_layer_at_cursor();
-  if (n == 0 || layer(n).field != kNoField) {
+  // A box reaching below the last row (made with more rows on the screen)
+  // cannot have its frame drawn there, as with Size Box.
+  if (n == 0 || layer(n).field != kNoField || layer(n).bottom > S.video.rows - 1) {
     beep();
     return;
   }

@@ -73,6 +73,21 @@ TEST(BorderStyle, RefusedOrCancelled) {
   }
 }
 
+TEST(BorderStyle, RefusedForABoxBelowTheLastRow) {
+  Session s(pc::Adapter::EGA, 43);
+  start_at(s, 0, 0);
+  make_box(s, 20, 10, "S", "<PgDn><Right><Right>");  // 20,10-42,12
+  s.more("<Alt-E>");
+  ASSERT_EQ(S.video.rows, 25);
+  move_cursor(22, 11);
+  s.more("");
+  Snapshot before = Snapshot::take();
+  int beeps = s.beeps();
+  with_keys(s, "", change_border_style);
+  EXPECT_EQ(s.beeps(), beeps + 1);
+  expect_same(before, Snapshot::take());
+}
+
 TEST(BorderStyle, PartlyCoveredBoxGetsItsWholeFrame) {
   Session s;
   start_at(s, 0, 0);
