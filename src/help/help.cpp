@@ -83,6 +83,19 @@ Cell read_screen(int i) {
   return read_cell();
 }
 
+// Where the Layer buffers end. A block being dragged keeps its Cells just
+// above the heap top without raising it; nothing may be put there.
+int32_t layer_buffers_end() {
+  int32_t end = S.heap.top;
+  for (int i = 0; i < S.lay.layer_count && i < kMaxLayers; i++) {
+    const Layer& l = S.lay.layers[i];
+    if (l.bottom < l.top || l.right < l.left) continue;
+    int32_t e = l.cells + int32_t(l.bottom - l.top + 1) * (l.right - l.left + 1);
+    if (e > end) end = e;
+  }
+  return end;
+}
+
 enum class Shown { Nothing, Layer, Buffer, AboveHeap };
 
 // How the help was put up, and what taking it away needs.
@@ -91,6 +104,7 @@ struct Showing {
   int32_t image_block = 0;  // Layer: where the image's Cells lie in the save heap
   Layer spare;              // Layer: the record the temporary Layer displaced
   int32_t mark_before = 0, mark_after = 0;
+  int32_t above_heap = 0;   // AboveHeap: where the screen was put
 };
 
 // Snow-safe showing through the layer table: the screen is saved as a
@@ -98,11 +112,13 @@ struct Showing {
 // that save, and a temporary Layer over the whole screen with that block as
 // its Cells is repainted through the snow-safe writes. The block is dropped
 // and the Layer removed before the screen is restored. Needs a free slot
-// above the table and room for the save and the block.
+// above the table, room for the save and the block, and no Layer buffer
+// above the heap top.
 bool show_through_layer(Showing& s) {
   const int n = screen_cells();
   const int slot = S.lay.layer_count;
   if (slot < 1 || slot >= kMaxLayers) return false;
+  if (layer_buffers_end() > S.heap.top) return false;
   if (long(n) + 4 + n > kHeapCells - S.heap.top) return false;
   s.mark_before = S.heap.mark_before;
   s.mark_after = S.heap.mark_after;
@@ -140,8 +156,9 @@ bool show_by_copy(Showing& s) {
       H().save_buffer[2 * i + 1] = uint8_t(c >> 8);
     }
     s.how = Shown::Buffer;
-  } else if (long(n) <= kHeapCells - S.heap.top) {
-    for (int i = 0; i < n; i++) S.heap.cells[S.heap.top + i] = read_screen(i);
+  } else if (long(n) <= kHeapCells - layer_buffers_end()) {
+    s.above_heap = layer_buffers_end();
+    for (int i = 0; i < n; i++) S.heap.cells[s.above_heap + i] = read_screen(i);
     s.how = Shown::AboveHeap;
   } else {
     return false;
@@ -166,7 +183,7 @@ void take_away(const Showing& s) {
       break;
     case Shown::AboveHeap:
       for (int i = 0; i < n; i++)
-        if (S.heap.top + i < kHeapCells) write_screen(i, S.heap.cells[S.heap.top + i]);
+        if (s.above_heap + i < kHeapCells) write_screen(i, S.heap.cells[s.above_heap + i]);
       break;
     case Shown::Nothing:
       break;

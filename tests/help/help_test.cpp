@@ -202,6 +202,21 @@ TEST(Help, SnowSuppressionWithoutRoomOnTheHeapStillShowsAndRestores) {
   }
 }
 
+TEST(Help, ABlockBeingDraggedAboveTheHeapTopKeepsItsCells) {
+  Session s;
+  s.run("ab<Alt-S>");
+  // A block Layer whose Cells lie just above the heap top, as while a block is dragged.
+  Layer& block = S.lay.layers[1];
+  block.top = 5, block.left = 5, block.bottom = 14, block.right = 14, block.cells = S.heap.top;
+  S.lay.layer_count = 2;
+  for (int i = 0; i < 100; i++) S.heap.cells[2000 + i] = Cell(0x4E00 | ('0' + i % 10));
+  std::string before = screen();
+  s.more("<F1>x");
+  EXPECT_EQ(screen(), before);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(S.heap.cells[2000 + i], Cell(0x4E00 | ('0' + i % 10))) << i;
+  EXPECT_EQ(S.heap.top, 2000);
+}
+
 TEST(Help, FlatModeKeepsItsValue) {
   Session s;
   s.run("<Alt-F><F1>x");
