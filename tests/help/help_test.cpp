@@ -202,6 +202,28 @@ TEST(Help, SnowSuppressionWithoutRoomOnTheHeapStillShowsAndRestores) {
   }
 }
 
+TEST(Help, WithoutTheSaveBufferTheScreenWaitsAboveTheHeapTop) {
+  for (int heap_top : {2000, 17000}) {  // room for the screen, no room at all
+    Session s;
+    s.run("ab");
+    S.help.save_reserved = 0;
+    S.heap.top = heap_top;
+    std::string before = screen();
+    s.more("<F1>");  // the keys run out while the help is up
+    if (heap_top == 2000) expect_image_on_screen(s, built_help(), 25);
+    else EXPECT_EQ(screen(), before);
+    EXPECT_EQ(s.beeps(), heap_top == 2000 ? 0 : 1);
+    EXPECT_EQ(S.heap.top, heap_top);
+  }
+  Session s;
+  s.run("ab");
+  std::string before = screen();
+  S.help.save_reserved = 0;
+  s.more("<F1>x");
+  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(S.heap.top, 2000);
+}
+
 TEST(Help, ABlockBeingDraggedAboveTheHeapTopKeepsItsCells) {
   Session s;
   s.run("ab<Alt-S>");
