@@ -34,7 +34,11 @@ void edit_step(const uint16_t* list) {
   read_key();
   for (;;) {
     if (key_in_list(list, S.core.key)) return;
-    if (S.core.key_char > 0x1F) put_char(S.core.key_char), move_cursor(S.video.cursor_row, S.video.cursor_col);
+    if (S.core.key == key::F10) {
+      push_cursor();
+      S.core.pushed_key = int16_t(run_menu_bar());
+      pop_cursor();
+    } else if (S.core.key_char > 0x1F) put_char(S.core.key_char), move_cursor(S.video.cursor_row, S.video.cursor_col);
     else beep();
     check_heap_limit();
     if (S.core.status_flag) draw_status();
