@@ -189,6 +189,8 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
         if (it.code == 1) close_all_windows();
         S.lay.screen_only = M().outer_screen_only;
         if (it.action.call) it.action.call();
+        // A call that kept the windows open must not leave them on the heap.
+        close_all_windows();
         cursor_hidden();
         set_key(key::Esc);
         return 0;

@@ -611,6 +611,34 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
   }
 }
 
+TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
+  const MenuItem items[] = {
+      {0, "KEEP", kTitle, 0, {}},
+      {0, "\xC4\xC4\xC4\xC4", kTitle, 0, {}},
+      {1, "Probe", kCall, 0, {probe_call, nullptr, nullptr}},
+  };
+  const uint16_t esc[] = {key::Esc, 0};
+  Session s;
+  ASSERT_TRUE(s.run(""));
+  probe = Probe{};
+  Menu m = make_menu(3, 3, items, 3);
+  const Screen before = screen();
+  const int base = S.heap.top;
+  int r = -1;
+  ASSERT_TRUE(with_keys(s, "<Enter>", [&] {
+    push_cursor();
+    r = run_menu(m, esc);
+    pop_cursor();
+  }));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_EQ(probe.open_count, 1);  // the window was still there during the call
+  EXPECT_EQ(probe.screen_only, 0);
+  EXPECT_EQ(S.menu.open_count, 0);
+  EXPECT_EQ(S.heap.top, base);
+  EXPECT_TRUE(screen() == before);
+}
+
 TEST(Engine, AKeyChosenInASubMenuIsNotHandedOn) {
   const uint16_t esc[] = {key::Esc, 0};
   Session s;
