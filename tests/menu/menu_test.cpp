@@ -187,7 +187,6 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
   ASSERT_TRUE(s.run(""));
   move_cursor(3, 70);
   paint_pattern();
-  const Screen before = screen();
   const int base = S.heap.top;
   ASSERT_FALSE(with_keys(s, "<Down>", [] { pop_up_menu(S.menu.block); }));
   // Cursor on the upper right: the window goes to the lower left corner.
@@ -208,7 +207,6 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
   EXPECT_EQ(S.heap.top, base);
   EXPECT_EQ(t.cursor_row(), 3);
   EXPECT_EQ(t.cursor_col(), 70);
-  (void)before;
 }
 
 TEST(MenuBar, ColorBlockIsReachedWithTheCursorKeysOnly) {
