@@ -335,7 +335,7 @@ TEST(PushedKey, AnEditKeyIsCarriedOutLikeATypedOne) {
 
 TEST(PushedKey, F10OpensTheMenuBarAndPutsTheCursorBack) {
   Session s;
-  s.run("<Down><Right><F10>");
+  s.run("<Down><Right><F10><Esc>");
   EXPECT_EQ(S.core.pushed_key, 0);
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 1);
