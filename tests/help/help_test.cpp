@@ -111,7 +111,24 @@ TEST(Help, F1InsideTheHelpBeepsAndKeepsItOpen) {
   EXPECT_EQ(S.help.available, 1);
 }
 
-TEST(Help, ThePromptThatWasWaitingGoesOnWaiting) {
+TEST(Help, TheMenuOrPromptThatWasWaitingGoesOnWaiting) {
+  // The closing key would have chosen something had it reached the wait.
+  struct Case {
+    const char* open;
+    const char* closing;
+  } cases[] = {
+      {"<F10>", "D"},  // the hot key of "Double Lines"
+      {"<Esc>", "y"},  // "Exit: are you sure?"
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.run(c.open);
+    std::string waiting = screen();
+    Session t;
+    EXPECT_TRUE(t.run(std::string(c.open) + "<F1>" + c.closing)) << c.open;
+    EXPECT_EQ(screen(), waiting) << c.open;
+    EXPECT_EQ(S.core.draw_double, 0);
+  }
   Session s;
   s.start();
   std::string before = screen();
