@@ -170,6 +170,14 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   });
   EXPECT_EQ(b.wait_key(), 0x7300);
   late.join();
+
+  // The start of a sequence read with a key before it, and the program busy
+  // for longer than the Esc wait: what has arrived since counts.
+  pty.type("a\x1b");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  pty.type("[B");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * term::kEscWaitMs));
+  EXPECT_EQ(b.wait_key(), 0x5000);
   b.stop();
 }
 

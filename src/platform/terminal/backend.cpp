@@ -245,21 +245,23 @@ uint16_t TerminalBackend::wait_key() {
   key_since_tone_ = true;
   in_step_ = false;  // time spent waiting is not owed to the machine
   busy_us_ = 0;
+  const int64_t esc_wait_ns = int64_t(kEscWaitMs) * 1'000'000;
   for (;;) {
     update_screen();
-    timespec now = now_mono();
     if (!input_.empty()) {
-      bool waited = ns_between(input_at_, now) >= int64_t(kEscWaitMs) * 1'000'000;
-      Decoded d = decode_key(input_, waited, keypad_);
+      Decoded d = decode_key(input_, false, keypad_);
       if (d.status != KeyStatus::NeedMore) {
-        input_.erase(0, std::max<size_t>(d.length, 1));
+        input_.erase(0, d.length);
         if (d.status == KeyStatus::Key) return d.key;
         continue;
       }
     }
+    // A partial sequence waits for the rest until kEscWaitMs after its last
+    // byte came; the wait may be over already, but bytes that have arrived
+    // meanwhile are read before it is decided.
+    timespec now = now_mono();
     int timeout_ms = -1;
-    if (!input_.empty())
-      timeout_ms = int(std::max<int64_t>(0, int64_t(kEscWaitMs) * 1'000'000 - ns_between(input_at_, now)) / 1'000'000) + 1;
+    if (!input_.empty()) timeout_ms = int(std::max<int64_t>(0, esc_wait_ns - ns_between(input_at_, now)) / 1'000'000) + 1;
     if (noticed_rows_ >= 0 && ns_between(now, notice_until_) > 0) {
       int until_ms = int(ns_between(now, notice_until_) / 1'000'000) + 1;
       timeout_ms = timeout_ms < 0 ? until_ms : std::min(timeout_ms, until_ms);
@@ -276,6 +278,10 @@ uint16_t TerminalBackend::wait_key() {
       } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
         exit_program(1);  // the terminal has gone away
       }
+    } else if (n == 0 && !input_.empty() && ns_between(input_at_, now_mono()) >= esc_wait_ns) {
+      Decoded d = decode_key(input_, true, keypad_);
+      input_.erase(0, std::max<size_t>(d.length, 1));
+      if (d.status == KeyStatus::Key) return d.key;
     }
   }
 }
