@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/core.h"
+#include "core/state.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
@@ -17,6 +18,7 @@ int main() {
   static term::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
   pc::set_backend(&backend);
   backend.start();
+  reset_state();
   run_program();
   backend.exit_program(1);  // run_program ends through exit_program; never leave the terminal raw
 }
