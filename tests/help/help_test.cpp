@@ -312,6 +312,7 @@ TEST(Help, FoundThroughPath) {
 TEST(Help, FoundBesideTheProgram) {
   if (!fs::exists(fs::path(dos::program_dir()) / "solkaver.hlp")) GTEST_SKIP() << "no help file beside the tests";
   Session s(pc::Adapter::VGA, 25, false);
+  S.help.look_in_program_dir = 1;
   s.run("<F1>");
   EXPECT_EQ(s.beeps(), 0);
   expect_image_on_screen(s, built_help(), 25);
