@@ -21,6 +21,9 @@ Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   dos::set_working_dir(dir.str());
   reset_state();
   if (with_help) fs::copy_file(SOLKAVER_HELP_FILE, dir.path / "solkaver.hlp");
+  // The built help file also lies beside the test binary; a test without
+  // help must not find it there.
+  else S.help.look_in_program_dir = 0;
   // Without a help file next to the test binary, PATH is searched; keep it empty.
   setenv("PATH", "", 1);
 }

@@ -28,18 +28,218 @@ const uint16_t* key_in_list(const uint16_t* list, uint16_t k) {
   return nullptr;
 }
 
-void edit_step(const uint16_t* list) {
-  if (S.core.status_flag) draw_status();
+namespace {
+VideoState& V() { return S.video; }
+CoreState& C() { return S.core; }
+
+// The keys edit_step carries out itself, in the order it looks them up.
+constexpr uint16_t kEditKeys[] = {key::Ins,   key::Enter,     key::Backspace, key::GreyMinus, key::CtrlC,
+                                  key::GreyPlus, key::Home,   key::End,       key::Right,     key::Left,
+                                  key::Up,    key::Down,      key::CtrlRight, key::Tab,       key::ShiftTab,
+                                  key::CtrlLeft, key::PgUp,   key::PgDn,      key::Del,       key::F10,
+                                  0};
+static_assert(sizeof kEditKeys / sizeof kEditKeys[0] == 21, "twenty edit keys");
+
+int row() { return V().cursor_row; }
+int col() { return V().cursor_col; }
+uint8_t screen_char() { return uint8_t(read_cell() & 0xFF); }
+
+// A position the current Layer does not show: typing there is refused (or
+// goes invisibly into the current Layer with undertype).
+bool covered() { return !C().flat && !owns_cursor() && !C().undertype; }
+
+void step_left() {
+  if (col() == V().win_left) move_in_window(row() - 1, V().win_right);
+  else move_in_window(row(), col() - 1);
+}
+
+void step_right() {
+  if (col() == V().win_right) move_in_window(row() + 1, V().win_left);
+  else move_in_window(row(), col() + 1);
+}
+
+void word_right() {
+  cursor_hidden();
+  if (col() == V().win_right) {
+    move_in_window(row() + 1, V().win_left);
+  } else {
+    // A failed move (cursor outside the window) ends the walk.
+    while (screen_char() > 0x20 && col() < V().win_right)
+      if (!move_in_window(row(), col() + 1)) break;
+    if (col() < V().win_right && move_in_window(row(), col() + 1)) {
+      while (screen_char() <= 0x20 && col() < V().win_right)
+        if (!move_in_window(row(), col() + 1)) break;
+    }
+  }
   cursor_normal();
-  read_key();
+}
+
+void word_left() {
+  cursor_hidden();
+  if (col() == V().win_left) {
+    move_in_window(row() - 1, V().win_right);
+  } else {
+    while (screen_char() > 0x20 && col() > V().win_left)
+      if (!move_in_window(row(), col() - 1)) break;
+    if (col() > V().win_left && move_in_window(row(), col() - 1)) {
+      while (screen_char() <= 0x20 && col() > V().win_left)
+        if (!move_in_window(row(), col() - 1)) break;
+    }
+  }
+  cursor_normal();
+}
+
+// Moves the current Layer's Cells of one screen row between two columns by
+// one position (+1 right, -1 left); the Cell shifted out is lost.
+void shift_row(int r, int from, int to, int dir) {
+  int cur = S.lay.current_layer;
+  if (dir < 0) {
+    for (int c = from; c < to; c++) {
+      Cell* dst = layer_cell(cur, r, c);
+      Cell* src = layer_cell(cur, r, c + 1);
+      if (dst && src) *dst = *src;
+    }
+  } else {
+    for (int c = to; c > from; c--) {
+      Cell* dst = layer_cell(cur, r, c);
+      Cell* src = layer_cell(cur, r, c - 1);
+      if (dst && src) *dst = *src;
+    }
+  }
+}
+
+void delete_at_cursor() {
+  if (covered()) return;
+  cursor_hidden();
+  const int r = row(), c = col(), right = V().win_right;
+  if (C().flat) absorb_rect(r, c, r, right);
+  shift_row(r, c, right, -1);
+  move_cursor(r, right);
+  uint8_t attr = C().flat ? 0 : V().text_colour;
+  if (!C().flat && !owns_cursor() && !C().undertype) {
+    // The row end is covered by another Layer: the blank still enters the
+    // current Layer, or its last Cell would be left doubled.
+    if (Cell* cell = layer_cell(S.lay.current_layer, r, right)) {
+      uint8_t a = C().paint_colour ? C().paint_colour : attr;
+      *cell = Cell((a ? a << 8 : (*cell & 0xFF00)) | 0x20);
+    }
+  } else {
+    put_cell(0x20, attr);
+  }
+  repaint_rect(r, c, r, right);
+  if (C().status_flag != 0) C().status_flag = -1;
+  if (C().flat) absorb_rect(r, right, r, right);
+  if (C().status_flag == -1) C().status_flag = 1;
+  move_cursor(r, c);
+  cursor_normal();
+}
+
+void backspace() {
+  bool erase = true;
+  if (covered()) {
+    if (col() == V().win_left) {
+      move_in_window(row() - 1, V().win_right);
+    } else {
+      move_in_window(row(), col() - 1);
+      erase = owns_cursor() != 0;
+    }
+  } else if (col() == V().win_left) {
+    if (row() == V().win_top) erase = false;
+    else move_cursor(row() - 1, V().win_right);
+  } else {
+    move_cursor(row(), col() - 1);
+  }
+  if (!erase) return;
+  put_cell(0x20, 0);
+  if (C().insert_mode == 'I') delete_at_cursor();
+}
+
+void type_char(uint8_t ch) {
+  // A refused character must not shift the row it is refused on.
+  if (C().insert_mode == 'I' && !covered()) {
+    cursor_hidden();
+    const int r = row(), c = col(), right = V().win_right;
+    if (C().flat) absorb_rect(r, c, r, right);
+    shift_row(r, c, right, +1);
+    repaint_rect(r, c, r, right);
+    move_cursor(r, c);
+    cursor_normal();
+  }
+  put_char(ch);
+  move_cursor(row(), col());
+}
+
+void edit_key(uint16_t k) {
+  switch (k) {
+    case key::Left:
+      draw_step();
+      step_left();
+      break;
+    case key::Right:
+      draw_step();
+      step_right();
+      break;
+    case key::Up:
+      draw_step();
+      move_in_window(row() - 1, col());
+      break;
+    case key::Down:
+      draw_step();
+      move_in_window(row() + 1, col());
+      break;
+    case key::ShiftTab:
+      for (int i = 0; i < 8; i++) step_left();
+      break;
+    case key::Tab:
+      for (int i = 0; i < 8; i++) step_right();
+      break;
+    case key::Home: move_in_window(row(), V().win_left); break;
+    case key::End: move_in_window(row(), V().win_right); break;
+    case key::PgUp: move_in_window(V().win_top, col()); break;
+    case key::PgDn: move_in_window(V().win_bottom, col()); break;
+    case key::Enter: move_in_window(row() + 1, V().win_left); break;
+    case key::CtrlC: move_cursor(row(), V().win_left + (V().win_right - V().win_left) / 2); break;
+    case key::CtrlRight: word_right(); break;
+    case key::CtrlLeft: word_left(); break;
+    case key::Backspace: backspace(); break;
+    case key::Del: delete_at_cursor(); break;
+    case key::F10:
+      push_cursor();
+      C().pushed_key = int16_t(run_menu_bar());
+      pop_cursor();
+      break;
+    default: break;  // Ins (toggled by read_key), Grey + and Grey -
+  }
+}
+
+// Takes the key a menu handed back as the next key.
+void take_pushed_key() {
+  C().pushed_key = 0;
+  C().key_char = uint8_t(C().key & 0xFF);
+  C().key_scan = uint8_t(C().key >> 8);
+}
+}  // namespace
+
+void edit_step(const uint16_t* list) {
+  if (C().status_flag) draw_status();
+  cursor_normal();
+  if (C().pushed_key) take_pushed_key();
+  else read_key();
   for (;;) {
-    if (key_in_list(list, S.core.key)) return;
-    if (S.core.key_char > 0x1F) put_char(S.core.key_char), move_cursor(S.video.cursor_row, S.video.cursor_col);
-    else beep();
+    if (key_in_list(list, C().key)) return;
+    if (key_in_list(kEditKeys, C().key)) {
+      C().prev_row = V().cursor_row;
+      C().prev_col = V().cursor_col;
+      edit_key(C().key);
+    } else if (C().key_char > 0x1F) {
+      type_char(C().key_char);
+    } else {
+      beep();
+    }
     check_heap_limit();
-    if (S.core.status_flag) draw_status();
-    if (S.core.flat) leave_layer();
-    if (S.core.pushed_key) S.core.pushed_key = 0;
+    if (C().status_flag) draw_status();
+    if (C().flat) leave_layer();
+    if (C().pushed_key) take_pushed_key();
     else read_key();
   }
 }

@@ -122,16 +122,27 @@ void check_heap_limit() {
   if (S.heap.top < kHeapLimit) return;
   siren();
   push_cursor();
-  int saved = save_rect(0, 0, 1, S.video.cols - 1, 4);
+  // The key being handled (perhaps one a menu handed back) outlives the wait.
+  const uint16_t k = C().key;
+  const int saved = save_rect(0, 0, 1, S.video.cols - 1, 4);
   bios_scroll(0x06, 0, C().dialog_colour, 0, 0, 0, S.video.cols - 1);
   move_cursor(0, 0);
   print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
   move_cursor(1, 0);
   print_string("The last box you created will now be deleted (get out now)...press any key");
   read_key();
+  // Rows that could not be saved are recomposed from the Layers instead.
   if (saved) pop_restore();
-  const Layer& newest = S.lay.layers[S.lay.layer_count - 1];
-  move_cursor(newest.top, newest.left);
-  remove_layer(0);
+  else repaint_rect(0, 0, 1, S.video.cols - 1);
+  int newest = S.lay.layer_count - 1;
+  if (newest < 0 || newest >= kMaxLayers) newest = 0;
+  const Layer& l = S.lay.layers[newest];
+  // A box out of the screen's reach (after going back to 25 rows) cannot be
+  // pointed at; deleting whatever lies under the cursor instead would be wrong.
+  if (move_cursor(l.top, l.left)) remove_layer(0);
+  else beep();
   pop_cursor();
+  C().key = k;
+  C().key_char = uint8_t(k & 0xFF);
+  C().key_scan = uint8_t(k >> 8);
 }

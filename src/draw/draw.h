@@ -10,3 +10,5 @@ int draw_step();
 void join_at_cursor();
 void join_lines_at_cursor();  // Ctrl-J
 void join_all();              // Alt-J
+// The character a Cell takes among its four neighbours (code page 437).
+uint8_t join_char(uint8_t up, uint8_t left, uint8_t right, uint8_t down, uint8_t centre);

@@ -1,5 +1,241 @@
-// The help viewer (to be built).
-#include "core/state.h"
+// The help viewer: one screen picture read from "solkaver.hlp" at start-up
+// and shown over whatever is on the screen when F1 is pressed.
+#include <cstring>
+#include <string>
 
-void load_help() {}
-void show_help() { beep(); }
+#include "core/state.h"
+#include "platform/dos.h"
+
+namespace {
+HelpState& H() { return S.help; }
+
+const char* const kHelpName = "solkaver.hlp";
+
+// The help file is only ever read, so it is opened read-only: an installed
+// copy without write permission serves as well.
+int open_in(const std::string& dir) {
+  std::string name = kHelpName;
+  if (!dir.empty()) {
+    char last = dir.back();
+    name = (last == '/' || last == '\\' || last == ':') ? dir + name : dir + "/" + name;
+  }
+  return dos::open(name, dos::kRead);
+}
+
+// The working directory first, then the directories of PATH in their order,
+// then the program's own directory.
+int open_help_file() {
+  int h = open_in("");
+  if (h >= 0) return h;
+  if (const char* path = dos::get_env("PATH")) {
+    // A PATH with ';' is written the DOS way (drive letters may carry ':').
+    std::string p = path;
+    char sep = p.find(';') != std::string::npos ? ';' : ':';
+    size_t pos = 0;
+    while (pos <= p.size()) {
+      size_t end = p.find(sep, pos);
+      if (end == std::string::npos) end = p.size();
+      std::string dir = p.substr(pos, end - pos);
+      // An empty entry names the working directory, already searched.
+      if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
+      pos = end + 1;
+    }
+  }
+  if (H().look_in_program_dir) {
+    std::string dir = dos::program_dir();
+    if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
+  }
+  return -1;
+}
+
+// Reads the first 6880 bytes (fewer when the file is shorter; the rest of
+// the image stays zero). A read error counts as a file that cannot be read.
+bool read_image(int h) {
+  int got = 0;
+  while (got < kHelpBytes) {
+    int n = dos::read(h, H().image + got, kHelpBytes - got);
+    if (n < 0) {
+      std::memset(H().image, 0, sizeof H().image);
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+// Cell i of the help image in reading order; a screen taller than the image
+// (50 rows) shows black below it.
+Cell image_cell(int i) {
+  if (i < 0 || i >= kHelpBytes / 2) return 0;
+  return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
+}
+
+int screen_cells() { return S.video.rows * S.video.cols; }
+
+void write_screen(int i, Cell c) {
+  set_cursor_vars(i / S.video.cols, i % S.video.cols);
+  write_cell(c);
+}
+
+Cell read_screen(int i) {
+  set_cursor_vars(i / S.video.cols, i % S.video.cols);
+  return read_cell();
+}
+
+// Where the Layer buffers end. A block being dragged keeps its Cells just
+// above the heap top without raising it; nothing may be put there.
+int32_t layer_buffers_end() {
+  int32_t end = S.heap.top;
+  for (int i = 0; i < S.lay.layer_count && i < kMaxLayers; i++) {
+    const Layer& l = S.lay.layers[i];
+    if (l.bottom < l.top || l.right < l.left) continue;
+    int32_t e = l.cells + int32_t(l.bottom - l.top + 1) * (l.right - l.left + 1);
+    if (e > end) end = e;
+  }
+  return end;
+}
+
+enum class Shown { Nothing, Layer, Buffer, AboveHeap };
+
+// How the help was put up, and what taking it away needs.
+struct Showing {
+  Shown how = Shown::Nothing;
+  int32_t image_block = 0;  // Layer: where the image's Cells lie in the save heap
+  Layer spare;              // Layer: the record the temporary Layer displaced
+  int32_t mark_before = 0, mark_after = 0;
+  int32_t above_heap = 0;   // AboveHeap: where the screen was put
+};
+
+// Snow-safe showing through the layer table: the screen is saved as a
+// pop-up, the image goes into the save heap as a plain block right above
+// that save, and a temporary Layer over the whole screen with that block as
+// its Cells is repainted through the snow-safe writes. The block is dropped
+// and the Layer removed before the screen is restored. Needs a free slot
+// above the table, room for the save and the block, and no Layer buffer
+// above the heap top.
+bool show_through_layer(Showing& s) {
+  const int n = screen_cells();
+  const int slot = S.lay.layer_count;
+  if (slot < 1 || slot >= kMaxLayers) return false;
+  if (layer_buffers_end() > S.heap.top) return false;
+  if (long(n) + 4 + n > kHeapCells - S.heap.top) return false;
+  s.mark_before = S.heap.mark_before;
+  s.mark_after = S.heap.mark_after;
+  if (!save_rect(0, 0, S.video.rows - 1, S.video.cols - 1, 4)) return false;
+  s.image_block = S.heap.top;
+  for (int i = 0; i < n; i++) S.heap.cells[s.image_block + i] = image_cell(i);
+  S.heap.top += n;
+  // The slot above the table may hold a record a command is working with.
+  s.spare = S.lay.layers[slot];
+  Layer& l = S.lay.layers[slot];
+  l = Layer{};
+  l.top = 0;
+  l.left = 0;
+  l.bottom = int16_t(S.video.rows - 1);
+  l.right = int16_t(S.video.cols - 1);
+  l.style = 4;
+  l.cells = s.image_block;
+  l.field = kNoField;
+  S.lay.layer_count++;
+  repaint_rect(0, 0, S.video.rows - 1, S.video.cols - 1);
+  s.how = Shown::Layer;
+  return true;
+}
+
+// Straight copying: the screen goes into the help save buffer (or, without
+// it, into the save heap above the heap top, which is not moved) and the
+// image into video memory. write_cell honours snow suppression by itself, so
+// this also serves when the layer table or the heap has no room.
+bool show_by_copy(Showing& s) {
+  const int n = screen_cells();
+  if (H().save_reserved && 2L * n <= kHelpSaveBytes) {
+    for (int i = 0; i < n; i++) {
+      Cell c = read_screen(i);
+      H().save_buffer[2 * i] = uint8_t(c & 0xFF);
+      H().save_buffer[2 * i + 1] = uint8_t(c >> 8);
+    }
+    s.how = Shown::Buffer;
+  } else if (long(n) <= kHeapCells - layer_buffers_end()) {
+    s.above_heap = layer_buffers_end();
+    for (int i = 0; i < n; i++) S.heap.cells[s.above_heap + i] = read_screen(i);
+    s.how = Shown::AboveHeap;
+  } else {
+    return false;
+  }
+  for (int i = 0; i < n; i++) write_screen(i, image_cell(i));
+  return true;
+}
+
+void take_away(const Showing& s) {
+  const int n = screen_cells();
+  switch (s.how) {
+    case Shown::Layer:
+      S.lay.layer_count--;
+      S.lay.layers[S.lay.layer_count] = s.spare;
+      S.heap.top = s.image_block;
+      pop_restore();
+      S.heap.mark_before = s.mark_before;
+      S.heap.mark_after = s.mark_after;
+      break;
+    case Shown::Buffer:
+      for (int i = 0; i < n; i++) write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
+      break;
+    case Shown::AboveHeap:
+      for (int i = 0; i < n; i++)
+        if (s.above_heap + i < kHeapCells) write_screen(i, S.heap.cells[s.above_heap + i]);
+      break;
+    case Shown::Nothing:
+      break;
+  }
+}
+}  // namespace
+
+void load_help() {
+  int h = open_help_file();
+  int saved = save_rect(0, 0, S.video.rows - 1, S.video.cols - 1, 4);
+  bool loaded = false;
+  if (h >= 0) {
+    loaded = read_image(h);
+    dos::close(h);
+  }
+  if (loaded) {
+    H().available = 1;
+  } else {
+    // The message moves the cursor on; the design starts with it where it was.
+    push_cursor();
+    move_cursor(0, 0);
+    beep();
+    print_string("Can't open help file...press any key to continue");
+    H().available = 0;
+    read_key();
+    pop_cursor();
+  }
+  if (saved) pop_restore();
+}
+
+void show_help() {
+  const int16_t was_flat = S.core.flat;
+  // The temporary Layer must be seen by the hit test.
+  S.core.flat = 0;
+  if (!H().available) {
+    beep();
+    S.core.flat = was_flat;
+    return;
+  }
+  push_cursor();
+  move_cursor(S.video.rows - 1, S.video.cols - 1);
+  Showing s;
+  bool shown = (S.video.snow && show_through_layer(s)) || show_by_copy(s);
+  if (shown) {
+    // F1 while the help is up only beeps; any other key closes it.
+    H().available = 0;
+    read_key();
+    take_away(s);
+  } else {
+    beep();
+  }
+  pop_cursor();
+  H().available = 1;
+  S.core.flat = was_flat;
+}

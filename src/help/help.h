@@ -11,6 +11,9 @@ struct HelpState {
   int16_t available = 0;
   uint8_t save_buffer[kHelpSaveBytes] = {};
   int16_t save_reserved = 0;
+  // After the working directory and PATH, the help file is looked for beside
+  // the program itself (an installed program started from anywhere).
+  int16_t look_in_program_dir = 1;
 };
 
 void load_help();

@@ -1,19 +1,136 @@
-// The line editor and the yes/no question (to be built): a bare question.
+// The one-line field editor, the yes/no question on the top rows and the
+// value stack that keeps a flag across a dialog.
+#include <cstring>
+
+#include "core/keys.h"
 #include "core/state.h"
 
-uint16_t edit_line(int, int, char*, const uint16_t*, char, const char*) {
-  read_key();
-  return S.core.key;
+namespace {
+const char kDefaultSet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-:1234567890*?\\@!*+=></()";
+static_assert(sizeof kDefaultSet == 81, "80 characters");
+
+uint8_t upper(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? uint8_t(ch - 'a' + 'A') : ch; }
+
+// Removes the character at `pos`: the rest moves left, a blank enters at the end.
+// Returns the character removed.
+char delete_at(char* buf, int pos, int width) {
+  char gone = buf[pos];
+  for (int i = pos; i < width - 1; i++) buf[i] = buf[i + 1];
+  buf[width - 1] = ' ';
+  return gone;
 }
 
-int ask_yes_no(const char*) {
+void show_from(int row, int col, const char* buf, int pos) {
+  write_string_at(row, col + pos, buf + pos, S.core.highlight_colour);
+}
+}  // namespace
+
+uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char mode, const char* allowed) {
+  const char* set = allowed ? allowed : kDefaultSet;
+  bool upcase = true;
+  if (mode == '9') {
+    set = "0123456789 ";
+    upcase = false;
+  } else if (mode == 'Y') {
+    set = "YN";
+  } else if (mode != '!' && mode != 'b') {
+    upcase = false;
+  }
+  const int width = int(std::strlen(buf));
+  const int last = width - 1;
+  int pos = 0;
+
+  write_string_at(row, col, buf, S.core.highlight_colour);
+  move_cursor(row, col);
   read_key();
-  return (S.core.key_char | 0x20) == 'y';
+  for (;;) {
+    const uint16_t k = S.core.key;
+    if (key_in_list(exit_keys, k)) return k;
+    // Every branch below touches the buffer only at 0 <= pos <= last.
+    const bool inside = pos >= 0 && pos <= last;
+    switch (k) {
+      case key::Left: pos--; break;
+      case key::Right: pos++; break;
+      case key::Home: pos = 0; break;
+      case key::End: pos = last; break;
+      case key::CtrlY:
+        for (int i = pos; i <= last; i++) buf[i] = ' ';
+        break;
+      case key::Backspace:
+        if (pos == 0) {
+          pos = -1;
+        } else {
+          pos--;
+          if (pos >= 0 && pos <= last) delete_at(buf, pos, width);
+        }
+        break;
+      case key::Del:
+      case key::CtrlG:
+        if (inside) delete_at(buf, pos, width);
+        break;
+      case key::CtrlT:
+        // The word and the blank after it; a blank always enters at the end,
+        // so the width bounds the loop.
+        for (int n = 0; inside && n < width; n++)
+          if (delete_at(buf, pos, width) == ' ') break;
+        break;
+      case key::Ins: break;
+      default: {
+        uint8_t ch = S.core.key_char;
+        if (ch == 0) break;
+        if (upcase) ch = upper(ch);
+        if (!std::strchr(set, char(ch))) break;
+        if (!inside) {
+          pos++;
+          break;
+        }
+        if (S.core.insert_mode == 'I')
+          for (int i = last; i > pos; i--) buf[i] = buf[i - 1];
+        buf[pos] = char(ch);
+        show_from(row, col, buf, pos);
+        pos++;
+        break;
+      }
+    }
+    if (pos > last || pos < 0) return k;
+    cursor_hidden();
+    show_from(row, col, buf, pos);
+    move_cursor(row, col + pos);
+    cursor_normal();
+    read_key();
+  }
 }
 
+int ask_yes_no(const char* question) {
+  push_layer_context();
+  cursor_hidden();
+  push_cursor();
+  push_value(S.lay.screen_only);
+  S.lay.screen_only = 1;
+  const int cols = S.video.cols;
+  // Without room on the heap the question is still asked (the exit must stay
+  // possible); the two rows are then recomposed from the Layers.
+  const int saved = save_rect(0, 0, 1, cols - 1, 4);
+  bios_scroll(0x06, 0, S.core.dialog_colour, 0, 0, 0, cols - 1);
+  write_string_at(0, 0, question, S.core.dialog_colour);
+  char answer[2] = "N";
+  cursor_normal();
+  edit_line(0, int(std::strlen(question)) + 1, answer, S.core.default_exit_keys, 'Y', nullptr);
+  cursor_hidden();
+  if (saved) pop_restore();
+  else repaint_rect(0, 0, 1, cols - 1);
+  S.lay.screen_only = pop_value();
+  pop_layer_context();
+  pop_cursor();
+  cursor_normal();
+  return answer[0] == 'Y' ? 1 : 0;
+}
+
+// The stack holds 50 values. Deeper pushes are counted but not stored, so
+// every pop still matches its push; such a pop gives 0 (the flags' off state).
 void push_value(int16_t v) {
   if (S.line.value_count < 50) S.line.values[S.line.value_count] = v;
-  S.line.value_count++;
+  if (S.line.value_count < INT16_MAX) S.line.value_count++;
 }
 
 int16_t pop_value() {

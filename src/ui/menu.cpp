@@ -1,7 +1,246 @@
-// The menu engine and the menu tables (to be built).
+// The menu engine: one engine runs every menu table, the menu bar of four
+// pull-downs and the pop-ups moved into the corner opposite the cursor.
+#include "core/keys.h"
 #include "core/state.h"
 
-int run_menu(Menu&, const uint16_t*) { beep(); return 0; }
-int run_menu_bar() { beep(); return 0; }
-void pop_up_menu(Menu&) { beep(); }
-void init_menus(MenuState&) {}
+namespace {
+MenuState& M() { return S.menu; }
+
+constexpr uint16_t kBarExitKeys[] = {key::Right, key::Left, key::Esc, 0};
+constexpr uint16_t kPopUpExitKeys[] = {key::Esc, 0};
+
+uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
+
+int text_length(const char* s) {
+  int n = 0;
+  while (s && s[n]) n++;
+  return n;
+}
+
+void set_key(uint16_t k) {
+  S.core.key = k;
+  S.core.key_char = uint8_t(k & 0xFF);
+  S.core.key_scan = uint8_t(k >> 8);
+}
+
+// Restores the newest menu window and forgets it.
+void close_window() {
+  if (M().open_count <= 0) return;
+  pop_restore();
+  M().open_count--;
+}
+
+void close_all_windows() {
+  while (M().open_count > 0) close_window();
+}
+
+// The bar covers the row inside the frame; only the attributes change.
+void paint_bar(const Menu& m, int row, uint8_t attr) {
+  if (row <= m.top || row >= m.bottom) return;
+  set_cursor_vars(row, m.left + 1);
+  colour_run(attr, m.right - m.left - 1);
+}
+
+// Where the selectable entries stand: their rows, table indexes and hot keys.
+struct Choices {
+  int16_t row[kMaxMenuChoices];
+  int16_t index[kMaxMenuChoices];
+  uint8_t hot[kMaxMenuChoices];
+  int count = 0;
+};
+
+// Frame and entries of the window, in the dialog colour.
+void draw_menu(const Menu& m, Choices& ch) {
+  const uint8_t dialog = S.core.dialog_colour;
+  bios_scroll(0x06, 0, dialog, m.top, m.left, m.bottom, m.right);
+  uint8_t frame = S.video.frame_colour;
+  S.video.frame_colour = dialog;
+  draw_frame(m.top, m.left, m.bottom, m.right, 2);
+  S.video.frame_colour = frame;
+
+  int row = m.top;
+  for (int i = 0; i < m.item_count && m.items; i++) {
+    const MenuItem& it = m.items[i];
+    row += it.gap + 1;
+    // An entry that would fall on or below the bottom frame line is left out.
+    if (row >= m.bottom) break;
+    const char* text = it.text ? it.text : "";
+    if (it.kind == kTitle) {
+      int col = m.left + (m.right - m.left + 1 - text_length(text)) / 2;
+      write_string_at(row, col, text, dialog);
+      continue;
+    }
+    write_string_at(row, m.left + 2, text, dialog);
+    if (it.kind == kToggle && it.action.flag)
+      write_string(*it.action.flag == 0 ? " ON" : " OFF", dialog);
+    if (it.kind == kInactive || ch.count >= kMaxMenuChoices) continue;
+    ch.row[ch.count] = int16_t(row);
+    ch.index[ch.count] = int16_t(i);
+    ch.hot[ch.count] = upper(uint8_t(text[0]));
+    ch.count++;
+  }
+}
+}  // namespace
+
+int run_menu(Menu& m, const uint16_t* exit_keys) {
+  const int16_t found = S.lay.screen_only;
+  if (M().open_count == 0) M().outer_screen_only = found;
+  S.lay.screen_only = 1;
+  cursor_hidden();
+  if (!save_rect(m.top, m.left, m.bottom, m.right, 4)) {
+    // Nothing was opened; the key pressed at the message tells the caller how to go on.
+    siren();
+    S.lay.screen_only = found;
+    return 0;
+  }
+  M().open_count++;
+
+  Choices ch;
+  draw_menu(m, ch);
+  if (ch.count == 0) {
+    // A table without selectable entries shows until an exit key.
+    for (;;) {
+      read_key();
+      if (key_in_list(exit_keys, S.core.key)) break;
+    }
+    close_window();
+    S.lay.screen_only = found;
+    return 0;
+  }
+
+  int sel = 0;
+  for (int i = 0; i < ch.count; i++) {
+    if (ch.index[i] == m.current) {
+      sel = i;
+      break;
+    }
+  }
+  m.current = ch.index[sel];
+  paint_bar(m, ch.row[sel], S.core.highlight_colour);
+
+  for (;;) {
+    read_key();
+    if (key_in_list(exit_keys, S.core.key)) {
+      close_window();
+      S.lay.screen_only = found;
+      return 0;
+    }
+    const int was = sel;
+    const uint8_t c = upper(S.core.key_char);
+    for (int i = 0; i < ch.count; i++) {
+      if (c != 0 && ch.hot[i] == c) {
+        // The first entry with that letter wins; later ones need the cursor keys.
+        sel = i;
+        set_key(key::Enter);
+        break;
+      }
+    }
+    paint_bar(m, ch.row[was], S.core.dialog_colour);
+    switch (S.core.key) {
+      case key::Up:
+      case key::Left:
+        sel = sel == 0 ? ch.count - 1 : sel - 1;
+        break;
+      case key::Down:
+      case key::Right:
+      case key::Space:
+        sel = sel == ch.count - 1 ? 0 : sel + 1;
+        break;
+      case key::Home:
+        sel = 0;
+        break;
+      case key::End:
+        sel = ch.count - 1;
+        break;
+      default:
+        break;
+    }
+    m.current = ch.index[sel];
+    if (S.core.key != key::Enter) {
+      paint_bar(m, ch.row[sel], S.core.highlight_colour);
+      continue;
+    }
+
+    const MenuItem& it = m.items[ch.index[sel]];
+    switch (it.kind) {
+      case kPushKey:
+        set_key(it.code);
+        close_window();
+        S.lay.screen_only = found;
+        return 1;
+      case kSubMenu: {
+        int r = it.action.menu ? run_menu(*it.action.menu, exit_keys) : 0;
+        set_key(r == 1 ? key::Esc : key::Enter);
+        if (M().open_count > 0) close_window();
+        S.lay.screen_only = found;
+        return 0;
+      }
+      case kToggle:
+        if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
+        close_all_windows();
+        S.lay.screen_only = M().outer_screen_only;
+        set_key(key::Esc);
+        return 0;
+      case kCall:
+        // The function starts at the user's cursor, and the caller can still pop it.
+        pop_cursor();
+        push_cursor();
+        cursor_normal();
+        if (it.code == 1) close_all_windows();
+        S.lay.screen_only = M().outer_screen_only;
+        if (it.action.call) it.action.call();
+        // A call that kept the windows open must not leave them on the heap.
+        close_all_windows();
+        cursor_hidden();
+        set_key(key::Esc);
+        return 0;
+      default:
+        paint_bar(m, ch.row[sel], S.core.highlight_colour);
+        break;
+    }
+  }
+}
+
+int run_menu_bar() {
+  Menu* const bar[4] = {&M().draw, &M().box_field, &M().files, &M().potluck};
+  M().open_count = 0;
+  push_layer_context();
+  cursor_hidden();
+  int result = 0;
+  do {
+    if (M().pulldown < 0 || M().pulldown > 3) M().pulldown = 0;
+    result = run_menu(*bar[M().pulldown], kBarExitKeys);
+    if (result == 1) break;
+    if (S.core.key == key::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
+    else if (S.core.key == key::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
+  } while (S.core.key != key::Esc);
+  pop_layer_context();
+  cursor_normal();
+  return result;
+}
+
+void pop_up_menu(Menu& menu) {
+  push_cursor();
+  push_layer_context();
+  Menu copy = menu;
+  const int height = menu.bottom - menu.top, width = menu.right - menu.left;
+  const int rows = S.video.rows, cols = S.video.cols;
+  if (rows / 2 > S.video.cursor_row) {
+    copy.bottom = int16_t(rows - 1);
+    copy.top = int16_t(rows - 1 - height);
+  } else {
+    copy.top = 0;
+    copy.bottom = int16_t(height);
+  }
+  if (cols / 2 > S.video.cursor_col) {
+    copy.right = int16_t(cols - 1);
+    copy.left = int16_t(cols - 1 - width);
+  } else {
+    copy.left = 0;
+    copy.right = int16_t(width);
+  }
+  S.core.pushed_key = int16_t(run_menu(copy, kPopUpExitKeys));
+  menu.current = copy.current;
+  pop_layer_context();
+  pop_cursor();
+}

@@ -1,9 +1,235 @@
-// The pick list (to be built).
-#include <cstring>
-
+// The pick list: a framed, scrolling list of short names with a selection
+// bar, moved with the cursor keys or by typing the first letters of a name.
+#include "core/keys.h"
 #include "core/state.h"
 
-int pick_from_list(PickList& l) { beep(); S.core.key = 0x011B; return l.selected; }
+namespace {
+uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
+
+// One use of a list: the record and what the window shows.
+struct View {
+  PickList& l;
+  int v;       // list rows
+  int width;   // columns between the frame lines
+  char typed[kMaxTyped + 1] = {};
+  int typed_count = 0;
+
+  int first_row() const { return l.top + 1; }
+  int last_row() const { return l.top + v; }
+  int bar_row() const { return first_row() + (l.selected - l.first); }
+  int last_visible() const { return l.first + v - 1; }
+
+  const char* text(int i) const {
+    if (!l.entries || i < 0 || i >= l.count || !l.entries[i]) return "";
+    return l.entries[i];
+  }
+
+  // A text longer than the window is cut at the frame.
+  void write_entry(int i, int row) const {
+    push_cursor();
+    set_cursor_vars(row, l.left + 1);
+    const char* t = text(i);
+    for (int n = 0; n < width && t[n]; n++) {
+      write_cell(Cell(uint8_t(t[n]) | (S.core.dialog_colour << 8)));
+      set_cursor_vars(row, l.left + 2 + n);
+    }
+    pop_cursor();
+  }
+
+  void bar(uint8_t attr) const {
+    set_cursor_vars(bar_row(), l.left + 1);
+    colour_run(attr, width);
+  }
+
+  void clear_area() const {
+    bios_scroll(0x06, 0, S.core.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+  }
+
+  void write_page() const {
+    clear_area();
+    for (int r = 0; r < v; r++) write_entry(l.first + r, first_row() + r);
+  }
+
+  void forget_typed() {
+    typed_count = 0;
+    typed[0] = 0;
+  }
+
+  bool begins_with_typed(int i) const {
+    const char* t = text(i);
+    for (int n = 0; n < typed_count; n++)
+      if (t[n] != typed[n]) return false;
+    return true;
+  }
+
+  // Acts on a key of the table; returns whether the selection or the page moved.
+  bool move(uint16_t k) {
+    switch (k) {
+      case key::Up:
+      case key::Left:
+        if (l.selected == 0) return false;
+        if (l.selected == l.first) {
+          l.first--;
+          bios_scroll(0x07, 1, S.core.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          write_entry(l.first, first_row());
+        }
+        l.selected--;
+        return true;
+      case key::Down:
+      case key::Right:
+      case key::Space:
+        if (l.selected == l.count - 1) return false;
+        if (l.selected == last_visible()) {
+          l.first++;
+          bios_scroll(0x06, 1, S.core.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          write_entry(last_visible(), last_row());
+        }
+        l.selected++;
+        return true;
+      case key::PgUp:
+        if (l.selected != l.first) {
+          l.selected = l.first;
+          return true;
+        }
+        if (l.first == 0) return false;
+        l.first = int16_t(l.first - v < 0 ? 0 : l.first - v);
+        l.selected = l.first;
+        write_page();
+        return true;
+      case key::PgDn: {
+        if (l.selected != last_visible()) {
+          l.selected = int16_t(last_visible());
+          return true;
+        }
+        if (last_visible() >= l.count - 1) return false;
+        int last = last_visible() + v;
+        if (last > l.count - 1) last = l.count - 1;
+        l.first = int16_t(last - v + 1);
+        l.selected = int16_t(last);
+        write_page();
+        return true;
+      }
+      case key::Home:
+        if (l.selected == 0 && l.first == 0) return false;
+        l.selected = 0;
+        l.first = 0;
+        write_page();
+        return true;
+      case key::End:
+        if (l.selected == l.count - 1 && l.first == l.count - v) return false;
+        l.selected = int16_t(l.count - 1);
+        l.first = int16_t(l.count - v);
+        write_page();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Adds a typed character and selects the first name (the last entry
+  // excepted) that begins with all typed characters; drops it when none does.
+  void search(uint8_t c) {
+    if (c <= 0x14 || typed_count >= kMaxTyped) return;
+    typed[typed_count++] = char(c);
+    typed[typed_count] = 0;
+    int found = -1;
+    for (int i = 0; i < l.count - 1; i++) {
+      if (begins_with_typed(i)) {
+        found = i;
+        break;
+      }
+    }
+    if (found < 0) {
+      typed[--typed_count] = 0;
+      return;
+    }
+    if (found == l.selected) return;
+    l.selected = int16_t(found);
+    if (found >= l.first && found <= last_visible()) return;
+    l.first = int16_t(found > last_visible() ? found - v + 1 : found);
+    write_page();
+  }
+};
+
+// A remembered position outside a list that has become shorter is brought
+// back, with the selected entry in the window.
+void bring_into_range(PickList& l, int v) {
+  if (l.selected < 0) l.selected = 0;
+  if (l.selected > l.count - 1) l.selected = int16_t(l.count - 1);
+  if (l.first > l.count - v) l.first = int16_t(l.count - v);
+  if (l.first < 0) l.first = 0;
+  if (l.selected < l.first) l.first = l.selected;
+  if (l.selected > l.first + v - 1) l.first = int16_t(l.selected - v + 1);
+}
+}  // namespace
+
+int pick_from_list(PickList& l) {
+  int v = l.bottom - l.top - 1;
+  if (v > l.count) v = l.count;
+  const int width = l.right - l.left - 1;
+  // Nothing to pick from (or no room to show it): ends at once as if Esc were pressed.
+  if (l.count <= 0 || v <= 0 || width <= 0) {
+    beep();
+    S.core.key = key::Esc;
+    S.core.key_char = uint8_t(key::Esc & 0xFF);
+    S.core.key_scan = uint8_t(key::Esc >> 8);
+    l.selected = 0;
+    l.first = 0;
+    return 0;
+  }
+  bring_into_range(l, v);
+
+  push_cursor();
+  push_layer_context();
+  push_value(S.lay.screen_only);
+  S.lay.screen_only = 1;
+  if (!save_rect(l.top, l.left, l.bottom, l.right, 4)) {
+    // The message has been shown; the list is not opened and nothing is chosen.
+    S.core.key = key::Esc;
+    S.core.key_char = uint8_t(key::Esc & 0xFF);
+    S.core.key_scan = uint8_t(key::Esc >> 8);
+    S.lay.screen_only = pop_value();
+    pop_layer_context();
+    pop_cursor();
+    return l.selected;
+  }
+  bios_scroll(0x06, 0, S.core.dialog_colour, l.top, l.left, l.bottom, l.right);
+  uint8_t frame = S.video.frame_colour;
+  S.video.frame_colour = S.core.dialog_colour;
+  draw_frame(l.top, l.left, l.bottom, l.right, 2);
+  S.video.frame_colour = frame;
+  cursor_hidden();
+
+  View view{l, v, width};
+  for (int r = 0; r < v; r++) view.write_entry(l.first + r, view.first_row() + r);
+  view.bar(S.core.highlight_colour);
+
+  for (;;) {
+    read_key();
+    if (S.core.key == key::Enter || S.core.key == key::Esc) break;
+    const uint8_t c = upper(S.core.key_char);
+    view.bar(S.core.dialog_colour);
+    if (view.move(S.core.key)) view.forget_typed();
+    view.search(c);
+    view.bar(S.core.highlight_colour);
+  }
+
+  pop_restore();
+  S.lay.screen_only = pop_value();
+  pop_layer_context();
+  pop_cursor();
+  return l.selected;
+}
+
 int compare_names(const void* a, const void* b) {
-  return std::strncmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b), 13);
+  const char* x = a ? *static_cast<const char* const*>(a) : nullptr;
+  const char* y = b ? *static_cast<const char* const*>(b) : nullptr;
+  if (!x) x = "";
+  if (!y) y = "";
+  for (int i = 0; i < 13; i++) {
+    const int cx = uint8_t(x[i]), cy = uint8_t(y[i]);
+    if (cx != cy) return cx - cy;
+    if (cx == 0) break;
+  }
+  return 0;
 }

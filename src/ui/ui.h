@@ -7,14 +7,19 @@
 enum MenuKind : int16_t { kInactive = 0, kPushKey = 1, kSubMenu = 3, kTitle = 4, kCall = 5, kToggle = 6 };
 
 struct Menu;
+// What an entry acts on; only the member of its kind is set.
+struct MenuAction {
+  void (*call)() = nullptr;   // kCall: the function
+  int16_t* flag = nullptr;    // kToggle: the flag word
+  Menu* menu = nullptr;       // kSubMenu: the menu to open
+};
+
 struct MenuItem {
-  int16_t gap = 0;
+  int16_t gap = 0;            // empty rows above the entry
   const char* text = nullptr;
   int16_t kind = kInactive;
-  uint16_t code = 0;
-  void (*call)() = nullptr;         // kCall: the function
-  int16_t* (*flag)() = nullptr;     // kToggle: the flag word
-  Menu* (*submenu)() = nullptr;     // kSubMenu: the menu to open
+  uint16_t code = 0;          // kPushKey: the KeyCode; kCall: 1 = close all windows first
+  MenuAction action;
 };
 
 struct Menu {
@@ -24,17 +29,19 @@ struct Menu {
   int16_t current = 2;
 };
 
+constexpr int kMaxMenuChoices = 20;  // selectable entries a menu may have
+
 struct MenuState {
   Menu draw, box_field, files, potluck, file_write, file_load, block;
-  int16_t open_count = 0;
-  int16_t outer_screen_only = 0;
-  int16_t pulldown = 0;  // current pull-down of the menu bar
+  int16_t open_count = 0;          // menu windows now on the save heap
+  int16_t outer_screen_only = 0;   // the screen-only flag before the first window opened
+  int16_t pulldown = 0;            // current pull-down of the menu bar, 0 = DRAW MENU
 };
 
 int run_menu(Menu& menu, const uint16_t* exit_keys);
 int run_menu_bar();
 void pop_up_menu(Menu& menu);
-// Fills the static menu headers (called by reset_state's start values).
+// Fills the static menu headers (called by reset_state).
 void init_menus(MenuState& m);
 
 // -------------------------------------------------------------- pick list ----
@@ -45,6 +52,8 @@ struct PickList {
   const char* const* entries = nullptr;
   int16_t top = 0, left = 0, bottom = 0, right = 0;
 };
+
+constexpr int kMaxTyped = 20;  // typed characters of the pick list's search
 
 int pick_from_list(PickList& list);
 int compare_names(const void* a, const void* b);

@@ -1,0 +1,167 @@
+// The terminal backend: shows the emulated PC's text screen on a Linux
+// terminal and turns the terminal's key sequences into BIOS KeyCodes.
+// Written without terminfo: the output uses only CUP, SGR, ?25 and ?1049,
+// which every terminal in use understands, so it does not depend on TERM.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace term {
+
+// ---- Keys ----
+
+enum class KeyStatus {
+  Key,       // `key` holds the KeyCode
+  NeedMore,  // the bytes are the start of a longer sequence
+  NotKey,    // the bytes form no key the PC keyboard has: drop `length` bytes
+};
+
+struct Decoded {
+  KeyStatus status;
+  size_t length;  // bytes used (0 with NeedMore)
+  uint16_t key;
+};
+
+// SS3 P..S are F1..F4 on xterm-like terminals but NumLock, grey /, grey * and
+// grey - on the Linux console, whose F1..F4 come as CSI [A..[D instead.
+enum class Keypad { Xterm, LinuxConsole };
+
+// How long a lone Esc waits for the rest of a sequence.
+constexpr int kEscWaitMs = 50;
+
+// Decodes the first key in `in`. With `timed_out` no more bytes are coming
+// soon, so a prefix is resolved (a lone ESC is the Esc key) instead of
+// waiting. Keys that the PC keyboard BIOS (function 00h) does not return,
+// such as F11 or Alt-Up, are NotKey, as is any unknown sequence, whole.
+Decoded decode_key(std::string_view in, bool timed_out = false, Keypad keypad = Keypad::Xterm);
+
+// ---- Screen ----
+
+// Turns the emulated screen into the bytes that bring a terminal up to date,
+// keeping a shadow of what the terminal shows so that only changes are sent.
+// A terminal smaller than the emulated screen shows the part that holds the
+// cursor.
+class Renderer {
+ public:
+  explicit Renderer(int rows = 25, int cols = 80);
+
+  // The terminal's size changed: the next frame repaints everything.
+  void resize(int rows, int cols);
+  // The terminal's contents are unknown: the next frame repaints everything.
+  void invalidate();
+  // A one-line message laid over the last terminal row (the first one when
+  // the cursor is on the last); empty for none. It never enters video memory.
+  void set_notice(const std::string& text);
+
+  std::string frame(const pc::Machine& m);
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  int view_top() const { return top_; }
+  int view_left() const { return left_; }
+
+ private:
+  struct Style {
+    uint8_t fg = 7, bg = 0;
+    uint8_t flags = 0;
+    bool operator==(const Style&) const = default;
+  };
+  struct Cell {
+    uint8_t ch = ' ';
+    Style style;
+    bool known = false;
+    bool operator==(const Cell&) const = default;
+  };
+
+  void follow_cursor(const pc::Machine& m);
+  Cell wanted(const pc::Machine& m, int r, int c, int notice_row) const;
+
+  int rows_, cols_;
+  int top_ = 0, left_ = 0;  // emulated cell at the terminal's top left
+  std::vector<Cell> shadow_;
+  std::string notice_;
+  Style pen_;
+  bool pen_known_ = false;
+  int cur_row_ = -1, cur_col_ = -1;  // terminal cursor, -1 when unknown
+  int cursor_shown_ = -1;            // 0 hidden, 1 shown, -1 unknown
+};
+
+// True when the emulated cursor is visible: not hidden by bit 5 of its start
+// line, and the start line not below the end line.
+bool cursor_visible(uint16_t shape);
+
+// ---- Adapter ----
+
+// Whether the terminal shows at least 8 colours, judged from the environment
+// alone: NO_COLOR set, no TERM, TERM=dumb, the DEC vtNNN terminals and the
+// "-mono"/"-m" terminfo variants are taken as monochrome.
+bool terminal_has_colour(const char* term, const char* no_color);
+// The adapter a terminal of `rows` rows can show: VGA at 50 rows or more, EGA
+// at 43, CGA below; a monochrome adapter when there is no colour.
+pc::Adapter choose_adapter(int rows, bool colour);
+// Both of the above for the terminal on `fd` and this process's environment.
+pc::Adapter adapter_for_terminal(int fd);
+
+// ---- Backend ----
+
+class TerminalBackend final : public pc::Backend {
+ public:
+  TerminalBackend(int in_fd, int out_fd);
+  ~TerminalBackend() override;
+
+  // Raw mode, the alternate screen, the keyboard modes, and the handlers that
+  // put the terminal back however the program ends.
+  void start();
+  // Puts the terminal back as start() found it.
+  void stop();
+
+  uint16_t wait_key() override;
+  void elapse(uint64_t us) override;
+  void tone(int freq, uint64_t us) override;
+  // Runs `program` (looked up in PATH) with `args` as its arguments.
+  int run_interactive(const std::string& program, const std::vector<std::string>& args) override;
+  [[noreturn]] void exit_program(int status) override;
+
+  const Renderer& renderer() const { return renderer_; }
+
+ private:
+  void enter_terminal();
+  void leave_terminal();
+  void update_screen();
+  void handle_signals();
+  void query_size();
+  void update_notice();
+  void note_tone_start(uint64_t start_us);
+  void sleep_busy_time();
+  void write_out(std::string_view bytes);
+
+  int in_fd_, out_fd_;
+  Keypad keypad_ = Keypad::Xterm;
+  Renderer renderer_;
+  std::string input_;           // bytes read but not yet decoded
+  timespec input_at_{};         // when the last of them arrived
+  bool started_ = false;
+
+  // The notice about a terminal too small for the emulated screen.
+  int noticed_rows_ = -1, noticed_cols_ = -1, noticed_need_ = -1;
+  timespec notice_until_{};
+
+  // Real time kept in step with machine time.
+  uint64_t busy_us_ = 0;
+  bool in_step_ = false;
+  timespec deadline_{};
+
+  // Bell: one ring per run of tones.
+  bool any_tone_ = false;
+  uint64_t last_tone_end_ = 0;
+  bool tone_pending_start_ = false;  // the current tone's start was seen
+  uint64_t current_tone_start_ = 0;
+  bool key_since_tone_ = false;
+};
+
+}  // namespace term

@@ -1,0 +1,388 @@
+// The backend on a real terminal: raw mode and the alternate screen while the
+// program runs, keys decoded from what the terminal sends, the screen sent
+// whenever the program waits, and the terminal put back however it ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace term {
+namespace {
+
+// Set up after the alternate screen so that kitty's per-screen key mode stack
+// is the alternate screen's. Alt sends ESC (1036), NumLock leaves the keypad
+// in application mode (1035); both are saved first (XTSAVE) and restored.
+constexpr char kEnter[] =
+    "\x1b[?1049h"
+    "\x1b[?1036;1035s"
+    "\x1b="
+    "\x1b[?1h"
+    "\x1b[?1036h"
+    "\x1b[?1035l"
+    "\x1b[>1u";
+// The same undone in reverse order.
+constexpr char kLeave[] =
+    "\x1b[<u"
+    "\x1b[?1036;1035r"
+    "\x1b[?1l"
+    "\x1b>"
+    "\x1b[0m"
+    "\x1b[?25h"
+    "\x1b[?1049l";
+
+// How close tones must follow each other to count as one sound (one ring).
+constexpr uint64_t kToneRunGapUs = 100000;
+// Busy time is slept once this much has gathered.
+constexpr uint64_t kSleepChunkUs = 2000;
+// Real time that may be lost to slow output before machine time stops catching up.
+constexpr int64_t kMaxLagNs = 100'000'000;
+// How long the notice about a small terminal stays.
+constexpr int64_t kNoticeNs = 3'000'000'000;
+
+const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+
+// What the signal handlers need, so it is kept where they can reach it
+// without locks or allocation.
+volatile sig_atomic_t g_active = 0;  // the terminal is in the program's modes
+int g_in_fd = -1, g_out_fd = -1;
+termios g_saved;
+bool g_have_saved = false;
+int g_pipe[2] = {-1, -1};  // signals to the main loop: 'w' resize, 'c' continued
+struct sigaction g_old_fatal[kFatalCount], g_old_winch, g_old_cont;
+std::terminate_handler g_old_terminate = nullptr;
+
+void write_raw(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd pf{fd, POLLOUT, 0};
+      ::poll(&pf, 1, 100);
+    } else {
+      return;  // the terminal is gone; nothing more can be shown
+    }
+  }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void restore_now() {
+  if (!g_active) return;
+  g_active = 0;
+  write_raw(g_out_fd, kLeave, sizeof kLeave - 1);
+  if (g_have_saved) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+}
+
+void on_fatal_signal(int sig) {
+  int saved = errno;
+  restore_now();
+  errno = saved;
+  raise(sig);  // the handler was reset to the default on entry
+}
+
+void on_notify_signal(int sig) {
+  int saved = errno;
+  char c = sig == SIGWINCH ? 'w' : 'c';
+  if (g_pipe[1] >= 0) (void)::write(g_pipe[1], &c, 1);
+  errno = saved;
+}
+
+void on_terminate() {
+  restore_now();
+  if (g_old_terminate) g_old_terminate();
+  std::abort();
+}
+
+void restore_at_exit() { restore_now(); }
+
+timespec now_mono() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+int64_t ns_between(const timespec& a, const timespec& b) {
+  return (int64_t(b.tv_sec) - int64_t(a.tv_sec)) * 1'000'000'000 + (int64_t(b.tv_nsec) - int64_t(a.tv_nsec));
+}
+
+timespec add_ns(timespec t, int64_t ns) {
+  int64_t total = int64_t(t.tv_nsec) + ns;
+  t.tv_sec += time_t(total / 1'000'000'000);
+  t.tv_nsec = long(total % 1'000'000'000);
+  if (t.tv_nsec < 0) {
+    t.tv_nsec += 1'000'000'000;
+    t.tv_sec -= 1;
+  }
+  return t;
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) { query_size(); }
+
+TerminalBackend::~TerminalBackend() { stop(); }
+
+void TerminalBackend::start() {
+  if (started_) return;
+  const char* t = std::getenv("TERM");
+  keypad_ = (t && std::string_view(t).starts_with("linux")) ? Keypad::LinuxConsole : Keypad::Xterm;
+  g_in_fd = in_fd_;
+  g_out_fd = out_fd_;
+  g_have_saved = tcgetattr(in_fd_, &g_saved) == 0;
+  if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
+
+  struct sigaction fatal{};
+  fatal.sa_handler = on_fatal_signal;
+  fatal.sa_flags = SA_RESETHAND;
+  sigemptyset(&fatal.sa_mask);
+  for (size_t i = 0; i < kFatalCount; i++) sigaction(kFatalSignals[i], &fatal, &g_old_fatal[i]);
+  struct sigaction notify{};
+  notify.sa_handler = on_notify_signal;
+  notify.sa_flags = SA_RESTART;
+  sigemptyset(&notify.sa_mask);
+  sigaction(SIGWINCH, &notify, &g_old_winch);
+  sigaction(SIGCONT, &notify, &g_old_cont);
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
+  g_old_terminate = std::set_terminate(on_terminate);
+
+  started_ = true;
+  enter_terminal();
+  query_size();
+}
+
+void TerminalBackend::stop() {
+  if (!started_) return;
+  started_ = false;
+  restore_now();
+  std::set_terminate(g_old_terminate);
+  for (size_t i = 0; i < kFatalCount; i++) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
+  sigaction(SIGWINCH, &g_old_winch, nullptr);
+  sigaction(SIGCONT, &g_old_cont, nullptr);
+  for (int& fd : g_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void TerminalBackend::enter_terminal() {
+  if (g_have_saved) {
+    termios raw = g_saved;
+    cfmakeraw(&raw);  // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q become keys
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(in_fd_, TCSAFLUSH, &raw);
+  }
+  g_active = 1;
+  write_out(kEnter);
+  renderer_.invalidate();
+}
+
+void TerminalBackend::leave_terminal() { restore_now(); }
+
+void TerminalBackend::write_out(std::string_view bytes) { write_raw(out_fd_, bytes.data(), bytes.size()); }
+
+void TerminalBackend::query_size() {
+  winsize ws{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) renderer_.resize(ws.ws_row, ws.ws_col);
+  else renderer_.invalidate();
+}
+
+void TerminalBackend::handle_signals() {
+  if (g_pipe[0] < 0) return;
+  bool resized = false, continued = false;
+  char buf[64];
+  ssize_t n;
+  while ((n = ::read(g_pipe[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; i++) (buf[i] == 'w' ? resized : continued) = true;
+  }
+  if (continued && g_active) enter_terminal();  // whoever stopped us may have reset the terminal
+  if (resized || continued) query_size();
+}
+
+void TerminalBackend::update_notice() {
+  const pc::Machine& m = pc::machine();
+  int rows = renderer_.rows(), cols = renderer_.cols();
+  if (rows >= m.rows && cols >= pc::kCols) {
+    renderer_.set_notice("");
+    noticed_rows_ = noticed_cols_ = noticed_need_ = -1;
+    return;
+  }
+  timespec now = now_mono();
+  if (rows != noticed_rows_ || cols != noticed_cols_ || m.rows != noticed_need_) {
+    noticed_rows_ = rows;
+    noticed_cols_ = cols;
+    noticed_need_ = m.rows;
+    notice_until_ = add_ns(now, kNoticeNs);
+  }
+  bool showing = ns_between(now, notice_until_) > 0;
+  renderer_.set_notice(showing ? "SOLKAVER needs 80x" + std::to_string(m.rows) + ": enlarge the terminal" : "");
+}
+
+void TerminalBackend::update_screen() {
+  handle_signals();
+  update_notice();
+  write_out(renderer_.frame(pc::machine()));
+}
+
+uint16_t TerminalBackend::wait_key() {
+  key_since_tone_ = true;
+  in_step_ = false;  // time spent waiting is not owed to the machine
+  busy_us_ = 0;
+  const int64_t esc_wait_ns = int64_t(kEscWaitMs) * 1'000'000;
+  for (;;) {
+    update_screen();
+    if (!input_.empty()) {
+      Decoded d = decode_key(input_, false, keypad_);
+      if (d.status != KeyStatus::NeedMore) {
+        input_.erase(0, d.length);
+        if (d.status == KeyStatus::Key) return d.key;
+        continue;
+      }
+    }
+    // A partial sequence waits for the rest until kEscWaitMs after its last
+    // byte came; the wait may be over already, but bytes that have arrived
+    // meanwhile are read before it is decided.
+    timespec now = now_mono();
+    int timeout_ms = -1;
+    if (!input_.empty()) timeout_ms = int(std::max<int64_t>(0, esc_wait_ns - ns_between(input_at_, now)) / 1'000'000) + 1;
+    if (noticed_rows_ >= 0 && ns_between(now, notice_until_) > 0) {
+      int until_ms = int(ns_between(now, notice_until_) / 1'000'000) + 1;
+      timeout_ms = timeout_ms < 0 ? until_ms : std::min(timeout_ms, until_ms);
+    }
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
+    int n = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    if (n < 0 && errno != EINTR) exit_program(1);
+    if (n > 0 && fds[0].revents) {
+      char buf[256];
+      ssize_t r = ::read(in_fd_, buf, sizeof buf);
+      if (r > 0) {
+        input_.append(buf, size_t(r));
+        input_at_ = now_mono();
+      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+        exit_program(1);  // the terminal has gone away
+      }
+    } else if (n == 0 && !input_.empty() && ns_between(input_at_, now_mono()) >= esc_wait_ns) {
+      Decoded d = decode_key(input_, true, keypad_);
+      input_.erase(0, std::max<size_t>(d.length, 1));
+      if (d.status == KeyStatus::Key) return d.key;
+    }
+  }
+}
+
+void TerminalBackend::elapse(uint64_t us) {
+  const pc::Machine& m = pc::machine();
+  if (m.speaker_freq) note_tone_start(m.speaker_since);
+  busy_us_ += us;
+  if (busy_us_ < kSleepChunkUs) return;
+  update_screen();
+  sleep_busy_time();
+}
+
+void TerminalBackend::sleep_busy_time() {
+  // Sleep to an absolute deadline so that the time spent drawing counts too.
+  timespec now = now_mono();
+  if (!in_step_ || ns_between(deadline_, now) > kMaxLagNs) {
+    deadline_ = now;
+    in_step_ = true;
+  }
+  deadline_ = add_ns(deadline_, int64_t(busy_us_) * 1000);
+  busy_us_ = 0;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline_, nullptr) == EINTR) {
+  }
+}
+
+void TerminalBackend::note_tone_start(uint64_t start_us) {
+  if (tone_pending_start_ && current_tone_start_ == start_us) return;
+  tone_pending_start_ = true;
+  current_tone_start_ = start_us;
+  // A terminal bell cannot follow a melody or a siren: ring once per run.
+  bool ring = !any_tone_ || key_since_tone_ || start_us > last_tone_end_ + kToneRunGapUs;
+  key_since_tone_ = false;
+  if (ring) write_out("\a");
+}
+
+void TerminalBackend::tone(int, uint64_t us) {
+  uint64_t now = pc::machine().clock_us;
+  note_tone_start(now >= us ? now - us : 0);
+  any_tone_ = true;
+  last_tone_end_ = now;
+  tone_pending_start_ = false;
+}
+
+int TerminalBackend::run_interactive(const std::string& program, const std::vector<std::string>& args) {
+  update_screen();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  bool was_active = g_active;
+  leave_terminal();
+  // Like system(): Ctrl-C and Ctrl-\ in the child's terminal are the child's.
+  struct sigaction ignore{}, old_int, old_quit;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  int status = -1;
+  int report[2];  // carries errno from a failed exec; closes by itself on success
+  if (pipe2(report, O_CLOEXEC) == 0) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      ::close(report[0]);
+      for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+      execvp(argv[0], argv.data());
+      int e = errno;
+      (void)::write(report[1], &e, sizeof e);
+      _exit(127);
+    }
+    ::close(report[1]);
+    if (pid > 0) {
+      int e = 0;
+      ssize_t got;
+      while ((got = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+      }
+      int st = 0;
+      pid_t w;
+      while ((w = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
+      }
+      if (got == ssize_t(sizeof e) || w != pid) status = -1;
+      else if (WIFEXITED(st)) status = WEXITSTATUS(st);
+      else if (WIFSIGNALED(st)) status = 128 + WTERMSIG(st);
+    }
+    ::close(report[0]);
+  }
+
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (was_active) enter_terminal();
+  query_size();
+  in_step_ = false;
+  update_screen();
+  return status;
+}
+
+void TerminalBackend::exit_program(int status) {
+  stop();
+  std::exit(status);
+}
+
+}  // namespace term

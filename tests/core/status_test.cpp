@@ -1,0 +1,69 @@
+// The status line at the right end of row 0.
+#include "core/box_fixture.h"
+#include "harness.h"
+
+namespace {
+std::string status_text(const Session& s) { return s.row(0).substr(s.row(0).size() - 11); }
+
+// Status text as UTF-8 glyphs: for the line characters of the draw-mode sign.
+std::string status_glyphs(const Session& s) {
+  std::string row = s.row(0);
+  // The first 69 glyphs are blanks or ASCII here; everything after is the status.
+  size_t pos = 0;
+  for (int i = 0; i < 69; i++) {
+    unsigned char b = row[pos];
+    pos += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  }
+  return row.substr(pos);
+}
+}  // namespace
+
+TEST(StatusLine, FirstLineShowsOvertypeLayerZeroAndTheOrigin) {
+  Session s;
+  s.run("");
+  EXPECT_EQ(status_text(s), " O 00 00,00");
+  for (int c = 69; c < 80; c++) EXPECT_EQ(s.attr(0, c), 0x70);
+  EXPECT_EQ(layer_char(0, 0, 70), ' ');  // never in the design
+}
+
+TEST(StatusLine, Examples) {
+  struct Case {
+    const char* keys;
+    const char* expected;
+  };
+  const char* to_5_12 =
+      "<Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right>"
+      "<Right>";
+  const Case cases[] = {
+      {"", " O 00 05,12"},
+      {"<Alt-F><Ctrl-D><Ins>", "═I F  05,12"},
+      {"<Ctrl-S>", "─O 00 05,12"},
+      {"<Ctrl-B>", "BO 00 05,12"},
+      {"<Ctrl-D><Ctrl-Q>", " O 00 05,12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Session s;
+    s.run(std::string(to_5_12) + c.keys);
+    EXPECT_EQ(status_glyphs(s), c.expected);
+  }
+}
+
+TEST(StatusLine, ShowsTheCurrentLayerIndex) {
+  Session s;
+  s.run("");
+  for (int i = 0; i < 12; i++) make_test_box(2, i * 6, 5, i * 6 + 4);
+  // Into box 12 at columns 66..70, rows 2..5.
+  std::string keys = "<Down><Down><Down>";
+  for (int i = 0; i < 67; i++) keys += "<Right>";
+  s.more(keys + "<Grey+>");
+  ASSERT_EQ(S.lay.current_layer, 12);
+  EXPECT_EQ(status_text(s), " O 12 03,67");
+}
+
+TEST(StatusLine, NotDrawnWhileSwitchedOff) {
+  Session s;
+  s.run("<F5>abc");
+  EXPECT_EQ(status_text(s), "           ");
+  EXPECT_EQ(s.attr(0, 75), 0x0F);
+}

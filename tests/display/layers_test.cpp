@@ -1,0 +1,244 @@
+// The layer table: hit test, writes into the design, composition, absorption.
+#include "harness.h"
+
+namespace {
+// A box Layer made the way a committed New Box leaves it: frame drawn on the
+// screen, the rectangle captured as a plain block at the heap top.
+int make_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
+  int n = S.lay.layer_count;
+  Layer& l = S.lay.layers[n];
+  l = Layer{};
+  l.top = int16_t(top);
+  l.left = int16_t(left);
+  l.bottom = int16_t(bottom);
+  l.right = int16_t(right);
+  l.style = uint8_t(style);
+  l.inside_colour = l.frame_colour = colour;
+  l.saved_row = int16_t(top + 1);
+  l.saved_col = int16_t(left + 1);
+  l.cells = S.heap.top;
+  S.lay.screen_only = 1;
+  bios_scroll(0x06, 0, colour, top, left, bottom, right);
+  uint8_t fc = S.video.frame_colour;
+  S.video.frame_colour = colour;
+  draw_frame(top, left, bottom, right, style);
+  S.video.frame_colour = fc;
+  S.lay.screen_only = 0;
+  save_rect(top, left, bottom, right, kStyleBlockPlain);
+  S.lay.layer_count++;
+  return n;
+}
+
+struct Design : ::testing::Test {
+  Session s;
+  void SetUp() override { s.start(); }
+};
+}  // namespace
+
+using Layers = Design;
+
+TEST_F(Layers, HitTestFindsTheTopmostLayer) {
+  int a = make_box(2, 2, 10, 30, 0, 0x1F);
+  int b = make_box(5, 20, 12, 50, 1, 0x2F);
+  struct { int row, col, want; } cases[] = {{0, 0, 0}, {3, 3, a}, {6, 25, b}, {11, 40, b}, {10, 5, a}, {13, 40, 0}};
+  for (auto& c : cases) {
+    set_cursor_vars(c.row, c.col);
+    EXPECT_EQ(top_layer_at_cursor(), c.want) << c.row << "," << c.col;
+  }
+  S.core.flat = 1;
+  set_cursor_vars(6, 25);
+  EXPECT_EQ(top_layer_at_cursor(), 0);
+  S.lay.block_mark = 1;
+  EXPECT_EQ(top_layer_at_cursor(), b);
+}
+
+TEST_F(Layers, PutCellWithZeroKeepsThatByte) {
+  move_cursor(4, 4);
+  put_cell('A', 0x1E);
+  put_cell(0, 0x4F);
+  EXPECT_EQ(s.ch(4, 4), 'A');
+  EXPECT_EQ(s.attr(4, 4), 0x4F);
+  put_cell('B', 0);
+  EXPECT_EQ(s.ch(4, 4), 'B');
+  EXPECT_EQ(s.attr(4, 4), 0x4F);
+  EXPECT_EQ(layer_char(0, 4, 4), 'B');
+  EXPECT_EQ(layer_attr(0, 4, 4), 0x4F);
+}
+
+TEST_F(Layers, TypingUnderACoveringLayer) {
+  make_box(2, 2, 6, 20, 0, 0x1F);
+  // Undertype off: refused with a beep, nothing changes.
+  move_cursor(4, 5);
+  put_char('Q');
+  EXPECT_EQ(s.beeps(), 1);
+  EXPECT_EQ(s.ch(4, 5), ' ');
+  EXPECT_EQ(layer_char(0, 4, 5), ' ');
+  EXPECT_EQ(layer_char(1, 4, 5), ' ');
+  // Undertype on: stored invisibly in the background, shown once the box goes.
+  S.core.undertype = 1;
+  move_cursor(4, 5);
+  put_char('Q');
+  EXPECT_EQ(s.beeps(), 1);
+  EXPECT_EQ(s.ch(4, 5), ' ');
+  EXPECT_EQ(layer_char(0, 4, 5), 'Q');
+  S.lay.layer_count = 1;
+  repaint_rect(2, 2, 6, 20);
+  EXPECT_EQ(s.ch(4, 5), 'Q');
+}
+
+TEST_F(Layers, FlatModeWritesTheBackgroundOverBoxes) {
+  make_box(2, 2, 6, 20, 0, 0x1F);
+  S.core.flat = 1;
+  move_cursor(4, 5);
+  put_char('F');
+  EXPECT_EQ(s.ch(4, 5), 'F');
+  EXPECT_EQ(s.attr(4, 5), 0x1F);  // flat mode keeps the attribute shown
+  EXPECT_EQ(layer_char(0, 4, 5), 'F');
+  EXPECT_EQ(layer_char(1, 4, 5), ' ');
+  S.core.flat = 0;
+  repaint_rect(0, 0, 24, 79);
+  EXPECT_EQ(s.ch(4, 5), ' ');
+}
+
+TEST_F(Layers, PaintColourAppliesToEveryWriteButScreenOnly) {
+  S.core.paint_colour = 0x4E;
+  move_cursor(1, 1);
+  put_char('P');
+  EXPECT_EQ(s.attr(1, 1), 0x4E);
+  EXPECT_EQ(layer_attr(0, 1, 1), 0x4E);
+  S.lay.screen_only = 1;
+  move_cursor(1, 2);
+  put_cell('S', 0x0A);
+  EXPECT_EQ(s.attr(1, 2), 0x0A);
+  EXPECT_EQ(layer_char(0, 1, 2), ' ');
+}
+
+TEST_F(Layers, PutCharWrapsInTheEditingWindow) {
+  set_window(3, 10, 4, 12, 0x0F);
+  for (char c : std::string("abcdefgh")) put_char(uint8_t(c));
+  EXPECT_EQ(s.row(3).substr(10, 3), "abc");
+  EXPECT_EQ(s.row(4).substr(10, 2), "de");
+  EXPECT_EQ(S.video.cursor_row, 4);
+  EXPECT_EQ(S.video.cursor_col, 12);  // stays on the last column of the last row
+  EXPECT_EQ(s.ch(4, 12), 'h');
+}
+
+TEST_F(Layers, AbsorbSkipsTheStatusArea) {
+  write_string_at(0, 60, "ABCDEFGHIJKLMNOPQRST", 0x0F);
+  absorb_rect(0, 0, 0, 79);
+  EXPECT_EQ(layer_char(0, 0, 60), 'A');
+  EXPECT_EQ(layer_char(0, 0, 68), 'I');
+  EXPECT_EQ(layer_char(0, 0, 69), ' ');
+  EXPECT_EQ(layer_char(0, 0, 79), ' ');
+  S.core.status_flag = 0;
+  absorb_rect(0, 0, 0, 79);
+  EXPECT_EQ(layer_char(0, 0, 69), 'J');
+}
+
+TEST_F(Layers, AbsorbCharactersOnlySkipsBorders) {
+  int b = make_box(2, 2, 6, 20, 0, 0x1F);
+  write_string_at(2, 2, "XXXX", 0x4F);  // over the top border
+  write_string_at(4, 4, "in", 0x4F);
+  S.lay.chars_only = 1;
+  absorb_rect(2, 2, 6, 20);
+  S.lay.chars_only = 0;
+  EXPECT_EQ(layer_char(b, 2, 3), 0xC4);
+  EXPECT_EQ(layer_char(b, 4, 4), 'i');
+  EXPECT_EQ(layer_attr(b, 4, 4), 0x1F);  // attributes stay
+}
+
+TEST_F(Layers, EnterLayerTakesTheCursorOffTheBorder) {
+  int b = make_box(2, 2, 6, 20, 0, 0x1F);
+  move_cursor(2, 2);
+  select_layer_under_cursor(0);
+  EXPECT_EQ(S.lay.current_layer, b);
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.cursor_col(), 3);
+  EXPECT_EQ(S.video.win_top, 3);
+  EXPECT_EQ(S.video.win_right, 19);
+  EXPECT_EQ(S.video.text_colour, 0x1F);
+  // A Blank box's inside is its whole rectangle.
+  int blank = make_box(10, 10, 12, 30, 4, 0x2E);
+  move_cursor(10, 10);
+  select_layer_under_cursor(0);
+  EXPECT_EQ(S.lay.current_layer, blank);
+  EXPECT_EQ(S.video.win_top, 10);
+  EXPECT_EQ(S.video.win_left, 10);
+  EXPECT_EQ(s.cursor_row(), 10);
+  S.core.key = 0x4A2D;
+  leave_layer();
+  EXPECT_EQ(S.lay.current_layer, 0);
+  leave_layer();  // Grey - on the background
+  EXPECT_EQ(s.beeps(), 1);
+  move_cursor(20, 70);
+  select_layer_under_cursor(0);
+  EXPECT_EQ(s.beeps(), 2);
+  select_layer_under_cursor(1);
+  EXPECT_EQ(s.beeps(), 2);
+}
+
+TEST_F(Layers, LayerContextParksAndResumes) {
+  int b = make_box(2, 2, 6, 20, 0, 0x1F);
+  move_cursor(4, 5);
+  select_layer_under_cursor(0);
+  push_layer_context();
+  EXPECT_EQ(S.lay.current_layer, 0);
+  EXPECT_EQ(s.cursor_row(), 4);
+  EXPECT_EQ(s.cursor_col(), 5);
+  EXPECT_EQ(S.video.win_bottom, 24);
+  pop_layer_context();
+  EXPECT_EQ(S.lay.current_layer, b);
+  EXPECT_EQ(S.video.win_bottom, 5);
+}
+
+TEST_F(Layers, BlockFillsRespectBoxEdges) {
+  int plain = make_box(2, 2, 6, 10, 0, 0x1F);
+  int blank = make_box(2, 20, 6, 28, 4, 0x2E);
+  S.lay.block_mark = 1;  // block commands run in block-mark mode
+  colour_rect(0, 0, 8, 40, 0x4C);
+  EXPECT_EQ(layer_attr(0, 0, 0), 0x4C);
+  EXPECT_EQ(layer_attr(plain, 2, 2), 0x1F);   // border untouched
+  EXPECT_EQ(layer_attr(plain, 3, 3), 0x4C);   // inside coloured
+  EXPECT_EQ(layer_attr(blank, 2, 20), 0x2E);  // a Blank box keeps its outermost Cells
+  EXPECT_EQ(layer_attr(blank, 3, 21), 0x4C);
+  fill_rect_char(0, 0, 8, 40, '#');
+  EXPECT_EQ(layer_char(plain, 2, 2), 0xDA);
+  EXPECT_EQ(layer_char(plain, 3, 3), '#');
+  EXPECT_EQ(layer_char(blank, 2, 20), '#');   // ... but is filled to its edges
+  EXPECT_EQ(S.core.flat, 0);
+}
+
+TEST(FitBackground, From25To43Rows) {
+  Session s(pc::Adapter::EGA);
+  s.start();
+  int b = make_box(3, 3, 8, 30, 1, 0x1F);
+  write_string_at(5, 5, "box text", 0x1F);
+  absorb_rect(5, 5, 5, 12);
+  int before = S.heap.top;
+  pc::bios_load_8x8_font();
+  detect_rows();
+  fit_background_rows();
+  EXPECT_EQ(S.lay.layers[0].bottom, 42);
+  EXPECT_EQ(S.heap.top, before + 18 * 80);
+  EXPECT_EQ(S.lay.layers[b].cells, 43 * 80);
+  repaint_rect(0, 0, 42, 79);
+  EXPECT_EQ(s.ch(5, 5), 'b');
+  EXPECT_EQ(s.ch(5, 12), 't');
+  EXPECT_EQ(s.ch(3, 3), 0xC9);
+  for (int r = 25; r < 43; r++) {
+    EXPECT_EQ(layer_char(0, r, 0), ' ');
+    EXPECT_EQ(layer_attr(0, r, 79), 0x0F);
+  }
+}
+
+TEST(FitBackground, FullHeapKeepsTheBackground) {
+  Session s(pc::Adapter::EGA);
+  s.start();
+  S.heap.top = kHeapCells - 100;
+  pc::bios_load_8x8_font();
+  detect_rows();
+  fit_background_rows();
+  EXPECT_EQ(S.lay.layers[0].bottom, 24);
+  EXPECT_EQ(S.heap.top, kHeapCells - 100);
+  EXPECT_EQ(s.beeps(), 1);
+}

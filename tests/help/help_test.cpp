@@ -1,0 +1,333 @@
+// The help viewer: loading the help file and showing it at any key wait.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "harness.h"
+#include "platform/cp437.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+const std::vector<uint8_t>& built_help() {
+  static const std::vector<uint8_t> bytes = read_file(SOLKAVER_HELP_FILE);
+  return bytes;
+}
+
+std::string screen() { return headless::screen_text() + headless::screen_attrs(); }
+
+// The screen shows rows 0..rows-1 of this image (Cells beyond it black).
+void expect_image_on_screen(const Session& s, const std::vector<uint8_t>& image, int rows) {
+  for (int r = 0; r < rows; r++) {
+    for (int c = 0; c < 80; c++) {
+      size_t i = size_t(r * 80 + c) * 2;
+      uint8_t ch = i < image.size() ? image[i] : 0;
+      uint8_t attr = i + 1 < image.size() ? image[i + 1] : 0;
+      ASSERT_EQ(s.ch(r, c), ch) << "row " << r << " column " << c;
+      ASSERT_EQ(s.attr(r, c), attr) << "row " << r << " column " << c;
+    }
+  }
+}
+
+// Text of rows first..last of the built help image.
+std::string help_text(int first, int last) {
+  std::string out;
+  for (int r = first; r <= last; r++) {
+    for (int c = 0; c < 80; c++) out += cp437::glyph(built_help()[size_t(r * 80 + c) * 2]);
+    out += "\n";
+  }
+  return out;
+}
+}  // namespace
+
+TEST(HelpFile, IsOneScreenWhoseFirst25RowsAreACompleteHelp) {
+  ASSERT_EQ(built_help().size(), size_t(kHelpBytes));
+  std::string top = help_text(0, 24);
+  // Every command key, the edit keys and the draw modes are on the 25-row part.
+  const char* expected[] = {"Esc", "F2", "F3", "Alt-F3", "F4", "F5", "F6", "F8", "F9", "F10", "F1", "Grey +",
+                            "Grey -", "Alt-A", "Alt-B", "Alt-C", "Alt-D", "Alt-E", "Alt-F", "Alt-G", "Alt-J",
+                            "Alt-M", "Alt-O", "Alt-P", "Alt-S", "Alt-U", "Alt-X", "Alt-Z", "Ctrl-A", "Ctrl-B",
+                            "Ctrl-D", "Ctrl-J", "Ctrl-L", "Ctrl-P", "Ctrl-Q", "Ctrl-S", "Ctrl-U", "Ins", "Enter",
+                            "Backspace", "Ctrl-C", "Home", "End", "PgUp", "PgDn", "Tab", "S-Tab", "Del",
+                            "Ctrl-← →", "Arrows", "single lines", "double lines", "blank", "any character",
+                            "quit drawing", "menu", "block", "exit SOLKAVER"};
+  for (const char* e : expected) EXPECT_NE(top.find(e), std::string::npos) << e;
+  // Both parts are framed: the first 25 rows stand on their own.
+  EXPECT_EQ(help_text(0, 0).substr(0, 3), "╔");
+  EXPECT_EQ(help_text(24, 24).substr(0, 3), "╚");
+  EXPECT_EQ(help_text(25, 25).substr(0, 3), "╔");
+  EXPECT_EQ(help_text(42, 42).substr(0, 3), "╚");
+  for (int r = 0; r < 43; r++)
+    for (int c = 0; c < 80; c++) EXPECT_LT(built_help()[size_t(r * 80 + c) * 2 + 1], 0x80) << "no blinking";
+}
+
+TEST(Help, F1ShowsTheFirst25RowsWithTheCursorInTheCorner) {
+  Session s;
+  s.run("ab<F1>");  // the keys run out while the help is up
+  expect_image_on_screen(s, built_help(), 25);
+  EXPECT_EQ(s.cursor_row(), 24);
+  EXPECT_EQ(s.cursor_col(), 79);
+  EXPECT_EQ(S.help.available, 0);
+}
+
+TEST(Help, AnyKeyClosesItAndIsUsedUp) {
+  Session s;
+  s.run("ab");
+  std::string before = screen();
+  int row = s.cursor_row(), col = s.cursor_col();
+  s.more("<F1>x");
+  EXPECT_EQ(screen(), before);  // the x closed the help and was not typed
+  EXPECT_EQ(s.cursor_row(), row);
+  EXPECT_EQ(s.cursor_col(), col);
+  EXPECT_EQ(S.help.available, 1);
+  EXPECT_EQ(S.heap.top, 25 * 80);
+  EXPECT_EQ(s.beeps(), 0);
+  s.more("c");
+  EXPECT_EQ(s.row(0).substr(0, 3), "abc");
+}
+
+TEST(Help, F1InsideTheHelpBeepsAndKeepsItOpen) {
+  Session s;
+  s.run("<F1><F1><F1>");
+  expect_image_on_screen(s, built_help(), 25);
+  EXPECT_EQ(s.beeps(), 2);
+  Session t;
+  t.run("<F1><F1>x");
+  EXPECT_EQ(t.beeps(), 1);
+  EXPECT_EQ(t.row(0).substr(0, 5), "     ");
+  EXPECT_EQ(S.help.available, 1);
+}
+
+TEST(Help, TheMenuOrPromptThatWasWaitingGoesOnWaiting) {
+  // The closing key would have chosen something had it reached the wait.
+  struct Case {
+    const char* open;
+    const char* closing;
+  } cases[] = {
+      {"<F10>", "D"},  // the hot key of "Double Lines"
+      {"<Esc>", "y"},  // "Exit: are you sure?"
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.run(c.open);
+    std::string waiting = screen();
+    Session t;
+    EXPECT_TRUE(t.run(std::string(c.open) + "<F1>" + c.closing)) << c.open;
+    EXPECT_EQ(screen(), waiting) << c.open;
+    EXPECT_EQ(S.core.draw_double, 0);
+  }
+  Session s;
+  s.start();
+  std::string before = screen();
+  s.keys("<F1>xy");
+  show_message("a message");  // its key wait sees neither F1 nor the x
+  EXPECT_EQ(S.core.key, pc::key_for_char('y'));
+  EXPECT_EQ(screen(), before);
+}
+
+TEST(Help, AllFortyThreeRowsAfterTheSwitchOnAnEga) {
+  Session s(pc::Adapter::EGA);
+  s.run("<Alt-E>");
+  ASSERT_EQ(S.video.rows, 43);
+  std::string before = screen();
+  s.more("<F1>");
+  expect_image_on_screen(s, built_help(), 43);
+  EXPECT_EQ(s.cursor_row(), 42);
+  EXPECT_EQ(s.cursor_col(), 79);
+  Session t(pc::Adapter::EGA);
+  t.run("<Alt-E>");
+  t.more("<F1>x");
+  EXPECT_EQ(screen(), before);
+}
+
+TEST(Help, FiftyRowsShowBlackBelowTheImage) {
+  Session s(pc::Adapter::VGA, 50);
+  s.run("<F1>");
+  expect_image_on_screen(s, built_help(), 50);
+  Session t(pc::Adapter::VGA, 50);
+  t.run("");
+  std::string before = screen();
+  t.more("<F1>x");
+  EXPECT_EQ(screen(), before);
+}
+
+TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
+  for (const char* keys : {"ab<Alt-S>", "ab<Alt-F><Alt-S>"}) {  // also in flat mode
+    Session s;
+    s.run(keys);
+    ASSERT_EQ(S.video.snow, 1);
+    s.more("<F1>");
+    expect_image_on_screen(s, built_help(), 25);
+    ASSERT_EQ(S.lay.layer_count, 2);
+    EXPECT_EQ(S.lay.layers[1].bottom, 24);
+    EXPECT_EQ(S.heap.top, 2000 + 2004 + 2000);  // background, the saved screen, the image
+    EXPECT_EQ(layer_char(1, 0, 0), built_help()[0]);
+  }
+
+  Session s;
+  s.run("ab<Alt-S>");
+  std::string before = screen();
+  int row = s.cursor_row(), col = s.cursor_col();
+
+  Session t;
+  t.run("ab<Alt-S>");
+  // A record a command keeps in the slot above the table survives the help.
+  S.lay.layers[1].top = 7;
+  S.lay.layers[1].cells = 1234;
+  int32_t mark_before = S.heap.mark_before, mark_after = S.heap.mark_after;
+  t.more("<F1>x");
+  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(t.cursor_row(), row);
+  EXPECT_EQ(t.cursor_col(), col);
+  EXPECT_EQ(S.lay.layer_count, 1);
+  EXPECT_EQ(S.lay.layers[1].top, 7);
+  EXPECT_EQ(S.lay.layers[1].cells, 1234);
+  EXPECT_EQ(S.heap.top, 2000);
+  EXPECT_EQ(S.heap.mark_before, mark_before);
+  EXPECT_EQ(S.heap.mark_after, mark_after);
+  EXPECT_EQ(layer_char(0, 0, 0), 'a');
+  EXPECT_EQ(t.beeps(), 0);
+}
+
+TEST(Help, SnowSuppressionWithoutRoomOnTheHeapStillShowsAndRestores) {
+  for (const char* keys : {"<F1>", "<F1>x"}) {
+    Session s;
+    s.run("ab<Alt-S>");
+    S.heap.top = 14000;  // as if pop-ups were open: no room for the save and the image
+    std::string before = screen();
+    s.more(keys);
+    if (std::string(keys) == "<F1>") {
+      expect_image_on_screen(s, built_help(), 25);
+      EXPECT_EQ(S.lay.layer_count, 1);
+    } else {
+      EXPECT_EQ(screen(), before);
+    }
+    EXPECT_EQ(S.heap.top, 14000);
+  }
+}
+
+TEST(Help, WithoutTheSaveBufferTheScreenWaitsAboveTheHeapTop) {
+  for (int heap_top : {2000, 17000}) {  // room for the screen, no room at all
+    Session s;
+    s.run("ab");
+    S.help.save_reserved = 0;
+    S.heap.top = heap_top;
+    std::string before = screen();
+    s.more("<F1>");  // the keys run out while the help is up
+    if (heap_top == 2000) expect_image_on_screen(s, built_help(), 25);
+    else EXPECT_EQ(screen(), before);
+    EXPECT_EQ(s.beeps(), heap_top == 2000 ? 0 : 1);
+    EXPECT_EQ(S.heap.top, heap_top);
+  }
+  Session s;
+  s.run("ab");
+  std::string before = screen();
+  S.help.save_reserved = 0;
+  s.more("<F1>x");
+  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(S.heap.top, 2000);
+}
+
+TEST(Help, ABlockBeingDraggedAboveTheHeapTopKeepsItsCells) {
+  Session s;
+  s.run("ab<Alt-S>");
+  // A block Layer whose Cells lie just above the heap top, as while a block is dragged.
+  Layer& block = S.lay.layers[1];
+  block.top = 5, block.left = 5, block.bottom = 14, block.right = 14, block.cells = S.heap.top;
+  S.lay.layer_count = 2;
+  for (int i = 0; i < 100; i++) S.heap.cells[2000 + i] = Cell(0x4E00 | ('0' + i % 10));
+  std::string before = screen();
+  s.more("<F1>x");
+  EXPECT_EQ(screen(), before);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(S.heap.cells[2000 + i], Cell(0x4E00 | ('0' + i % 10))) << i;
+  EXPECT_EQ(S.heap.top, 2000);
+}
+
+TEST(Help, FlatModeKeepsItsValue) {
+  Session s;
+  s.run("<Alt-F><F1>x");
+  EXPECT_EQ(S.core.flat, 1);
+  Session t(pc::Adapter::VGA, 25, false);
+  S.help.look_in_program_dir = 0;
+  t.run("<Enter><Alt-F><F1>");
+  EXPECT_EQ(S.core.flat, 1);
+}
+
+TEST(Help, MissingFileIsReportedOnceAndF1OnlyBeeps) {
+  Session s(pc::Adapter::VGA, 25, false);
+  S.help.look_in_program_dir = 0;
+  s.run("");
+  EXPECT_EQ(s.row(0).substr(0, 48), "Can't open help file...press any key to continue");
+  EXPECT_EQ(s.beeps(), 1);
+
+  Session t(pc::Adapter::VGA, 25, false);
+  S.help.look_in_program_dir = 0;
+  t.run("x<F1><F1>y");  // x answers the message
+  EXPECT_EQ(t.beeps(), 3);
+  EXPECT_EQ(S.help.available, 0);
+  EXPECT_EQ(t.row(0).substr(0, 2), "y ");  // the design starts with the cursor at 0,0
+  EXPECT_EQ(t.cursor_col(), 1);
+  EXPECT_EQ(S.heap.top, 2000);
+}
+
+TEST(Help, FoundThroughPath) {
+  struct Case {
+    const char* name;
+    const char* separator;
+    bool read_only;
+  } cases[] = {
+      {"solkaver.hlp", ":", false},
+      {"SOLKAVER.HLP", ":", true},  // an installed copy without write permission
+      {"Solkaver.Hlp", ";", false},
+  };
+  for (const Case& c : cases) {
+    Session s(pc::Adapter::VGA, 25, false);
+    S.help.look_in_program_dir = 0;
+    fs::create_directories(s.dir.path / "empty");
+    fs::create_directories(s.dir.path / "bin");
+    fs::copy_file(SOLKAVER_HELP_FILE, s.dir.path / "bin" / c.name);
+    if (c.read_only) ::chmod((s.dir.path / "bin" / c.name).c_str(), 0444);
+    std::string path = (s.dir.path / "missing").string() + c.separator + c.separator +
+                       (s.dir.path / "empty").string() + c.separator + (s.dir.path / "bin").string();
+    setenv("PATH", path.c_str(), 1);
+    s.run("<F1>");
+    EXPECT_EQ(s.beeps(), 0) << c.name;
+    expect_image_on_screen(s, built_help(), 25);
+  }
+}
+
+TEST(Help, FoundBesideTheProgram) {
+  if (!fs::exists(fs::path(dos::program_dir()) / "solkaver.hlp")) GTEST_SKIP() << "no help file beside the tests";
+  Session s(pc::Adapter::VGA, 25, false);
+  S.help.look_in_program_dir = 1;
+  s.run("<F1>");
+  EXPECT_EQ(s.beeps(), 0);
+  expect_image_on_screen(s, built_help(), 25);
+}
+
+TEST(Help, OnlyTheFirst6880BytesOfALongFileAndZerosAfterAShortOne) {
+  std::vector<uint8_t> longer(kHelpBytes + 500);
+  for (size_t i = 0; i < longer.size(); i++) longer[i] = uint8_t(i < size_t(kHelpBytes) ? 'A' + i % 26 : 'Z');
+  std::vector<uint8_t> shorter = {'H', 0x1E, 'i', 0x1E};
+  for (const auto* bytes : {&longer, &shorter}) {
+    Session s(pc::Adapter::EGA);
+    write_file(s.dir.path / "solkaver.hlp", *bytes);
+    s.run("<Alt-E><F1>");
+    ASSERT_EQ(S.video.rows, 43);
+    expect_image_on_screen(s, std::vector<uint8_t>(bytes->begin(), bytes->begin() + std::min<size_t>(bytes->size(), kHelpBytes)), 43);
+    EXPECT_EQ(S.help.image[kHelpBytes - 1], bytes->size() > size_t(kHelpBytes) ? (*bytes)[kHelpBytes - 1] : 0);
+  }
+}

@@ -1,0 +1,182 @@
+// The one-line editor, the yes/no question and the value stack.
+#include <cstring>
+
+#include "core/box_fixture.h"
+#include "core/keys.h"
+#include "harness.h"
+
+namespace {
+uint16_t code_of(const std::string& notation) {
+  std::vector<uint16_t> k;
+  std::string error;
+  EXPECT_TRUE(headless::parse_keys(notation, k, error)) << error;
+  return k.empty() ? 0 : k.back();
+}
+
+std::string text(const Session& s, int r, int c, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += char(s.ch(r, c + i));
+  return out;
+}
+
+const uint16_t kEnterEsc[] = {key::Enter, key::Esc, 0};
+const uint16_t kForm[] = {key::CtrlEnd, key::CtrlW, key::Esc, key::Down, key::Up, key::Enter, 0};
+}  // namespace
+
+TEST(EditLine, Cases) {
+  struct Case {
+    const char* before;
+    char mode;
+    const char* set;
+    char insert;
+    const char* keys;
+    const char* after;
+    const char* ended_by;
+  };
+  const Case cases[] = {
+      {"AB ", '&', nullptr, 'O', "X<Enter>", "XB ", "<Enter>"},
+      {"AB ", '&', nullptr, 'O', "<End>Z", "ABZ", "Z"},  // typing at the last position ends
+      {"AB ", '&', nullptr, 'I', "X<Enter>", "XAB", "<Enter>"},  // the trailing blank is lost
+      {"ONE TWO  ", '&', nullptr, 'O', "<Ctrl-T><Enter>", "TWO      ", "<Enter>"},
+      {"AB ", '&', nullptr, 'O', "<BS>", "AB ", "<BS>"},
+      {"AB ", '&', nullptr, 'O', "<Left>", "AB ", "<Left>"},
+      {"AB ", '&', nullptr, 'O', "<End><Right>", "AB ", "<Right>"},
+      {"ABC", '&', nullptr, 'O', "<End><Home>X<Enter>", "XBC", "<Enter>"},
+      {"ABCD", '&', nullptr, 'O', "<Right><Ctrl-Y><Enter>", "A   ", "<Enter>"},
+      {"ABCD", '&', nullptr, 'O', "<Right><Del><Enter>", "ACD ", "<Enter>"},
+      {"ABCD", '&', nullptr, 'O', "<Right><Ctrl-G><Ctrl-G><Enter>", "AD  ", "<Enter>"},
+      {"ABCD", '&', nullptr, 'O', "<Right><Right><BS><Enter>", "ACD ", "<Enter>"},
+      {"ABCD", '&', nullptr, 'O', "<Right><Right><Ins>x<Enter>", "ABxC", "<Enter>"},  // Ins flips the mode
+      {"AB ", '&', nullptr, 'O', "<F5><PgDn><Up><Enter>", "AB ", "<Enter>"},
+      {"   ", '9', nullptr, 'O', "a1b 2", "1 2", "2"},
+      {"   ", '9', "abc", 'O', "a1<Enter>", "1  ", "<Enter>"},  // the caller's set is not used
+      {"   ", '!', nullptr, 'O', "a<Enter>", "A  ", "<Enter>"},
+      {"   ", 'b', nullptr, 'O', "a<Enter>", "A  ", "<Enter>"},
+      {"   ", '&', nullptr, 'O', "a<Enter>", "a  ", "<Enter>"},
+      {"   ", '&', nullptr, 'O', ",;#$%&<Esc>", "   ", "<Esc>"},  // not in the default set
+      {"F", 'b', "FM", 'O', "xm", "M", "m"},
+      {"N", 'Y', nullptr, 'O', "xay", "Y", "y"},
+      {"N", 'Y', nullptr, 'O', "<Right>", "N", "<Right>"},
+      {"ABC", '!', nullptr, 'O', "<Right>\\<Esc>", "A\\C", "<Esc>"},
+      {"", '&', nullptr, 'O', "x", "", "x"},  // a field without width ends at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " " + c.mode + " " + c.keys);
+    Session s;
+    s.start();
+    S.core.insert_mode = uint8_t(c.insert);
+    char buf[16];
+    std::strcpy(buf, c.before);
+    s.keys(c.keys);
+    uint16_t k = 0;
+    EXPECT_NO_THROW(k = edit_line(10, 5, buf, kEnterEsc, c.mode, c.set));
+    EXPECT_STREQ(buf, c.after);
+    EXPECT_EQ(k, code_of(c.ended_by));
+    EXPECT_EQ(text(s, 10, 5, int(std::strlen(c.after))), c.after);
+  }
+}
+
+TEST(EditLine, PositionAndHighlight) {
+  Session s;
+  s.start();
+  char buf[] = "AB ";
+  s.keys("X");
+  EXPECT_THROW(edit_line(10, 5, buf, kForm, '&', nullptr), headless::KeysExhausted);
+  EXPECT_STREQ(buf, "XB ");
+  EXPECT_EQ(s.cursor_row(), 10);
+  EXPECT_EQ(s.cursor_col(), 6);  // position 1
+  EXPECT_FALSE(s.cursor_hidden());
+  for (int c = 5; c < 8; c++) EXPECT_EQ(s.attr(10, c), 0x70);
+  EXPECT_EQ(s.attr(10, 8), 0x0F);
+  // The form's exit keys end editing with that key.
+  s.keys("<Down>");
+  EXPECT_EQ(edit_line(10, 5, buf, kForm, '&', nullptr), key::Down);
+  EXPECT_EQ(S.lay.layer_count, 1);  // the design is untouched
+  EXPECT_EQ(layer_char(0, 10, 5), ' ');
+}
+
+TEST(AskYesNo, Answers) {
+  struct Case {
+    const char* keys;
+    int result;
+  };
+  const Case cases[] = {{"<Enter>", 0}, {"y", 1}, {"Y", 1}, {"n", 0}, {"<Esc>", 0},
+                        {"<Left>", 0},  {"<BS>", 0}, {"xq<Enter>", 0}, {"xy", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Session s;
+    s.run("<Down><Down>hello");
+    s.keys(c.keys);
+    int r = -1;
+    EXPECT_NO_THROW(r = ask_yes_no("Exit: are you sure?"));
+    EXPECT_EQ(r, c.result);
+  }
+}
+
+TEST(AskYesNo, LeavesScreenFlagsLayerAndCursorAsTheyWere) {
+  Session s;
+  s.run("hello");
+  make_test_box(0, 40, 4, 60);
+  std::string keys = "<Down><Down>";
+  for (int i = 0; i < 50; i++) keys += "<Right>";
+  s.more(keys + "<Grey+>");
+  ASSERT_EQ(S.lay.current_layer, 1);
+  std::string row0 = s.row(0), row1 = s.row(1);
+  const int top = S.heap.top, row = s.cursor_row(), col = s.cursor_col();
+  s.keys("y");
+  EXPECT_EQ(ask_yes_no("Zap: are you sure?"), 1);
+  EXPECT_EQ(s.row(0), row0);
+  EXPECT_EQ(s.row(1), row1);
+  EXPECT_EQ(S.heap.top, top);
+  EXPECT_EQ(S.lay.screen_only, 0);
+  EXPECT_EQ(S.line.value_count, 0);
+  EXPECT_EQ(S.lay.current_layer, 1);
+  EXPECT_EQ(S.video.text_colour, 0x1E);
+  EXPECT_EQ(s.cursor_row(), row);
+  EXPECT_EQ(s.cursor_col(), col);
+  EXPECT_FALSE(s.cursor_hidden());
+  EXPECT_EQ(layer_char(0, 0, 0), 'h');
+  EXPECT_EQ(layer_char(1, 1, 41), ' ');
+}
+
+TEST(AskYesNo, QuestionOnTheTopRows) {
+  Session s;
+  s.run("<Down>abc");
+  S.lay.screen_only = 1;  // kept across the question
+  EXPECT_THROW(ask_yes_no("Zap: are you sure?"), headless::KeysExhausted);
+  EXPECT_EQ(text(s, 0, 0, 20), "Zap: are you sure? N");
+  EXPECT_EQ(s.attr(0, 0), 0x0F);
+  EXPECT_EQ(s.attr(0, 19), 0x70);
+  EXPECT_EQ(text(s, 1, 0, 3), "   ");  // the second row is blanked
+  EXPECT_EQ(s.cursor_row(), 0);
+  EXPECT_EQ(s.cursor_col(), 19);
+  EXPECT_EQ(S.line.values[0], 1);
+}
+
+TEST(AskYesNo, WithoutRoomOnTheHeapTheQuestionIsStillAsked) {
+  Session s;
+  s.run("<Down>abc");
+  S.heap.top = kHeapCells - 100;  // rows 0 and 1 do not fit
+  s.keys("<Space>y");
+  EXPECT_EQ(ask_yes_no("Exit: are you sure?"), 1);
+  EXPECT_EQ(S.heap.top, kHeapCells - 100);
+  EXPECT_EQ(text(s, 1, 0, 3), "abc");  // recomposed from the Layers
+  EXPECT_EQ(text(s, 0, 0, 19), std::string(19, ' '));
+  EXPECT_EQ(s.beeps(), 1);  // the heap message
+}
+
+TEST(ValueStack, LastInFirstOutAndSafeBeyondFifty) {
+  Session s;
+  push_value(7);
+  push_value(-3);
+  EXPECT_EQ(pop_value(), -3);
+  EXPECT_EQ(pop_value(), 7);
+  EXPECT_EQ(pop_value(), 0);  // empty
+  EXPECT_EQ(S.line.value_count, 0);
+  for (int i = 0; i < 52; i++) push_value(int16_t(i + 1));
+  EXPECT_EQ(pop_value(), 0);  // not stored
+  EXPECT_EQ(pop_value(), 0);
+  EXPECT_EQ(pop_value(), 50);  // the rest still pair up
+  for (int i = 49; i >= 1; i--) EXPECT_EQ(pop_value(), i);
+  EXPECT_EQ(S.line.value_count, 0);
+}

@@ -1,0 +1,434 @@
+// The terminal backend on a pseudo-terminal: terminal modes, keys, frames,
+// timing, the bell, interactive children and restoring the terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/terminal.h"
+#include "platform/vt_screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ms_since(Clock::time_point t) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// A pseudo-terminal whose output is collected as it comes.
+class Pty {
+ public:
+  Pty(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = uint16_t(rows);
+    ws.ws_col = uint16_t(cols);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+    reader_ = std::thread([this] { read_loop(); });
+  }
+  ~Pty() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+  std::string path() const { return ttyname(slave_); }
+
+  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = uint16_t(rows);
+    ws.ws_col = uint16_t(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // Everything sent since the last call, once the output has gone quiet.
+  std::string take() {
+    size_t seen = SIZE_MAX;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::lock_guard<std::mutex> lock(mu_);
+      if (out_.size() == seen) {
+        std::string s;
+        s.swap(out_);
+        return s;
+      }
+      seen = out_.size();
+    }
+  }
+
+ private:
+  void read_loop() {
+    while (!stop_) {
+      pollfd pf{master_, POLLIN, 0};
+      if (poll(&pf, 1, 10) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(mu_);
+      out_.append(buf, size_t(n));
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::string out_;
+};
+
+size_t count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
+
+struct BackendTest : ::testing::Test {
+  void SetUp() override { pc::power_on(pc::Adapter::CGA); }
+  void TearDown() override { pc::set_backend(nullptr); }
+  pc::Machine& m = pc::machine();
+};
+
+TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
+  Pty pty(25, 80);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  b.start();
+  termios during{};
+  tcgetattr(pty.slave(), &during);
+  EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) << "Ctrl-C, Ctrl-Z are keys";
+  EXPECT_FALSE(during.c_iflag & (IXON | ICRNL)) << "Ctrl-S, Ctrl-Q are keys, Enter stays CR";
+  std::string started = pty.take();
+  b.stop();
+  std::string stopped = pty.take();
+
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  // kitty keeps a key mode stack per screen: push on the alternate one, pop before leaving it.
+  EXPECT_LT(started.find("\x1b[?1049h"), started.find("\x1b[>1u"));
+  EXPECT_LT(stopped.find("\x1b[<u"), stopped.find("\x1b[?1049l"));
+  EXPECT_NE(stopped.find("\x1b>"), std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[?1l"), std::string::npos);
+#ifdef HAVE_VTERM
+  VtScreen vt(25, 80);
+  vt.feed(started);
+  EXPECT_TRUE(vt.alt_screen);
+  vt.feed("\x1b[?25l" + stopped);
+  EXPECT_FALSE(vt.alt_screen);
+  EXPECT_TRUE(vt.cursor_visible);
+#endif
+}
+
+TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  m.colour_mem[(3 * 80 + 4) * 2] = 'Q';
+  m.cursor_row = 3;
+  m.cursor_col = 5;
+  pty.type("\x1b[Aa\x1bOR\x03\x1b[13;3~");
+  EXPECT_EQ(b.wait_key(), 0x4800);
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  EXPECT_EQ(b.wait_key(), 0x3D00);
+  EXPECT_EQ(b.wait_key(), 0x2E03);
+  EXPECT_EQ(b.wait_key(), 0x6A00);
+#ifdef HAVE_VTERM
+  VtScreen vt(25, 80);
+  vt.feed(pty.take());
+  EXPECT_EQ(vt.glyph(3, 4), uint32_t('Q'));
+  EXPECT_EQ(vt.cursor().row, 3);
+  EXPECT_EQ(vt.cursor().col, 5);
+#endif
+
+  // A lone Esc waits a moment for the rest of a sequence, then is Esc.
+  pty.type("\x1b");
+  auto t = Clock::now();
+  EXPECT_EQ(b.wait_key(), 0x011B);
+  EXPECT_GE(ms_since(t), 25);
+  EXPECT_LT(ms_since(t), 500);
+
+  // A sequence split between reads is still one key.
+  pty.type("\x1b[");
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pty.type("1;5D");
+  });
+  EXPECT_EQ(b.wait_key(), 0x7300);
+  late.join();
+
+  // The start of a sequence read with a key before it, and the program busy
+  // for longer than the Esc wait: what has arrived since counts.
+  pty.type("a\x1b");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  pty.type("[B");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * term::kEscWaitMs));
+  EXPECT_EQ(b.wait_key(), 0x5000);
+  b.stop();
+}
+
+TEST_F(BackendTest, ResizeRepaintsInFull) {
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  for (int i = 0; i < 25 * 80; i++) {
+    m.colour_mem[i * 2] = uint8_t('A' + i % 26);
+    m.colour_mem[i * 2 + 1] = uint8_t(i);
+  }
+  pty.type("x");
+  b.wait_key();
+  pty.take();
+  pty.type("y");
+  b.wait_key();
+  EXPECT_LT(pty.take().size(), 20u) << "nothing changed";
+
+  pty.resize(30, 100);
+  raise(SIGWINCH);
+  pty.type("z");
+  b.wait_key();
+  EXPECT_EQ(b.renderer().rows(), 30);
+  EXPECT_EQ(b.renderer().cols(), 100);
+#ifdef HAVE_VTERM
+  VtScreen vt(30, 100);
+  vt.feed("\x1b[?1049h" + pty.take());
+  for (int r = 0; r < 30; r++)
+    for (int c = 0; c < 100; c++) {
+      uint32_t want = r < 25 && c < 80 ? uint32_t('A' + (r * 80 + c) % 26) : uint32_t(' ');
+      ASSERT_EQ(vt.glyph(r, c), want) << r << "," << c;
+    }
+#endif
+  b.stop();
+}
+
+TEST_F(BackendTest, TooSmallTerminalSaysWhatItNeeds) {
+  Pty pty(24, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  pty.type("x");
+  b.wait_key();
+  std::string out = pty.take();
+  EXPECT_NE(out.find("SOLKAVER needs 80x25: enlarge the terminal"), std::string::npos);
+  for (int i = 0; i < pc::kVideoBytes; i += 2) ASSERT_NE(m.colour_mem[i], 'S') << "not in video memory";
+  b.stop();
+
+  Pty big(25, 80);
+  term::TerminalBackend fits(big.slave(), big.slave());
+  pc::set_backend(&fits);
+  fits.start();
+  big.type("x");
+  fits.wait_key();
+  EXPECT_EQ(big.take().find("SOLKAVER needs"), std::string::npos);
+  fits.stop();
+}
+
+TEST_F(BackendTest, BellRingsOncePerRunOfTones) {
+  struct Tone {
+    uint64_t gap_ms, length_ms;
+    bool key_wait_before = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Tone> tones;
+    size_t bells;
+  };
+  std::vector<Tone> siren(195, Tone{0, 10});
+  const Case cases[] = {
+      {"siren", siren, 1},
+      {"two beeps apart", {{0, 10}, {500, 10}}, 2},
+      {"two beeps close", {{0, 10}, {50, 10}}, 1},
+      {"a key between", {{0, 10}, {0, 10, true}}, 2},
+      {"long tone", {{0, 2000}}, 1},
+  };
+  for (const Case& c : cases) {
+    pc::power_on(pc::Adapter::CGA);
+    Pty pty(25, 80);
+    term::TerminalBackend b(pty.slave(), pty.slave());
+    pc::set_backend(&b);
+    b.start();
+    for (const Tone& t : c.tones) {
+      if (t.key_wait_before) {
+        pty.type("k");
+        b.wait_key();
+      }
+      m.clock_us += t.gap_ms * 1000;
+      m.clock_us += t.length_ms * 1000;
+      b.tone(440, t.length_ms * 1000);
+    }
+    b.stop();
+    EXPECT_EQ(count(pty.take(), '\a'), c.bells) << c.what;
+  }
+}
+
+TEST_F(BackendTest, DelayKeepsRealTime) {
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  // 20 back-to-back tones of 10 ms machine time (222 busy passes of 45 us each).
+  auto t = Clock::now();
+  for (int i = 0; i < 20; i++) {
+    pc::speaker_on(100 + i * 10);
+    for (int p = 0; p < 222; p++) pc::busy_pass();
+  }
+  pc::speaker_off();
+  long ms = ms_since(t);
+  EXPECT_GE(ms, 190);
+  EXPECT_LT(ms, 700);
+  EXPECT_EQ(count(pty.take(), '\a'), 1u);
+
+  // A tone rings as it starts, not when it ends.
+  pty.type("k");
+  b.wait_key();
+  pc::speaker_on(1760);
+  for (int p = 0; p < 50; p++) pc::busy_pass();
+  EXPECT_EQ(count(pty.take(), '\a'), 1u);
+  pc::speaker_off();
+  EXPECT_EQ(count(pty.take(), '\a'), 0u);
+  b.stop();
+}
+
+TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  pty.type("x");
+  b.wait_key();
+  pty.take();
+  std::string tty = pty.path();
+  // The child sees a cooked terminal, writes to it, and gets its arguments unchanged.
+  std::string script = "stty -a <" + tty + " | tr ' ;' '\\n\\n' | grep -qx icanon && echo \"child:$1\" >" + tty;
+  EXPECT_EQ(b.run_interactive("sh", {"-c", script, "sh", "a b;c"}), 0);
+  std::string out = pty.take();
+  size_t child = out.find("child:a b;c");
+  ASSERT_NE(child, std::string::npos) << out;
+  EXPECT_LT(out.find("\x1b[?1049l"), child);
+  EXPECT_GT(out.find("\x1b[?1049h", child), child);
+  termios back{};
+  tcgetattr(pty.slave(), &back);
+  EXPECT_FALSE(back.c_lflag & ICANON) << "raw again";
+#ifdef HAVE_VTERM
+  VtScreen vt(25, 80);
+  vt.feed(out);
+  EXPECT_TRUE(vt.alt_screen);
+  EXPECT_GT(out.size() - out.find("\x1b[?1049h", child), 2000u) << "repainted in full";
+#endif
+
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"sh", {"-c", "exit 3"}, 3},
+      {"/nonexistent/program", {}, -1},
+      {"sh", {"-c", "kill -TERM $$"}, 128 + SIGTERM},
+      {"sh", {"-c", "kill -INT $PPID; exit 0"}, 0},  // Ctrl-C in the child is the child's
+  };
+  for (const Case& c : cases) EXPECT_EQ(b.run_interactive(c.program, c.args), c.status) << c.program;
+  b.stop();
+}
+
+TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
+  struct Case {
+    const char* what;
+    int signal;  // the child dies of it; 0: exits with status 5
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
+      {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE}, {"terminate", SIGABRT}, {"exit_program", 0},
+  };
+  for (const Case& c : cases) {
+    int master, slave;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(master);
+      static term::TerminalBackend b(slave, slave);
+      b.start();
+      std::string what = c.what;
+      if (what == "terminate") std::terminate();
+      if (what == "exit_program") b.exit_program(5);
+      raise(c.signal);
+      _exit(99);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (c.signal) {
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.signal) << c.what << " status " << st;
+    } else {
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 5) << c.what << " status " << st;
+    }
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.what;
+    std::string out;
+    char buf[4096];
+    pollfd pf{master, POLLIN, 0};
+    while (poll(&pf, 1, 50) > 0) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+    }
+    close(slave);
+    close(master);
+#ifdef HAVE_VTERM
+    VtScreen vt(25, 80);
+    vt.feed(out);
+    EXPECT_FALSE(vt.alt_screen) << c.what;
+    EXPECT_TRUE(vt.cursor_visible) << c.what;
+#endif
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << c.what;
+  }
+}
+
+TEST(Adapter, ChosenFromRowsAndColours) {
+  struct Case {
+    int rows;
+    const char* term;
+    const char* no_color;
+    pc::Adapter adapter;
+  };
+  const Case cases[] = {
+      {24, "xterm-256color", nullptr, pc::Adapter::CGA},
+      {25, "xterm-256color", nullptr, pc::Adapter::CGA},
+      {42, "tmux-256color", nullptr, pc::Adapter::CGA},
+      {43, "tmux-256color", nullptr, pc::Adapter::EGA},
+      {49, "screen", nullptr, pc::Adapter::EGA},
+      {50, "linux", nullptr, pc::Adapter::VGA},
+      {60, "xterm-kitty", "", pc::Adapter::VGA},  // NO_COLOR set but empty does not count
+      {60, "xterm-kitty", "1", pc::Adapter::Mono},
+      {25, "vt100", nullptr, pc::Adapter::Mono},
+      {25, "vt220", nullptr, pc::Adapter::Mono},
+      {25, "vte-256color", nullptr, pc::Adapter::CGA},
+      {25, "dumb", nullptr, pc::Adapter::Mono},
+      {25, "xterm-mono", nullptr, pc::Adapter::Mono},
+      {25, nullptr, nullptr, pc::Adapter::Mono},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(term::choose_adapter(c.rows, term::terminal_has_colour(c.term, c.no_color)), c.adapter)
+        << c.rows << " rows, TERM=" << (c.term ? c.term : "(unset)");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// DOS file services on Linux files.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "harness.h"
+
+namespace {
+void write_file(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+std::string read_all(int h) {
+  std::string out;
+  char buf[64];
+  int n;
+  while ((n = dos::read(h, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  return out;
+}
+}  // namespace
+
+TEST(Dos, NamesMatchWhateverTheirCase) {
+  TempDir d;
+  dos::set_working_dir(d.str());
+  std::filesystem::create_directory(d.path / "Sub");
+  write_file(d.path / "Sub" / "Screen.PRG", "hello");
+  for (const char* name : {"sub/screen.prg", "SUB\\SCREEN.PRG", "C:sub\\Screen.prg"}) {
+    int h = dos::open(name, dos::kRead);
+    ASSERT_GE(h, 0) << name;
+    EXPECT_EQ(read_all(h), "hello");
+    dos::close(h);
+  }
+  // A new file gets the name as given, in the existing directory.
+  int h = dos::create("SUB\\New.Txt");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::write(h, "abc", 3), 3);
+  dos::close(h);
+  EXPECT_TRUE(std::filesystem::exists(d.path / "Sub" / "New.Txt"));
+  EXPECT_EQ(dos::open("missing.txt", dos::kRead), -1);
+  EXPECT_EQ(dos::last_error(), dos::kFileNotFound);
+  EXPECT_EQ(dos::open("nodir\\x.txt", dos::kRead), -1);
+  EXPECT_EQ(dos::last_error(), dos::kPathNotFound);
+  dos::set_working_dir("");
+}
+
+TEST(Dos, FileWithoutWritePermissionIsReadOnlyEvenForRoot) {
+  TempDir d;
+  dos::set_working_dir(d.str());
+  write_file(d.path / "ro.inf", "data");
+  ::chmod((d.path / "ro.inf").c_str(), 0444);
+  EXPECT_TRUE(dos::is_read_only("RO.INF"));
+  EXPECT_EQ(dos::open("ro.inf", dos::kReadWrite), -1);
+  EXPECT_EQ(dos::last_error(), dos::kAccessDenied);
+  EXPECT_EQ(dos::create("ro.inf"), -1);
+  EXPECT_EQ(dos::remove("ro.inf"), -1);
+  int h = dos::open("ro.inf", dos::kRead);
+  EXPECT_GE(h, 0);
+  dos::close(h);
+  dos::set_working_dir("");
+}
+
+TEST(Dos, RenameAndRemove) {
+  TempDir d;
+  dos::set_working_dir(d.str());
+  write_file(d.path / "a.prg", "1");
+  write_file(d.path / "b.bak", "2");
+  EXPECT_EQ(dos::rename("A.PRG", "b.bak"), -1);  // no replacing on rename
+  EXPECT_EQ(dos::remove("B.BAK"), 0);
+  EXPECT_EQ(dos::rename("A.PRG", "a.bak"), 0);
+  EXPECT_TRUE(std::filesystem::exists(d.path / "a.bak"));
+  EXPECT_FALSE(std::filesystem::exists(d.path / "a.prg"));
+  dos::set_working_dir("");
+}
+
+TEST(Dos, FindFirstAndNextWithWildcards) {
+  TempDir d;
+  dos::set_working_dir(d.str());
+  for (const char* n : {"one.prg", "Two.PRG", "three.inf", "noext", "a_very_long_name.prg"}) write_file(d.path / n, "x");
+  std::filesystem::create_directory(d.path / "dir.prg");
+  std::vector<std::string> found;
+  dos::FindData fd;
+  for (int r = dos::find_first("*.prg", dos::kAttrArchive, fd); r == 0; r = dos::find_next(fd)) found.push_back(fd.name);
+  EXPECT_EQ(found, (std::vector<std::string>{"ONE.PRG", "TWO.PRG"}));
+  found.clear();
+  for (int r = dos::find_first("*.*", 0, fd); r == 0; r = dos::find_next(fd)) found.push_back(fd.name);
+  EXPECT_EQ(found.size(), 4u);
+  EXPECT_NE(dos::find_first("*.xyz", 0, fd), 0);
+  struct { const char* pattern; const char* name; bool match; } cases[] = {
+      {"*.PRG", "screen.prg", true}, {"S?REEN.*", "screen.prg", true}, {"*.*", "noext", true},
+      {"*.prg", "screen.prgx", false}, {"a*", "screen", false}, {"screen.*", "screen", true},
+  };
+  for (auto& c : cases) EXPECT_EQ(dos::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  dos::set_working_dir("");
+}
+
+TEST(Dos, EnvironmentForChildren) {
+  dos::set_env("SOLKAVER_TEST_VAR=Type EXIT $_$n$g");
+  ASSERT_NE(dos::get_env("SOLKAVER_TEST_VAR"), nullptr);
+  EXPECT_STREQ(dos::get_env("SOLKAVER_TEST_VAR"), "Type EXIT $_$n$g");
+}

@@ -1,0 +1,93 @@
+// Key notation and the replay tool's output.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "harness.h"
+
+TEST(KeyNotation, NamesAndCharacters) {
+  struct Case {
+    const char* text;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"aA <<", {0x1E61, 0x1E41, 0x3920, 0x333C}},
+      {"<Esc><Enter><Tab><S-Tab><BS>", {0x011B, 0x1C0D, 0x0F09, 0x0F00, 0x0E08}},
+      {"<Ctrl-S><Alt-S><Grey+><Grey->", {0x1F13, 0x1F00, 0x4E2B, 0x4A2D}},
+      {"<F1><F10><Alt-F3><Ctrl-PgUp><Ctrl-PgDn>", {0x3B00, 0x4400, 0x6A00, 0x8400, 0x7600}},
+      {"<Ctrl-J><Ctrl-A><Alt-Z><0x2004>", {0x240A, 0x1E01, 0x2C00, 0x2004}},
+      {"a\nb", {0x1E61, 0x3062}},
+      {"═", {0x00CD}},
+  };
+  for (auto& c : cases) {
+    std::vector<uint16_t> got;
+    std::string err;
+    ASSERT_TRUE(headless::parse_keys(c.text, got, err)) << c.text << ": " << err;
+    EXPECT_EQ(got, c.keys) << c.text;
+  }
+  std::vector<uint16_t> got;
+  std::string err;
+  EXPECT_FALSE(headless::parse_keys("<Nope>", got, err));
+  EXPECT_FALSE(headless::parse_keys("<Esc", got, err));
+}
+
+namespace {
+std::string run_replay(const std::string& args, int* status) {
+  std::string cmd = std::string(SOLKAVER_REPLAY) + " " + args + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+  *status = WEXITSTATUS(pclose(p.release()));
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0, nl;
+  while ((nl = s.find('\n', start)) != std::string::npos) {
+    out.push_back(s.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return out;
+}
+}  // namespace
+
+TEST(Replay, StartUpScreenInTheDumpFormat) {
+  TempDir d;
+  int status;
+  auto out = lines(run_replay("--dir " + d.str() + " --dump both ''", &status));
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(out.size(), 25u + 25u + 3u);
+  EXPECT_EQ(out[0], std::string(69, ' ') + " O 00 00,00");
+  EXPECT_EQ(out[1], std::string(80, ' '));
+  EXPECT_EQ(out[25].size(), 160u);
+  EXPECT_EQ(out[25].substr(0, 2), "0f");
+  EXPECT_EQ(out[25].substr(138, 2), "70");
+  EXPECT_EQ(out[50], "cursor 0,0");
+  EXPECT_EQ(out[51], "beeps 0");
+  EXPECT_EQ(out[52], "running");
+}
+
+TEST(Replay, ExitAndUsage) {
+  TempDir d;
+  int status;
+  auto out = lines(run_replay("--dir " + d.str() + " 'hi<Esc>y'", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.back(), "exit 1");
+  run_replay("'<Bogus>'", &status);
+  EXPECT_EQ(status, 2);
+  run_replay("--adapter zx81 ''", &status);
+  EXPECT_EQ(status, 2);
+  run_replay("", &status);
+  EXPECT_EQ(status, 2);
+}
+
+TEST(Replay, KeysFileAndAdapter) {
+  TempDir d;
+  std::ofstream(d.path / "keys.txt") << "ab\ncd";
+  int status;
+  auto out = lines(run_replay("--adapter ega --dir " + d.str() + " --keys-file " + (d.path / "keys.txt").string(), &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out[0].substr(0, 4), "abcd");
+}
