@@ -320,3 +320,21 @@ TEST(CopyHeap, ACopyThatDoesNotFitInTheHeapIsRefusedWithTheHeapMessage) {
   S.heap.top = real_top;
   EXPECT_TRUE(consistent());
 }
+
+TEST(Highlight, ColourFlipsAttributesMonochromeMarksThem) {
+  struct {
+    pc::Adapter adapter;
+    uint8_t before, once, twice;
+  } cases[] = {{pc::Adapter::VGA, 0x1F, 0x1F ^ 0x77, 0x1F}, {pc::Adapter::Mono, 0x07, 0x78, 0x10}};
+  for (auto& c : cases) {
+    Session s(c.adapter);
+    s.start();
+    write_string_at(3, 3, "abc", c.before);
+    highlight_rect(3, 3, 3, 5);
+    EXPECT_EQ(s.attr(3, 4), c.once);
+    EXPECT_EQ(s.attr(3, 6), 0x0F);  // outside: unchanged
+    highlight_rect(3, 3, 3, 5);
+    EXPECT_EQ(s.attr(3, 5), c.twice);
+    EXPECT_EQ(layer_attr(0, 3, 4), S.lay.layers[0].inside_colour);  // the screen only
+  }
+}
