@@ -7,9 +7,14 @@
 
 struct FieldDef;
 
+// One member of the drag group: a Layer index (its record is that slot).
 struct DragEntry {
   int16_t index = 0;
 };
+
+// Temporary owner marks used while fields are re-homed.
+constexpr int16_t kOwnerMarked = 1000;
+constexpr int16_t kOwnerOrphan = 5000;
 
 struct BoxState {
   DragEntry group[kMaxLayers];
@@ -33,6 +38,8 @@ void inside_colour_cmd();
 void frame_colour_cmd();
 int no_layer_above(int index);
 // drag and copy
+// The FieldDef of a field Layer; null for a box, the background or a bad index.
+FieldDef* field_of(int index);
 int drag_group();
 void drag_cmd();      // F3
 void drag_all_cmd();  // Alt-F3

@@ -1,15 +1,532 @@
-// Drag and copy, field ownership (to be built).
+// Dragging and copying boxes and fields, raising and lowering them in the
+// stack, and the ownership of fields by the boxes that hold them.
+#include <algorithm>
+
+#include "core/keys.h"
 #include "core/state.h"
 
-int drag_group() { beep(); return 0; }
-void drag_cmd() { beep(); }
-void drag_all_cmd() { beep(); }
-void copy_layer() { beep(); }
-void highlight_rect(int, int, int, int) {}
-int owner_box(const FieldDef&, int) { return 0; }
-int restack_field(int index, int) { return index; }
-void rename_owner(int, int) {}
-void gather_box_fields(int) {}
-void rehome_marked() {}
-void raise_group() {}
-void lower_group() {}
+namespace {
+LayerState& L() { return S.lay; }
+BoxState& B() { return S.boxes; }
+Layer& layer(int i) { return S.lay.layers[i]; }
+
+int area(const Layer& l) {
+  if (l.bottom < l.top || l.right < l.left) return 0;
+  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
+}
+
+bool inside(const Layer& outer, const Layer& in) {
+  return in.top >= outer.top && in.bottom <= outer.bottom && in.left >= outer.left && in.right <= outer.right;
+}
+
+// Moves the record in slot `from` to slot `to`; the records between slide one
+// place towards `from`. Their buffers move with them in the heap when they lie
+// there one after another, so that the buffers keep the stacking order. Owners
+// and the current layer follow the renumbering.
+void move_record(int from, int to) {
+  if (from == to || from < 1 || to < 1 || from >= kMaxLayers || to >= kMaxLayers) return;
+  const int lo = std::min(from, to), hi = std::max(from, to);
+  bool in_order = layer(lo).cells >= 0;
+  for (int i = lo; i < hi && in_order; i++) in_order = layer(i).cells + area(layer(i)) == layer(i + 1).cells;
+  const int start = layer(lo).cells, end = layer(hi).cells + area(layer(hi));
+  in_order = in_order && end <= S.heap.top;
+  const int size = area(layer(from));
+
+  Layer moving = layer(from);
+  if (from < to)
+    for (int i = from; i < to; i++) layer(i) = layer(i + 1);
+  else
+    for (int i = from; i > to; i--) layer(i) = layer(i - 1);
+  layer(to) = moving;
+
+  if (in_order) {
+    Cell* h = S.heap.cells;
+    if (from < to) std::rotate(h + start, h + start + size, h + end);
+    else std::rotate(h + start, h + end - size, h + end);
+    int c = start;
+    for (int i = lo; i <= hi; i++) {
+      layer(i).cells = c;
+      c += area(layer(i));
+    }
+  }
+
+  auto renumber = [&](int i) {
+    if (i < lo || i > hi) return i;
+    if (i == from) return to;
+    return from < to ? i - 1 : i + 1;
+  };
+  for (int k = 0; k < S.fields.field_count && k < kMaxFields; k++) {
+    FieldDef& d = S.fields.defs[k];
+    d.owner = int16_t(renumber(d.owner));
+  }
+  L().current_layer = int16_t(renumber(L().current_layer));
+}
+
+// Moves a Layer by (d rows, e columns); a field's FieldDef follows.
+void shift_layer(int i, int d, int e) {
+  Layer& l = layer(i);
+  l.top = int16_t(l.top + d);
+  l.bottom = int16_t(l.bottom + d);
+  l.saved_row = int16_t(l.saved_row + d);
+  l.left = int16_t(l.left + e);
+  l.right = int16_t(l.right + e);
+  l.saved_col = int16_t(l.saved_col + e);
+  if (FieldDef* f = field_of(i)) {
+    f->row = l.top;
+    f->column = l.left;
+  }
+}
+
+bool in_group(int index) {
+  for (int k = 0; k < B().group_count; k++)
+    if (B().group[k].index == index) return true;
+  return false;
+}
+
+void add_to_group(int index) {
+  if (B().group_count < kMaxLayers) B().group[B().group_count++].index = int16_t(index);
+}
+
+void drop_cursor() {
+  if (S.video.cursor_depth >= 2) S.video.cursor_depth = int16_t(S.video.cursor_depth - 2);
+}
+
+// One drag in progress.
+struct Drag {
+  int first = 0;  // first moving entry
+  int lead = 0;   // entry of the leading Layer
+  int saved = 0;  // slot of the saved record
+  int lead_index() const { return B().group[lead].index; }
+};
+
+// Moves the group by (d, e). With `each` every entry stops on its own at the
+// screen edges; otherwise the whole group moves.
+void move_group(const Drag& g, int d, int e, bool each) {
+  const int rows = S.video.rows, cols = S.video.cols;
+  Layer old[kMaxLayers];
+  for (int k = g.first; k < B().group_count; k++) old[k] = layer(B().group[k].index);
+  for (int k = g.first; k < B().group_count; k++) {
+    int i = B().group[k].index;
+    const Layer& l = layer(i);
+    if (each && ((e < 0 && l.left < 1) || (e > 0 && l.right >= cols - 1) || (d < 0 && l.top < 1) ||
+                 (d > 0 && l.bottom >= rows - 1)))
+      continue;
+    shift_layer(i, d, e);
+  }
+  if (B().drag_all) {
+    repaint_rect(0, 0, rows - 1, cols - 1);
+    return;
+  }
+  const Layer& lead_old = old[g.lead];
+  repaint_layer_rect(lead_old);
+  repaint_layer_rect(layer(g.lead_index()));
+  // Members that stick out of the leading Layer are repainted on their own.
+  for (int k = g.first; k < B().group_count; k++) {
+    if (k == g.lead || inside(lead_old, old[k])) continue;
+    repaint_layer_rect(old[k]);
+    repaint_layer_rect(layer(B().group[k].index));
+  }
+}
+
+// An arrow key: refused when the first moving entry (for a group that moves
+// as a whole: any entry) stands at that edge.
+void step_group(const Drag& g, int d, int e) {
+  const int rows = S.video.rows, cols = S.video.cols;
+  auto at_edge = [&](const Layer& l) {
+    return (e < 0 && l.left < 1) || (e > 0 && l.right >= cols - 1) || (d < 0 && l.top < 1) ||
+           (d > 0 && l.bottom >= rows - 1);
+  };
+  bool refused = at_edge(layer(B().group[g.first].index));
+  if (!B().drag_all)
+    for (int k = g.first; k < B().group_count && !refused; k++) refused = at_edge(layer(B().group[k].index));
+  if (refused) {
+    beep();
+    return;
+  }
+  move_group(g, d, e, B().drag_all != 0);
+}
+
+// Home, End, PgUp, PgDn, Ctrl-C: the group jumps as a whole, but no member
+// is pushed off the screen.
+void jump_group(const Drag& g, int d, int e) {
+  const int rows = S.video.rows, cols = S.video.cols;
+  for (int k = g.first; k < B().group_count; k++) {
+    const Layer& l = layer(B().group[k].index);
+    if (e < 0) e = std::min(0, std::max(e, -l.left));
+    if (e > 0) e = std::max(0, std::min(e, cols - 1 - l.right));
+    if (d < 0) d = std::min(0, std::max(d, -l.top));
+    if (d > 0) d = std::max(0, std::min(d, rows - 1 - l.bottom));
+  }
+  if (d || e) move_group(g, d, e, false);
+}
+
+void cancel_drag(const Drag& g) {
+  const int i = g.lead_index();
+  Layer now = layer(i);
+  Layer back = layer(g.saved);
+  // The buffer and the field stay the Layer's own (a raise may have moved the buffer).
+  back.cells = now.cells;
+  back.field = now.field;
+  const int d = back.top - now.top, e = back.left - now.left;
+  layer(i) = back;
+  if (FieldDef* f = field_of(i)) {
+    f->row = back.top;
+    f->column = back.left;
+  }
+  Layer old[kMaxLayers];
+  for (int k = 0; k < B().group_count; k++) {
+    old[k] = layer(B().group[k].index);
+    if (k != g.lead) shift_layer(B().group[k].index, d, e);
+  }
+  repaint_layer_rect(now);
+  repaint_layer_rect(back);
+  for (int k = 0; k < B().group_count; k++) {
+    if (k == g.lead) continue;
+    repaint_layer_rect(old[k]);
+    repaint_layer_rect(layer(B().group[k].index));
+  }
+}
+
+void finish_drag(const Drag& g) {
+  push_cursor();
+  const int count = L().layer_count;
+  if (B().group_count == 1 && field_of(B().group[0].index)) {
+    int j = restack_field(B().group[0].index, count);
+    B().group[0].index = int16_t(j);
+    repaint_layer_rect(layer(j));
+  }
+  const Layer lead = layer(g.lead_index());
+  if (B().block_flag && B().group_count > 1) {
+    highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
+    L().layer_count--;
+    rehome_marked();
+    L().layer_count++;
+    highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
+  }
+  if (g.lead_index() == 1 && !field_of(1) && !B().block_flag) {
+    // Background fields standing on Layer 1 may now lie inside it.
+    for (int i = 2; i < L().layer_count && field_of(i);) {
+      if (field_of(i)->owner == 0) {
+        int j = restack_field(i, L().layer_count);
+        repaint_layer_rect(layer(j));
+        if (j > i) continue;
+      }
+      i++;
+    }
+  }
+  const Layer& cur = layer(L().current_layer);
+  const int r = S.video.cursor_row, c = S.video.cursor_col;
+  if (r < cur.top || r > cur.bottom || c < cur.left || c > cur.right) {
+    enter_layer(0);
+    L().current_layer = 0;
+  }
+  pop_cursor();
+  drop_cursor();
+}
+}  // namespace
+
+FieldDef* field_of(int index) {
+  if (index < 0 || index >= kMaxLayers) return nullptr;
+  int f = layer(index).field;
+  if (f < 0 || f >= kMaxFields) return nullptr;
+  return &S.fields.defs[f];
+}
+
+int owner_box(const FieldDef& f, int limit) {
+  for (int i = std::min(limit, kMaxLayers) - 1; i >= 1; i--) {
+    const Layer& b = layer(i);
+    if (b.field != kNoField) continue;
+    const int w = b.style == 4 ? 1 : 0;
+    if (f.row > b.top - w && f.row < b.bottom + w && f.column > b.left - w && f.column + f.length - 1 < b.right + w)
+      return i;
+  }
+  return 0;
+}
+
+void rename_owner(int old_index, int new_index) {
+  for (int k = 0; k < S.fields.field_count && k < kMaxFields; k++) {
+    FieldDef& d = S.fields.defs[k];
+    if (d.owner == old_index) d.owner = int16_t(new_index);
+  }
+}
+
+int restack_field(int index, int limit) {
+  if (index < 1 || index >= L().layer_count || index >= kMaxLayers) return index;
+  FieldDef* f = field_of(index);
+  if (!f) return index;
+  int o = owner_box(*f, limit);
+  f->owner = int16_t(o);
+  int i = o < index ? o + 1 : o;
+  move_record(index, i);
+  f->owner = int16_t(owner_box(*f, limit));
+  // A box's fields stand above it in reading order.
+  while (i + 1 < L().layer_count && i + 1 < kMaxLayers) {
+    const FieldDef* up = field_of(i + 1);
+    if (!up || up->owner != f->owner) break;
+    if (!(up->row < f->row || (up->row == f->row && up->column <= f->column))) break;
+    move_record(i, i + 1);
+    i++;
+  }
+  return i;
+}
+
+void gather_box_fields(int box) {
+  B().group_count = 0;
+  add_to_group(box);
+  const int count = L().layer_count;
+  for (int i = 1; i < count && i < kMaxLayers; i++) {
+    const FieldDef* f = field_of(i);
+    if (f && owner_box(*f, count) == box && owner_box(*f, count - 1) == f->owner) add_to_group(i);
+  }
+}
+
+void rehome_marked() {
+  for (int k = 0; k < B().group_count; k++)
+    if (FieldDef* f = field_of(B().group[k].index)) f->owner = kOwnerMarked;
+  for (int i = 1; i < L().layer_count && i < kMaxLayers;) {
+    FieldDef* f = field_of(i);
+    if (f && f->owner == kOwnerMarked) {
+      const Layer kept = layer(i);
+      int j = restack_field(i, L().layer_count);
+      repaint_layer_rect(kept);
+      repaint_layer_rect(layer(j));
+      if (j != i) continue;
+    }
+    i++;
+  }
+}
+
+void highlight_rect(int top, int left, int bottom, int right) {
+  int16_t was = L().screen_only;
+  L().screen_only = 1;
+  if (S.video.mono_at_start) {
+    push_cursor();
+    for (int r = top; r <= bottom; r++) {
+      for (int c = left; c <= right; c++) {
+        set_cursor_vars(r, c);
+        uint8_t a = read_attr();
+        write_attr(a == 0x78 || a == 0x70 ? 0x10 : 0x78);
+      }
+    }
+    pop_cursor();
+  } else {
+    modify_attrs(top, left, bottom, right, 0x77, 0);
+  }
+  L().screen_only = was;
+}
+
+void raise_group() {
+  const int count = L().layer_count;
+  int h = 0;
+  for (int k = 0; k < B().group_count; k++) h = std::max<int>(h, B().group[k].index);
+  if (h + 1 >= count) return;
+  int n = 1;
+  for (int j = h + 2; j < count && field_of(j); j++) n++;
+  // Highest entry first, so that no entry passes another.
+  int order[kMaxLayers];
+  for (int k = 0; k < B().group_count; k++) order[k] = k;
+  std::sort(order, order + B().group_count,
+            [](int a, int b) { return B().group[a].index > B().group[b].index; });
+  for (int o = 0; o < B().group_count; o++) {
+    DragEntry& en = B().group[order[o]];
+    bool moved = false;
+    for (int t = 0; t < n && en.index + 1 < count && !in_group(en.index + 1); t++) {
+      move_record(en.index, en.index + 1);
+      en.index++;
+      moved = true;
+    }
+    if (moved) repaint_layer_rect(layer(en.index));
+  }
+}
+
+void lower_group() {
+  if (B().group_count < 1) return;
+  const int g = B().group[0].index;
+  int j = g - 1;
+  while (j > 0 && field_of(j)) j--;
+  const int n = g - (j == 0 ? 1 : j);
+  int order[kMaxLayers];
+  for (int k = 0; k < B().group_count; k++) order[k] = k;
+  std::sort(order, order + B().group_count,
+            [](int a, int b) { return B().group[a].index < B().group[b].index; });
+  for (int o = 0; o < B().group_count; o++) {
+    DragEntry& en = B().group[order[o]];
+    bool moved = false;
+    for (int t = 0; t < n && en.index - 1 >= 1 && !in_group(en.index - 1); t++) {
+      move_record(en.index, en.index - 1);
+      en.index--;
+      moved = true;
+    }
+    if (moved) repaint_layer_rect(layer(en.index));
+  }
+}
+
+int drag_group() {
+  const int count = L().layer_count;
+  // The saved record needs the slot above the working slot.
+  if (count + 1 >= kMaxLayers) {
+    beep();
+    return 0;
+  }
+  Drag g;
+  g.saved = count + 1;
+  B().group_count = 0;
+  if (B().drag_all) {
+    if (count < 2) {
+      beep();
+      return 0;
+    }
+    leave_layer();
+    for (int i = 0; i < count; i++) add_to_group(i);
+    g.first = g.lead = 1;
+  } else {
+    const int t = top_layer_at_cursor();
+    // The background never moves on its own.
+    if (t == 0) {
+      beep();
+      return 0;
+    }
+    add_to_group(t);
+    if (B().block_flag) {
+      gather_box_fields(t);
+    } else if (!B().copy_mode && !field_of(t)) {
+      for (int i = 1; i < count; i++) {
+        const FieldDef* f = field_of(i);
+        if (f && f->owner == t) add_to_group(i);
+      }
+    }
+  }
+  push_cursor();
+  if (!B().copy_mode) absorb_layer_rect(layer(g.lead_index()));
+  move_cursor(layer(g.lead_index()).top, layer(g.lead_index()).left);
+  cursor_normal();
+  read_key();
+  layer(g.saved) = layer(g.lead_index());
+
+  const int rows = S.video.rows, cols = S.video.cols;
+  while (S.core.key != key::Enter) {
+    cursor_hidden();
+    const Layer& lead = layer(g.lead_index());
+    const bool no_jump = B().drag_all != 0;
+    const bool no_restack = B().copy_mode || B().drag_all || B().block_flag;
+    switch (S.core.key) {
+      case key::Left: step_group(g, 0, -1); break;
+      case key::Right: step_group(g, 0, 1); break;
+      case key::Up: step_group(g, -1, 0); break;
+      case key::Down: step_group(g, 1, 0); break;
+      case key::Home:
+        if (no_jump) beep();
+        else jump_group(g, 0, -lead.left);
+        break;
+      case key::End:
+        if (no_jump) beep();
+        else jump_group(g, 0, cols - 1 - lead.right);
+        break;
+      case key::PgUp:
+        if (no_jump) beep();
+        else jump_group(g, -lead.top, 0);
+        break;
+      case key::PgDn:
+        if (no_jump) beep();
+        else jump_group(g, rows - 1 - lead.bottom, 0);
+        break;
+      case key::CtrlC:
+        if (no_jump) beep();
+        else jump_group(g, 0, (cols - 1) / 2 - (lead.right - lead.left + 1) / 2 - lead.left);
+        break;
+      case key::CtrlPgUp: {
+        int h = 0;
+        for (int k = 0; k < B().group_count; k++) h = std::max<int>(h, B().group[k].index);
+        if (no_restack || h >= L().layer_count - 1) beep();
+        else raise_group();
+        break;
+      }
+      case key::CtrlPgDn:
+        if (no_restack || g.lead_index() <= 1) beep();
+        else lower_group();
+        break;
+      case key::Esc:
+        if (B().drag_all) {
+          beep();
+          break;
+        }
+        cancel_drag(g);
+        pop_cursor();
+        return 0;
+      default: beep(); break;
+    }
+    const Layer& first = layer(B().group[0].index);
+    move_cursor(first.top, first.left);
+    if (S.core.status_flag) draw_status();
+    cursor_normal();
+    read_key();
+  }
+  finish_drag(g);
+  return 1;
+}
+
+void drag_cmd() { drag_group(); }
+
+void drag_all_cmd() {
+  B().drag_all = 1;
+  drag_group();
+  B().drag_all = 0;
+}
+
+void copy_layer() {
+  const int src = top_layer_at_cursor();
+  if (src == 0) {
+    beep();
+    return;
+  }
+  const int count = L().layer_count;
+  const FieldDef* sdef = field_of(src);
+  // The copy takes slot `count`, the drag's saved record the one above it;
+  // a field's copy needs a FieldDef of its own.
+  if (count + 2 >= kMaxLayers || (sdef && S.fields.field_count >= kMaxFields)) {
+    beep();
+    return;
+  }
+  const Layer& s = layer(src);
+  const int size = area(s);
+  if (s.cells < 0 || s.cells + size > S.heap.top) {
+    beep();
+    return;
+  }
+  if (size > kHeapCells - S.heap.top) {
+    show_message("screen heap corrupted...press any key");
+    return;
+  }
+  B().copy_mode = 1;
+  const int32_t old_top = S.heap.top;
+  leave_layer();
+  Layer& c = layer(count);
+  c = s;
+  std::copy(S.heap.cells + s.cells, S.heap.cells + s.cells + size, S.heap.cells + old_top);
+  c.cells = old_top;
+  S.heap.top += size;
+  L().layer_count++;
+  push_cursor();
+  show_layer(c);
+  pop_cursor();
+  c.field = kNoField;
+  if (!drag_group()) {
+    L().layer_count--;
+    S.heap.top = old_top;
+    repaint_layer_rect(layer(count));
+    leave_layer();
+  } else if (sdef) {
+    int k = new_fielddef();
+    if (k >= 0) {
+      FieldDef& nf = S.fields.defs[k];
+      nf = *sdef;
+      nf.row = layer(count).top;
+      nf.column = layer(count).left;
+      copy_field_texts(nf, *sdef);
+      layer(count).field = int16_t(k);
+      int j = restack_field(L().layer_count - 1, L().layer_count - 1);
+      repaint_layer_rect(layer(j));
+    }
+  }
+  B().copy_mode = 0;
+}

@@ -1,5 +1,73 @@
-// Delete and unbox (to be built).
+// Delete and Unbox: removing the box or field under the cursor, with or
+// without leaving its characters on what lies beneath.
 #include "core/state.h"
 
-void remove_layer(int) { beep(); }
-void rehome_orphans(int) {}
+namespace {
+Layer& layer(int i) { return S.lay.layers[i]; }
+
+int area(const Layer& l) {
+  if (l.bottom < l.top || l.right < l.left) return 0;
+  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
+}
+}  // namespace
+
+void rehome_orphans(int mark) {
+  for (int i = 1; i < S.lay.layer_count && i < kMaxLayers;) {
+    FieldDef* f = field_of(i);
+    if (f && f->owner == mark) {
+      const Layer kept = layer(i);
+      int j = restack_field(i, S.lay.layer_count - 1);
+      repaint_layer_rect(kept);
+      if (j != i) continue;
+    }
+    i++;
+  }
+}
+
+void remove_layer(int leave) {
+  push_cursor();
+  leave_layer();
+  const int n = top_layer_at_cursor();
+  if (n == 0) {
+    beep();
+    pop_cursor();
+    return;
+  }
+  const Layer kept = layer(n);
+  if (FieldDef* f = field_of(n)) {
+    // The reserved texts go too: nothing else refers to them.
+    free_field_texts(*f);
+    f->owner = kOwnerDeleted;
+    layer(n).field = kNoField;
+  }
+  rename_owner(n, kOwnerOrphan);
+  absorb_layer_rect(kept);
+
+  // Release the buffer; a buffer that does not lie in the heap is not touched.
+  int size = area(kept);
+  if (kept.cells < 0 || kept.cells + size > S.heap.top || !shift_heap(kept.cells + size, -size)) size = 0;
+  const int count = S.lay.layer_count;
+  for (int i = 1; i < count && i < kMaxLayers; i++) {
+    if (i != n && layer(i).cells > kept.cells) layer(i).cells -= size;
+    if (i > n) {
+      layer(i - 1) = layer(i);
+      rename_owner(i, i - 1);
+    }
+  }
+  S.lay.layer_count--;
+  layer(S.lay.layer_count) = Layer{};
+  rehome_orphans(kOwnerOrphan);
+
+  if (leave) {
+    // The characters the box showed go into whatever now lies beneath, never
+    // onto the borders of the boxes there.
+    const int w = kept.style == 4 ? 0 : 1;
+    S.lay.chars_only = 1;
+    absorb_rect(kept.top + w, kept.left + w, kept.bottom - w, kept.right - w);
+    S.lay.chars_only = 0;
+  }
+  repaint_layer_rect(kept);
+  enter_layer(0);
+  S.lay.current_layer = 0;
+  pop_cursor();
+}

@@ -1,10 +1,211 @@
-// FieldDef table and string storage (to be built).
+// The FieldDef table, the string storage of the fields' variable texts, and
+// drawing and placing a field.
+#include <algorithm>
+#include <cstring>
+
 #include "core/state.h"
 
-int store_string(StringRef*, const char*) { return 0; }
-int free_string(StringRef*) { return -1; }
-void compact_strings(int) {}
-const char* string_text(StringRef) { return ""; }
-void show_field(const FieldDef&) {}
-int new_fielddef() { beep(); return -1; }
-void clear_fields() { S.fields.field_count = 0; S.fields.used_bytes = 0; S.fields.handle_count = 0; }
+namespace {
+FieldState& F() { return S.fields; }
+
+// Texts are stored while at most this many handles are in use.
+constexpr int kHandleLimit = 198;
+
+// Length of the place of handle k: up to the next handle or the end of the used bytes.
+int place_length(int k) {
+  int end = k + 1 < F().handle_count ? F().handles[k + 1] : F().used_bytes;
+  return end - F().handles[k];
+}
+
+bool fits(int len) { return F().used_bytes + len + 1 <= kPoolBytes && F().handle_count <= kHandleLimit; }
+
+// The handle a reference stands for, or -1 when it has none (or a stale one).
+int handle_of(StringRef ref) {
+  if (ref < 0 || ref >= F().handle_count || ref >= kMaxHandles) return -1;
+  return ref;
+}
+
+// Every string reference of a FieldDef: the six edited texts and the four reserved ones.
+template <typename Def, typename Fn>
+void each_ref(Def& d, Fn fn) {
+  fn(d.valid);
+  fn(d.default_value);
+  fn(d.picture);
+  fn(d.picture_function);
+  for (auto& r : d.reserved) fn(r);
+  fn(d.range_low);
+  fn(d.range_high);
+}
+}  // namespace
+
+const char* string_text(StringRef ref) {
+  int k = handle_of(ref);
+  if (k < 0) return "";
+  int off = F().handles[k];
+  if (off < 0 || off >= kPoolBytes) return "";
+  return &F().pool[off];
+}
+
+int store_string(StringRef* ref, const char* text) {
+  if (!ref) return 0;
+  if (!text || !*text) return 1;
+  // The text may lie in the pool itself, which a compaction moves.
+  char copy[kPoolBytes];
+  size_t len = strnlen(text, kPoolBytes - 1);
+  std::memcpy(copy, text, len);
+  copy[len] = 0;
+
+  int k = handle_of(*ref);
+  if (k >= 0 && F().owners[k] == ref && std::strlen(string_text(*ref)) >= len) {
+    std::memcpy(&F().pool[F().handles[k]], copy, len + 1);
+    return 1;
+  }
+  if (*ref != kNoString) free_string(ref);
+  if (!fits(int(len))) compact_strings(int(len) + 1);
+  if (!fits(int(len))) {
+    show_message("out of room for string storage...any key to continue");
+    return 0;
+  }
+  int h = F().handle_count;
+  std::memcpy(&F().pool[F().used_bytes], copy, len + 1);
+  F().handles[h] = F().used_bytes;
+  F().owners[h] = ref;
+  *ref = StringRef(h);
+  F().handle_count++;
+  F().used_bytes = int16_t(F().used_bytes + len + 1);
+  return 1;
+}
+
+int free_string(StringRef* ref) {
+  if (!ref || *ref == kNoString) return -1;
+  int k = handle_of(*ref);
+  *ref = kNoString;
+  // A handle owned by another reference is not released through this one.
+  if (k < 0 || F().owners[k] != ref) return -1;
+  F().owners[k] = nullptr;
+  return k;
+}
+
+void compact_strings(int) {
+  int to = 0;  // next handle position
+  int dest = 0;  // next free byte
+  for (int k = 0; k < F().handle_count; k++) {
+    int len = place_length(k);
+    StringRef* owner = F().owners[k];
+    if (!owner) continue;
+    int from = F().handles[k];
+    if (from != dest) std::memmove(&F().pool[dest], &F().pool[from], size_t(len));
+    F().handles[to] = int16_t(dest);
+    F().owners[to] = owner;
+    *owner = StringRef(to);
+    to++;
+    dest += len;
+  }
+  for (int k = to; k < F().handle_count; k++) F().owners[k] = nullptr;
+  F().handle_count = int16_t(to);
+  F().used_bytes = int16_t(dest);
+}
+
+void show_field(const FieldDef& f) {
+  int16_t was = S.lay.screen_only;
+  S.lay.screen_only = 1;
+  char name[sizeof f.name + 1] = {};
+  std::memcpy(name, f.name, sizeof f.name);
+  int n = int(std::strlen(name));
+  write_string_at(f.row, f.column, name, f.colour);
+  // The padding stays on the field's own row, whatever the editing window.
+  for (int c = f.column + n; c < f.column + f.length; c++) {
+    set_cursor_vars(f.row, c);
+    put_cell(' ', f.colour);
+    set_cursor_vars(f.row, c + 1);
+  }
+  S.lay.screen_only = was;
+}
+
+int new_fielddef() {
+  if (F().field_count < 0 || F().field_count >= kMaxFields) {
+    beep();
+    return -1;
+  }
+  int k = F().field_count++;
+  F().defs[k] = FieldDef{};
+  return k;
+}
+
+void clear_fields() {
+  F().field_count = 0;
+  F().used_bytes = 0;
+  F().handle_count = 0;
+  for (StringRef*& o : F().owners) o = nullptr;
+}
+
+void copy_field_texts(FieldDef& to, const FieldDef& from) {
+  const StringRef* src[10];
+  int n = 0;
+  each_ref(from, [&](const StringRef& r) { src[n++] = &r; });
+  n = 0;
+  each_ref(to, [&](StringRef& r) {
+    r = kNoString;
+    // Read the source only now: storing an earlier text may have compacted the pool.
+    store_string(&r, string_text(*src[n++]));
+  });
+}
+
+void free_field_texts(FieldDef& d) {
+  each_ref(d, [](StringRef& r) { free_string(&r); });
+}
+
+int place_field(const FieldDef& def) {
+  const int rows = S.video.rows, cols = S.video.cols;
+  if (def.length < 1 || def.row < 0 || def.row >= rows || def.column < 0 || def.column + def.length > cols ||
+      S.lay.layer_count >= kMaxLayers) {
+    beep();
+    return -1;
+  }
+  // The record about to be handed out keeps its texts; any other record lends copies.
+  bool adopt = F().field_count >= 0 && F().field_count < kMaxFields && &def == &F().defs[F().field_count];
+  FieldDef items = def;
+  int k = new_fielddef();
+  if (k < 0) return -1;
+  FieldDef& f = F().defs[k];
+  f = items;
+  if (!adopt) copy_field_texts(f, def);
+  f.owner = 0;
+
+  push_cursor();
+  int n = S.lay.layer_count;
+  Layer& l = S.lay.layers[n];
+  l = Layer{};
+  l.top = l.bottom = f.row;
+  l.left = f.column;
+  l.right = int16_t(f.column + f.length - 1);
+  l.style = 4;
+  l.inside_colour = l.frame_colour = f.colour;
+  l.saved_row = f.row;
+  l.saved_col = f.column;
+  l.cells = S.heap.top;
+  l.field = int16_t(k);
+  show_field(f);
+  S.lay.layer_count++;
+  int name_end = f.column + int(strnlen(f.name, sizeof f.name));
+  if (!save_rect(l.top, l.left, l.bottom, l.right, kStyleBlockPlain)) {
+    S.lay.layer_count--;
+    if (adopt) f = items;
+    else free_field_texts(f);
+    F().field_count--;
+    repaint_rect(f.row, f.column, f.row, std::min(cols - 1, std::max(name_end, f.column + f.length) - 1));
+    pop_cursor();
+    return -1;
+  }
+  int i = restack_field(n, S.lay.layer_count);
+  int owner = f.owner >= 0 && f.owner < S.lay.layer_count ? f.owner : 0;
+  repaint_layer_rect(S.lay.layers[owner]);
+  // A name longer than the field was drawn over its neighbours on the screen only.
+  if (name_end > f.column + f.length) {
+    int end = f.row * cols + name_end - 1;
+    repaint_rect(f.row, f.column, f.row, cols - 1);
+    if (end / cols > f.row) repaint_rect(f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1);
+  }
+  pop_cursor();
+  return i;
+}

@@ -53,6 +53,18 @@ void show_field(const FieldDef& f);
 int new_fielddef();
 // Empties the FieldDef table and the string storage (Zap, loading a design).
 void clear_fields();
+// Gives `to` its own copies of every text of `from` (its references are overwritten).
+void copy_field_texts(FieldDef& to, const FieldDef& from);
+// Releases every text of a FieldDef.
+void free_field_texts(FieldDef& d);
+// Makes a field from a record: hands out a FieldDef (a copy of `def`), appends
+// its Layer, draws it and captures its Cells at the heap top, and gives it its
+// owner and place in the stack. When `def` is the record `new_fielddef` would
+// hand out next, it is taken with its texts; any other record lends copies of
+// its texts. Returns the field's Layer index, or -1 (beep, nothing changed)
+// when the layer table or the FieldDef table is full or the field does not
+// fit on the screen.
+int place_field(const FieldDef& def);
 
 // Commands that later work builds (field dialogs, DBF picking).
 void zoom_field();    // F9
