@@ -1,5 +1,13 @@
 // Leak Text From Below.
 #include "boxes_shape/box_checks.h"
+#include "fields/design.h"
+
+namespace {
+std::string rect_text(const Layer& l) {
+  return std::to_string(l.top) + "," + std::to_string(l.left) + "-" + std::to_string(l.bottom) + "," +
+         std::to_string(l.right);
+}
+}  // namespace
 
 TEST(LeakText, BackgroundTextComesUpInTheBoxColours) {
   Session s;
@@ -70,4 +78,26 @@ TEST(LeakText, OnTheBackgroundOnlyBeeps) {
   s.more("<Ctrl-L>");
   EXPECT_EQ(s.beeps(), 1);
   expect_same(before, Snapshot::take());
+}
+
+TEST(LeakText, FieldBeneathBecomesTheBoxsField) {
+  Session s;
+  start_at(s, 0, 0);
+  type_at(s, 7, 12, "ab");
+  ASSERT_EQ(design::make_field("NAME", 7, 14, 5), 1);
+  make_box(s, 5, 10, "S", times(20, "<Right>") + times(5, "<Down>"));  // 5,10-10,30, index 2
+  const std::string field_text = layer_glyphs(1, 7, 14, 5);
+  ASSERT_NE(glyphs(s, 7, 14, 5), field_text) << "the new box hides the field";
+  move_cursor(6, 11);
+  s.more("<Ctrl-L>");
+  const int f = design::field_layer("NAME");
+  ASSERT_EQ(f, 2) << "the field moved up above the box";
+  EXPECT_EQ(S.lay.layers[1].field, kNoField);
+  EXPECT_EQ(rect_text(S.lay.layers[1]), "5,10-10,30");
+  EXPECT_EQ(design::def(f).owner, 1);
+  EXPECT_EQ(glyphs(s, 7, 14, 5), field_text) << "and shows above it";
+  EXPECT_EQ(layer_glyphs(f, 7, 14, 5), field_text) << "not copied as text";
+  EXPECT_EQ(layer_glyphs(1, 7, 12, 2), "ab");
+  EXPECT_EQ(layer_glyphs(1, 7, 14, 5), "     ");
+  EXPECT_TRUE(heap_in_order());
 }

@@ -1,5 +1,6 @@
 // New Box and Size Box.
 #include "boxes_shape/box_checks.h"
+#include "fields/design.h"
 
 namespace {
 // Every Cell of the Layer equals what the screen shows there.
@@ -315,6 +316,30 @@ TEST(SizeBox, LayersAboveShowAgainAndKeepTheirBuffers) {
   EXPECT_EQ(glyphs(s, 8, 25, 6), "┌─────");
   EXPECT_EQ(glyphs(s, 9, 27, 5), "upper");
   EXPECT_EQ(layer_glyphs(1, 10, 24, 3), "───");
+  EXPECT_TRUE(heap_in_order());
+}
+
+TEST(SizeBox, FieldsOfTheBoxHideDuringTheBandAndShowAfterwards) {
+  std::string field_text;
+  auto setup = [&](Session& s) {
+    start_at(s, 0, 0);
+    make_box(s, 5, 10, "S", times(20, "<Right>") + times(5, "<Down>"));  // 5,10-10,30
+    ASSERT_EQ(design::make_field("NAME", 7, 14, 5), 2);
+    field_text = layer_glyphs(2, 7, 14, 5);
+    move_cursor(6, 11);
+  };
+  {
+    Session s;
+    setup(s);
+    s.more("<F4>");
+    EXPECT_EQ(glyphs(s, 7, 14, 5), "     ");
+  }
+  Session s;
+  setup(s);
+  s.more("<F4>" + times(14, "<Left>") + "<Enter>");
+  EXPECT_EQ(rect(S.lay.layers[1]), "5,10-10,16");
+  EXPECT_EQ(glyphs(s, 7, 14, 5), field_text) << "the field shows at its old place";
+  EXPECT_EQ(rect(S.lay.layers[2]), "7,14-7,18");
   EXPECT_TRUE(heap_in_order());
 }
 
