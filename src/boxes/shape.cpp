@@ -9,6 +9,7 @@ VideoState& V() { return S.video; }
 Layer& layer(int i) { return S.lay.layers[i]; }
 
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
+constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};  // commit the box
 
 struct Band {
   int index = 0;
@@ -238,7 +239,6 @@ int commit(Band& b, int16_t flat) {
 }  // namespace
 
 int shape_box(int index) {
-  static constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};
   if (index == 0) index = top_layer_at_cursor();
   const int count = S.lay.layer_count;
   const bool fresh = index == count;
