@@ -87,3 +87,32 @@ uint8_t layer_attr(int index, int row, int col) {
   Cell* c = layer_cell(index, row, col);
   return c ? uint8_t(*c >> 8) : 0;
 }
+
+int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
+  int n = S.lay.layer_count;
+  Layer& l = S.lay.layers[n];
+  l = Layer{};
+  l.top = int16_t(top);
+  l.left = int16_t(left);
+  l.bottom = int16_t(bottom);
+  l.right = int16_t(right);
+  l.style = uint8_t(style);
+  l.inside_colour = l.frame_colour = colour;
+  l.saved_row = int16_t(top + 1);
+  l.saved_col = int16_t(left + 1);
+  l.field = kNoField;
+  l.cells = S.heap.top;
+  push_cursor();
+  int16_t was = S.lay.screen_only;
+  uint8_t frame = S.video.frame_colour;
+  S.lay.screen_only = 1;
+  bios_scroll(0x06, 0, colour, top, left, bottom, right);
+  S.video.frame_colour = colour;
+  draw_frame(top, left, bottom, right, style);
+  S.video.frame_colour = frame;
+  S.lay.screen_only = was;
+  save_rect(top, left, bottom, right, kStyleBlockPlain);
+  S.lay.layer_count++;
+  pop_cursor();
+  return n;
+}

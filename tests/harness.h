@@ -47,6 +47,11 @@ struct Session {
   bool cursor_hidden() const { return pc::machine().cursor_shape & 0x2000; }
 };
 
+// Puts a box into the design the way a committed New Box leaves it: inside
+// blanked, frame drawn on the screen only, the rectangle captured as a plain
+// heap block and appended to the layer table. Returns its index.
+int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour);
+
 // Text of a Layer's Cell at a screen position.
 uint8_t layer_char(int index, int row, int col);
 uint8_t layer_attr(int index, int row, int col);

@@ -2,31 +2,8 @@
 #include "harness.h"
 
 namespace {
-// A box Layer made the way a committed New Box leaves it: frame drawn on the
-// screen, the rectangle captured as a plain block at the heap top.
 int make_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
-  int n = S.lay.layer_count;
-  Layer& l = S.lay.layers[n];
-  l = Layer{};
-  l.top = int16_t(top);
-  l.left = int16_t(left);
-  l.bottom = int16_t(bottom);
-  l.right = int16_t(right);
-  l.style = uint8_t(style);
-  l.inside_colour = l.frame_colour = colour;
-  l.saved_row = int16_t(top + 1);
-  l.saved_col = int16_t(left + 1);
-  l.cells = S.heap.top;
-  S.lay.screen_only = 1;
-  bios_scroll(0x06, 0, colour, top, left, bottom, right);
-  uint8_t fc = S.video.frame_colour;
-  S.video.frame_colour = colour;
-  draw_frame(top, left, bottom, right, style);
-  S.video.frame_colour = fc;
-  S.lay.screen_only = 0;
-  save_rect(top, left, bottom, right, kStyleBlockPlain);
-  S.lay.layer_count++;
-  return n;
+  return make_test_box(top, left, bottom, right, style, colour);
 }
 
 struct Design : ::testing::Test {
