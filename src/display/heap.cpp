@@ -99,28 +99,44 @@ void restore_last() {
 void draw_frame(int top, int left, int bottom, int right, int style) {
   if (style < 0 || style > 4) return;
   const uint8_t* t = kBorderStyles[style];
-  uint8_t saved = S.video.text_colour;
-  S.video.text_colour = S.video.frame_colour;
+  VideoState& v = S.video;
+  uint8_t saved = v.text_colour;
+  v.text_colour = v.frame_colour;
+  // The frame covers its border Cells whatever Layer is current: a box's
+  // inside as editing window would wrap the lines and misplace the corners.
+  const int16_t win[4] = {v.win_top, v.win_left, v.win_bottom, v.win_right};
+  v.win_top = 0;
+  v.win_left = 0;
+  v.win_bottom = int16_t(v.rows - 1);
+  v.win_right = int16_t(v.cols - 1);
+  // A corner off the screen is dropped, not written at the cursor.
+  auto corner = [](int row, int col, uint8_t ch) {
+    if (move_in_window(row, col)) put_char(ch);
+  };
   hline(top, left + 1, t[0], right - left - 1);
   hline(bottom, left + 1, t[0], right - left - 1);
   vline(top + 1, left, t[1], bottom - top - 1);
   vline(top + 1, right, t[1], bottom - top - 1);
   if (top != bottom && left != right) {
-    put_char_at(top, left, t[2]);
-    put_char_at(bottom, left, t[4]);
-    put_char_at(top, right, t[3]);
-    put_char_at(bottom, right, t[5]);
+    corner(top, left, t[2]);
+    corner(bottom, left, t[4]);
+    corner(top, right, t[3]);
+    corner(bottom, right, t[5]);
   } else {
     if (left != right) {
-      put_char_at(top, left, t[0]);
-      put_char_at(top, right, t[0]);
+      corner(top, left, t[0]);
+      corner(top, right, t[0]);
     }
     if (top != bottom) {
-      put_char_at(top, left, t[1]);
-      put_char_at(bottom, left, t[1]);
+      corner(top, left, t[1]);
+      corner(bottom, left, t[1]);
     }
   }
-  S.video.text_colour = saved;
+  v.win_top = win[0];
+  v.win_left = win[1];
+  v.win_bottom = win[2];
+  v.win_right = win[3];
+  v.text_colour = saved;
 }
 
 void show_message(const char* text) {

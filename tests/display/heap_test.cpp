@@ -122,3 +122,29 @@ TEST_F(Heap, FramesOfEveryStyle) {
   EXPECT_EQ(s.ch(12, 20), 0xBA);
   EXPECT_EQ(s.ch(15, 20), 0xBA);
 }
+
+TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
+  write_string_at(1, 0, "second row of the design", 0x0F);
+  absorb_rect(1, 0, 1, 30);
+  int b = make_test_box(5, 10, 12, 40, 0, 0x1F);
+  enter_layer(b);
+  S.lay.current_layer = int16_t(b);
+  S.video.frame_colour = 0x4E;
+  std::string before = screen();
+
+  ASSERT_EQ(save_rect(2, 5, 15, 60, 2), 1);
+  EXPECT_EQ(s.ch(2, 5), 0xD5);
+  EXPECT_EQ(s.ch(2, 60), 0xB8);
+  EXPECT_EQ(s.ch(15, 5), 0xD4);
+  EXPECT_EQ(s.ch(15, 60), 0xBE);
+  EXPECT_EQ(s.ch(6, 11), ' ');        // nothing spills into the box
+  EXPECT_EQ(s.attr(6, 11), 0x1F);
+  pop_restore();
+  EXPECT_EQ(screen(), before);
+
+  s.keys("k");
+  show_message("a message over the box");
+  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(S.video.win_top, 6);  // the box's window is back
+  EXPECT_EQ(S.video.win_right, 39);
+}
