@@ -28,6 +28,7 @@ TEST(KeyNotation, NamesAndCharacters) {
   std::string err;
   EXPECT_FALSE(headless::parse_keys("<Nope>", got, err));
   EXPECT_FALSE(headless::parse_keys("<Esc", got, err));
+  for (const char* bad : {"<0x-001>", "<0x+1F1>", "<0x 1F1>", "<0x1F1>"}) EXPECT_FALSE(headless::parse_keys(bad, got, err)) << bad;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/headless.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -74,13 +76,10 @@ bool parse_keys(const std::string& text, std::vector<uint16_t>& out, std::string
     }
     std::string name = s.substr(i + 1, close - i - 1);
     i = close;
-    if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0)) {
-      char* end = nullptr;
-      unsigned long v = std::strtoul(name.c_str() + 2, &end, 16);
-      if (end && *end == 0) {
-        out.push_back(uint16_t(v));
-        continue;
-      }
+    if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0) &&
+        std::all_of(name.begin() + 2, name.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); })) {
+      out.push_back(uint16_t(std::strtoul(name.c_str() + 2, nullptr, 16)));
+      continue;
     }
     auto it = named_keys().find(name);
     if (it == named_keys().end()) {
