@@ -23,7 +23,7 @@ TEST(Dos, NamesMatchWhateverTheirCase) {
   dos::set_working_dir(d.str());
   std::filesystem::create_directory(d.path / "Sub");
   write_file(d.path / "Sub" / "Screen.PRG", "hello");
-  for (const char* name : {"sub/screen.prg", "SUB\\SCREEN.PRG", "C:sub\\Screen.prg"}) {
+  for (const char* name : {"sub/screen.prg", "SUB\\SCREEN.PRG", "C:sub\\Screen.prg", "a:\\SUB\\screen.prg"}) {
     int h = dos::open(name, dos::kRead);
     ASSERT_GE(h, 0) << name;
     EXPECT_EQ(read_all(h), "hello");
@@ -35,6 +35,12 @@ TEST(Dos, NamesMatchWhateverTheirCase) {
   EXPECT_EQ(dos::write(h, "abc", 3), 3);
   dos::close(h);
   EXPECT_TRUE(std::filesystem::exists(d.path / "Sub" / "New.Txt"));
+  // A drive's root is the working directory as well.
+  h = dos::create("A:\\Rooted.Prg");
+  ASSERT_GE(h, 0);
+  dos::close(h);
+  EXPECT_TRUE(std::filesystem::exists(d.path / "Rooted.Prg"));
+  EXPECT_FALSE(std::filesystem::exists("/Rooted.Prg"));
   EXPECT_EQ(dos::open("missing.txt", dos::kRead), -1);
   EXPECT_EQ(dos::last_error(), dos::kFileNotFound);
   EXPECT_EQ(dos::open("nodir\\x.txt", dos::kRead), -1);

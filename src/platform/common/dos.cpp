@@ -48,8 +48,12 @@ std::string base_dir() { return g_working_dir.empty() ? std::string(".") : g_wor
 
 // Splits a DOS name into its directory part (resolved) and its last component.
 std::string normalise(std::string name) {
-  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') name.erase(0, 2);
+  bool drive = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+  if (drive) name.erase(0, 2);
   std::replace(name.begin(), name.end(), '\\', '/');
+  // The drive is the working directory, so its root is that directory too:
+  // "A:\X" must not reach the root of the Linux file system.
+  if (drive) name.erase(0, std::min(name.find_first_not_of('/'), name.size()));
   return name;
 }
 
