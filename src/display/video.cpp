@@ -204,6 +204,8 @@ void toggle_ega_lines() {
   } else {
     V().rows = 25;
     bios_set_video_mode(3);
+    // A cursor on a row the screen no longer has comes up to its last row.
+    if (V().cursor_row > V().rows - 1) move_cursor(V().rows - 1, V().cursor_col);
   }
   fit_background_rows();
   repaint_rect(0, 0, V().rows - 1, V().cols - 1);

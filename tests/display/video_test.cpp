@@ -122,6 +122,18 @@ TEST(EgaLines, SwitchGrowsTheBackgroundAndBack) {
   EXPECT_EQ(s.beeps(), 0);
 }
 
+TEST(EgaLines, CursorBelowTheLastRowComesBackOnTheScreen) {
+  Session s(pc::Adapter::EGA);
+  std::string down;
+  for (int i = 0; i < 30; i++) down += "<Down>";
+  EXPECT_TRUE(s.run("<Alt-E>" + down + "<Right><Right><Alt-E>"));
+  EXPECT_EQ(S.video.rows, 25);
+  EXPECT_EQ(S.video.cursor_row, 24);
+  EXPECT_EQ(S.video.cursor_col, 2);
+  EXPECT_EQ(s.cursor_row(), 24);
+  EXPECT_EQ(s.cursor_col(), 2);
+}
+
 TEST(EgaLines, RefusedOnCgaAndMonochrome) {
   for (pc::Adapter a : {pc::Adapter::CGA, pc::Adapter::Mono}) {
     Session s(a);
