@@ -1,6 +1,7 @@
 // The save heap (Layer buffers, then the screens under open pop-ups), the
 // border-style table, pop-up frames and the message pop-up.
 #include "core/state.h"
+#include "platform/pc.h"
 
 const uint8_t kBorderStyles[5][10] = {
     {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xC2, 0xC1, 0xC3, 0xB4},  // Single
@@ -26,6 +27,22 @@ int layer_buffers_end() {
 }
 
 void push_word(int v) { H().cells[H().top++] = Cell(int16_t(v)); }
+
+// Tells the platform which pop-up is open now: the framed save on top of the
+// heap, if there is one.
+void note_newest_popup() {
+  int top = H().top, end = layer_buffers_end();
+  if (top - 4 >= end) {
+    int right = int16_t(H().cells[top - 1]), bottom = int16_t(H().cells[top - 2]);
+    int left = int16_t(H().cells[top - 3]), rtop = int16_t(H().cells[top - 4]);
+    if (rtop >= 0 && rtop <= bottom && left >= 0 && left <= right &&
+        top - 4 - long(bottom - rtop + 1) * (right - left + 1) >= end) {
+      pc::set_popup(rtop, left, bottom, right);
+      return;
+    }
+  }
+  pc::set_popup(0, 0, -1, -1);
+}
 }  // namespace
 
 int shift_heap(int from, int delta) {
@@ -67,6 +84,7 @@ int save_rect(int top, int left, int bottom, int right, int style) {
     S.lay.screen_only = 1;
     draw_frame(top, left, bottom, right, style);
     S.lay.screen_only = was;
+    pc::set_popup(top, left, bottom, right);
   }
   pop_cursor();
   return 1;
@@ -89,6 +107,7 @@ void pop_restore() {
     }
   }
   pop_cursor();
+  note_newest_popup();
 }
 
 void restore_last() {

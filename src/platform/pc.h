@@ -31,6 +31,9 @@ struct Machine {
   uint64_t clock_us = 0;                 // machine time: busy passes and reads advance it
   int speaker_freq = 0;                  // 0 = speaker gate off
   uint64_t speaker_since = 0;
+  // Not hardware: the program's newest open pop-up (none while top > bottom),
+  // which a terminal too small for the screen keeps in view.
+  int popup_top = 0, popup_left = 0, popup_bottom = -1, popup_right = -1;
 };
 
 Machine& machine();
@@ -82,6 +85,10 @@ uint32_t tick_count();                     // 0040:006C, 18.2 Hz
 void speaker_on(int freq);
 void speaker_off();
 void busy_pass();                          // one pass of 200 decrements
+
+// ---- Where the user looks ----
+// The rectangle of the newest open pop-up; top > bottom when none is open.
+void set_popup(int top, int left, int bottom, int right);
 
 // ---- BIOS keyboard service (interrupt 16h) ----
 uint16_t bios_wait_key();                  // function 00h

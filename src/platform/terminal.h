@@ -45,7 +45,7 @@ Decoded decode_key(std::string_view in, bool timed_out = false, Keypad keypad = 
 // Turns the emulated screen into the bytes that bring a terminal up to date,
 // keeping a shadow of what the terminal shows so that only changes are sent.
 // A terminal smaller than the emulated screen shows the part that holds the
-// cursor.
+// cursor and, as far as it fits, the open pop-up.
 class Renderer {
  public:
   explicit Renderer(int rows = 25, int cols = 80);

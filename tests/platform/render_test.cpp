@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "platform/terminal.h"
 #include "platform/vt_screen.h"
+#include "harness.h"
 
 #ifdef HAVE_VTERM
 namespace {
@@ -312,3 +313,38 @@ TEST_F(RendererTest, FewerRowsBlankTheRest) {
 
 }  // namespace
 #endif
+
+namespace {
+// Shows every key wait on a terminal one row short and notes where the view is.
+struct ShortTerminal : headless::Headless {
+  term::Renderer renderer{24, 80};
+  std::vector<int> view_tops;
+  uint16_t wait_key() override {
+    renderer.frame(pc::machine());
+    view_tops.push_back(renderer.view_top());
+    return Headless::wait_key();
+  }
+};
+}  // namespace
+
+// One row short, the view shows the whole of an open pop-up, at the top or
+// the bottom of the screen, wherever the cursor was.
+TEST(RendererView, SmallTerminalKeepsAnOpenPopUpInView) {
+  Session s;
+  ShortTerminal t;
+  pc::set_backend(&t);
+  std::string keys, error;
+  for (int i = 0; i < 24; i++) keys += "<Down>";
+  ASSERT_TRUE(headless::parse_keys(keys + "<F10><Esc><Up><PgUp><Alt-C>", t.keys, error));
+  try {
+    run_program();
+  } catch (const headless::KeysExhausted&) {
+  }
+  ASSERT_EQ(t.view_tops.size(), 30u);
+  EXPECT_EQ(t.view_tops[24], 1);  // the cursor on row 24
+  EXPECT_EQ(t.view_tops[25], 0);  // the DRAW MENU from row 0
+  EXPECT_EQ(t.view_tops[26], 1);  // closed again: back to the cursor
+  EXPECT_EQ(t.view_tops[27], 1);  // the view stays while it holds the cursor
+  EXPECT_EQ(t.view_tops[28], 0);
+  EXPECT_EQ(t.view_tops[29], 1);  // the colour picker down to row 24
+}

@@ -146,6 +146,13 @@ void busy_pass() {
   backend().elapse(kPassUs);
 }
 
+void set_popup(int top, int left, int bottom, int right) {
+  g_machine.popup_top = top;
+  g_machine.popup_left = left;
+  g_machine.popup_bottom = bottom;
+  g_machine.popup_right = right;
+}
+
 uint16_t bios_wait_key() { return backend().wait_key(); }
 
 }  // namespace pc
