@@ -52,6 +52,14 @@ void Renderer::set_notice(const std::string& text) { notice_ = text; }
 void Renderer::follow_cursor(const pc::Machine& m) {
   // The view moves only as far as it takes to keep the cursor in it.
   int shown_rows = std::min(rows_, m.rows), shown_cols = std::min(cols_, pc::kCols);
+  // An open pop-up comes into view as far as the view holds it; the cursor
+  // has the last word.
+  if (m.popup_top <= m.popup_bottom && m.popup_left <= m.popup_right) {
+    if (m.popup_bottom >= top_ + shown_rows) top_ = m.popup_bottom - shown_rows + 1;
+    if (m.popup_top < top_) top_ = m.popup_top;
+    if (m.popup_right >= left_ + shown_cols) left_ = m.popup_right - shown_cols + 1;
+    if (m.popup_left < left_) left_ = m.popup_left;
+  }
   if (m.cursor_row < m.rows) {
     if (m.cursor_row < top_) top_ = m.cursor_row;
     if (m.cursor_row >= top_ + shown_rows) top_ = m.cursor_row - shown_rows + 1;
