@@ -83,6 +83,7 @@ class Renderer {
 
   int rows_, cols_;
   int top_ = 0, left_ = 0;  // emulated cell at the terminal's top left
+  int cursor_top_ = 0, cursor_left_ = 0;  // the same as the cursor alone would have it
   std::vector<Cell> shadow_;
   std::string notice_;
   Style pen_;

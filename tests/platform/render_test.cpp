@@ -335,16 +335,17 @@ TEST(RendererView, SmallTerminalKeepsAnOpenPopUpInView) {
   pc::set_backend(&t);
   std::string keys, error;
   for (int i = 0; i < 24; i++) keys += "<Down>";
-  ASSERT_TRUE(headless::parse_keys(keys + "<F10><Esc><Up><PgUp><Alt-C>", t.keys, error));
+  ASSERT_TRUE(headless::parse_keys(keys + "<F10><Esc><Up><PgUp><Alt-C><Esc>", t.keys, error));
   try {
     run_program();
   } catch (const headless::KeysExhausted&) {
   }
-  ASSERT_EQ(t.view_tops.size(), 30u);
+  ASSERT_EQ(t.view_tops.size(), 31u);
   EXPECT_EQ(t.view_tops[24], 1);  // the cursor on row 24
   EXPECT_EQ(t.view_tops[25], 0);  // the DRAW MENU from row 0
   EXPECT_EQ(t.view_tops[26], 1);  // closed again: back to the cursor
   EXPECT_EQ(t.view_tops[27], 1);  // the view stays while it holds the cursor
   EXPECT_EQ(t.view_tops[28], 0);
   EXPECT_EQ(t.view_tops[29], 1);  // the colour picker down to row 24
+  EXPECT_EQ(t.view_tops[30], 0);  // and back with the cursor when it closes
 }

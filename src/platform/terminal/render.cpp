@@ -50,26 +50,32 @@ void Renderer::invalidate() {
 void Renderer::set_notice(const std::string& text) { notice_ = text; }
 
 void Renderer::follow_cursor(const pc::Machine& m) {
-  // The view moves only as far as it takes to keep the cursor in it.
   int shown_rows = std::min(rows_, m.rows), shown_cols = std::min(cols_, pc::kCols);
-  // An open pop-up comes into view as far as the view holds it; the cursor
-  // has the last word.
+  // The cursor's own view moves only as far as it takes to keep the cursor in it.
+  auto keep_cursor = [&](int& top, int& left) {
+    if (m.cursor_row < m.rows) {
+      if (m.cursor_row < top) top = m.cursor_row;
+      if (m.cursor_row >= top + shown_rows) top = m.cursor_row - shown_rows + 1;
+    }
+    if (m.cursor_col < pc::kCols) {
+      if (m.cursor_col < left) left = m.cursor_col;
+      if (m.cursor_col >= left + shown_cols) left = m.cursor_col - shown_cols + 1;
+    }
+    top = std::clamp(top, 0, m.rows - shown_rows);
+    left = std::clamp(left, 0, pc::kCols - shown_cols);
+  };
+  keep_cursor(cursor_top_, cursor_left_);
+  top_ = cursor_top_;
+  left_ = cursor_left_;
+  // An open pop-up comes into view as far as the view holds it, the cursor
+  // having the last word; once it is closed the view goes back.
   if (m.popup_top <= m.popup_bottom && m.popup_left <= m.popup_right) {
     if (m.popup_bottom >= top_ + shown_rows) top_ = m.popup_bottom - shown_rows + 1;
     if (m.popup_top < top_) top_ = m.popup_top;
     if (m.popup_right >= left_ + shown_cols) left_ = m.popup_right - shown_cols + 1;
     if (m.popup_left < left_) left_ = m.popup_left;
+    keep_cursor(top_, left_);
   }
-  if (m.cursor_row < m.rows) {
-    if (m.cursor_row < top_) top_ = m.cursor_row;
-    if (m.cursor_row >= top_ + shown_rows) top_ = m.cursor_row - shown_rows + 1;
-  }
-  if (m.cursor_col < pc::kCols) {
-    if (m.cursor_col < left_) left_ = m.cursor_col;
-    if (m.cursor_col >= left_ + shown_cols) left_ = m.cursor_col - shown_cols + 1;
-  }
-  top_ = std::clamp(top_, 0, m.rows - shown_rows);
-  left_ = std::clamp(left_, 0, pc::kCols - shown_cols);
 }
 
 Renderer::Cell Renderer::wanted(const pc::Machine& m, int r, int c, int notice_row) const {
