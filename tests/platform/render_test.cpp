@@ -335,12 +335,12 @@ TEST(RendererView, SmallTerminalKeepsAnOpenPopUpInView) {
   pc::set_backend(&t);
   std::string keys, error;
   for (int i = 0; i < 24; i++) keys += "<Down>";
-  ASSERT_TRUE(headless::parse_keys(keys + "<F10><Esc><Up><PgUp><Alt-C><Esc>", t.keys, error));
+  ASSERT_TRUE(headless::parse_keys(keys + "<F10><Esc><Up><PgUp><Alt-C><Esc><Alt-B><Esc>", t.keys, error));
   try {
     run_program();
   } catch (const headless::KeysExhausted&) {
   }
-  ASSERT_EQ(t.view_tops.size(), 31u);
+  ASSERT_EQ(t.view_tops.size(), 33u);
   EXPECT_EQ(t.view_tops[24], 1);  // the cursor on row 24
   EXPECT_EQ(t.view_tops[25], 0);  // the DRAW MENU from row 0
   EXPECT_EQ(t.view_tops[26], 1);  // closed again: back to the cursor
@@ -348,4 +348,6 @@ TEST(RendererView, SmallTerminalKeepsAnOpenPopUpInView) {
   EXPECT_EQ(t.view_tops[28], 0);
   EXPECT_EQ(t.view_tops[29], 1);  // the colour picker down to row 24
   EXPECT_EQ(t.view_tops[30], 0);  // and back with the cursor when it closes
+  EXPECT_EQ(t.view_tops[31], 1);  // the box-type picker, its cursor hidden on row 24
+  EXPECT_EQ(t.view_tops[32], 0);
 }

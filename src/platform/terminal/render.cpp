@@ -64,17 +64,22 @@ void Renderer::follow_cursor(const pc::Machine& m) {
     top = std::clamp(top, 0, m.rows - shown_rows);
     left = std::clamp(left, 0, pc::kCols - shown_cols);
   };
-  keep_cursor(cursor_top_, cursor_left_);
-  top_ = cursor_top_;
-  left_ = cursor_left_;
-  // An open pop-up comes into view as far as the view holds it, the cursor
-  // having the last word; once it is closed the view goes back.
-  if (m.popup_top <= m.popup_bottom && m.popup_left <= m.popup_right) {
+  // An open pop-up comes into view as far as the view holds it, a visible
+  // cursor having the last word; once it is closed the view goes back. A
+  // hidden cursor parked somewhere by a pop-up does not move the view.
+  bool popup = m.popup_top <= m.popup_bottom && m.popup_left <= m.popup_right;
+  bool visible = cursor_visible(m.cursor_shape);
+  if (visible || !popup) keep_cursor(cursor_top_, cursor_left_);
+  top_ = std::clamp(cursor_top_, 0, m.rows - shown_rows);
+  left_ = std::clamp(cursor_left_, 0, pc::kCols - shown_cols);
+  if (popup) {
     if (m.popup_bottom >= top_ + shown_rows) top_ = m.popup_bottom - shown_rows + 1;
     if (m.popup_top < top_) top_ = m.popup_top;
     if (m.popup_right >= left_ + shown_cols) left_ = m.popup_right - shown_cols + 1;
     if (m.popup_left < left_) left_ = m.popup_left;
-    keep_cursor(top_, left_);
+    if (visible) keep_cursor(top_, left_);
+    top_ = std::clamp(top_, 0, m.rows - shown_rows);
+    left_ = std::clamp(left_, 0, pc::kCols - shown_cols);
   }
 }
 
