@@ -319,6 +319,7 @@ TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
   size_t child = out.find("child:a b;c");
   ASSERT_NE(child, std::string::npos) << out;
   EXPECT_LT(out.find("\x1b[?1049l"), child);
+  EXPECT_LT(out.find("\x1b[2J", out.find("\x1b[?1049l")), child) << "the child starts on a cleared screen";
   EXPECT_GT(out.find("\x1b[?1049h", child), child);
   termios back{};
   tcgetattr(pty.slave(), &back);

@@ -335,6 +335,9 @@ int TerminalBackend::run_interactive(const std::string& program, const std::vect
 
   bool was_active = g_active;
   leave_terminal();
+  // The program starts on a cleared screen, as it would on the PC, not over
+  // whatever the terminal showed before.
+  if (was_active) write_out("\x1b[0m\x1b[H\x1b[2J");
   // Like system(): Ctrl-C and Ctrl-\ in the child's terminal are the child's.
   struct sigaction ignore{}, old_int, old_quit;
   ignore.sa_handler = SIG_IGN;
