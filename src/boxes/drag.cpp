@@ -96,6 +96,7 @@ struct Drag {
   int first = 0;  // first moving entry
   int lead = 0;   // entry of the leading Layer
   int saved = 0;  // slot of the saved record
+  int start = 0;  // index of the leading Layer before the first key
   int lead_index() const { return B().group[lead].index; }
 };
 
@@ -178,6 +179,13 @@ void cancel_drag(const Drag& g) {
     old[k] = layer(B().group[k].index);
     if (k != g.lead) shift_layer(B().group[k].index, d, e);
   }
+  // A lone field raised or lowered goes back to its place in the stack: left
+  // where it was moved to, it would stand apart from its box's fields, or
+  // below its own box.
+  if (B().group_count == 1 && field_of(i) && i != g.start) {
+    move_record(i, g.start);
+    B().group[0].index = int16_t(g.start);
+  }
   repaint_layer_rect(now);
   repaint_layer_rect(back);
   for (int k = 0; k < B().group_count; k++) {
@@ -214,9 +222,15 @@ void finish_drag(const Drag& g) {
       i++;
     }
   }
-  const Layer& cur = layer(L().current_layer);
+  const int cur = L().current_layer;
   const int r = S.video.cursor_row, c = S.video.cursor_col;
-  if (r < cur.top || r > cur.bottom || c < cur.left || c > cur.right) {
+  // A box being edited that moved gets its editing window at its new place.
+  if (cur != 0 && in_group(cur)) enter_layer(cur);
+  const Layer& l = layer(cur);
+  const VideoState& v = S.video;
+  // The cursor outside the editing window could not move within it.
+  if (r < l.top || r > l.bottom || c < l.left || c > l.right || r < v.win_top || r > v.win_bottom ||
+      c < v.win_left || c > v.win_right) {
     enter_layer(0);
     L().current_layer = 0;
   }
@@ -396,6 +410,7 @@ int drag_group() {
       }
     }
   }
+  g.start = g.lead_index();
   push_cursor();
   if (!B().copy_mode) absorb_layer_rect(layer(g.lead_index()));
   move_cursor(layer(g.lead_index()).top, layer(g.lead_index()).left);
