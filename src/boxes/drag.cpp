@@ -161,6 +161,20 @@ void jump_group(const Drag& g, int d, int e) {
   if (d || e) move_group(g, d, e, false);
 }
 
+// Background fields standing on Layer 1 (a box lowered to the bottom passes
+// them) may now lie inside it.
+void rehome_on_layer1(const Drag& g) {
+  if (g.lead_index() != 1 || field_of(1) || B().block_flag) return;
+  for (int i = 2; i < L().layer_count && field_of(i);) {
+    if (field_of(i)->owner == 0) {
+      int j = restack_field(i, L().layer_count);
+      repaint_layer_rect(layer(j));
+      if (j > i) continue;
+    }
+    i++;
+  }
+}
+
 void cancel_drag(const Drag& g) {
   const int i = g.lead_index();
   Layer now = layer(i);
@@ -193,6 +207,8 @@ void cancel_drag(const Drag& g) {
     repaint_layer_rect(old[k]);
     repaint_layer_rect(layer(B().group[k].index));
   }
+  // A lowering kept by the cancel leaves the background's fields above the box.
+  rehome_on_layer1(g);
 }
 
 void finish_drag(const Drag& g) {
@@ -211,17 +227,7 @@ void finish_drag(const Drag& g) {
     L().layer_count++;
     highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
   }
-  if (g.lead_index() == 1 && !field_of(1) && !B().block_flag) {
-    // Background fields standing on Layer 1 may now lie inside it.
-    for (int i = 2; i < L().layer_count && field_of(i);) {
-      if (field_of(i)->owner == 0) {
-        int j = restack_field(i, L().layer_count);
-        repaint_layer_rect(layer(j));
-        if (j > i) continue;
-      }
-      i++;
-    }
-  }
+  rehome_on_layer1(g);
   const int cur = L().current_layer;
   const int r = S.video.cursor_row, c = S.video.cursor_col;
   // A box being edited that moved gets its editing window at its new place.

@@ -152,3 +152,73 @@ TEST_F(Sessions, DraggingTheBoxBeingEditedLeavesTheCursorFree) {
     EXPECT_EQ(layer_char(1, c.row, c.col), 0xDA);
   }
 }
+
+// Seven boxes of a whole screen each pass the heap limit: the newest goes again.
+TEST_F(Sessions, TheHeapLimitDeletesTheNewestRealBox) {
+  const std::string box = "<Alt-B>S<PgDn><End><Enter>";
+  for (int i = 0; i < 6; i++) step(s, 0, 0, box);
+  ASSERT_EQ(S.heap.top, 7 * 2000);
+  step(s, 3, 3, "<Grey+>SIX<Grey->");
+  step(s, 0, 0, box + "<Space>");
+  EXPECT_EQ(S.lay.layer_count, 7);
+  EXPECT_EQ(S.heap.top, 7 * 2000);
+  EXPECT_EQ(text_at(3, 3, 3), "SIX");
+  EXPECT_EQ(s.ch(1, 0), 0xB3);
+}
+
+// A box made on 43 rows reaches below the last row once the screen is back
+// at 25: every command on it keeps to the screen and to its buffer.
+TEST(TallBoxes, CommandsOnABoxBelowTheLastRow) {
+  Session s(pc::Adapter::EGA, 43);
+  s.start();
+  ASSERT_EQ(S.video.rows, 43);
+  S.menu.pulldown = 1;
+  step(s, 30, 1, "DEEP TEXT");
+  step(s, 20, 0, "<Alt-B>S" + times(30, "<Right>") + "<PgDn><Enter>");  // 20,0-42,30
+  ASSERT_GE(make_field("LOW", 30, 2, 6), 0);
+  ASSERT_GE(make_field("TOP", 22, 2, 6), 0);
+  step(s, 10, 40, "<Alt-B>D" + times(20, "<Right>") + times(25, "<Down>") + "<Enter>");  // 10,40-35,60
+  step(s, 0, 0, "<Alt-E>");
+  ASSERT_EQ(S.video.rows, 25);
+  const int heap = S.heap.top;
+  for (const char* keys : {"<F4>", "<F10>B"}) {
+    const int beeps = s.beeps();
+    step(s, 20, 0, keys);
+    EXPECT_EQ(s.beeps(), beeps + 1) << keys;
+    EXPECT_EQ(S.heap.top, heap);
+  }
+  step(s, 21, 5, "<Alt-C><Right><Enter>");
+  step(s, 20, 0, "<F10>F<Right><Right><Enter>");
+  step(s, 21, 5, "<Ctrl-L>");
+  const int beeps = s.beeps();
+  step(s, 20, 0, "<F3><Up><Up><Down><Right><Enter>");
+  EXPECT_EQ(s.beeps(), beeps + 1);  // Down: it reaches the last row already
+  EXPECT_EQ(S.lay.layers[1].top, 18);
+  EXPECT_EQ(def(field_layer("LOW")).row, 28);
+  step(s, 20, 1, "<F8><Up><Up><Right><Right><Right><Enter>");
+  step(s, 20, 1, "<F8><PgDn><Esc>");
+  step(s, 10, 40, "<F3><Ctrl-PgDn><Ctrl-PgUp><Ctrl-PgDn><Enter>");
+  step(s, 5, 5, "<Alt-F3><Down><Down><Enter>");
+  step(s, 0, 0, "<Alt-E>");
+  ASSERT_EQ(S.video.rows, 43);
+  EXPECT_EQ(text_at(def(field_layer("LOW")).row, def(field_layer("LOW")).column, 1), "L");
+  step(s, 0, 0, "<Alt-E>");
+  step(s, 21, 2, "<Ctrl-U>");
+  step(s, 21, 2, "<Alt-D>");
+  step(s, 21, 2, "<Alt-D>");
+  step(s, 21, 2, "<Alt-D>");
+}
+
+// Lowered to the bottom, a box passes the background's fields; cancelled,
+// the lowering stays and those fields must not stay above it unowned.
+TEST_F(Sessions, ABoxLoweredToTheBottomAndCancelled) {
+  make_field("OUT", 20, 5, 6);  // on the background, beside the box
+  make_box(4, 10, 10, 40);
+  make_field("IN", 6, 12, 6);
+  step(s, 4, 10, "<F3><Ctrl-PgDn><Right><Esc>");
+  EXPECT_EQ(lay(2).top, 4);
+  EXPECT_EQ(lay(2).left, 10);
+  EXPECT_EQ(field_layer("OUT"), 1);
+  EXPECT_EQ(field_layer("IN"), 3);
+  EXPECT_EQ(text_at(20, 5, 3), "OUT");
+}
