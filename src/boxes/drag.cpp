@@ -96,6 +96,7 @@ struct Drag {
   int first = 0;  // first moving entry
   int lead = 0;   // entry of the leading Layer
   int saved = 0;  // slot of the saved record
+  int start = 0;  // index of the leading Layer before the first key
   int lead_index() const { return B().group[lead].index; }
 };
 
@@ -160,6 +161,20 @@ void jump_group(const Drag& g, int d, int e) {
   if (d || e) move_group(g, d, e, false);
 }
 
+// Background fields standing on Layer 1 (a box lowered to the bottom passes
+// them) may now lie inside it.
+void rehome_on_layer1(const Drag& g) {
+  if (g.lead_index() != 1 || field_of(1) || B().block_flag) return;
+  for (int i = 2; i < L().layer_count && field_of(i);) {
+    if (field_of(i)->owner == 0) {
+      int j = restack_field(i, L().layer_count);
+      repaint_layer_rect(layer(j));
+      if (j > i) continue;
+    }
+    i++;
+  }
+}
+
 void cancel_drag(const Drag& g) {
   const int i = g.lead_index();
   Layer now = layer(i);
@@ -178,6 +193,13 @@ void cancel_drag(const Drag& g) {
     old[k] = layer(B().group[k].index);
     if (k != g.lead) shift_layer(B().group[k].index, d, e);
   }
+  // A lone field raised or lowered goes back to its place in the stack: left
+  // where it was moved to, it would stand apart from its box's fields, or
+  // below its own box.
+  if (B().group_count == 1 && field_of(i) && i != g.start) {
+    move_record(i, g.start);
+    B().group[0].index = int16_t(g.start);
+  }
   repaint_layer_rect(now);
   repaint_layer_rect(back);
   for (int k = 0; k < B().group_count; k++) {
@@ -185,6 +207,8 @@ void cancel_drag(const Drag& g) {
     repaint_layer_rect(old[k]);
     repaint_layer_rect(layer(B().group[k].index));
   }
+  // A lowering kept by the cancel leaves the background's fields above the box.
+  rehome_on_layer1(g);
 }
 
 void finish_drag(const Drag& g) {
@@ -203,20 +227,16 @@ void finish_drag(const Drag& g) {
     L().layer_count++;
     highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
   }
-  if (g.lead_index() == 1 && !field_of(1) && !B().block_flag) {
-    // Background fields standing on Layer 1 may now lie inside it.
-    for (int i = 2; i < L().layer_count && field_of(i);) {
-      if (field_of(i)->owner == 0) {
-        int j = restack_field(i, L().layer_count);
-        repaint_layer_rect(layer(j));
-        if (j > i) continue;
-      }
-      i++;
-    }
-  }
-  const Layer& cur = layer(L().current_layer);
+  rehome_on_layer1(g);
+  const int cur = L().current_layer;
   const int r = S.video.cursor_row, c = S.video.cursor_col;
-  if (r < cur.top || r > cur.bottom || c < cur.left || c > cur.right) {
+  // A box being edited that moved gets its editing window at its new place.
+  if (cur != 0 && in_group(cur)) enter_layer(cur);
+  const Layer& l = layer(cur);
+  const VideoState& v = S.video;
+  // The cursor outside the editing window could not move within it.
+  if (r < l.top || r > l.bottom || c < l.left || c > l.right || r < v.win_top || r > v.win_bottom ||
+      c < v.win_left || c > v.win_right) {
     enter_layer(0);
     L().current_layer = 0;
   }
@@ -396,6 +416,7 @@ int drag_group() {
       }
     }
   }
+  g.start = g.lead_index();
   push_cursor();
   if (!B().copy_mode) absorb_layer_rect(layer(g.lead_index()));
   move_cursor(layer(g.lead_index()).top, layer(g.lead_index()).left);
