@@ -137,10 +137,15 @@ void check_heap_limit() {
   int newest = S.lay.layer_count - 1;
   if (newest < 0 || newest >= kMaxLayers) newest = 0;
   const Layer& l = S.lay.layers[newest];
-  // A box out of the screen's reach (after going back to 25 rows) cannot be
-  // pointed at; deleting whatever lies under the cursor instead would be wrong.
-  if (move_cursor(l.top, l.left)) remove_layer(0);
-  else beep();
+  // The newest Layer is deleted even where the cursor cannot show it (a box
+  // below the last row after going back to 25 rows), and in flat mode, where
+  // the hit test would find only the background: otherwise the heap would
+  // stay over the limit and these messages would follow every key.
+  if (!move_cursor(l.top, l.left)) set_cursor_vars(l.top, l.left);
+  const int16_t flat = C().flat;
+  C().flat = 0;
+  remove_layer(0);
+  C().flat = flat;
   pop_cursor();
   C().key = k;
   C().key_char = uint8_t(k & 0xFF);

@@ -166,6 +166,15 @@ TEST_F(Sessions, TheHeapLimitDeletesTheNewestRealBox) {
   EXPECT_EQ(s.ch(1, 0), 0xB3);
 }
 
+TEST_F(Sessions, TheHeapLimitDeletesTheNewestBoxInFlatModeToo) {
+  const std::string box = "<Alt-B>S<PgDn><End><Enter>";
+  for (int i = 0; i < 6; i++) step(s, 0, 0, box);
+  step(s, 0, 0, "<Alt-F>" + box + "<Space>");
+  EXPECT_EQ(S.core.flat, 1);
+  EXPECT_EQ(S.lay.layer_count, 7);
+  EXPECT_EQ(S.heap.top, 7 * 2000);
+}
+
 // A box made on 43 rows reaches below the last row once the screen is back
 // at 25: every command on it keeps to the screen and to its buffer.
 TEST(TallBoxes, CommandsOnABoxBelowTheLastRow) {

@@ -195,3 +195,20 @@ TEST(HeapLimit, AfterTheKeyTheRowsComeBackAndTheNewestBoxGoes) {
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(S.video.cursor_depth, 0);
 }
+
+TEST(HeapLimit, DeletesTheNewestBoxEvenBelowTheLastRow) {
+  Session s(pc::Adapter::EGA, 43);
+  s.start();
+  make_test_box(30, 10, 40, 40, 0);  // made while 43 rows were shown
+  s.more("<Alt-E>");
+  ASSERT_EQ(S.video.rows, 25);
+  S.heap.top = kHeapLimit;  // as if many more boxes had been made
+  const int heap = S.heap.top;
+  move_cursor(5, 5);
+  s.more("x<Space>");
+  EXPECT_EQ(S.lay.layer_count, 1);
+  EXPECT_EQ(S.heap.top, heap - 11 * 31);
+  EXPECT_EQ(s.ch(5, 5), 'x');
+  EXPECT_EQ(s.cursor_row(), 5);
+  EXPECT_EQ(s.cursor_col(), 6);
+}
