@@ -92,6 +92,21 @@ inline std::string layer_glyphs(int index, int r, int c, int n) {
 }
 
 // Starts the program with the cursor at (row, col), waiting for a key.
+// Appends a one-row field Layer (FieldDef 0) as the field commands make them.
+inline void add_field_layer(int row, int left, int right, uint8_t colour) {
+  Layer& f = S.lay.layers[S.lay.layer_count];
+  f = Layer{};
+  f.top = f.bottom = int16_t(row);
+  f.left = int16_t(left);
+  f.right = int16_t(right);
+  f.inside_colour = f.frame_colour = colour;
+  f.field = 0;
+  f.cells = S.heap.top;
+  ASSERT_EQ(save_rect(row, left, row, right, kStyleBlockPlain), 1);
+  S.lay.layer_count++;
+  S.fields.field_count = 1;
+}
+
 inline void start_at(Session& s, int row, int col) {
   s.start();
   move_cursor(row, col);

@@ -347,18 +347,7 @@ TEST(SizeBox, RefusedOnTheBackgroundAndOnAField) {
   Session s;
   start_at(s, 0, 0);
   make_box(s, 5, 10, "S", "<Right><Right><Down><Down>");
-  // A field Layer, as the field commands make them.
-  Layer& f = S.lay.layers[2];
-  f = Layer{};
-  f.top = f.bottom = 15;
-  f.left = 20;
-  f.right = 29;
-  f.inside_colour = f.frame_colour = 0x70;
-  f.field = 0;
-  f.cells = S.heap.top;
-  ASSERT_EQ(save_rect(15, 20, 15, 29, kStyleBlockPlain), 1);
-  S.lay.layer_count = 3;
-  S.fields.field_count = 1;
+  add_field_layer(15, 20, 29, 0x70);
   const char* places[][2] = {{"2", "2"}, {"15", "22"}};
   for (auto& p : places) {
     move_cursor(std::atoi(p[0]), std::atoi(p[1]));

@@ -221,17 +221,8 @@ TEST(BoxColours, CoveredPartOfABoxIsColouredInItsBuffer) {
 TEST(BoxColours, RecolouringAFieldSetsItsColour) {
   Session s;
   start_at(s, 0, 0);
-  Layer& f = S.lay.layers[1];
-  f = Layer{};
-  f.top = f.bottom = 15;
-  f.left = 20;
-  f.right = 29;
-  f.inside_colour = f.frame_colour = 0x70;
-  f.field = 0;
-  f.cells = S.heap.top;
-  ASSERT_EQ(save_rect(15, 20, 15, 29, kStyleBlockPlain), 1);
-  S.lay.layer_count = 2;
-  S.fields.field_count = 1;
+  add_field_layer(15, 20, 29, 0x70);
+  const Layer& f = S.lay.layers[1];
   S.fields.defs[0].colour = 0x70;
   move_cursor(15, 22);
   s.more("<Alt-C><Down><Left><Enter>");  // from 112, the last row: Down stays, Left wraps to 111
