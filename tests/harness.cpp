@@ -15,6 +15,20 @@ TempDir::~TempDir() {
   fs::remove_all(path, ec);
 }
 
+EnvKeeper::EnvKeeper(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* v = getenv(name);
+    saved.push_back({name, v ? v : "", v != nullptr});
+  }
+}
+
+EnvKeeper::~EnvKeeper() {
+  for (const Saved& s : saved) {
+    if (s.had) setenv(s.name.c_str(), s.value.c_str(), 1);
+    else unsetenv(s.name.c_str());
+  }
+}
+
 Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   pc::power_on(adapter, rows);
   pc::set_backend(&hl);

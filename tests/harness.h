@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "boxes/boxes.h"
 #include "core/core.h"
@@ -22,7 +24,22 @@ struct TempDir {
   std::string str() const { return path.string(); }
 };
 
+// Puts environment variables back as they were when it was made: the
+// program and the tests change PATH and PROMPT for the whole process.
+struct EnvKeeper {
+  struct Saved {
+    std::string name, value;
+    bool had = false;
+  };
+  std::vector<Saved> saved;
+  explicit EnvKeeper(std::initializer_list<const char*> names);
+  ~EnvKeeper();
+  EnvKeeper(const EnvKeeper&) = delete;
+  EnvKeeper& operator=(const EnvKeeper&) = delete;
+};
+
 struct Session {
+  EnvKeeper env{"PATH", "PROMPT"};
   headless::Headless hl;
   TempDir dir;
   int exit_status = -1;  // set when the program ended
