@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/state.h"
 #include "display/display.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
@@ -364,7 +363,7 @@ TEST_F(BackendTest, CalibrationTakesNoRealTime) {
   headless::Headless hl;
   pc::set_backend(&hl);
   calibrate_delay();
-  const uint16_t headless_value = S.video.delay_calibration;
+  const uint16_t headless_value = Display.video.delay_calibration;
   ASSERT_GT(headless_value, 0);
 
   pc::power_on(pc::Adapter::CGA);
@@ -375,7 +374,7 @@ TEST_F(BackendTest, CalibrationTakesNoRealTime) {
   auto t = Clock::now();
   calibrate_delay();
   EXPECT_LT(ms_since(t), 50);
-  EXPECT_EQ(S.video.delay_calibration, headless_value);
+  EXPECT_EQ(Display.video.delay_calibration, headless_value);
   b.stop();
   EXPECT_EQ(pty.take().find('\x20'), std::string::npos) << "no frame was drawn";
 }
