@@ -109,7 +109,7 @@ TEST_F(Drag, EveryEdgeRefusesTheStepPastIt) {
       SCOPED_TRACE(testing::Message() << sc.rows << " rows " << e.jump);
       Session t(sc.adapter, sc.rows);
       t.start();
-      ASSERT_EQ(S.video.rows, sc.rows);
+      ASSERT_EQ(Display.video.rows, sc.rows);
       make_box(5, 20, 8, 29);
       move_cursor(5, 20);
       t.more(std::string("<F3>") + e.jump + e.back + e.towards + "<Enter>");
