@@ -3,6 +3,8 @@
 #   make test  builds everything with the sanitizers and runs every test
 DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" lines from the builds below.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run build test deps clean
 
@@ -17,8 +19,9 @@ build: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
 	cmake --build build/release -j $(JOBS)
 
+# Exit status 1 is how the program always ends (Esc, then Y): not a failure.
 run: build
-	./build/release/solkaver
+	@./build/release/solkaver || [ $$? -eq 1 ]
 
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
