@@ -17,6 +17,8 @@ struct HelpState {
   int16_t look_in_program_dir = 1;
 };
 
+extern HelpState Help;
+
 void load_help();
 void show_help();
 void dos_shell();  // Alt-X

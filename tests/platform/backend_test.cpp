@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "display/display.h"
+#include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 #include "platform/vt_screen.h"
@@ -275,21 +277,24 @@ TEST_F(BackendTest, BellRingsOncePerRunOfTones) {
   }
 }
 
-TEST_F(BackendTest, DelayKeepsRealTime) {
+TEST_F(BackendTest, TonesNeverHoldTheProgramUp) {
   Pty pty(25, 80);
   term::TerminalBackend b(pty.slave(), pty.slave());
   pc::set_backend(&b);
   b.start();
-  // 20 back-to-back tones of 10 ms machine time (222 busy passes of 45 us each).
+  pty.type("k");
+  b.wait_key();
+  pty.take();
+  // 20 back-to-back tones of 10 ms machine time (222 busy passes of 45 us each),
+  // the screen changing between them.
   auto t = Clock::now();
   for (int i = 0; i < 20; i++) {
+    m.colour_mem[i * 2] = 'T';
     pc::speaker_on(100 + i * 10);
     for (int p = 0; p < 222; p++) pc::busy_pass();
   }
   pc::speaker_off();
-  long ms = ms_since(t);
-  EXPECT_GE(ms, 190);
-  EXPECT_LT(ms, 700);
+  EXPECT_LT(ms_since(t), 100);
   EXPECT_EQ(count(pty.take(), '\a'), 1u);
 
   // A tone rings as it starts, not when it ends.
@@ -301,6 +306,77 @@ TEST_F(BackendTest, DelayKeepsRealTime) {
   pc::speaker_off();
   EXPECT_EQ(count(pty.take(), '\a'), 0u);
   b.stop();
+}
+
+// A silent wait keeps real time only where it shows: a screen held for a
+// while and then replaced.
+TEST_F(BackendTest, SilentWaitKeepsRealTimeWhereItShows) {
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  pty.type("k");
+  b.wait_key();
+  pty.take();
+  auto wait_100ms = [] {
+    for (int p = 0; p < 2222; p++) pc::busy_pass();
+  };
+
+  // 'A' is shown for the wait, then 'B' replaces it.
+  pty.type("k");
+  auto t = Clock::now();
+  m.colour_mem[0] = 'A';
+  wait_100ms();
+  m.colour_mem[0] = 'B';
+  b.wait_key();
+  EXPECT_GE(ms_since(t), 95);
+  EXPECT_LT(ms_since(t), 600);
+  std::string out = pty.take();
+  ASSERT_NE(out.find('A'), std::string::npos) << "the held screen was shown";
+  EXPECT_LT(out.find('A'), out.find('B'));
+
+  // Nothing replaces what the wait shows: no time is lost.
+  pty.type("k");
+  t = Clock::now();
+  m.colour_mem[0] = 'C';
+  wait_100ms();
+  b.wait_key();
+  EXPECT_LT(ms_since(t), 50);
+
+  // Time spent waiting for a key is not owed.
+  pty.type("k");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  t = Clock::now();
+  b.wait_key();
+  wait_100ms();
+  m.colour_mem[0] = 'D';
+  pty.type("k");
+  b.wait_key();
+  EXPECT_GE(ms_since(t), 95);
+  EXPECT_LT(ms_since(t), 600);
+  b.stop();
+}
+
+// The delay calibration before the first frame is machine time only, and
+// comes out as it does without a terminal.
+TEST_F(BackendTest, CalibrationTakesNoRealTime) {
+  headless::Headless hl;
+  pc::set_backend(&hl);
+  calibrate_delay();
+  const uint16_t headless_value = Display.video.delay_calibration;
+  ASSERT_GT(headless_value, 0);
+
+  pc::power_on(pc::Adapter::CGA);
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  auto t = Clock::now();
+  calibrate_delay();
+  EXPECT_LT(ms_since(t), 50);
+  EXPECT_EQ(Display.video.delay_calibration, headless_value);
+  b.stop();
+  EXPECT_EQ(pty.take().find('\x20'), std::string::npos) << "no frame was drawn";
 }
 
 TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {

@@ -45,10 +45,10 @@ constexpr char kLeave[] =
 
 // How close tones must follow each other to count as one sound (one ring).
 constexpr uint64_t kToneRunGapUs = 100000;
-// Busy time is slept once this much has gathered.
-constexpr uint64_t kSleepChunkUs = 2000;
-// Real time that may be lost to slow output before machine time stops catching up.
-constexpr int64_t kMaxLagNs = 100'000'000;
+// Silent busy time looks at the screen once this much has gathered.
+constexpr uint64_t kLookChunkUs = 2000;
+// A hold longer than this is cut short: the screen is not frozen for longer.
+constexpr uint64_t kMaxHoldUs = 5'000'000;
 // How long the notice about a small terminal stays.
 constexpr int64_t kNoticeNs = 3'000'000'000;
 // Alt-E asks for 43/50 lines, which the adapter chosen for a small or
@@ -322,13 +322,26 @@ void TerminalBackend::update_notice() {
 void TerminalBackend::update_screen() {
   handle_signals();
   update_notice();
-  write_out(renderer_.frame(pc::machine()));
+  show_after_hold(renderer_.frame(pc::machine()));
+}
+
+void TerminalBackend::show_after_hold(const std::string& frame) {
+  if (frame.empty()) return;
+  // The screen on the terminal was shown for a time on the PC before this one
+  // replaced it: keep it there as long.
+  if (owed_us_ > 0) {
+    timespec until = add_ns(hold_from_, int64_t(std::min(owed_us_, kMaxHoldUs)) * 1000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+  }
+  write_out(frame);
+  shown_once_ = true;
+  owed_us_ = 0;
+  hold_from_ = now_mono();
 }
 
 uint16_t TerminalBackend::wait_key() {
   key_since_tone_ = true;
-  in_step_ = false;  // time spent waiting is not owed to the machine
-  busy_us_ = 0;
   const int64_t esc_wait_ns = int64_t(kEscWaitMs) * 1'000'000;
   for (;;) {
     update_screen();
@@ -336,7 +349,7 @@ uint16_t TerminalBackend::wait_key() {
       Decoded d = decode_key(input_, false, keypad_);
       if (d.status != KeyStatus::NeedMore) {
         input_.erase(0, d.length);
-        if (d.status == KeyStatus::Key) return last_key_ = d.key;
+        if (d.status == KeyStatus::Key) return key_arrived(d.key);
         continue;
       }
     }
@@ -367,31 +380,33 @@ uint16_t TerminalBackend::wait_key() {
     } else if (n == 0 && !input_.empty() && ns_between(input_at_, now_mono()) >= esc_wait_ns) {
       Decoded d = decode_key(input_, true, keypad_);
       input_.erase(0, std::max<size_t>(d.length, 1));
-      if (d.status == KeyStatus::Key) return last_key_ = d.key;
+      if (d.status == KeyStatus::Key) return key_arrived(d.key);
     }
   }
 }
 
-void TerminalBackend::elapse(uint64_t us) {
-  const pc::Machine& m = pc::machine();
-  if (m.speaker_freq) note_tone_start(m.speaker_since);
-  busy_us_ += us;
-  if (busy_us_ < kSleepChunkUs) return;
-  update_screen();
-  sleep_busy_time();
+uint16_t TerminalBackend::key_arrived(uint16_t key) {
+  // Time spent waiting for the key is not owed; the screen now on the
+  // terminal is held from here on.
+  busy_us_ = owed_us_ = 0;
+  hold_from_ = now_mono();
+  last_key_ = key;
+  return key;
 }
 
-void TerminalBackend::sleep_busy_time() {
-  // Sleep to an absolute deadline so that the time spent drawing counts too.
-  timespec now = now_mono();
-  if (!in_step_ || ns_between(deadline_, now) > kMaxLagNs) {
-    deadline_ = now;
-    in_step_ = true;
+void TerminalBackend::elapse(uint64_t us) {
+  const pc::Machine& m = pc::machine();
+  if (m.speaker_freq) {
+    // A tone rings the bell and costs no real time.
+    note_tone_start(m.speaker_since);
+    return;
   }
-  deadline_ = add_ns(deadline_, int64_t(busy_us_) * 1000);
+  if (!shown_once_) return;  // nothing is on the terminal that could be held
+  busy_us_ += us;
+  if (busy_us_ < kLookChunkUs) return;
+  owed_us_ += busy_us_;
   busy_us_ = 0;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline_, nullptr) == EINTR) {
-  }
+  update_screen();
 }
 
 void TerminalBackend::note_tone_start(uint64_t start_us) {
@@ -481,7 +496,7 @@ int TerminalBackend::run_interactive(const std::string& program, const std::vect
   sigaction(SIGQUIT, &old_quit, nullptr);
   if (was_active) enter_terminal();
   query_size();
-  in_step_ = false;
+  busy_us_ = owed_us_ = 0;
   update_screen();
   return status;
 }
