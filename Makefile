@@ -5,6 +5,8 @@
 DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+# No "Entering directory" lines from the builds below.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all run build test deps clean
 
@@ -21,8 +23,9 @@ build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
 
+# Exit status 1 is how the program always ends (Esc, then Y): not a failure.
 run: deps build
-	./build/release/solkaver
+	@./build/release/solkaver || [ $$? -eq 1 ]
 
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(CMAKE_ARGS) >/dev/null
