@@ -72,6 +72,10 @@ inline ::testing::AssertionResult consistent() {
     end += area(l);
   }
   if (S.heap.top < end) why << "heap top " << S.heap.top << " below " << end << "; ";
+  // The flags of the block commands and of a drag hold only while they run.
+  if (S.lay.block_mark || S.lay.skip_fields || S.lay.chars_only || S.boxes.block_flag || S.boxes.copy_mode ||
+      S.boxes.drag_all)
+    why << "a command's flag is still set; ";
   int uses[kMaxFields] = {};
   for (int i = 1; i < count; i++) {
     const Layer& l = S.lay.layers[i];
