@@ -4,14 +4,17 @@
 
 #include <algorithm>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "boxes/boxes.h"
+#include "display/display.h"
+#include "display/keys.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
 
 namespace {
-LayerState& L() { return S.lay; }
-VideoState& V() { return S.video; }
-CoreState& C() { return S.core; }
-Layer& layer(int i) { return S.lay.layers[i]; }
+LayerState& L() { return Display.lay; }
+VideoState& V() { return Display.video; }
+KeyState& K() { return Display.keys; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // Sets a flag word for a scope and puts the old value back.
 class Hold {
@@ -97,7 +100,7 @@ void move_key(uint16_t k) {
     case key::End: jump(c == v.win_right, r, v.win_right); break;
     case key::PgUp: jump(r == v.win_top, v.win_top, c); break;
     case key::PgDn: jump(r == v.win_bottom, v.win_bottom, c); break;
-    case key::F10: pop_up_menu(S.menu.block); break;
+    case key::F10: pop_up_menu(Ui.menu.block); break;
     case 0: break;
     default: beep(); break;
   }
@@ -129,7 +132,7 @@ void colour_block(const Area& b, uint8_t attr) {
 void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
   const int n = L().layer_count;
   // The block Layer takes slot n and the drag keeps its saved record above it.
-  if (n + 2 >= kMaxLayers || S.heap.top + cells_of(b) > kHeapCells) {
+  if (n + 2 >= kMaxLayers || Display.heap.top + cells_of(b) > kHeapCells) {
     beep();
     move_cursor(m.corner_row, m.corner_col);
     return;
@@ -142,7 +145,7 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
   bl.right = int16_t(b.right);
   bl.style = 4;
   bl.field = kNoField;
-  bl.cells = S.heap.top;
+  bl.cells = Display.heap.top;
   L().layer_count++;
   copy_below_into_block(n);
   repaint_layer_rect(bl);
@@ -152,7 +155,7 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
   move_cursor(row, col);
   int done = 0;
   {
-    Hold carry(S.boxes.block_flag, 1);
+    Hold carry(Boxes.block_flag, 1);
     done = drag_group();
     const Area now{bl.top, bl.left, bl.bottom, bl.right};
     if (done) {
@@ -199,12 +202,12 @@ int command_step(Mark& m, uint16_t k) {
     case key::CtrlB: fill_block(b, ' '); break;
     case key::CtrlF: {
       const int ch = choose_any_char();
-      if (C().key != key::Esc) fill_block(b, uint8_t(ch));
+      if (K().key != key::Esc) fill_block(b, uint8_t(ch));
       break;
     }
     case key::AltC: {
       const uint8_t attr = pick_colour();
-      if (C().key != key::Esc) colour_block(b, attr);
+      if (K().key != key::Esc) colour_block(b, attr);
       break;
     }
     case key::F3:
@@ -218,7 +221,7 @@ int command_step(Mark& m, uint16_t k) {
     pop_cursor();
   }
   cursor_normal();
-  C().key = 0;
+  K().key = 0;
   return 1;
 }
 }  // namespace
@@ -271,12 +274,12 @@ void block_mark_mode() {
   pop_cursor();
   cursor_normal();
   read_key();
-  if (C().key == key::Esc) {
+  if (K().key == key::Esc) {
     highlight(m.block());
     return;
   }
   for (;;) {
-    const uint16_t k = C().key;
+    const uint16_t k = K().key;
     if (key_in_list(kBlockKeys, k)) {
       if (!command_step(m, k)) return;
     } else {
@@ -291,7 +294,7 @@ void block_mark_mode() {
     cursor_normal();
     m.corner_row = V().cursor_row;
     m.corner_col = V().cursor_col;
-    if (C().pushed_key) C().pushed_key = 0;
+    if (K().pushed_key) K().pushed_key = 0;
     else read_key();
   }
 }

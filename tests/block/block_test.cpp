@@ -9,11 +9,11 @@
 using namespace design;
 
 namespace {
-const Layer& lay(int i) { return S.lay.layers[i]; }
+const Layer& lay(int i) { return Display.lay.layers[i]; }
 
 // The attribute the design shows at a position (the topmost Layer's Cell).
 uint8_t design_attr(int r, int c) {
-  const int16_t r0 = S.video.cursor_row, c0 = S.video.cursor_col;
+  const int16_t r0 = Display.video.cursor_row, c0 = Display.video.cursor_col;
   set_cursor_vars(r, c);
   const int t = top_layer_at_cursor();
   set_cursor_vars(r0, c0);
@@ -26,8 +26,8 @@ uint8_t design_attr(int r, int c) {
 // left out.
 std::string marked(const Session& s) {
   int top = 99, left = 99, bottom = -1, right = -1, count = 0, wrong = 0;
-  for (int r = 0; r < S.video.rows; r++) {
-    for (int c = 0; c < (r == 0 ? 69 : S.video.cols); c++) {
+  for (int r = 0; r < Display.video.rows; r++) {
+    for (int c = 0; c < (r == 0 ? 69 : Display.video.cols); c++) {
       const uint8_t want = design_attr(r, c), got = s.attr(r, c);
       if (got == (want ^ 0x77)) {
         count++;
@@ -50,7 +50,7 @@ std::string marked(const Session& s) {
 }
 
 // Shows the design again after a sequence that stopped inside the mode.
-void unmark() { repaint_rect(0, 0, S.video.rows - 1, S.video.cols - 1); }
+void unmark() { repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1); }
 
 // The characters a Layer holds at row r, columns c..c+n-1.
 std::string held(int index, int r, int c, int n) { return layer_chars(index, r, c, n); }
@@ -82,7 +82,7 @@ std::string border_on_screen(const Session& s, int index) {
 }
 
 bool flags_clear() {
-  return !S.lay.block_mark && !S.lay.skip_fields && !S.lay.chars_only && !S.boxes.block_flag;
+  return !Display.lay.block_mark && !Display.lay.skip_fields && !Display.lay.chars_only && !Boxes.block_flag;
 }
 }  // namespace
 
@@ -224,7 +224,7 @@ TEST_F(FillDesign, ColourLeavesFieldsBordersAndBlankEdges) {
   EXPECT_EQ(layer_attr(blank, 15, 13), chosen);
   EXPECT_EQ(layer_attr(blank, 15, 16), 0x2E);
   EXPECT_EQ(layer_attr(0, 17, 10), 0x0F);  // outside the block
-  EXPECT_EQ(S.lay.layers[box].inside_colour, 0x1F);  // the records keep their colours
+  EXPECT_EQ(Display.lay.layers[box].inside_colour, 0x1F);  // the records keep their colours
   EXPECT_TRUE(consistent());
 }
 
@@ -297,7 +297,7 @@ TEST_F(DragDesign, DragMovesTheTextAndTheWholeFields) {
   EXPECT_EQ(held(0, 7, 4, 4), "    ");
   EXPECT_EQ(held(part, 7, 8, 6), "   " + part_text.substr(3));
   EXPECT_EQ(held(0, 7, 8, 6), "RNEATH");  // below the field nothing changed
-  EXPECT_EQ(S.lay.layer_count, 3);
+  EXPECT_EQ(Display.lay.layer_count, 3);
   EXPECT_TRUE(consistent());
   EXPECT_TRUE(heap_in_order());
 }
@@ -391,25 +391,25 @@ TEST_F(Blocks, BordersAtTheNewPlaceKeepTheirCharacters) {
 TEST_F(Blocks, DragOrCopyRefusedWithoutTheSpareLayerRecords) {
   type_at(s, 5, 5, "TEXT");
   const Snapshot before = Snapshot::take(false);
-  const int16_t layers = S.lay.layer_count;
+  const int16_t layers = Display.lay.layer_count;
   for (const char* command : {"<F3>", "<F8>"}) {
     // The block Layer and the drag's saved record need two free slots.
-    S.lay.layer_count = int16_t(kMaxLayers - 2);
+    Display.lay.layer_count = int16_t(kMaxLayers - 2);
     const int beeps = s.beeps();
     move_cursor(5, 5);
     s.more(std::string("<F6><Right><Right>") + command + "<Right>");
     EXPECT_EQ(s.beeps(), beeps + 1) << command;
-    EXPECT_EQ(S.lay.layer_count, kMaxLayers - 2);
-    S.lay.layer_count = layers;
+    EXPECT_EQ(Display.lay.layer_count, kMaxLayers - 2);
+    Display.lay.layer_count = layers;
     EXPECT_EQ(marked(s), "5,5-5,8");
     unmark();
     expect_same(Snapshot::take(false), before);
   }
   // Blank needs no spare record.
-  S.lay.layer_count = int16_t(kMaxLayers);
+  Display.lay.layer_count = int16_t(kMaxLayers);
   move_cursor(5, 5);
   s.more("<F6><Right><Ctrl-B><Esc>");
-  S.lay.layer_count = layers;
+  Display.lay.layer_count = layers;
   EXPECT_EQ(held(0, 5, 5, 4), "  XT");
 }
 
@@ -421,9 +421,9 @@ TEST_F(Blocks, LongSessionsStayConsistent) {
     s.more(keys);
     EXPECT_TRUE(consistent()) << "after " << keys << " at " << row << "," << col;
     EXPECT_TRUE(heap_in_order()) << "after " << keys << " at " << row << "," << col;
-    EXPECT_EQ(S.video.cursor_depth, 0) << keys;
-    EXPECT_EQ(S.lay.context_depth, 0) << keys;
-    EXPECT_EQ(S.lay.screen_only, 0) << keys;
+    EXPECT_EQ(Display.video.cursor_depth, 0) << keys;
+    EXPECT_EQ(Display.lay.context_depth, 0) << keys;
+    EXPECT_EQ(Display.lay.screen_only, 0) << keys;
   };
   auto block = [](int down, int right) { return "<F6>" + times(down, "<Down>") + times(right, "<Right>"); };
   step(2, 2, "<Alt-B>S" + times(28, "<Right>") + times(8, "<Down>") + "<Enter>");  // A 2,2-10,30
@@ -433,7 +433,7 @@ TEST_F(Blocks, LongSessionsStayConsistent) {
   step(5, 40, "<Alt-B>D" + times(30, "<Right>") + times(10, "<Down>") + "<Enter>");  // B 5,40-15,70
   step(18, 2, "ON THE BACKGROUND");
   ASSERT_GE(make_field("FC", 19, 4, 5), 0);
-  ASSERT_EQ(S.lay.layer_count, 6);
+  ASSERT_EQ(Display.lay.layer_count, 6);
 
   // FA and HELLO carried into B: FA belongs to B afterwards.
   step(4, 3, block(2, 8) + "<F3>" + times(40, "<Right>") + times(3, "<Down>") + "<Enter><Esc>");
