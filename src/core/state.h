@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
+#include "files/prompt.h"
 #include "help/help.h"
 #include "ui/ui.h"
 
@@ -22,6 +23,7 @@ struct State {
   FieldState fields;
   BoxState boxes;
   HelpState help;
+  FilePromptState files;
 };
 
 extern State S;
