@@ -1,10 +1,12 @@
 // Direct video access, the cursor, the BIOS helpers, the adapter switches,
 // the speaker and the calibrated delay.
-#include "core/state.h"
+#include "display/display.h"
 #include "platform/pc.h"
 
+DisplayState Display;
+
 namespace {
-VideoState& V() { return S.video; }
+VideoState& V() { return Display.video; }
 
 // Byte offset of a screen position in the text page, or -1 outside the page.
 int cell_offset(int row, int col) {
@@ -179,7 +181,6 @@ void init_video() {
   V().snow = 0;
   V().page = 0;
   clear_screen(0x00);
-  S.help.save_reserved = 1;
 }
 
 int detect_rows() {

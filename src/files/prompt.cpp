@@ -8,12 +8,16 @@
 #include <cstring>
 #include <string>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/display.h"
+#include "display/keys.h"
+#include "files/files.h"
 #include "platform/dos.h"
+#include "ui/ui.h"
+
+FilesState Files;
 
 namespace {
-FilePromptState& F() { return S.files; }
+FilePromptState& F() { return Files.prompt; }
 
 constexpr uint16_t kShowList = 0;
 constexpr uint16_t kShowPrompt = 0x00FF;
@@ -74,12 +78,12 @@ void normalise(char* name, const char* ext) {
 // Rows 0 and 1 are saved, blanked and put back at once: their copy stays
 // above the heap top for restore_last.
 void snapshot_top_rows() {
-  if (save_rect(0, 0, 1, S.video.cols - 1, 4)) pop_restore();
+  if (save_rect(0, 0, 1, Display.video.cols - 1, 4)) pop_restore();
 }
 
 // A message on row 1 that waits for a key, then the top rows from the snapshot.
 void fail_with(const char* text) {
-  write_string_at(1, 0, text, S.core.dialog_colour);
+  write_string_at(1, 0, text, Display.modes.dialog_colour);
   read_key();
   restore_last();
 }
@@ -88,7 +92,7 @@ void fail_with(const char* text) {
 // came back empty) and leaves the edited name in `name`.
 uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   if (std::strpbrk(name, "!?")) name[0] = 0;
-  const int cols = S.video.cols;
+  const int cols = Display.video.cols;
   const int plen = int(std::strlen(prompt));
   const int width = std::clamp(cols - plen, 0, kNameChars);
   char field[kNameChars + 1];
@@ -97,10 +101,10 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   field[width] = 0;
 
   if (!save_rect(0, 0, 1, cols - 1, 4)) return key::Esc;  // the heap's message has been shown
-  bios_scroll(0x06, 0, S.core.dialog_colour, 0, 0, 0, cols - 1);
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, cols - 1);
   move_cursor(0, 0);
   cursor_normal();
-  write_string_at(0, 0, prompt, S.core.dialog_colour);
+  write_string_at(0, 0, prompt, Display.modes.dialog_colour);
   const uint16_t exits[] = {key::Enter, key::Esc, 0};
   uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr) : key::Esc;
   pop_restore();
@@ -167,11 +171,11 @@ void forget_save() {
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
 void report(const char* text) {
   push_cursor();
-  const int cols = S.video.cols;
+  const int cols = Display.video.cols;
   const bool saved = save_rect(1, 0, 1, cols - 1, 4);
-  bios_scroll(0x06, 0, S.core.dialog_colour, 1, 0, 1, cols - 1);
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, 1, 0, 1, cols - 1);
   beep();
-  write_string_at(1, 0, text, S.core.dialog_colour);
+  write_string_at(1, 0, text, Display.modes.dialog_colour);
   read_key();
   if (saved) pop_restore();
   else repaint_rect(1, 0, 1, cols - 1);
@@ -203,14 +207,14 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   list.top = 0;
   list.left = 0;
   list.right = kListRight;
-  list.bottom = int16_t(std::min(S.video.rows - 1, count + 1));
+  list.bottom = int16_t(std::min(Display.video.rows - 1, count + 1));
   list.selected = F().list.selected;
   list.first = F().list.first;
   int chosen = pick_from_list(list);
   F().list.selected = list.selected;
   F().list.first = list.first;
 
-  const uint16_t k = S.core.key;
+  const uint16_t k = Display.keys.key;
   if (k == key::Esc) return key::Esc;
   if (chosen <= 0 || chosen >= count) return kShowPrompt;
   store(name, s.substr(0, file_part(s)) + entries[chosen]);
@@ -241,7 +245,7 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
   }
 
   snapshot_top_rows();
-  if (from_prompt) write_string_at(0, int(std::strlen(prompt)), name, S.core.dialog_colour);
+  if (from_prompt) write_string_at(0, int(std::strlen(prompt)), name, Display.modes.dialog_colour);
 
   forget_save();
   if (!writing) {
@@ -257,7 +261,7 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
     int existing = dos::open(name, dos::kReadWrite);
     if (existing >= 0) {
       dos::close(existing);
-      write_string_at(1, 0, kBackupNote, S.core.dialog_colour);
+      write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
       // Without the backup the old file would be cut short by the create.
       if (!move_old_file(name)) {
         forget_save();

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "boxes_shape/box_checks.h"
-#include "files/prompt.h"
+#include "files/files.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +77,7 @@ struct Prompt : ::testing::Test {
 
   // Runs one prompt with the given keys; they must end it.
   int ask(const std::string& notation, const char* prompt, const char* ext, int writing, ListPos& pos,
-          char* name = S.files.current_name) {
+          char* name = Files.prompt.current_name) {
     rec.seen.clear();
     keys(notation);
     try {
@@ -88,10 +88,10 @@ struct Prompt : ::testing::Test {
     }
   }
   int save(const std::string& keys, const char* ext = "PRG") {
-    return ask(keys, "PRG file to write: ", ext, 1, S.files.prg_save);
+    return ask(keys, "PRG file to write: ", ext, 1, Files.prompt.prg_save);
   }
   int load(const std::string& keys, const char* ext = "INF") {
-    return ask(keys, "Info file name to load: ", ext, 0, S.files.info_load);
+    return ask(keys, "Info file name to load: ", ext, 0, Files.prompt.info_load);
   }
   int save_text(const std::string& keys, const std::string& data) {
     int r = save(keys);
@@ -126,7 +126,7 @@ TEST_F(Prompt, FirstSaveOffersTheWildcardAndEnterOpensTheList) {
   EXPECT_EQ(list.list(1), "new name/wc  ");
   EXPECT_EQ(list.row(2).substr(0, kFrameBottom.size()), kFrameBottom);
   EXPECT_EQ(list.attr(1, 1), 0x70);
-  EXPECT_STREQ(S.files.current_name, "*.PRG");
+  EXPECT_STREQ(Files.prompt.current_name, "*.PRG");
   EXPECT_EQ(beeps(), b + 1);
   expect_same(before, Snapshot::take());
   EXPECT_EQ(s.cursor_row(), 12);
@@ -155,8 +155,8 @@ TEST_F(Prompt, TypedNamesGetTheDefaultExtension) {
     EXPECT_EQ(get(c.file), "data") << c.keys;
   }
   // The next command starts from the last name, with its own extension.
-  EXPECT_STREQ(S.files.current_name, "LONG_LINUX_NAME.PRG");
-  EXPECT_EQ(ask("<Esc>", "Info file name to save: ", "INF", 1, S.files.info_save), 0);
+  EXPECT_STREQ(Files.prompt.current_name, "LONG_LINUX_NAME.PRG");
+  EXPECT_EQ(ask("<Esc>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 0);
   EXPECT_EQ(rec.seen[0].row(0).substr(0, 47), "Info file name to save: LONG_LINUX_NAME.INF    ");
 }
 
@@ -174,14 +174,14 @@ TEST_F(Prompt, LoadListsSortedPlainFilesOfTheDefaultExtension) {
   EXPECT_EQ(list.list(3), "ABCDEFGH.INF ");
   EXPECT_EQ(list.list(4), "B.INF        ");
   EXPECT_EQ(list.row(5).substr(0, kFrameBottom.size()), kFrameBottom);
-  EXPECT_STREQ(S.files.current_name, "ABCDEFGH.INF");
+  EXPECT_STREQ(Files.prompt.current_name, "ABCDEFGH.INF");
   EXPECT_EQ(load_text(), "ABCDEFGH.INF");
-  EXPECT_EQ(S.files.info_load.selected, 2);
+  EXPECT_EQ(Files.prompt.info_load.selected, 2);
   expect_same(before, Snapshot::take());
   // The list reopens there; Esc leaves the position as it was.
   EXPECT_EQ(load("<Up><Esc>"), 0);
   EXPECT_EQ(rec.seen[0].attr(3, 1), 0x70);
-  EXPECT_EQ(S.files.info_load.selected, 2);
+  EXPECT_EQ(Files.prompt.info_load.selected, 2);
 }
 
 TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {
@@ -209,9 +209,9 @@ TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {
   EXPECT_EQ(save("<Ctrl-Y>A?C<Enter><Enter><Esc>"), 0);
   EXPECT_EQ(rec.seen.back().row(0).substr(0, 24), "PRG file to write:      ");
   // A chosen name keeps the drive in front of it; the file is opened as listed.
-  std::strcpy(S.files.current_name, "C:A*");
+  std::strcpy(Files.prompt.current_name, "C:A*");
   EXPECT_EQ(save("<Enter><Down><Enter>"), 1);
-  EXPECT_STREQ(S.files.current_name, "C:A.PRG");
+  EXPECT_STREQ(Files.prompt.current_name, "C:A.PRG");
   cancel_save();
   EXPECT_EQ(get("A.PRG"), "A.PRG");
   EXPECT_FALSE(exists("A.BAK"));
@@ -219,13 +219,13 @@ TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {
 
 TEST_F(Prompt, AtMostFiftyNineNamesAreListed) {
   for (int i = 0; i < 70; i++) put("F" + std::to_string(100 + i) + ".TXT", "x");
-  EXPECT_EQ(ask("<End><Enter>", "Text file name to load: ", "TXT", 0, S.files.text_load), 1);
+  EXPECT_EQ(ask("<End><Enter>", "Text file name to load: ", "TXT", 0, Files.prompt.text_load), 1);
   ASSERT_EQ(rec.seen.size(), 2u);
   EXPECT_EQ(rec.seen[0].row(24).substr(0, kFrameBottom.size()), kFrameBottom);
   EXPECT_EQ(rec.seen[1].list(23), "F158.TXT     ");  // entry 59, the last
-  EXPECT_STREQ(S.files.current_name, "F158.TXT");
-  EXPECT_EQ(S.files.text_load.selected, 59);
-  EXPECT_EQ(S.files.text_load.first, 37);
+  EXPECT_STREQ(Files.prompt.current_name, "F158.TXT");
+  EXPECT_EQ(Files.prompt.text_load.selected, 59);
+  EXPECT_EQ(Files.prompt.text_load.first, 37);
   EXPECT_EQ(load_text(), "x");
 }
 
@@ -239,7 +239,7 @@ TEST_F(Prompt, SavingOverAFileKeepsOneBackupPerBaseName) {
   EXPECT_EQ(get("DESIGN.BAK"), "old prg");
   expect_same(before, Snapshot::take());  // the prompt and the note are gone
 
-  EXPECT_EQ(ask("<Enter>", "Info file name to save: ", "INF", 1, S.files.info_save), 1);
+  EXPECT_EQ(ask("<Enter>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 1);
   EXPECT_EQ(finish_save(reinterpret_cast<const uint8_t*>("new inf"), 7), 1);
   EXPECT_EQ(get("DESIGN.INF"), "new inf");
   EXPECT_EQ(get("DESIGN.BAK"), "old inf");
@@ -329,7 +329,7 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
     Snapshot before = Snapshot::take();
     rec.seen.clear();
     int r = ask(c.keys, c.writing ? "Info file name to save: " : "Info file name to load: ", "INF", c.writing,
-                c.writing ? S.files.info_save : S.files.info_load);
+                c.writing ? Files.prompt.info_save : Files.prompt.info_load);
     EXPECT_EQ(r, c.result) << c.keys;
     if (c.message) {
       EXPECT_TRUE(seen_on_row1(c.message)) << c.keys;
