@@ -5,7 +5,11 @@
 #include <cstdio>
 
 #include "core/core.h"
-#include "core/state.h"
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "draw/draw.h"
+#include "fields/fields.h"
+#include "help/help.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <cstdlib>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -15,6 +16,20 @@ TempDir::~TempDir() {
   fs::remove_all(path, ec);
 }
 
+EnvKeeper::EnvKeeper(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* v = getenv(name);
+    saved.push_back({name, v ? v : "", v != nullptr});
+  }
+}
+
+EnvKeeper::~EnvKeeper() {
+  for (const Saved& s : saved) {
+    if (s.had) setenv(s.name.c_str(), s.value.c_str(), 1);
+    else unsetenv(s.name.c_str());
+  }
+}
+
 Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   pc::power_on(adapter, rows);
   pc::set_backend(&hl);
@@ -23,12 +38,19 @@ Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   if (with_help) fs::copy_file(SOLKAVER_HELP_FILE, dir.path / "solkaver.hlp");
   // The built help file also lies beside the test binary; a test without
   // help must not find it there.
-  else S.help.look_in_program_dir = 0;
-  // Without a help file next to the test binary, PATH is searched; keep it empty.
+  else Help.look_in_program_dir = 0;
+  // Without a help file next to the test binary, PATH is searched; keep it
+  // empty, and give it back afterwards for the tests that start programs.
+  if (const char* path = std::getenv("PATH")) saved_path = path;
+  else had_path = false;
   setenv("PATH", "", 1);
 }
 
-Session::~Session() { pc::set_backend(nullptr); }
+Session::~Session() {
+  pc::set_backend(nullptr);
+  if (had_path) setenv("PATH", saved_path.c_str(), 1);
+  else unsetenv("PATH");
+}
 
 void Session::keys(const std::string& notation) {
   std::string error;
@@ -89,8 +111,8 @@ uint8_t layer_attr(int index, int row, int col) {
 }
 
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
-  int n = S.lay.layer_count;
-  Layer& l = S.lay.layers[n];
+  int n = Display.lay.layer_count;
+  Layer& l = Display.lay.layers[n];
   l = Layer{};
   l.top = int16_t(top);
   l.left = int16_t(left);
@@ -101,18 +123,18 @@ int make_test_box(int top, int left, int bottom, int right, int style, uint8_t c
   l.saved_row = int16_t(top + 1);
   l.saved_col = int16_t(left + 1);
   l.field = kNoField;
-  l.cells = S.heap.top;
+  l.cells = Display.heap.top;
   push_cursor();
-  int16_t was = S.lay.screen_only;
-  uint8_t frame = S.video.frame_colour;
-  S.lay.screen_only = 1;
+  int16_t was = Display.lay.screen_only;
+  uint8_t frame = Display.video.frame_colour;
+  Display.lay.screen_only = 1;
   bios_scroll(0x06, 0, colour, top, left, bottom, right);
-  S.video.frame_colour = colour;
+  Display.video.frame_colour = colour;
   draw_frame(top, left, bottom, right, style);
-  S.video.frame_colour = frame;
-  S.lay.screen_only = was;
+  Display.video.frame_colour = frame;
+  Display.lay.screen_only = was;
   save_rect(top, left, bottom, right, kStyleBlockPlain);
-  S.lay.layer_count++;
+  Display.lay.layer_count++;
   pop_cursor();
   return n;
 }

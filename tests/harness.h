@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
-#include "core/state.h"
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "draw/draw.h"
+#include "fields/fields.h"
+#include "help/help.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
@@ -18,10 +24,27 @@ struct TempDir {
   std::string str() const { return path.string(); }
 };
 
+// Puts environment variables back as they were when it was made: the
+// program and the tests change PATH and PROMPT for the whole process.
+struct EnvKeeper {
+  struct Saved {
+    std::string name, value;
+    bool had = false;
+  };
+  std::vector<Saved> saved;
+  explicit EnvKeeper(std::initializer_list<const char*> names);
+  ~EnvKeeper();
+  EnvKeeper(const EnvKeeper&) = delete;
+  EnvKeeper& operator=(const EnvKeeper&) = delete;
+};
+
 struct Session {
+  EnvKeeper env{"PATH", "PROMPT"};
   headless::Headless hl;
   TempDir dir;
   int exit_status = -1;  // set when the program ended
+  std::string saved_path;  // PATH before the session, put back after it
+  bool had_path = true;
 
   // Powers on the given adapter; the program state is reset. The help file
   // of the build is copied into the working directory unless `with_help` is false.

@@ -7,7 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/state.h"
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "draw/draw.h"
+#include "fields/fields.h"
+#include "help/help.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/pc.h"

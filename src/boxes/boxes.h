@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-
-struct FieldDef;
+#include "fields/fields.h"
 
 // One member of the drag group: a Layer index (its record is that slot).
 struct DragEntry {
@@ -27,6 +26,8 @@ struct BoxState {
   Layer scratch;
 };
 
+extern BoxState Boxes;
+
 // shape (new box, size box)
 int shape_box(int index);
 void new_box();    // Alt-B
@@ -38,16 +39,11 @@ void inside_colour_cmd();
 void frame_colour_cmd();
 int no_layer_above(int index);
 // drag and copy
-// The FieldDef of a field Layer; null for a box, the background or a bad index.
-FieldDef* field_of(int index);
 int drag_group();
 void drag_cmd();      // F3
 void drag_all_cmd();  // Alt-F3
 void copy_layer();    // F8
 void highlight_rect(int top, int left, int bottom, int right);
-int owner_box(const FieldDef& f, int limit);
-int restack_field(int index, int limit);
-void rename_owner(int old_index, int new_index);
 void gather_box_fields(int box);
 void rehome_marked();
 void raise_group();

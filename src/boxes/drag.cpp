@@ -2,13 +2,15 @@
 // stack, and the ownership of fields by the boxes that hold them.
 #include <algorithm>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "boxes/boxes.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
 
 namespace {
-LayerState& L() { return S.lay; }
-BoxState& B() { return S.boxes; }
-Layer& layer(int i) { return S.lay.layers[i]; }
+LayerState& L() { return Display.lay; }
+BoxState& B() { return Boxes; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 int area(const Layer& l) {
   if (l.bottom < l.top || l.right < l.left) return 0;
@@ -17,49 +19,6 @@ int area(const Layer& l) {
 
 bool inside(const Layer& outer, const Layer& in) {
   return in.top >= outer.top && in.bottom <= outer.bottom && in.left >= outer.left && in.right <= outer.right;
-}
-
-// Moves the record in slot `from` to slot `to`; the records between slide one
-// place towards `from`. Their buffers move with them in the heap when they lie
-// there one after another, so that the buffers keep the stacking order. Owners
-// and the current layer follow the renumbering.
-void move_record(int from, int to) {
-  if (from == to || from < 1 || to < 1 || from >= kMaxLayers || to >= kMaxLayers) return;
-  const int lo = std::min(from, to), hi = std::max(from, to);
-  bool in_order = layer(lo).cells >= 0;
-  for (int i = lo; i < hi && in_order; i++) in_order = layer(i).cells + area(layer(i)) == layer(i + 1).cells;
-  const int start = layer(lo).cells, end = layer(hi).cells + area(layer(hi));
-  in_order = in_order && end <= S.heap.top;
-  const int size = area(layer(from));
-
-  Layer moving = layer(from);
-  if (from < to)
-    for (int i = from; i < to; i++) layer(i) = layer(i + 1);
-  else
-    for (int i = from; i > to; i--) layer(i) = layer(i - 1);
-  layer(to) = moving;
-
-  if (in_order) {
-    Cell* h = S.heap.cells;
-    if (from < to) std::rotate(h + start, h + start + size, h + end);
-    else std::rotate(h + start, h + end - size, h + end);
-    int c = start;
-    for (int i = lo; i <= hi; i++) {
-      layer(i).cells = c;
-      c += area(layer(i));
-    }
-  }
-
-  auto renumber = [&](int i) {
-    if (i < lo || i > hi) return i;
-    if (i == from) return to;
-    return from < to ? i - 1 : i + 1;
-  };
-  for (int k = 0; k < S.fields.field_count && k < kMaxFields; k++) {
-    FieldDef& d = S.fields.defs[k];
-    d.owner = int16_t(renumber(d.owner));
-  }
-  L().current_layer = int16_t(renumber(L().current_layer));
 }
 
 // Moves a Layer by (d rows, e columns); a field's FieldDef follows.
@@ -88,7 +47,7 @@ void add_to_group(int index) {
 }
 
 void drop_cursor() {
-  if (S.video.cursor_depth >= 2) S.video.cursor_depth = int16_t(S.video.cursor_depth - 2);
+  if (Display.video.cursor_depth >= 2) Display.video.cursor_depth = int16_t(Display.video.cursor_depth - 2);
 }
 
 // One drag in progress.
@@ -103,7 +62,7 @@ struct Drag {
 // Moves the group by (d, e). With `each` every entry stops on its own at the
 // screen edges; otherwise the whole group moves.
 void move_group(const Drag& g, int d, int e, bool each) {
-  const int rows = S.video.rows, cols = S.video.cols;
+  const int rows = Display.video.rows, cols = Display.video.cols;
   Layer old[kMaxLayers];
   for (int k = g.first; k < B().group_count; k++) old[k] = layer(B().group[k].index);
   for (int k = g.first; k < B().group_count; k++) {
@@ -132,7 +91,7 @@ void move_group(const Drag& g, int d, int e, bool each) {
 // An arrow key: refused when the first moving entry (for a group that moves
 // as a whole: any entry) stands at that edge.
 void step_group(const Drag& g, int d, int e) {
-  const int rows = S.video.rows, cols = S.video.cols;
+  const int rows = Display.video.rows, cols = Display.video.cols;
   auto at_edge = [&](const Layer& l) {
     return (e < 0 && l.left < 1) || (e > 0 && l.right >= cols - 1) || (d < 0 && l.top < 1) ||
            (d > 0 && l.bottom >= rows - 1);
@@ -150,7 +109,7 @@ void step_group(const Drag& g, int d, int e) {
 // Home, End, PgUp, PgDn, Ctrl-C: the group jumps as a whole, but no member
 // is pushed off the screen.
 void jump_group(const Drag& g, int d, int e) {
-  const int rows = S.video.rows, cols = S.video.cols;
+  const int rows = Display.video.rows, cols = Display.video.cols;
   for (int k = g.first; k < B().group_count; k++) {
     const Layer& l = layer(B().group[k].index);
     if (e < 0) e = std::min(0, std::max(e, -l.left));
@@ -229,66 +188,23 @@ void finish_drag(const Drag& g) {
   }
   rehome_on_layer1(g);
   const int cur = L().current_layer;
-  const int r = S.video.cursor_row, c = S.video.cursor_col;
-  // A box being edited that moved gets its editing window at its new place.
-  if (cur != 0 && in_group(cur)) enter_layer(cur);
+  const int r = Display.video.cursor_row, c = Display.video.cursor_col;
   const Layer& l = layer(cur);
-  const VideoState& v = S.video;
-  // The cursor outside the editing window could not move within it.
-  if (r < l.top || r > l.bottom || c < l.left || c > l.right || r < v.win_top || r > v.win_bottom ||
-      c < v.win_left || c > v.win_right) {
+  if (r < l.top || r > l.bottom || c < l.left || c > l.right) {
     enter_layer(0);
     L().current_layer = 0;
   }
   pop_cursor();
   drop_cursor();
+  // A box being edited that moved takes its editing window along. The cursor
+  // stays on the corner; the first edit key steps it inside.
+  if (cur != 0 && L().current_layer == cur && in_group(cur)) {
+    push_cursor();
+    enter_layer(cur);
+    pop_cursor();
+  }
 }
 }  // namespace
-
-FieldDef* field_of(int index) {
-  if (index < 0 || index >= kMaxLayers) return nullptr;
-  int f = layer(index).field;
-  if (f < 0 || f >= kMaxFields) return nullptr;
-  return &S.fields.defs[f];
-}
-
-int owner_box(const FieldDef& f, int limit) {
-  for (int i = std::min(limit, kMaxLayers) - 1; i >= 1; i--) {
-    const Layer& b = layer(i);
-    if (b.field != kNoField) continue;
-    const int w = b.style == 4 ? 1 : 0;
-    if (f.row > b.top - w && f.row < b.bottom + w && f.column > b.left - w && f.column + f.length - 1 < b.right + w)
-      return i;
-  }
-  return 0;
-}
-
-void rename_owner(int old_index, int new_index) {
-  for (int k = 0; k < S.fields.field_count && k < kMaxFields; k++) {
-    FieldDef& d = S.fields.defs[k];
-    if (d.owner == old_index) d.owner = int16_t(new_index);
-  }
-}
-
-int restack_field(int index, int limit) {
-  if (index < 1 || index >= L().layer_count || index >= kMaxLayers) return index;
-  FieldDef* f = field_of(index);
-  if (!f) return index;
-  int o = owner_box(*f, limit);
-  f->owner = int16_t(o);
-  int i = o < index ? o + 1 : o;
-  move_record(index, i);
-  f->owner = int16_t(owner_box(*f, limit));
-  // A box's fields stand above it in reading order.
-  while (i + 1 < L().layer_count && i + 1 < kMaxLayers) {
-    const FieldDef* up = field_of(i + 1);
-    if (!up || up->owner != f->owner) break;
-    if (!(up->row < f->row || (up->row == f->row && up->column <= f->column))) break;
-    move_record(i, i + 1);
-    i++;
-  }
-  return i;
-}
 
 void gather_box_fields(int box) {
   B().group_count = 0;
@@ -319,7 +235,7 @@ void rehome_marked() {
 void highlight_rect(int top, int left, int bottom, int right) {
   int16_t was = L().screen_only;
   L().screen_only = 1;
-  if (S.video.mono_at_start) {
+  if (Display.video.mono_at_start) {
     push_cursor();
     for (int r = top; r <= bottom; r++) {
       for (int c = left; c <= right; c++) {
@@ -424,13 +340,13 @@ int drag_group() {
   read_key();
   layer(g.saved) = layer(g.lead_index());
 
-  const int rows = S.video.rows, cols = S.video.cols;
-  while (S.core.key != key::Enter) {
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  while (Display.keys.key != key::Enter) {
     cursor_hidden();
     const Layer& lead = layer(g.lead_index());
     const bool no_jump = B().drag_all != 0;
     const bool no_restack = B().copy_mode || B().drag_all || B().block_flag;
-    switch (S.core.key) {
+    switch (Display.keys.key) {
       case key::Left: step_group(g, 0, -1); break;
       case key::Right: step_group(g, 0, 1); break;
       case key::Up: step_group(g, -1, 0); break;
@@ -478,7 +394,7 @@ int drag_group() {
     }
     const Layer& first = layer(B().group[0].index);
     move_cursor(first.top, first.left);
-    if (S.core.status_flag) draw_status();
+    if (Display.modes.status_flag) draw_status();
     cursor_normal();
     read_key();
   }
@@ -504,28 +420,28 @@ void copy_layer() {
   const FieldDef* sdef = field_of(src);
   // The copy takes slot `count`, the drag's saved record the one above it;
   // a field's copy needs a FieldDef of its own.
-  if (count + 2 >= kMaxLayers || (sdef && S.fields.field_count >= kMaxFields)) {
+  if (count + 2 >= kMaxLayers || (sdef && Fields.field_count >= kMaxFields)) {
     beep();
     return;
   }
   const Layer& s = layer(src);
   const int size = area(s);
-  if (s.cells < 0 || s.cells + size > S.heap.top) {
+  if (s.cells < 0 || s.cells + size > Display.heap.top) {
     beep();
     return;
   }
-  if (size > kHeapCells - S.heap.top) {
+  if (size > kHeapCells - Display.heap.top) {
     show_message("screen heap corrupted...press any key");
     return;
   }
   B().copy_mode = 1;
-  const int32_t old_top = S.heap.top;
+  const int32_t old_top = Display.heap.top;
   leave_layer();
   Layer& c = layer(count);
   c = s;
-  std::copy(S.heap.cells + s.cells, S.heap.cells + s.cells + size, S.heap.cells + old_top);
+  std::copy(Display.heap.cells + s.cells, Display.heap.cells + s.cells + size, Display.heap.cells + old_top);
   c.cells = old_top;
-  S.heap.top += size;
+  Display.heap.top += size;
   L().layer_count++;
   push_cursor();
   show_layer(c);
@@ -533,13 +449,13 @@ void copy_layer() {
   c.field = kNoField;
   if (!drag_group()) {
     L().layer_count--;
-    S.heap.top = old_top;
+    Display.heap.top = old_top;
     repaint_layer_rect(layer(count));
     leave_layer();
   } else if (sdef) {
     int k = new_fielddef();
     if (k >= 0) {
-      FieldDef& nf = S.fields.defs[k];
+      FieldDef& nf = Fields.defs[k];
       nf = *sdef;
       nf.row = layer(count).top;
       nf.column = layer(count).left;

@@ -1,9 +1,11 @@
 // Leak Text From Below: the characters beneath a box's inside move up into
 // the box, and the fields beneath it become its fields.
-#include "core/state.h"
+#include "boxes/boxes.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return S.lay.layers[i]; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 bool on_border(const Layer& l, int row, int col) {
   return row == l.top || row == l.bottom || col == l.left || col == l.right;
@@ -12,10 +14,10 @@ bool on_border(const Layer& l, int row, int col) {
 // The Layer below `box` whose character comes up at the cursor: fields and the
 // drawn borders of boxes are passed through to what lies deeper.
 int leak_source(int box) {
-  const int row = S.video.cursor_row, col = S.video.cursor_col;
+  const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   int limit = box;
   for (;;) {
-    S.lay.layer_count = int16_t(limit);
+    Display.lay.layer_count = int16_t(limit);
     int e = top_layer_at_cursor();
     if (e == 0) return 0;
     const Layer& l = layer(e);
@@ -35,7 +37,7 @@ void leak_text() {
     return;
   }
   push_cursor();
-  const int16_t count = S.lay.layer_count;
+  const int16_t count = Display.lay.layer_count;
   const Layer& box = layer(n);
   const int w = box.style == 4 ? 0 : 1;
   for (int r = box.top + w; r <= box.bottom - w; r++) {
@@ -48,12 +50,12 @@ void leak_text() {
       *from = Cell((*from & 0xFF00) | ' ');
     }
   }
-  S.lay.layer_count = count;
+  Display.lay.layer_count = count;
   repaint_layer_rect(box);
 
-  S.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
+  Display.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
   gather_box_fields(n);
   rehome_marked();
-  S.lay.layer_count = count;
+  Display.lay.layer_count = count;
   pop_cursor();
 }

@@ -1,9 +1,11 @@
 // Delete and Unbox: removing the box or field under the cursor, with or
 // without leaving its characters on what lies beneath.
-#include "core/state.h"
+#include "boxes/boxes.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return S.lay.layers[i]; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 int area(const Layer& l) {
   if (l.bottom < l.top || l.right < l.left) return 0;
@@ -12,11 +14,11 @@ int area(const Layer& l) {
 }  // namespace
 
 void rehome_orphans(int mark) {
-  for (int i = 1; i < S.lay.layer_count && i < kMaxLayers;) {
+  for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers;) {
     FieldDef* f = field_of(i);
     if (f && f->owner == mark) {
       const Layer kept = layer(i);
-      int j = restack_field(i, S.lay.layer_count - 1);
+      int j = restack_field(i, Display.lay.layer_count - 1);
       repaint_layer_rect(kept);
       if (j != i) continue;
     }
@@ -45,8 +47,8 @@ void remove_layer(int leave) {
 
   // Release the buffer; a buffer that does not lie in the heap is not touched.
   int size = area(kept);
-  if (kept.cells < 0 || kept.cells + size > S.heap.top || !shift_heap(kept.cells + size, -size)) size = 0;
-  const int count = S.lay.layer_count;
+  if (kept.cells < 0 || kept.cells + size > Display.heap.top || !shift_heap(kept.cells + size, -size)) size = 0;
+  const int count = Display.lay.layer_count;
   for (int i = 1; i < count && i < kMaxLayers; i++) {
     if (i != n && layer(i).cells > kept.cells) layer(i).cells -= size;
     if (i > n) {
@@ -54,20 +56,20 @@ void remove_layer(int leave) {
       rename_owner(i, i - 1);
     }
   }
-  S.lay.layer_count--;
-  layer(S.lay.layer_count) = Layer{};
+  Display.lay.layer_count--;
+  layer(Display.lay.layer_count) = Layer{};
   rehome_orphans(kOwnerOrphan);
 
   if (leave) {
     // The characters the box showed go into whatever now lies beneath, never
     // onto the borders of the boxes there.
     const int w = kept.style == 4 ? 0 : 1;
-    S.lay.chars_only = 1;
+    Display.lay.chars_only = 1;
     absorb_rect(kept.top + w, kept.left + w, kept.bottom - w, kept.right - w);
-    S.lay.chars_only = 0;
+    Display.lay.chars_only = 0;
   }
   repaint_layer_rect(kept);
   enter_layer(0);
-  S.lay.current_layer = 0;
+  Display.lay.current_layer = 0;
   pop_cursor();
 }

@@ -1,12 +1,16 @@
 // New Box and Size Box: the rubber band whose top-left corner stays while the
 // cursor keys move its bottom-right corner. The band is drawn on the screen
 // only; the box's Cells are read back from the screen when it is committed.
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "boxes/boxes.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
+
+BoxState Boxes;
 
 namespace {
-VideoState& V() { return S.video; }
-Layer& layer(int i) { return S.lay.layers[i]; }
+VideoState& V() { return Display.video; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};  // commit the box
@@ -53,7 +57,7 @@ Cell picture(const Band& b, int r, int c) {
   if (!b.fresh && r >= b.top + b.bw && r <= b.init_bottom - b.bw && c >= b.left + b.bw &&
       c <= b.init_right - b.bw) {
     long i = b.old_cells + long(r - b.top) * b.old_width + (c - b.left);
-    if (i >= 0 && i < kHeapCells) return S.heap.cells[i];
+    if (i >= 0 && i < kHeapCells) return Display.heap.cells[i];
   }
   return blank(b);
 }
@@ -76,7 +80,7 @@ void cover(const Band& b, int top, int left, int bottom, int right) {
 // a repaint passes over what the band has given up.
 void follow(const Band& b) {
   if (b.fresh) return;
-  Layer& w = layer(S.lay.layer_count - 1);
+  Layer& w = layer(Display.lay.layer_count - 1);
   w.bottom = int16_t(b.bottom);
   w.right = int16_t(b.right);
 }
@@ -158,13 +162,13 @@ bool move_corner(Band& b, uint16_t k) {
 
 // The parked layer of push_layer_context is dropped, not resumed.
 void discard_layer_context() {
-  if (S.lay.context_depth > 0) S.lay.context_depth--;
+  if (Display.lay.context_depth > 0) Display.lay.context_depth--;
 }
 
 // Esc in the key loop, or no room for the box's Cells: everything as before.
 int cancel(Band& b, int16_t flat) {
   if (!b.fresh) {
-    S.lay.layer_count--;
+    Display.lay.layer_count--;
     Layer& l = layer(b.index);
     l.top = int16_t(b.top);
     l.left = int16_t(b.left);
@@ -175,15 +179,15 @@ int cancel(Band& b, int16_t flat) {
   repaint_rect(b.top, b.left, b.bottom, b.right);
   discard_layer_context();
   cursor_normal();
-  S.lay.screen_only = 0;
+  Display.lay.screen_only = 0;
   move_cursor(b.start_row, b.start_col);
-  S.core.flat = flat;
+  Display.modes.flat = flat;
   return 0;
 }
 
 int commit(Band& b, int16_t flat) {
   const int new_area = area(b.top, b.left, b.bottom, b.right);
-  const int room = kHeapCells - S.heap.top + (b.fresh ? 0 : b.old_area);
+  const int room = kHeapCells - Display.heap.top + (b.fresh ? 0 : b.old_area);
   if (new_area > room) {
     // The box is not made (a sized box keeps its old size).
     show_message(kHeapFull);
@@ -192,15 +196,15 @@ int commit(Band& b, int16_t flat) {
   Layer& l = layer(b.index);
   if (b.fresh) {
     l = Layer{};
-    l.cells = S.heap.top;
+    l.cells = Display.heap.top;
   } else {
     // The box's buffer is replaced where it lies, so that the buffers stay in
     // layer order: the blocks after it move by the change in size.
-    S.lay.layer_count--;
+    Display.lay.layer_count--;
     const int32_t end = l.cells + b.old_area;
     const int delta = new_area - b.old_area;
     shift_heap(end, delta);
-    for (int i = 1; i < S.lay.layer_count && i < kMaxLayers; i++)
+    for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers; i++)
       if (i != b.index && layer(i).cells >= end) layer(i).cells += delta;
   }
   l.top = int16_t(b.top);
@@ -210,12 +214,12 @@ int commit(Band& b, int16_t flat) {
   l.frame_colour = b.fc;
   l.inside_colour = b.ic;
   l.style = uint8_t(b.style);
-  S.lay.screen_only = 0;
+  Display.lay.screen_only = 0;
   if (b.fresh) {
     l.saved_row = int16_t(b.top + 1);
     l.saved_col = int16_t(b.left + 1);
     l.field = kNoField;
-    S.lay.layer_count++;
+    Display.lay.layer_count++;
     save_rect(b.top, b.left, b.bottom, b.right, kStyleBlockPlain);
   } else {
     push_cursor();
@@ -223,7 +227,7 @@ int commit(Band& b, int16_t flat) {
     for (int r = b.top; r <= b.bottom; r++) {
       for (int c = b.left; c <= b.right; c++, i++) {
         set_cursor_vars(r, c);
-        if (i >= 0 && i < kHeapCells) S.heap.cells[i] = read_cell();
+        if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
       }
     }
     pop_cursor();
@@ -231,16 +235,16 @@ int commit(Band& b, int16_t flat) {
   leave_layer();
   discard_layer_context();
   repaint_layer_rect(l);
-  if (S.core.status_flag) draw_status();
+  if (Display.modes.status_flag) draw_status();
   cursor_normal();
-  S.core.flat = flat;
+  Display.modes.flat = flat;
   return 1;
 }
 }  // namespace
 
 int shape_box(int index) {
   if (index == 0) index = top_layer_at_cursor();
-  const int count = S.lay.layer_count;
+  const int count = Display.lay.layer_count;
   const bool fresh = index == count;
   if (index < 0 || index > count) {
     beep();
@@ -255,8 +259,8 @@ int shape_box(int index) {
     beep();
     return 0;
   }
-  const int16_t flat = S.core.flat;
-  S.core.flat = 0;
+  const int16_t flat = Display.modes.flat;
+  Display.modes.flat = 0;
 
   Band b;
   b.index = index;
@@ -266,7 +270,7 @@ int shape_box(int index) {
   b.top = b.bottom = b.start_row;
   b.left = b.right = b.start_col;
 
-  S.lay.screen_only = 1;
+  Display.lay.screen_only = 1;
   cursor_hidden();
   push_layer_context();
   if (!fresh) {
@@ -277,13 +281,13 @@ int shape_box(int index) {
   if (fresh) {
     b.style = pick_box_type();
     uint8_t colour = 0;
-    if (S.core.key != key::Esc && b.style == 4) colour = pick_colour();
-    if (S.core.key == key::Esc) {
+    if (Display.keys.key != key::Esc && b.style == 4) colour = pick_colour();
+    if (Display.keys.key == key::Esc) {
       move_cursor(b.start_row, b.start_col);
       pop_layer_context();
-      S.lay.screen_only = 0;
+      Display.lay.screen_only = 0;
       cursor_normal();
-      S.core.flat = flat;
+      Display.modes.flat = flat;
       return 0;
     }
     if (colour) V().text_colour = V().frame_colour = colour;
@@ -295,7 +299,7 @@ int shape_box(int index) {
     show_layer(l);
     layer(count) = l;
     l.top = l.left = l.bottom = l.right = -1;
-    S.lay.layer_count++;
+    Display.lay.layer_count++;
     const Layer& w = layer(count);
     V().text_colour = b.ic = w.inside_colour;
     V().frame_colour = b.fc = w.frame_colour;
@@ -319,7 +323,7 @@ int shape_box(int index) {
     move_cursor(b.bottom, b.right);
     cursor_normal();
     read_key();
-    const uint16_t k = S.core.key;
+    const uint16_t k = Display.keys.key;
     if (key_in_list(kEndKeys, k)) return commit(b, flat);
     cursor_hidden();
     if (k == key::Esc) return cancel(b, flat);
@@ -327,5 +331,5 @@ int shape_box(int index) {
   }
 }
 
-void new_box() { shape_box(S.lay.layer_count); }
+void new_box() { shape_box(Display.lay.layer_count); }
 void size_box() { shape_box(0); }

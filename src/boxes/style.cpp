@@ -1,11 +1,13 @@
 // Border styles and box colours: another frame for a box, and the colour
 // command for a box, a field or the background.
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "boxes/boxes.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
 #include "fields/fields.h"
 
 namespace {
-Layer& layer(int i) { return S.lay.layers[i]; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // Gives the cells of one row of a Layer the attribute, on the screen where the
 // Layer shows and in its buffer everywhere (undertype is on).
@@ -17,8 +19,8 @@ void colour_row(int row, int left, int right, uint8_t attr) {
 }  // namespace
 
 int no_layer_above(int index) {
-  const int row = S.video.cursor_row, col = S.video.cursor_col;
-  for (int i = index + 1; i < S.lay.layer_count && i < kMaxLayers; i++) {
+  const int row = Display.video.cursor_row, col = Display.video.cursor_col;
+  for (int i = index + 1; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = layer(i);
     if (l.top <= row && row <= l.bottom && l.left <= col && col <= l.right) return 0;
   }
@@ -29,12 +31,12 @@ void change_border_style() {
   int n = top_layer_at_cursor();
   // A box reaching below the last row (made with more rows on the screen)
   // cannot have its frame drawn there, as with Size Box.
-  if (n == 0 || layer(n).field != kNoField || layer(n).bottom > S.video.rows - 1) {
+  if (n == 0 || layer(n).field != kNoField || layer(n).bottom > Display.video.rows - 1) {
     beep();
     return;
   }
   int style = pick_box_type();
-  if (S.core.key == key::Esc) return;
+  if (Display.keys.key == key::Esc) return;
   if (style == layer(n).style) {
     beep();
     return;
@@ -42,25 +44,25 @@ void change_border_style() {
   push_cursor();
   cursor_hidden();
   layer(n).style = uint8_t(style);
-  S.lay.screen_only = 1;
+  Display.lay.screen_only = 1;
 
-  const int16_t count = S.lay.layer_count;
-  S.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
+  const int16_t count = Display.lay.layer_count;
+  Display.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
   leave_layer();
   push_layer_context();
   const Layer& box = layer(n);
   show_layer(box);
-  S.video.frame_colour = box.frame_colour;
+  Display.video.frame_colour = box.frame_colour;
   draw_frame(box.top, box.left, box.bottom, box.right, style);
-  S.lay.screen_only = 0;
+  Display.lay.screen_only = 0;
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
-  const int16_t status = S.core.status_flag;
-  if (status == 1) S.core.status_flag = -1;
+  const int16_t status = Display.modes.status_flag;
+  if (status == 1) Display.modes.status_flag = -1;
   absorb_layer_rect(box);
-  S.core.status_flag = status;
+  Display.modes.status_flag = status;
 
-  S.lay.layer_count = count;
+  Display.lay.layer_count = count;
   repaint_layer_rect(box);
   pop_layer_context();
   pop_cursor();
@@ -68,9 +70,9 @@ void change_border_style() {
 }
 
 void recolour_layer() {
-  const int row = S.video.cursor_row, col = S.video.cursor_col;
+  const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   const int t = top_layer_at_cursor();
-  if (layer(t).style == 4 && S.boxes.frame_only) {
+  if (layer(t).style == 4 && Boxes.frame_only) {
     beep();  // a Blank box has no frame
     return;
   }
@@ -82,25 +84,25 @@ void recolour_layer() {
     pop_cursor();
     return;
   }
-  S.core.paint_colour = 0;
-  const int16_t undertype = S.core.undertype;
-  S.core.undertype = 1;
+  Display.modes.paint_colour = 0;
+  const int16_t undertype = Display.modes.undertype;
+  Display.modes.undertype = 1;
   cursor_hidden();
   push_layer_context();
   enter_layer(t);
-  S.lay.current_layer = int16_t(t);
+  Display.lay.current_layer = int16_t(t);
 
   Layer& l = layer(t);
   if (t == 0) {
-    for (int r = 0; r < S.video.rows; r++) {
-      for (int cc = 0; cc < S.video.cols; cc++) {
+    for (int r = 0; r < Display.video.rows; r++) {
+      for (int cc = 0; cc < Display.video.cols; cc++) {
         set_cursor_vars(r, cc);
         if (no_layer_above(0)) write_attr(c);
       }
     }
     long n = long(l.bottom - l.top + 1) * (l.right - l.left + 1);
     for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
-      Cell& cell = S.heap.cells[l.cells + i];
+      Cell& cell = Display.heap.cells[l.cells + i];
       cell = Cell((cell & 0x00FF) | (c << 8));
     }
     l.inside_colour = l.frame_colour = c;
@@ -108,12 +110,12 @@ void recolour_layer() {
     // The cursor's place decides between frame and inside; it is the place
     // where the command was given, before the picker moved the cursor.
     const bool strictly_inside = row > l.top && row < l.bottom && col > l.left && col < l.right;
-    const bool inside = !S.boxes.frame_only &&
-                        (strictly_inside || S.lay.block_mark || l.style == 4 || S.boxes.inside_only);
+    const bool inside = !Boxes.frame_only &&
+                        (strictly_inside || Display.lay.block_mark || l.style == 4 || Boxes.inside_only);
     if (inside) {
-      if (l.frame_colour == l.inside_colour || S.lay.block_mark || l.style == 4) {
+      if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == 4) {
         l.frame_colour = l.inside_colour = c;
-        if (l.field >= 0 && l.field < kMaxFields) S.fields.defs[l.field].colour = c;
+        if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
         for (int r = l.top; r <= l.bottom; r++) colour_row(r, l.left, l.right, c);
       } else {
         l.inside_colour = c;
@@ -130,19 +132,19 @@ void recolour_layer() {
     }
     cursor_normal();
   }
-  S.core.undertype = undertype;
+  Display.modes.undertype = undertype;
   pop_layer_context();
   pop_cursor();
 }
 
 void inside_colour_cmd() {
-  S.boxes.inside_only = 1;
+  Boxes.inside_only = 1;
   recolour_layer();
-  S.boxes.inside_only = 0;
+  Boxes.inside_only = 0;
 }
 
 void frame_colour_cmd() {
-  S.boxes.frame_only = 1;
+  Boxes.frame_only = 1;
   recolour_layer();
-  S.boxes.frame_only = 0;
+  Boxes.frame_only = 0;
 }

@@ -1,36 +1,14 @@
-// Keystroke editing: the keyboard reader and the editor proper.
-#include "core/keys.h"
-#include "core/state.h"
+// Keystroke editing: the editor proper.
+#include "display/keys.h"
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "draw/draw.h"
+#include "fields/fields.h"
+#include "help/help.h"
 #include "platform/pc.h"
 
-void read_key() {
-  for (;;) {
-    uint16_t k = pc::bios_wait_key();
-    S.core.key = k;
-    S.core.key_char = uint8_t(k & 0xFF);
-    S.core.key_scan = uint8_t(k >> 8);
-    if (k == key::Ins) {
-      S.core.insert_mode = S.core.insert_mode == 'I' ? 'O' : 'I';
-      return;
-    }
-    if (k == key::F1) {
-      show_help();
-      continue;  // F1 is never handed to a caller
-    }
-    return;
-  }
-}
-
-const uint16_t* key_in_list(const uint16_t* list, uint16_t k) {
-  if (!list) return nullptr;
-  for (; *list; list++)
-    if (*list == k) return list;
-  return nullptr;
-}
-
 namespace {
-VideoState& V() { return S.video; }
-CoreState& C() { return S.core; }
+VideoState& V() { return Display.video; }
 
 // The keys edit_step carries out itself, in the order it looks them up.
 constexpr uint16_t kEditKeys[] = {key::Ins,   key::Enter,     key::Backspace, key::GreyMinus, key::CtrlC,
@@ -46,7 +24,7 @@ uint8_t screen_char() { return uint8_t(read_cell() & 0xFF); }
 
 // A position the current Layer does not show: typing there is refused (or
 // goes invisibly into the current Layer with undertype).
-bool covered() { return !C().flat && !owns_cursor() && !C().undertype; }
+bool covered() { return !Display.modes.flat && !owns_cursor() && !Display.modes.undertype; }
 
 void step_left() {
   if (col() == V().win_left) move_in_window(row() - 1, V().win_right);
@@ -92,7 +70,7 @@ void word_left() {
 // Moves the current Layer's Cells of one screen row between two columns by
 // one position (+1 right, -1 left); the Cell shifted out is lost.
 void shift_row(int r, int from, int to, int dir) {
-  int cur = S.lay.current_layer;
+  int cur = Display.lay.current_layer;
   if (dir < 0) {
     for (int c = from; c < to; c++) {
       Cell* dst = layer_cell(cur, r, c);
@@ -112,24 +90,24 @@ void delete_at_cursor() {
   if (covered()) return;
   cursor_hidden();
   const int r = row(), c = col(), right = V().win_right;
-  if (C().flat) absorb_rect(r, c, r, right);
+  if (Display.modes.flat) absorb_rect(r, c, r, right);
   shift_row(r, c, right, -1);
   move_cursor(r, right);
-  uint8_t attr = C().flat ? 0 : V().text_colour;
-  if (!C().flat && !owns_cursor() && !C().undertype) {
+  uint8_t attr = Display.modes.flat ? 0 : V().text_colour;
+  if (!Display.modes.flat && !owns_cursor() && !Display.modes.undertype) {
     // The row end is covered by another Layer: the blank still enters the
     // current Layer, or its last Cell would be left doubled.
-    if (Cell* cell = layer_cell(S.lay.current_layer, r, right)) {
-      uint8_t a = C().paint_colour ? C().paint_colour : attr;
+    if (Cell* cell = layer_cell(Display.lay.current_layer, r, right)) {
+      uint8_t a = Display.modes.paint_colour ? Display.modes.paint_colour : attr;
       *cell = Cell((a ? a << 8 : (*cell & 0xFF00)) | 0x20);
     }
   } else {
     put_cell(0x20, attr);
   }
   repaint_rect(r, c, r, right);
-  if (C().status_flag != 0) C().status_flag = -1;
-  if (C().flat) absorb_rect(r, right, r, right);
-  if (C().status_flag == -1) C().status_flag = 1;
+  if (Display.modes.status_flag != 0) Display.modes.status_flag = -1;
+  if (Display.modes.flat) absorb_rect(r, right, r, right);
+  if (Display.modes.status_flag == -1) Display.modes.status_flag = 1;
   move_cursor(r, c);
   cursor_normal();
 }
@@ -151,15 +129,15 @@ void backspace() {
   }
   if (!erase) return;
   put_cell(0x20, 0);
-  if (C().insert_mode == 'I') delete_at_cursor();
+  if (Display.modes.insert_mode == 'I') delete_at_cursor();
 }
 
 void type_char(uint8_t ch) {
   // A refused character must not shift the row it is refused on.
-  if (C().insert_mode == 'I' && !covered()) {
+  if (Display.modes.insert_mode == 'I' && !covered()) {
     cursor_hidden();
     const int r = row(), c = col(), right = V().win_right;
-    if (C().flat) absorb_rect(r, c, r, right);
+    if (Display.modes.flat) absorb_rect(r, c, r, right);
     shift_row(r, c, right, +1);
     repaint_rect(r, c, r, right);
     move_cursor(r, c);
@@ -205,41 +183,50 @@ void edit_key(uint16_t k) {
     case key::Del: delete_at_cursor(); break;
     case key::F10:
       push_cursor();
-      C().pushed_key = int16_t(run_menu_bar());
+      Display.keys.pushed_key = int16_t(run_menu_bar());
       pop_cursor();
       break;
     default: break;  // Ins (toggled by read_key), Grey + and Grey -
   }
 }
 
+// The edit keys that move the cursor or change the design, and typed characters.
+bool moves_or_types(uint16_t k) {
+  if (k == key::Ins || k == key::F10 || k == key::GreyPlus || k == key::GreyMinus) return false;
+  return key_in_list(kEditKeys, k) || (k & 0xFF) > 0x1F;
+}
+
 // Takes the key a menu handed back as the next key.
 void take_pushed_key() {
-  C().pushed_key = 0;
-  C().key_char = uint8_t(C().key & 0xFF);
-  C().key_scan = uint8_t(C().key >> 8);
+  Display.keys.pushed_key = 0;
+  Display.keys.key_char = uint8_t(Display.keys.key & 0xFF);
+  Display.keys.key_scan = uint8_t(Display.keys.key >> 8);
 }
 }  // namespace
 
 void edit_step(const uint16_t* list) {
-  if (C().status_flag) draw_status();
+  if (Display.modes.status_flag) draw_status();
   cursor_normal();
-  if (C().pushed_key) take_pushed_key();
+  if (Display.keys.pushed_key) take_pushed_key();
   else read_key();
   for (;;) {
-    if (key_in_list(list, C().key)) return;
-    if (key_in_list(kEditKeys, C().key)) {
-      C().prev_row = V().cursor_row;
-      C().prev_col = V().cursor_col;
-      edit_key(C().key);
-    } else if (C().key_char > 0x1F) {
-      type_char(C().key_char);
+    if (key_in_list(list, Display.keys.key)) return;
+    // After a drag the cursor may sit on the current box's frame, where no
+    // edit key could move it.
+    if (moves_or_types(Display.keys.key)) cursor_into_window();
+    if (key_in_list(kEditKeys, Display.keys.key)) {
+      Core.prev_row = V().cursor_row;
+      Core.prev_col = V().cursor_col;
+      edit_key(Display.keys.key);
+    } else if (Display.keys.key_char > 0x1F) {
+      type_char(Display.keys.key_char);
     } else {
       beep();
     }
     check_heap_limit();
-    if (C().status_flag) draw_status();
-    if (C().flat) leave_layer();
-    if (C().pushed_key) take_pushed_key();
+    if (Display.modes.status_flag) draw_status();
+    if (Display.modes.flat) leave_layer();
+    if (Display.keys.pushed_key) take_pushed_key();
     else read_key();
   }
 }

@@ -1,11 +1,14 @@
 // The main loop and its command keys.
 #include "block/block.h"
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "draw/draw.h"
+#include "fields/fields.h"
+#include "help/help.h"
 #include "files/files.h"
 
 namespace {
-CoreState& C() { return S.core; }
 
 void flip(int16_t& flag) { flag = flag ? 0 : 1; }
 
@@ -14,34 +17,34 @@ void cmd_exit() {
 }
 
 void cmd_status_line() {
-  C().status_flag = C().status_flag == 0 ? 1 : 0;
+  Display.modes.status_flag = Display.modes.status_flag == 0 ? 1 : 0;
   push_cursor();
-  repaint_layer_rect(C().status_area);
+  repaint_layer_rect(Display.modes.status_area);
   pop_cursor();
 }
 
 void cmd_flat() {
-  C().flat = C().flat == 1 ? 0 : 1;
-  if (C().flat) leave_layer();
+  Display.modes.flat = Display.modes.flat == 1 ? 0 : 1;
+  if (Display.modes.flat) leave_layer();
 }
 
 void set_draw(int16_t single, int16_t dbl, int16_t blank, uint8_t ch) {
-  C().draw_single = single;
-  C().draw_double = dbl;
-  C().draw_blank = blank;
-  C().draw_char = ch;
+  Display.modes.draw_single = single;
+  Display.modes.draw_double = dbl;
+  Display.modes.draw_blank = blank;
+  Display.modes.draw_char = ch;
 }
 
 void cmd_zap() {
   if (!ask_yes_no("Zap: are you sure?")) return;
-  Layer& bg = S.lay.layers[0];
+  Layer& bg = Display.lay.layers[0];
   clear_screen(bg.inside_colour);
-  S.heap.top = 0;
-  save_rect(0, 0, S.video.rows - 1, S.video.cols - 1, kStyleBlockPlain);
-  S.lay.current_layer = 0;
-  S.lay.layer_count = 1;
+  Display.heap.top = 0;
+  save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlockPlain);
+  Display.lay.current_layer = 0;
+  Display.lay.layer_count = 1;
   clear_fields();
-  bg.bottom = int16_t(S.video.rows - 1);
+  bg.bottom = int16_t(Display.video.rows - 1);
   enter_layer(0);
   cursor_normal();
 }
@@ -54,7 +57,7 @@ struct Command {
 // One row per command key; the order is the order of the command-key list.
 const Command kCommands[] = {
     {key::Esc, cmd_exit},
-    {key::F2, [] { pop_up_menu(S.menu.file_write); }},
+    {key::F2, [] { pop_up_menu(Ui.menu.file_write); }},
     {key::F3, drag_cmd},
     {key::AltF3, drag_all_cmd},
     {key::F4, size_box},
@@ -64,19 +67,19 @@ const Command kCommands[] = {
     {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},
     {key::GreyMinus, leave_layer},
-    {key::AltA, [] { flip(C().autojoin); }},
+    {key::AltA, [] { flip(Display.modes.autojoin); }},
     {key::AltB, new_box},
     {key::AltC, recolour_layer},
     {key::AltD, [] { remove_layer(0); }},
     {key::AltE, toggle_ega_lines},
     {key::AltF, cmd_flat},
-    {key::AltG, [] { pop_up_menu(S.menu.file_load); }},
+    {key::AltG, [] { pop_up_menu(Ui.menu.file_load); }},
     {key::AltJ, join_all},
     {key::AltM, make_field},
     {key::AltO, overlay_info_cmd},
     {key::AltP, paint_colour_cmd},
-    {key::AltS, [] { flip(S.video.snow); }},
-    {key::AltU, [] { flip(C().undertype); }},
+    {key::AltS, [] { flip(Display.video.snow); }},
+    {key::AltU, [] { flip(Display.modes.undertype); }},
     {key::AltX, dos_shell},
     {key::AltZ, cmd_zap},
     {key::CtrlA, any_character_cmd},
@@ -85,7 +88,7 @@ const Command kCommands[] = {
     {key::CtrlJ, join_lines_at_cursor},
     {key::CtrlL, leak_text},
     {key::CtrlP, [] { pick_fields(nullptr); }},
-    {key::CtrlQ, [] { C().paint_colour = 0; set_draw(0, 0, 0, 0); }},
+    {key::CtrlQ, [] { Display.modes.paint_colour = 0; set_draw(0, 0, 0, 0); }},
     {key::CtrlS, [] { set_draw(1, 0, 0, 0xC4); }},
     {key::CtrlU, [] { remove_layer(1); }},
 };
@@ -110,22 +113,22 @@ void dispatch_command(uint16_t k) {
 }
 
 void main_loop() {
-  S.lay.current_layer = 0;
+  Display.lay.current_layer = 0;
   for (;;) {
-    edit_step(C().command_keys);
-    dispatch_command(C().key);
+    edit_step(Core.command_keys);
+    dispatch_command(Display.keys.key);
     check_heap_limit();
   }
 }
 
 void check_heap_limit() {
-  if (S.heap.top < kHeapLimit) return;
+  if (Display.heap.top < kHeapLimit) return;
   siren();
   push_cursor();
   // The key being handled (perhaps one a menu handed back) outlives the wait.
-  const uint16_t k = C().key;
-  const int saved = save_rect(0, 0, 1, S.video.cols - 1, 4);
-  bios_scroll(0x06, 0, C().dialog_colour, 0, 0, 0, S.video.cols - 1);
+  const uint16_t k = Display.keys.key;
+  const int saved = save_rect(0, 0, 1, Display.video.cols - 1, 4);
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
   move_cursor(1, 0);
@@ -133,21 +136,21 @@ void check_heap_limit() {
   read_key();
   // Rows that could not be saved are recomposed from the Layers instead.
   if (saved) pop_restore();
-  else repaint_rect(0, 0, 1, S.video.cols - 1);
-  int newest = S.lay.layer_count - 1;
+  else repaint_rect(0, 0, 1, Display.video.cols - 1);
+  int newest = Display.lay.layer_count - 1;
   if (newest < 0 || newest >= kMaxLayers) newest = 0;
-  const Layer& l = S.lay.layers[newest];
+  const Layer& l = Display.lay.layers[newest];
   // The newest Layer is deleted even where the cursor cannot show it (a box
   // below the last row after going back to 25 rows), and in flat mode, where
   // the hit test would find only the background: otherwise the heap would
   // stay over the limit and these messages would follow every key.
   if (!move_cursor(l.top, l.left)) set_cursor_vars(l.top, l.left);
-  const int16_t flat = C().flat;
-  C().flat = 0;
+  const int16_t flat = Display.modes.flat;
+  Display.modes.flat = 0;
   remove_layer(0);
-  C().flat = flat;
+  Display.modes.flat = flat;
   pop_cursor();
-  C().key = k;
-  C().key_char = uint8_t(k & 0xFF);
-  C().key_scan = uint8_t(k >> 8);
+  Display.keys.key = k;
+  Display.keys.key_char = uint8_t(k & 0xFF);
+  Display.keys.key_scan = uint8_t(k >> 8);
 }

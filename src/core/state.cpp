@@ -1,9 +1,20 @@
-#include "core/state.h"
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "draw/draw.h"
+#include "fields/fields.h"
+#include "help/help.h"
 
-State S;
+CoreState Core;
 
 void reset_state() {
-  S = State{};
-  init_menus(S.menu);
-  init_pickers(S.pick);
+  Display = DisplayState{};
+  Ui = UiState{};
+  Draw = DrawState{};
+  Fields = FieldState{};
+  Boxes = BoxState{};
+  Help = HelpState{};
+  Core = CoreState{};
+  init_menus(Ui.menu);
+  init_pickers(Ui.pick);
+  Display.keys.on_help = show_help;
 }

@@ -35,6 +35,9 @@ void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int o
 
 int move_cursor(int row, int col);
 int move_in_window(int row, int col);
+// Moves a cursor that lies outside the editing window (on the frame of the box
+// being edited) to the nearest position inside it, as entering the box does.
+void cursor_into_window();
 void set_cursor_vars(int row, int col);
 void push_cursor();
 int pop_cursor();
@@ -136,3 +139,47 @@ void show_message(const char* text);
 // (negative: down), keeping the heap top in step. Returns 0 when it would
 // leave the heap.
 int shift_heap(int from, int delta);
+
+// ---------------------------------------------------------------- modes ----
+// The editing modes: the composition, the hit test and the status line read
+// them; the commands of the levels above set them.
+struct ModeState {
+  uint8_t dialog_colour = 0x0F;
+  uint8_t highlight_colour = 0x70;
+  // Mode toggles: 16-bit words, 0 off, 1 on.
+  int16_t flat = 0;
+  int16_t undertype = 0;
+  int16_t autojoin = 0;
+  uint8_t insert_mode = 'O';        // 'I' insert, 'O' overtype
+  int16_t draw_single = 0, draw_double = 0, draw_blank = 0;
+  uint8_t draw_char = 0;
+  uint8_t paint_colour = 0;
+  int16_t status_flag = 1;          // 1 shown, 0 hidden, -1 shown but not protected
+  Layer status_area;                // row 0, the last 11 columns
+};
+
+void draw_status();
+
+// ------------------------------------------------------------- keyboard ----
+struct KeyState {
+  uint16_t key = 0;                 // the current key
+  uint8_t key_char = 0, key_scan = 0;
+  int16_t pushed_key = 0;
+  void (*on_help)() = nullptr;      // what F1 shows at any key wait
+};
+
+// Waits for a key and makes it the current key; Ins toggles the insert mode
+// and F1 shows the help, neither reaching the caller.
+void read_key();
+const uint16_t* key_in_list(const uint16_t* list, uint16_t key);
+
+// ---------------------------------------------------------------- state ----
+struct DisplayState {
+  VideoState video;
+  LayerState lay;
+  HeapState heap;
+  ModeState modes;
+  KeyState keys;
+};
+
+extern DisplayState Display;

@@ -1,6 +1,6 @@
 // The save heap (Layer buffers, then the screens under open pop-ups), the
 // border-style table, pop-up frames and the message pop-up.
-#include "core/state.h"
+#include "display/display.h"
 #include "platform/pc.h"
 
 const uint8_t kBorderStyles[5][10] = {
@@ -12,13 +12,13 @@ const uint8_t kBorderStyles[5][10] = {
 };
 
 namespace {
-HeapState& H() { return S.heap; }
+HeapState& H() { return Display.heap; }
 
 // Where the Layer buffers end: framed saves lie above this.
 int layer_buffers_end() {
   int end = 0;
-  for (int i = 0; i < S.lay.layer_count && i < kMaxLayers; i++) {
-    const Layer& l = S.lay.layers[i];
+  for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
+    const Layer& l = Display.lay.layers[i];
     if (l.bottom < l.top || l.right < l.left) continue;
     int e = l.cells + (l.bottom - l.top + 1) * (l.right - l.left + 1);
     if (e > end) end = e;
@@ -80,10 +80,10 @@ int save_rect(int top, int left, int bottom, int right, int style) {
   }
   H().mark_after = H().top;
   if (framed) {
-    int16_t was = S.lay.screen_only;
-    S.lay.screen_only = 1;
+    int16_t was = Display.lay.screen_only;
+    Display.lay.screen_only = 1;
     draw_frame(top, left, bottom, right, style);
-    S.lay.screen_only = was;
+    Display.lay.screen_only = was;
     pc::set_popup(top, left, bottom, right);
   }
   pop_cursor();
@@ -118,7 +118,7 @@ void restore_last() {
 void draw_frame(int top, int left, int bottom, int right, int style) {
   if (style < 0 || style > 4) return;
   const uint8_t* t = kBorderStyles[style];
-  VideoState& v = S.video;
+  VideoState& v = Display.video;
   uint8_t saved = v.text_colour;
   v.text_colour = v.frame_colour;
   // The frame covers its border Cells whatever Layer is current: a box's
@@ -162,13 +162,13 @@ void show_message(const char* text) {
   push_cursor();
   // Without room for row 0 on the heap the message is shown anyway and row 0
   // is recomposed from the Layers afterwards.
-  bool saved = S.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, S.video.cols - 1, 4);
-  bios_scroll(0x06, 0, S.core.dialog_colour, 0, 0, 0, S.video.cols - 1);
+  bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, 4);
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   beep();
   print_string(text);
   read_key();
   if (saved) pop_restore();
-  else repaint_rect(0, 0, 0, S.video.cols - 1);
+  else repaint_rect(0, 0, 0, Display.video.cols - 1);
   pop_cursor();
 }

@@ -1,11 +1,11 @@
 // The layer table: hit test, writing into the design, composition of the
 // screen from the Layers and absorption of the screen into them.
-#include "core/state.h"
+#include "display/display.h"
 
 namespace {
-LayerState& L() { return S.lay; }
-VideoState& V() { return S.video; }
-Layer& layer(int i) { return S.lay.layers[i]; }
+LayerState& L() { return Display.lay; }
+VideoState& V() { return Display.video; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 bool holds(const Layer& l, int row, int col) {
   return l.top <= row && row <= l.bottom && l.left <= col && col <= l.right;
@@ -25,11 +25,11 @@ Cell* layer_cell(int index, int row, int col) {
   if (!holds(l, row, col)) return nullptr;
   long i = long(row - l.top) * (l.right - l.left + 1) + (col - l.left) + l.cells;
   if (l.cells < 0 || i < 0 || i >= kHeapCells) return nullptr;
-  return &S.heap.cells[i];
+  return &Display.heap.cells[i];
 }
 
 int top_layer_at_cursor() {
-  if (S.core.flat && !L().block_mark) return 0;
+  if (Display.modes.flat && !L().block_mark) return 0;
   int row = V().cursor_row, col = V().cursor_col;
   for (int i = L().layer_count - 1; i >= 1; i--) {
     if (i >= kMaxLayers) continue;
@@ -40,7 +40,7 @@ int top_layer_at_cursor() {
 }
 
 int owns_cursor() {
-  if (S.core.flat) return 1;
+  if (Display.modes.flat) return 1;
   int row = V().cursor_row, col = V().cursor_col;
   if (!holds(layer(L().current_layer), row, col)) return 0;
   int found = 0;
@@ -60,10 +60,10 @@ Cell layer_cell_at_cursor(int index) {
 
 void put_cell(uint8_t ch, uint8_t attr) {
   int t = top_layer_at_cursor();
-  if (S.core.paint_colour && !L().screen_only) attr = S.core.paint_colour;
-  if (t != L().current_layer && !S.core.flat && !L().screen_only) {
+  if (Display.modes.paint_colour && !L().screen_only) attr = Display.modes.paint_colour;
+  if (t != L().current_layer && !Display.modes.flat && !L().screen_only) {
     // Covered by a Layer above the one being edited.
-    if (S.core.undertype) store(layer_cell(L().current_layer, V().cursor_row, V().cursor_col), ch, attr);
+    if (Display.modes.undertype) store(layer_cell(L().current_layer, V().cursor_row, V().cursor_col), ch, attr);
     else beep();
     return;
   }
@@ -77,7 +77,7 @@ void put_cell(uint8_t ch, uint8_t attr) {
 }
 
 void put_char(uint8_t ch) {
-  uint8_t attr = (S.core.flat && !S.core.paint_colour) ? 0 : V().text_colour;
+  uint8_t attr = (Display.modes.flat && !Display.modes.paint_colour) ? 0 : V().text_colour;
   put_cell(ch, attr);
   V().cursor_col++;
   if (V().cursor_col > V().win_right) {
@@ -119,8 +119,8 @@ namespace {
 // strictly inside a Layer (a Blank Layer counts to its edges when `widen`).
 template <typename Write>
 void block_fill(int top, int left, int bottom, int right, bool widen, Write write) {
-  int16_t was_flat = S.core.flat;
-  S.core.flat = 1;
+  int16_t was_flat = Display.modes.flat;
+  Display.modes.flat = 1;
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
       set_cursor_vars(r, c);
@@ -137,7 +137,7 @@ void block_fill(int top, int left, int bottom, int right, bool widen, Write writ
       write();
     }
   }
-  S.core.flat = was_flat;
+  Display.modes.flat = was_flat;
 }
 }  // namespace
 
@@ -163,12 +163,12 @@ void repaint_rect(int top, int left, int bottom, int right) {
 void absorb_rect(int top, int left, int bottom, int right) {
   push_cursor();
   if (bottom > V().rows - 1) bottom = V().rows - 1;
-  const Layer& status = S.core.status_area;
+  const Layer& status = Display.modes.status_area;
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
       set_cursor_vars(r, c);
       int t = top_layer_at_cursor();
-      if (S.core.status_flag == 1 && r >= status.top && r <= status.bottom && c >= status.left && c <= status.right)
+      if (Display.modes.status_flag == 1 && r >= status.top && r <= status.bottom && c >= status.left && c <= status.right)
         break;  // the status line is not part of the design
       Cell* cell = layer_cell(t, r, c);
       if (!cell) continue;
@@ -195,7 +195,7 @@ void show_layer(const Layer& l) {
     for (int c = l.left; c <= l.right; c++) {
       set_cursor_vars(r, c);
       long i = long(r - l.top) * w + (c - l.left) + l.cells;
-      if (i >= 0 && i < kHeapCells) write_cell(S.heap.cells[i]);
+      if (i >= 0 && i < kHeapCells) write_cell(Display.heap.cells[i]);
     }
   }
   set_cursor_vars(l.bottom, l.right + 1);
@@ -242,7 +242,7 @@ void select_layer_under_cursor(int quiet) {
 }
 
 void leave_layer() {
-  if (L().current_layer == 0 && S.core.key == 0x4A2D) {
+  if (L().current_layer == 0 && Display.keys.key == 0x4A2D) {
     beep();
     return;
   }

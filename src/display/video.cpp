@@ -1,10 +1,14 @@
 // Direct video access, the cursor, the BIOS helpers, the adapter switches,
 // the speaker and the calibrated delay.
-#include "core/state.h"
+#include <algorithm>
+
+#include "display/display.h"
 #include "platform/pc.h"
 
+DisplayState Display;
+
 namespace {
-VideoState& V() { return S.video; }
+VideoState& V() { return Display.video; }
 
 // Byte offset of a screen position in the text page, or -1 outside the page.
 int cell_offset(int row, int col) {
@@ -115,6 +119,13 @@ int move_in_window(int row, int col) {
   return move_cursor(row, col);
 }
 
+void cursor_into_window() {
+  if (V().win_top > V().win_bottom || V().win_left > V().win_right) return;
+  const int r = std::clamp<int>(V().cursor_row, V().win_top, V().win_bottom);
+  const int c = std::clamp<int>(V().cursor_col, V().win_left, V().win_right);
+  if (r != V().cursor_row || c != V().cursor_col) move_cursor(r, c);
+}
+
 void set_cursor_vars(int row, int col) {
   V().cursor_row = int16_t(row);
   V().cursor_col = int16_t(col);
@@ -179,7 +190,6 @@ void init_video() {
   V().snow = 0;
   V().page = 0;
   clear_screen(0x00);
-  S.help.save_reserved = 1;
 }
 
 int detect_rows() {

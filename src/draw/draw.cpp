@@ -2,12 +2,14 @@
 // into corners, tees and crosses.
 #include <cstring>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "draw/draw.h"
+#include "ui/ui.h"
+
+DrawState Draw;
 
 namespace {
-VideoState& V() { return S.video; }
-CoreState& C() { return S.core; }
+VideoState& V() { return Display.video; }
 
 constexpr uint8_t H1 = 0xC4;  // ─
 constexpr uint8_t H2 = 0xCD;  // ═
@@ -102,19 +104,19 @@ void join_at_cursor() {
 }
 
 int draw_step() {
-  const uint16_t k = C().key;
-  if (C().paint_colour == 0 && C().draw_char == 0) {
-    S.draw.prev_draw_key = 0;
+  const uint16_t k = Display.keys.key;
+  if (Display.modes.paint_colour == 0 && Display.modes.draw_char == 0) {
+    Draw.prev_draw_key = 0;
     return 0;
   }
   const bool across = k == key::Left || k == key::Right;
-  uint8_t ch = C().draw_char;
-  if (C().draw_single) ch = across ? 0xC4 : 0xB3;
-  else if (C().draw_double) ch = across ? 0xCD : 0xBA;
+  uint8_t ch = Display.modes.draw_char;
+  if (Display.modes.draw_single) ch = across ? 0xC4 : 0xB3;
+  else if (Display.modes.draw_double) ch = across ? 0xCD : 0xBA;
   put_cell(ch, 0);
-  if (C().autojoin && (C().draw_single || C().draw_double)) {
+  if (Display.modes.autojoin && (Display.modes.draw_single || Display.modes.draw_double)) {
     join_at_cursor();
-    if (S.draw.prev_draw_key == k) {
+    if (Draw.prev_draw_key == k) {
       // The line goes on: the Cell behind now has its neighbour ahead.
       const int r = V().cursor_row, c = V().cursor_col;
       int br = r, bc = c;
@@ -127,36 +129,36 @@ int draw_step() {
       set_cursor_vars(r, c);
     }
   }
-  S.draw.prev_draw_key = k;
+  Draw.prev_draw_key = k;
   return 1;
 }
 
 void join_lines_at_cursor() {
-  const int16_t was_flat = C().flat, was_screen_only = S.lay.screen_only;
-  C().flat = 1;
-  S.lay.screen_only = 1;
+  const int16_t was_flat = Display.modes.flat, was_screen_only = Display.lay.screen_only;
+  Display.modes.flat = 1;
+  Display.lay.screen_only = 1;
   join_at_cursor();
-  S.lay.screen_only = was_screen_only;
-  C().flat = was_flat;
-  if (top_layer_at_cursor() == S.lay.current_layer)
+  Display.lay.screen_only = was_screen_only;
+  Display.modes.flat = was_flat;
+  if (top_layer_at_cursor() == Display.lay.current_layer)
     absorb_rect(V().cursor_row, V().cursor_col, V().cursor_row, V().cursor_col);
 }
 
 void join_all() {
   push_cursor();
-  const int16_t was_flat = C().flat, was_screen_only = S.lay.screen_only;
-  const uint8_t was_paint = C().paint_colour;
-  C().paint_colour = 0;
-  S.lay.screen_only = 1;
-  C().flat = 1;
+  const int16_t was_flat = Display.modes.flat, was_screen_only = Display.lay.screen_only;
+  const uint8_t was_paint = Display.modes.paint_colour;
+  Display.modes.paint_colour = 0;
+  Display.lay.screen_only = 1;
+  Display.modes.flat = 1;
   for (int r = 0; r < V().rows; r++) {
     for (int c = 0; c < V().cols; c++) {
       set_cursor_vars(r, c);
       join_at_cursor();
     }
   }
-  C().flat = was_flat;
-  S.lay.screen_only = was_screen_only;
-  C().paint_colour = was_paint;
+  Display.modes.flat = was_flat;
+  Display.lay.screen_only = was_screen_only;
+  Display.modes.paint_colour = was_paint;
   pop_cursor();
 }

@@ -6,6 +6,8 @@ struct DrawState {
   uint16_t prev_draw_key = 0;  // arrow key of the last draw_step that drew or painted
 };
 
+extern DrawState Draw;
+
 int draw_step();
 void join_at_cursor();
 void join_lines_at_cursor();  // Ctrl-J

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/state.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
+
+FieldState Fields;
 
 namespace {
-FieldState& F() { return S.fields; }
+FieldState& F() { return Fields; }
 
 // Texts are stored while at most this many handles are in use.
 constexpr int kHandleLimit = 198;
@@ -107,8 +110,8 @@ void compact_strings(int) {
 }
 
 void show_field(const FieldDef& f) {
-  int16_t was = S.lay.screen_only;
-  S.lay.screen_only = 1;
+  int16_t was = Display.lay.screen_only;
+  Display.lay.screen_only = 1;
   char name[sizeof f.name + 1] = {};
   std::memcpy(name, f.name, sizeof f.name);
   int n = int(std::strlen(name));
@@ -119,7 +122,7 @@ void show_field(const FieldDef& f) {
     put_cell(' ', f.colour);
     set_cursor_vars(f.row, c + 1);
   }
-  S.lay.screen_only = was;
+  Display.lay.screen_only = was;
 }
 
 int new_fielddef() {
@@ -156,9 +159,9 @@ void free_field_texts(FieldDef& d) {
 }
 
 int place_field(const FieldDef& def) {
-  const int rows = S.video.rows, cols = S.video.cols;
+  const int rows = Display.video.rows, cols = Display.video.cols;
   if (def.length < 1 || def.row < 0 || def.row >= rows || def.column < 0 || def.column + def.length > cols ||
-      S.lay.layer_count >= kMaxLayers) {
+      Display.lay.layer_count >= kMaxLayers) {
     beep();
     return -1;
   }
@@ -173,8 +176,8 @@ int place_field(const FieldDef& def) {
   f.owner = 0;
 
   push_cursor();
-  int n = S.lay.layer_count;
-  Layer& l = S.lay.layers[n];
+  int n = Display.lay.layer_count;
+  Layer& l = Display.lay.layers[n];
   l = Layer{};
   l.top = l.bottom = f.row;
   l.left = f.column;
@@ -183,13 +186,13 @@ int place_field(const FieldDef& def) {
   l.inside_colour = l.frame_colour = f.colour;
   l.saved_row = f.row;
   l.saved_col = f.column;
-  l.cells = S.heap.top;
+  l.cells = Display.heap.top;
   l.field = int16_t(k);
   show_field(f);
-  S.lay.layer_count++;
+  Display.lay.layer_count++;
   int name_end = f.column + int(strnlen(f.name, sizeof f.name));
   if (!save_rect(l.top, l.left, l.bottom, l.right, kStyleBlockPlain)) {
-    S.lay.layer_count--;
+    Display.lay.layer_count--;
     if (adopt) f = items;
     else free_field_texts(f);
     F().field_count--;
@@ -197,9 +200,9 @@ int place_field(const FieldDef& def) {
     pop_cursor();
     return -1;
   }
-  int i = restack_field(n, S.lay.layer_count);
-  int owner = f.owner >= 0 && f.owner < S.lay.layer_count ? f.owner : 0;
-  repaint_layer_rect(S.lay.layers[owner]);
+  int i = restack_field(n, Display.lay.layer_count);
+  int owner = f.owner >= 0 && f.owner < Display.lay.layer_count ? f.owner : 0;
+  repaint_layer_rect(Display.lay.layers[owner]);
   // A name longer than the field was drawn over its neighbours on the screen only.
   if (name_end > f.column + f.length) {
     int end = f.row * cols + name_end - 1;

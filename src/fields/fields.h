@@ -106,6 +106,8 @@ struct FieldState {
   FieldPickState pick;
 };
 
+extern FieldState Fields;
+
 int store_string(StringRef* ref, const char* text);
 int free_string(StringRef* ref);
 void compact_strings(int wanted);
@@ -128,6 +130,20 @@ void free_field_texts(FieldDef& d);
 // when the layer table or the FieldDef table is full or the field does not
 // fit on the screen.
 int place_field(const FieldDef& def);
+
+// The place of fields in the layer stack.
+// The FieldDef of a field Layer; null for a box, the background or a bad index.
+FieldDef* field_of(int index);
+// The topmost box below `limit` that holds the field; 0 for the background.
+int owner_box(const FieldDef& f, int limit);
+// Gives the field Layer at `index` its owner among the Layers below `limit`
+// and moves its record just above that box, after the box's fields that come
+// before it in reading order. Returns its new index.
+int restack_field(int index, int limit);
+void rename_owner(int old_index, int new_index);
+// Moves the record in slot `from` to slot `to`, the records between sliding
+// towards `from`, with their buffers, owners and the current layer.
+void move_record(int from, int to);
 
 // The revision form: entries registered in visiting order, then run.
 void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed);

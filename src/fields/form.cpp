@@ -2,11 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/display.h"
+#include "display/keys.h"
+#include "fields/fields.h"
 
 namespace {
-FormState& Form() { return S.fields.form; }
+FormState& Form() { return Fields.form; }
 
 constexpr int kMaxNumber = 255;  // number entries edit 8-bit items
 constexpr char kDigits[] = "0123456789 ";
@@ -48,7 +49,7 @@ void item_text(const FormEntry& e, char* out) {
   for (int i = 0; i < w && i < limit && src[i]; i++) out[i] = src[i];
 }
 
-void show_entry(const FormEntry& e) { write_string_at(e.row, e.column, text_of(e), S.core.highlight_colour); }
+void show_entry(const FormEntry& e) { write_string_at(e.row, e.column, text_of(e), Display.modes.highlight_colour); }
 
 // Writes a number entry's value back right-aligned (a number too wide is kept as typed).
 void realign(int i) {
@@ -213,10 +214,10 @@ void register_entries(FieldDef& f) {
 }
 
 void redraw_frame() {
-  const uint8_t frame = S.video.frame_colour;
-  S.video.frame_colour = S.core.dialog_colour;
-  draw_frame(0, 0, kDialogBottom, S.video.cols - 1, kDialogStyle);
-  S.video.frame_colour = frame;
+  const uint8_t frame = Display.video.frame_colour;
+  Display.video.frame_colour = Display.modes.dialog_colour;
+  draw_frame(0, 0, kDialogBottom, Display.video.cols - 1, kDialogStyle);
+  Display.video.frame_colour = frame;
 }
 
 // A field is only made where the screen can show it whole.
@@ -243,10 +244,10 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   push_cursor();
   push_layer_context();
   cursor_hidden();
-  const int16_t screen_only = S.lay.screen_only;
-  S.lay.screen_only = 1;
-  const uint8_t dc = S.core.dialog_colour;
-  const int right = S.video.cols - 1;
+  const int16_t screen_only = Display.lay.screen_only;
+  Display.lay.screen_only = 1;
+  const uint8_t dc = Display.modes.dialog_colour;
+  const int right = Display.video.cols - 1;
   uint16_t k = key::Esc;
   // Without room for the dialog the save heap has said so: nothing is revised.
   if (save_rect(0, 0, kDialogBottom, right, 4)) {
@@ -262,10 +263,10 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
     cursor_hidden();
     pop_restore();
   }
-  S.core.key = k;
-  S.core.key_char = uint8_t(k & 0xFF);
-  S.core.key_scan = uint8_t(k >> 8);
-  S.lay.screen_only = screen_only;
+  Display.keys.key = k;
+  Display.keys.key_char = uint8_t(k & 0xFF);
+  Display.keys.key_scan = uint8_t(k >> 8);
+  Display.lay.screen_only = screen_only;
   pop_layer_context();
   pop_cursor();
   return k;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/display.h"
+#include "display/keys.h"
+#include "fields/fields.h"
 
 namespace {
-FieldPickState& P() { return S.fields.pick; }
+FieldPickState& P() { return Fields.pick; }
 
 constexpr int kListRight = 11;
 constexpr char kNewField[] = "new field";
@@ -16,7 +17,7 @@ constexpr char kTooLong[] = "field too long for the room right of the cursor...a
 
 // A new field needs a Layer and a FieldDef record.
 bool room_for_a_field() {
-  if (S.lay.layer_count >= kMaxLayers || S.fields.field_count < 0 || S.fields.field_count >= kMaxFields) {
+  if (Display.lay.layer_count >= kMaxLayers || Fields.field_count < 0 || Fields.field_count >= kMaxFields) {
     beep();
     return false;
   }
@@ -25,7 +26,7 @@ bool room_for_a_field() {
 
 // The record place_field hands out next, cleared.
 FieldDef& next_record() {
-  FieldDef& d = S.fields.defs[S.fields.field_count];
+  FieldDef& d = Fields.defs[Fields.field_count];
   d = FieldDef{};
   d.say_get = 0;
   d.field_memvar = 0;
@@ -36,9 +37,9 @@ FieldDef& next_record() {
 // Places the next record at the cursor in the highlight colour. A record that
 // could not be placed gives its texts back.
 void place_at_cursor(FieldDef& d) {
-  d.row = S.video.cursor_row;
-  d.column = S.video.cursor_col;
-  d.colour = S.core.highlight_colour;
+  d.row = Display.video.cursor_row;
+  d.column = Display.video.cursor_col;
+  d.colour = Display.modes.highlight_colour;
   if (place_field(d) < 0) free_field_texts(d);
 }
 
@@ -54,7 +55,7 @@ void fill_list() {
   l.top = 0;
   l.left = 0;
   l.right = kListRight;
-  l.bottom = int16_t(std::min(S.video.rows - 1, l.count + 1));
+  l.bottom = int16_t(std::min(Display.video.rows - 1, l.count + 1));
 }
 }  // namespace
 
@@ -66,16 +67,16 @@ void make_field() {
   d.length = 8;
   d.decimals = 0;
   // The dialog shows where the field will go.
-  d.row = S.video.cursor_row;
-  d.column = S.video.cursor_col;
-  d.colour = S.core.highlight_colour;
+  d.row = Display.video.cursor_row;
+  d.column = Display.video.cursor_col;
+  d.colour = Display.modes.highlight_colour;
   FieldRoom room;
-  room.rows = S.video.rows;
-  room.cols = S.video.cols;
+  room.rows = Display.video.rows;
+  room.cols = Display.video.cols;
   room.at_row = d.row;
   room.at_col = d.column;
   const uint16_t k = revise_field(d, room);
-  S.lay.screen_only = 0;
+  Display.lay.screen_only = 0;
   if (k == key::Esc) return;
   place_at_cursor(d);
 }
@@ -95,7 +96,7 @@ void pick_fields(DbfReader read_dbf) {
     push_cursor();
     const int chosen = pick_from_list(P().list);
     pop_cursor();
-    if (S.core.key == key::Esc) return;
+    if (Display.keys.key == key::Esc) return;
     if (chosen == 0) {
       make_field();
       return;
@@ -110,7 +111,7 @@ void pick_fields(DbfReader read_dbf) {
     }
     if (!P().dbf_read || chosen - 2 >= P().dbf.count) return;
     const DbfField& src = P().dbf.fields[chosen - 2];
-    if (S.video.cursor_col + src.length > S.video.cols) {
+    if (Display.video.cursor_col + src.length > Display.video.cols) {
       show_message(kTooLong);
       continue;
     }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/display.h"
+#include "display/keys.h"
+#include "fields/fields.h"
 
 namespace {
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 
-Layer& layer(int i) { return S.lay.layers[i]; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
 
 int area(const Layer& l) {
   if (l.bottom < l.top || l.right < l.left) return 0;
@@ -25,7 +26,7 @@ bool resize_buffer(int i, int cells) {
   if (delta == 0) return true;
   const int32_t end = l.cells + old;
   if (!shift_heap(end, delta)) return false;
-  for (int j = 1; j < S.lay.layer_count && j < kMaxLayers; j++)
+  for (int j = 1; j < Display.lay.layer_count && j < kMaxLayers; j++)
     if (j != i && layer(j).cells >= end) layer(j).cells += delta;
   return true;
 }
@@ -36,13 +37,13 @@ void fill_cells(const Layer& l, const FieldDef& f) {
   for (int c = 0; c < f.length; c++) {
     const uint8_t ch = size_t(c) < n ? uint8_t(f.name[c]) : uint8_t(' ');
     const long at = l.cells + c;
-    if (at >= 0 && at < kHeapCells) S.heap.cells[at] = Cell(ch | (f.colour << 8));
+    if (at >= 0 && at < kHeapCells) Display.heap.cells[at] = Cell(ch | (f.colour << 8));
   }
 }
 
 // Repaints the rows a name longer than its field was drawn over (screen only).
 void repaint_name_overflow(const FieldDef& f) {
-  const int cols = S.video.cols, rows = S.video.rows;
+  const int cols = Display.video.cols, rows = Display.video.rows;
   const int name_end = f.column + int(strnlen(f.name, sizeof f.name));
   if (name_end <= f.column + f.length) return;
   repaint_rect(f.row, f.column, f.row, cols - 1);
@@ -61,8 +62,8 @@ void zoom_field(int index) {
   const Layer old = layer(index);
   const FieldDef before = *f;
   FieldRoom room;
-  room.rows = S.video.rows;
-  room.cols = S.video.cols;
+  room.rows = Display.video.rows;
+  room.cols = Display.video.cols;
   if (revise_field(*f, room) == key::Esc) {
     beep();
     return;
@@ -87,7 +88,7 @@ void zoom_field(int index) {
   l.saved_col = f->column;
   l.inside_colour = l.frame_colour = f->colour;
   fill_cells(l, *f);
-  const int i = restack_field(index, S.lay.layer_count);
+  const int i = restack_field(index, Display.lay.layer_count);
   repaint_layer_rect(old);
   repaint_layer_rect(layer(i));
   repaint_name_overflow(before);

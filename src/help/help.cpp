@@ -3,11 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/state.h"
+#include "help/help.h"
+#include "ui/ui.h"
 #include "platform/dos.h"
 
+HelpState Help;
+
 namespace {
-HelpState& H() { return S.help; }
+HelpState& H() { return Help; }
 
 const char* const kHelpName = "solkaver.hlp";
 
@@ -23,7 +26,7 @@ int open_in(const std::string& dir) {
 }
 
 // The working directory first, then the directories of PATH in their order,
-// then the program's own directory.
+// then the program's own directory and the share directory beside it.
 int open_help_file() {
   int h = open_in("");
   if (h >= 0) return h;
@@ -44,6 +47,8 @@ int open_help_file() {
   if (H().look_in_program_dir) {
     std::string dir = dos::program_dir();
     if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
+    // An installed program (PREFIX/bin) keeps its help in PREFIX/share/solkaver.
+    if (!dir.empty() && (h = open_in(dir + "/../share/solkaver")) >= 0) return h;
   }
   return -1;
 }
@@ -71,24 +76,24 @@ Cell image_cell(int i) {
   return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
 }
 
-int screen_cells() { return S.video.rows * S.video.cols; }
+int screen_cells() { return Display.video.rows * Display.video.cols; }
 
 void write_screen(int i, Cell c) {
-  set_cursor_vars(i / S.video.cols, i % S.video.cols);
+  set_cursor_vars(i / Display.video.cols, i % Display.video.cols);
   write_cell(c);
 }
 
 Cell read_screen(int i) {
-  set_cursor_vars(i / S.video.cols, i % S.video.cols);
+  set_cursor_vars(i / Display.video.cols, i % Display.video.cols);
   return read_cell();
 }
 
 // Where the Layer buffers end. A block being dragged keeps its Cells just
 // above the heap top without raising it; nothing may be put there.
 int32_t layer_buffers_end() {
-  int32_t end = S.heap.top;
-  for (int i = 0; i < S.lay.layer_count && i < kMaxLayers; i++) {
-    const Layer& l = S.lay.layers[i];
+  int32_t end = Display.heap.top;
+  for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
+    const Layer& l = Display.lay.layers[i];
     if (l.bottom < l.top || l.right < l.left) continue;
     int32_t e = l.cells + int32_t(l.bottom - l.top + 1) * (l.right - l.left + 1);
     if (e > end) end = e;
@@ -116,29 +121,29 @@ struct Showing {
 // above the heap top.
 bool show_through_layer(Showing& s) {
   const int n = screen_cells();
-  const int slot = S.lay.layer_count;
+  const int slot = Display.lay.layer_count;
   if (slot < 1 || slot >= kMaxLayers) return false;
-  if (layer_buffers_end() > S.heap.top) return false;
-  if (long(n) + 4 + n > kHeapCells - S.heap.top) return false;
-  s.mark_before = S.heap.mark_before;
-  s.mark_after = S.heap.mark_after;
-  if (!save_rect(0, 0, S.video.rows - 1, S.video.cols - 1, 4)) return false;
-  s.image_block = S.heap.top;
-  for (int i = 0; i < n; i++) S.heap.cells[s.image_block + i] = image_cell(i);
-  S.heap.top += n;
+  if (layer_buffers_end() > Display.heap.top) return false;
+  if (long(n) + 4 + n > kHeapCells - Display.heap.top) return false;
+  s.mark_before = Display.heap.mark_before;
+  s.mark_after = Display.heap.mark_after;
+  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, 4)) return false;
+  s.image_block = Display.heap.top;
+  for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
+  Display.heap.top += n;
   // The slot above the table may hold a record a command is working with.
-  s.spare = S.lay.layers[slot];
-  Layer& l = S.lay.layers[slot];
+  s.spare = Display.lay.layers[slot];
+  Layer& l = Display.lay.layers[slot];
   l = Layer{};
   l.top = 0;
   l.left = 0;
-  l.bottom = int16_t(S.video.rows - 1);
-  l.right = int16_t(S.video.cols - 1);
+  l.bottom = int16_t(Display.video.rows - 1);
+  l.right = int16_t(Display.video.cols - 1);
   l.style = 4;
   l.cells = s.image_block;
   l.field = kNoField;
-  S.lay.layer_count++;
-  repaint_rect(0, 0, S.video.rows - 1, S.video.cols - 1);
+  Display.lay.layer_count++;
+  repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
   s.how = Shown::Layer;
   return true;
 }
@@ -158,7 +163,7 @@ bool show_by_copy(Showing& s) {
     s.how = Shown::Buffer;
   } else if (long(n) <= kHeapCells - layer_buffers_end()) {
     s.above_heap = layer_buffers_end();
-    for (int i = 0; i < n; i++) S.heap.cells[s.above_heap + i] = read_screen(i);
+    for (int i = 0; i < n; i++) Display.heap.cells[s.above_heap + i] = read_screen(i);
     s.how = Shown::AboveHeap;
   } else {
     return false;
@@ -171,19 +176,19 @@ void take_away(const Showing& s) {
   const int n = screen_cells();
   switch (s.how) {
     case Shown::Layer:
-      S.lay.layer_count--;
-      S.lay.layers[S.lay.layer_count] = s.spare;
-      S.heap.top = s.image_block;
+      Display.lay.layer_count--;
+      Display.lay.layers[Display.lay.layer_count] = s.spare;
+      Display.heap.top = s.image_block;
       pop_restore();
-      S.heap.mark_before = s.mark_before;
-      S.heap.mark_after = s.mark_after;
+      Display.heap.mark_before = s.mark_before;
+      Display.heap.mark_after = s.mark_after;
       break;
     case Shown::Buffer:
       for (int i = 0; i < n; i++) write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
       break;
     case Shown::AboveHeap:
       for (int i = 0; i < n; i++)
-        if (s.above_heap + i < kHeapCells) write_screen(i, S.heap.cells[s.above_heap + i]);
+        if (s.above_heap + i < kHeapCells) write_screen(i, Display.heap.cells[s.above_heap + i]);
       break;
     case Shown::Nothing:
       break;
@@ -193,7 +198,7 @@ void take_away(const Showing& s) {
 
 void load_help() {
   int h = open_help_file();
-  int saved = save_rect(0, 0, S.video.rows - 1, S.video.cols - 1, 4);
+  int saved = save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, 4);
   bool loaded = false;
   if (h >= 0) {
     loaded = read_image(h);
@@ -215,18 +220,18 @@ void load_help() {
 }
 
 void show_help() {
-  const int16_t was_flat = S.core.flat;
+  const int16_t was_flat = Display.modes.flat;
   // The temporary Layer must be seen by the hit test.
-  S.core.flat = 0;
+  Display.modes.flat = 0;
   if (!H().available) {
     beep();
-    S.core.flat = was_flat;
+    Display.modes.flat = was_flat;
     return;
   }
   push_cursor();
-  move_cursor(S.video.rows - 1, S.video.cols - 1);
+  move_cursor(Display.video.rows - 1, Display.video.cols - 1);
   Showing s;
-  bool shown = (S.video.snow && show_through_layer(s)) || show_by_copy(s);
+  bool shown = (Display.video.snow && show_through_layer(s)) || show_by_copy(s);
   if (shown) {
     // F1 while the help is up only beeps; any other key closes it.
     H().available = 0;
@@ -237,5 +242,5 @@ void show_help() {
   }
   pop_cursor();
   H().available = 1;
-  S.core.flat = was_flat;
+  Display.modes.flat = was_flat;
 }

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "help/help.h"
+#include "ui/ui.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 
@@ -99,11 +100,11 @@ esac
 }  // namespace
 
 void dos_shell() {
-  if (!save_rect(0, 0, S.video.rows - 1, S.video.cols - 1, 4)) return;
+  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, 4)) return;
   cursor_hidden();
   push_cursor();
   dos::set_env(kPromptSetting);
-  clear_screen(S.lay.layers[0].inside_colour);
+  clear_screen(Display.lay.layers[0].inside_colour);
   cursor_normal();
   // A shell that cannot be started simply returns.
   std::string shell = command_interpreter();

@@ -2,8 +2,8 @@
 // value stack that keeps a flag across a dialog.
 #include <cstring>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "ui/ui.h"
 
 namespace {
 const char kDefaultSet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-:1234567890*?\\@!*+=></()";
@@ -21,7 +21,7 @@ char delete_at(char* buf, int pos, int width) {
 }
 
 void show_from(int row, int col, const char* buf, int pos) {
-  write_string_at(row, col + pos, buf + pos, S.core.highlight_colour);
+  write_string_at(row, col + pos, buf + pos, Display.modes.highlight_colour);
 }
 }  // namespace
 
@@ -40,11 +40,11 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
   const int last = width - 1;
   int pos = 0;
 
-  write_string_at(row, col, buf, S.core.highlight_colour);
+  write_string_at(row, col, buf, Display.modes.highlight_colour);
   move_cursor(row, col);
   read_key();
   for (;;) {
-    const uint16_t k = S.core.key;
+    const uint16_t k = Display.keys.key;
     if (key_in_list(exit_keys, k)) return k;
     // Every branch below touches the buffer only at 0 <= pos <= last.
     const bool inside = pos >= 0 && pos <= last;
@@ -76,7 +76,7 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
         break;
       case key::Ins: break;
       default: {
-        uint8_t ch = S.core.key_char;
+        uint8_t ch = Display.keys.key_char;
         if (ch == 0) break;
         if (upcase) ch = upper(ch);
         if (!std::strchr(set, char(ch))) break;
@@ -84,7 +84,7 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
           pos++;
           break;
         }
-        if (S.core.insert_mode == 'I')
+        if (Display.modes.insert_mode == 'I')
           for (int i = last; i > pos; i--) buf[i] = buf[i - 1];
         buf[pos] = char(ch);
         show_from(row, col, buf, pos);
@@ -105,21 +105,21 @@ int ask_yes_no(const char* question) {
   push_layer_context();
   cursor_hidden();
   push_cursor();
-  push_value(S.lay.screen_only);
-  S.lay.screen_only = 1;
-  const int cols = S.video.cols;
+  push_value(Display.lay.screen_only);
+  Display.lay.screen_only = 1;
+  const int cols = Display.video.cols;
   // Without room on the heap the question is still asked (the exit must stay
   // possible); the two rows are then recomposed from the Layers.
   const int saved = save_rect(0, 0, 1, cols - 1, 4);
-  bios_scroll(0x06, 0, S.core.dialog_colour, 0, 0, 0, cols - 1);
-  write_string_at(0, 0, question, S.core.dialog_colour);
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, cols - 1);
+  write_string_at(0, 0, question, Display.modes.dialog_colour);
   char answer[2] = "N";
   cursor_normal();
-  edit_line(0, int(std::strlen(question)) + 1, answer, S.core.default_exit_keys, 'Y', nullptr);
+  edit_line(0, int(std::strlen(question)) + 1, answer, Ui.line.default_exit_keys, 'Y', nullptr);
   cursor_hidden();
   if (saved) pop_restore();
   else repaint_rect(0, 0, 1, cols - 1);
-  S.lay.screen_only = pop_value();
+  Display.lay.screen_only = pop_value();
   pop_layer_context();
   pop_cursor();
   cursor_normal();
@@ -129,12 +129,12 @@ int ask_yes_no(const char* question) {
 // The stack holds 50 values. Deeper pushes are counted but not stored, so
 // every pop still matches its push; such a pop gives 0 (the flags' off state).
 void push_value(int16_t v) {
-  if (S.line.value_count < 50) S.line.values[S.line.value_count] = v;
-  if (S.line.value_count < INT16_MAX) S.line.value_count++;
+  if (Ui.line.value_count < 50) Ui.line.values[Ui.line.value_count] = v;
+  if (Ui.line.value_count < INT16_MAX) Ui.line.value_count++;
 }
 
 int16_t pop_value() {
-  if (S.line.value_count <= 0) return 0;
-  S.line.value_count--;
-  return S.line.value_count < 50 ? S.line.values[S.line.value_count] : 0;
+  if (Ui.line.value_count <= 0) return 0;
+  Ui.line.value_count--;
+  return Ui.line.value_count < 50 ? Ui.line.values[Ui.line.value_count] : 0;
 }

@@ -1,10 +1,12 @@
 // The menu engine: one engine runs every menu table, the menu bar of four
 // pull-downs and the pop-ups moved into the corner opposite the cursor.
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "ui/ui.h"
+
+UiState Ui;
 
 namespace {
-MenuState& M() { return S.menu; }
+MenuState& M() { return Ui.menu; }
 
 constexpr uint16_t kBarExitKeys[] = {key::Right, key::Left, key::Esc, 0};
 constexpr uint16_t kPopUpExitKeys[] = {key::Esc, 0};
@@ -18,9 +20,9 @@ int text_length(const char* s) {
 }
 
 void set_key(uint16_t k) {
-  S.core.key = k;
-  S.core.key_char = uint8_t(k & 0xFF);
-  S.core.key_scan = uint8_t(k >> 8);
+  Display.keys.key = k;
+  Display.keys.key_char = uint8_t(k & 0xFF);
+  Display.keys.key_scan = uint8_t(k >> 8);
 }
 
 // Restores the newest menu window and forgets it.
@@ -51,12 +53,12 @@ struct Choices {
 
 // Frame and entries of the window, in the dialog colour.
 void draw_menu(const Menu& m, Choices& ch) {
-  const uint8_t dialog = S.core.dialog_colour;
+  const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(0x06, 0, dialog, m.top, m.left, m.bottom, m.right);
-  uint8_t frame = S.video.frame_colour;
-  S.video.frame_colour = dialog;
+  uint8_t frame = Display.video.frame_colour;
+  Display.video.frame_colour = dialog;
   draw_frame(m.top, m.left, m.bottom, m.right, 2);
-  S.video.frame_colour = frame;
+  Display.video.frame_colour = frame;
 
   int row = m.top;
   for (int i = 0; i < m.item_count && m.items; i++) {
@@ -83,14 +85,14 @@ void draw_menu(const Menu& m, Choices& ch) {
 }  // namespace
 
 int run_menu(Menu& m, const uint16_t* exit_keys) {
-  const int16_t found = S.lay.screen_only;
+  const int16_t found = Display.lay.screen_only;
   if (M().open_count == 0) M().outer_screen_only = found;
-  S.lay.screen_only = 1;
+  Display.lay.screen_only = 1;
   cursor_hidden();
   if (!save_rect(m.top, m.left, m.bottom, m.right, 4)) {
     // Nothing was opened; the key pressed at the message tells the caller how to go on.
     siren();
-    S.lay.screen_only = found;
+    Display.lay.screen_only = found;
     return 0;
   }
   M().open_count++;
@@ -101,10 +103,10 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
     // A table without selectable entries shows until an exit key.
     for (;;) {
       read_key();
-      if (key_in_list(exit_keys, S.core.key)) break;
+      if (key_in_list(exit_keys, Display.keys.key)) break;
     }
     close_window();
-    S.lay.screen_only = found;
+    Display.lay.screen_only = found;
     return 0;
   }
 
@@ -116,17 +118,17 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
     }
   }
   m.current = ch.index[sel];
-  paint_bar(m, ch.row[sel], S.core.highlight_colour);
+  paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
 
   for (;;) {
     read_key();
-    if (key_in_list(exit_keys, S.core.key)) {
+    if (key_in_list(exit_keys, Display.keys.key)) {
       close_window();
-      S.lay.screen_only = found;
+      Display.lay.screen_only = found;
       return 0;
     }
     const int was = sel;
-    const uint8_t c = upper(S.core.key_char);
+    const uint8_t c = upper(Display.keys.key_char);
     for (int i = 0; i < ch.count; i++) {
       if (c != 0 && ch.hot[i] == c) {
         // The first entry with that letter wins; later ones need the cursor keys.
@@ -135,8 +137,8 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
         break;
       }
     }
-    paint_bar(m, ch.row[was], S.core.dialog_colour);
-    switch (S.core.key) {
+    paint_bar(m, ch.row[was], Display.modes.dialog_colour);
+    switch (Display.keys.key) {
       case key::Up:
       case key::Left:
         sel = sel == 0 ? ch.count - 1 : sel - 1;
@@ -156,8 +158,8 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
         break;
     }
     m.current = ch.index[sel];
-    if (S.core.key != key::Enter) {
-      paint_bar(m, ch.row[sel], S.core.highlight_colour);
+    if (Display.keys.key != key::Enter) {
+      paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
       continue;
     }
 
@@ -166,19 +168,19 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
       case kPushKey:
         set_key(it.code);
         close_window();
-        S.lay.screen_only = found;
+        Display.lay.screen_only = found;
         return 1;
       case kSubMenu: {
         int r = it.action.menu ? run_menu(*it.action.menu, exit_keys) : 0;
         set_key(r == 1 ? key::Esc : key::Enter);
         if (M().open_count > 0) close_window();
-        S.lay.screen_only = found;
+        Display.lay.screen_only = found;
         return 0;
       }
       case kToggle:
         if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
         close_all_windows();
-        S.lay.screen_only = M().outer_screen_only;
+        Display.lay.screen_only = M().outer_screen_only;
         set_key(key::Esc);
         return 0;
       case kCall:
@@ -187,7 +189,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
         push_cursor();
         cursor_normal();
         if (it.code == 1) close_all_windows();
-        S.lay.screen_only = M().outer_screen_only;
+        Display.lay.screen_only = M().outer_screen_only;
         if (it.action.call) it.action.call();
         // A call that kept the windows open must not leave them on the heap.
         close_all_windows();
@@ -195,7 +197,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
         set_key(key::Esc);
         return 0;
       default:
-        paint_bar(m, ch.row[sel], S.core.highlight_colour);
+        paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
         break;
     }
   }
@@ -211,9 +213,9 @@ int run_menu_bar() {
     if (M().pulldown < 0 || M().pulldown > 3) M().pulldown = 0;
     result = run_menu(*bar[M().pulldown], kBarExitKeys);
     if (result == 1) break;
-    if (S.core.key == key::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
-    else if (S.core.key == key::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
-  } while (S.core.key != key::Esc);
+    if (Display.keys.key == key::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
+    else if (Display.keys.key == key::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
+  } while (Display.keys.key != key::Esc);
   pop_layer_context();
   cursor_normal();
   return result;
@@ -224,22 +226,22 @@ void pop_up_menu(Menu& menu) {
   push_layer_context();
   Menu copy = menu;
   const int height = menu.bottom - menu.top, width = menu.right - menu.left;
-  const int rows = S.video.rows, cols = S.video.cols;
-  if (rows / 2 > S.video.cursor_row) {
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  if (rows / 2 > Display.video.cursor_row) {
     copy.bottom = int16_t(rows - 1);
     copy.top = int16_t(rows - 1 - height);
   } else {
     copy.top = 0;
     copy.bottom = int16_t(height);
   }
-  if (cols / 2 > S.video.cursor_col) {
+  if (cols / 2 > Display.video.cursor_col) {
     copy.right = int16_t(cols - 1);
     copy.left = int16_t(cols - 1 - width);
   } else {
     copy.left = 0;
     copy.right = int16_t(width);
   }
-  S.core.pushed_key = int16_t(run_menu(copy, kPopUpExitKeys));
+  Display.keys.pushed_key = int16_t(run_menu(copy, kPopUpExitKeys));
   menu.current = copy.current;
   pop_layer_context();
   pop_cursor();

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "ui/ui.h"
 
 namespace {
-VideoState& V() { return S.video; }
+VideoState& V() { return Display.video; }
 
 // ---- static option sets ----
 const char* const kBoxTexts[5] = {" S)ingle ", " D)ouble ", " Combo 1) ", " Combo 2) ", "B)lank"};
@@ -61,10 +61,10 @@ bool starts_with(const char* text, const char* prefix, int n) {
 
 uint8_t pick_colour() {
   cursor_normal();
-  int16_t was_screen_only = S.lay.screen_only;
-  S.lay.screen_only = 1;
+  int16_t was_screen_only = Display.lay.screen_only;
+  Display.lay.screen_only = 1;
   uint8_t text = V().text_colour, frame = V().frame_colour;
-  uint8_t current = S.lay.layers[top_layer_at_cursor()].inside_colour;
+  uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
   push_layer_context();
 
   const int rows = V().rows, cols = V().cols;
@@ -76,15 +76,15 @@ uint8_t pick_colour() {
     pop_layer_context();
     V().text_colour = text;
     V().frame_colour = frame;
-    S.lay.screen_only = was_screen_only;
+    Display.lay.screen_only = was_screen_only;
   };
   if (!save_rect(top, left, bottom, right, 0)) {
     // No room to save what the window covers: nothing is chosen.
     finish();
-    S.core.key = key::Esc;
+    Display.keys.key = key::Esc;
     return 0;
   }
-  const uint8_t dialog = S.core.dialog_colour;
+  const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(0x06, 0, dialog, top, left, bottom, right);
   V().text_colour = V().frame_colour = dialog;
   draw_frame(top, left, bottom, right, 2);
@@ -112,7 +112,7 @@ uint8_t pick_colour() {
 
   for (;;) {
     read_key();
-    uint16_t k = S.core.key;
+    uint16_t k = Display.keys.key;
     if (k == key::Enter || k == key::Esc) break;
     int row = V().cursor_row, col = V().cursor_col;
     if (k == key::Right) {
@@ -132,7 +132,7 @@ uint8_t pick_colour() {
   uint8_t chosen = read_attr();
   pop_restore();
   finish();
-  return S.core.key == key::Esc ? 0 : chosen;
+  return Display.keys.key == key::Esc ? 0 : chosen;
 }
 
 int pick_option(OptionPicker& p) {
@@ -145,15 +145,15 @@ int pick_option(OptionPicker& p) {
   p.title_row = p.top;
   p.title_column = int16_t(p.left + ((p.right - p.left + 1) - title_len) / 2);
 
-  push_value(S.lay.screen_only);
-  S.lay.screen_only = 1;
+  push_value(Display.lay.screen_only);
+  Display.lay.screen_only = 1;
   if (!save_rect(p.top, p.left, p.bottom, p.right, 4)) {
     // No room to save the window: the picker does not open and counts as left.
-    S.lay.screen_only = pop_value();
+    Display.lay.screen_only = pop_value();
     pop_cursor();
     pop_layer_context();
     cursor_normal();
-    S.core.key = key::Esc;
+    Display.keys.key = key::Esc;
     return 0;
   }
   bios_scroll(0x06, 0, p.normal_colour, p.top, p.left, p.bottom, p.right);
@@ -164,7 +164,7 @@ int pick_option(OptionPicker& p) {
   for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
   // The start index is shared between the pickers; one that is no option of
   // this picker starts on the first.
-  int s = S.pick.start_index;
+  int s = Ui.pick.start_index;
   if (s < 0 || s >= p.count) s = 0;
   write_option(p, s, p.selected_colour);
   char typed[9] = {};
@@ -173,10 +173,10 @@ int pick_option(OptionPicker& p) {
 
   for (;;) {
     read_key();
-    uint16_t k = S.core.key;
+    uint16_t k = Display.keys.key;
     if (k == key::Enter || k == key::Esc) break;
     int before = s;
-    uint8_t c = upper(S.core.key_char);
+    uint8_t c = upper(Display.keys.key_char);
     int hot = -1;
     for (int i = 0; i < p.count && i < hot_count; i++) {
       if (c && uint8_t(p.hot_keys[i]) == c) {
@@ -221,7 +221,7 @@ int pick_option(OptionPicker& p) {
   }
   pop_cursor();
   pop_restore();
-  S.lay.screen_only = pop_value();
+  Display.lay.screen_only = pop_value();
   pop_layer_context();
   cursor_normal();
   return s;
@@ -233,36 +233,36 @@ int pick_option_on_row(OptionPicker& p) {
 }
 
 int pick_box_type() {
-  OptionPicker& p = S.pick.box_type;
+  OptionPicker& p = Ui.pick.box_type;
   p.top = int16_t(V().rows - 3);
   p.left = 0;
   p.bottom = int16_t(V().rows - 1);
   p.right = int16_t(V().cols - 1);
-  p.normal_colour = S.core.dialog_colour;
-  p.selected_colour = S.core.highlight_colour;
+  p.normal_colour = Display.modes.dialog_colour;
+  p.selected_colour = Display.modes.highlight_colour;
   return pick_option_on_row(p);
 }
 
 int choose_any_char() {
   push_cursor();
   cursor_hidden();
-  OptionPicker& p = S.pick.char_picker;
+  OptionPicker& p = Ui.pick.char_picker;
   const int rows = V().rows, cols = V().cols;
   p.top = int16_t(rows / 2 > V().cursor_row ? rows - 10 : 0);
   p.bottom = int16_t(p.top + 9);
   p.left = int16_t(cols / 2 > V().cursor_col ? cols - 67 : 0);
   p.right = int16_t(p.left + 66);
   for (int i = 0; i < 255; i++) {
-    S.pick.char_positions[i][0] = int16_t(p.top + 1 + i / 32);
-    S.pick.char_positions[i][1] = int16_t(p.left + 2 + 2 * (i % 32));
+    Ui.pick.char_positions[i][0] = int16_t(p.top + 1 + i / 32);
+    Ui.pick.char_positions[i][1] = int16_t(p.left + 2 + 2 * (i % 32));
   }
-  p.normal_colour = S.core.dialog_colour;
-  p.selected_colour = S.core.highlight_colour;
-  S.pick.start_index = S.pick.remembered_char;
+  p.normal_colour = Display.modes.dialog_colour;
+  p.selected_colour = Display.modes.highlight_colour;
+  Ui.pick.start_index = Ui.pick.remembered_char;
   int index = pick_option(p);
   pop_cursor();
-  if (S.core.key == key::Esc) return 0;
-  S.pick.remembered_char = uint8_t(index);
+  if (Display.keys.key == key::Esc) return 0;
+  Ui.pick.remembered_char = uint8_t(index);
   return index + 1;
 }
 

@@ -1,7 +1,7 @@
 // The pick list: a framed, scrolling list of short names with a selection
 // bar, moved with the cursor keys or by typing the first letters of a name.
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "ui/ui.h"
 
 namespace {
 uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
@@ -30,7 +30,7 @@ struct View {
     set_cursor_vars(row, l.left + 1);
     const char* t = text(i);
     for (int n = 0; n < width && t[n]; n++) {
-      write_cell(Cell(uint8_t(t[n]) | (S.core.dialog_colour << 8)));
+      write_cell(Cell(uint8_t(t[n]) | (Display.modes.dialog_colour << 8)));
       set_cursor_vars(row, l.left + 2 + n);
     }
     pop_cursor();
@@ -42,7 +42,7 @@ struct View {
   }
 
   void clear_area() const {
-    bios_scroll(0x06, 0, S.core.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+    bios_scroll(0x06, 0, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
   }
 
   void write_page() const {
@@ -70,7 +70,7 @@ struct View {
         if (l.selected == 0) return false;
         if (l.selected == l.first) {
           l.first--;
-          bios_scroll(0x07, 1, S.core.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          bios_scroll(0x07, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
           write_entry(l.first, first_row());
         }
         l.selected--;
@@ -81,7 +81,7 @@ struct View {
         if (l.selected == l.count - 1) return false;
         if (l.selected == last_visible()) {
           l.first++;
-          bios_scroll(0x06, 1, S.core.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          bios_scroll(0x06, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
           write_entry(last_visible(), last_row());
         }
         l.selected++;
@@ -170,9 +170,9 @@ int pick_from_list(PickList& l) {
   // Nothing to pick from (or no room to show it): ends at once as if Esc were pressed.
   if (l.count <= 0 || v <= 0 || width <= 0) {
     beep();
-    S.core.key = key::Esc;
-    S.core.key_char = uint8_t(key::Esc & 0xFF);
-    S.core.key_scan = uint8_t(key::Esc >> 8);
+    Display.keys.key = key::Esc;
+    Display.keys.key_char = uint8_t(key::Esc & 0xFF);
+    Display.keys.key_scan = uint8_t(key::Esc >> 8);
     l.selected = 0;
     l.first = 0;
     return 0;
@@ -181,41 +181,41 @@ int pick_from_list(PickList& l) {
 
   push_cursor();
   push_layer_context();
-  push_value(S.lay.screen_only);
-  S.lay.screen_only = 1;
+  push_value(Display.lay.screen_only);
+  Display.lay.screen_only = 1;
   if (!save_rect(l.top, l.left, l.bottom, l.right, 4)) {
     // The message has been shown; the list is not opened and nothing is chosen.
-    S.core.key = key::Esc;
-    S.core.key_char = uint8_t(key::Esc & 0xFF);
-    S.core.key_scan = uint8_t(key::Esc >> 8);
-    S.lay.screen_only = pop_value();
+    Display.keys.key = key::Esc;
+    Display.keys.key_char = uint8_t(key::Esc & 0xFF);
+    Display.keys.key_scan = uint8_t(key::Esc >> 8);
+    Display.lay.screen_only = pop_value();
     pop_layer_context();
     pop_cursor();
     return l.selected;
   }
-  bios_scroll(0x06, 0, S.core.dialog_colour, l.top, l.left, l.bottom, l.right);
-  uint8_t frame = S.video.frame_colour;
-  S.video.frame_colour = S.core.dialog_colour;
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, l.top, l.left, l.bottom, l.right);
+  uint8_t frame = Display.video.frame_colour;
+  Display.video.frame_colour = Display.modes.dialog_colour;
   draw_frame(l.top, l.left, l.bottom, l.right, 2);
-  S.video.frame_colour = frame;
+  Display.video.frame_colour = frame;
   cursor_hidden();
 
   View view{l, v, width};
   for (int r = 0; r < v; r++) view.write_entry(l.first + r, view.first_row() + r);
-  view.bar(S.core.highlight_colour);
+  view.bar(Display.modes.highlight_colour);
 
   for (;;) {
     read_key();
-    if (S.core.key == key::Enter || S.core.key == key::Esc) break;
-    const uint8_t c = upper(S.core.key_char);
-    view.bar(S.core.dialog_colour);
-    if (view.move(S.core.key)) view.forget_typed();
+    if (Display.keys.key == key::Enter || Display.keys.key == key::Esc) break;
+    const uint8_t c = upper(Display.keys.key_char);
+    view.bar(Display.modes.dialog_colour);
+    if (view.move(Display.keys.key)) view.forget_typed();
     view.search(c);
-    view.bar(S.core.highlight_colour);
+    view.bar(Display.modes.highlight_colour);
   }
 
   pop_restore();
-  S.lay.screen_only = pop_value();
+  Display.lay.screen_only = pop_value();
   pop_layer_context();
   pop_cursor();
   return l.selected;

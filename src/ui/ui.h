@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "display/display.h"
+
 // ------------------------------------------------------------------ menus ----
 enum MenuKind : int16_t { kInactive = 0, kPushKey = 1, kSubMenu = 3, kTitle = 4, kCall = 5, kToggle = 6 };
 
@@ -41,8 +43,6 @@ struct MenuState {
 int run_menu(Menu& menu, const uint16_t* exit_keys);
 int run_menu_bar();
 void pop_up_menu(Menu& menu);
-// Fills the static menu headers (called by reset_state).
-void init_menus(MenuState& m);
 
 // -------------------------------------------------------------- pick list ----
 struct PickList {
@@ -62,6 +62,7 @@ int compare_names(const void* a, const void* b);
 struct LineEditState {
   int16_t values[50] = {};
   int16_t value_count = 0;
+  uint16_t default_exit_keys[3] = {0x1C0D, 0x011B, 0};
 };
 
 uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed);
@@ -101,3 +102,12 @@ int pick_box_type();
 int choose_any_char();
 // Fills the static picker records.
 void init_pickers(PickerState& p);
+
+// ------------------------------------------------------------------ state ----
+struct UiState {
+  MenuState menu;
+  PickerState pick;
+  LineEditState line;
+};
+
+extern UiState Ui;

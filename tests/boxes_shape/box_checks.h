@@ -11,14 +11,14 @@
 // their end (no pop-up open).
 inline ::testing::AssertionResult heap_in_order() {
   int32_t expect = 0;
-  for (int i = 0; i < S.lay.layer_count; i++) {
-    const Layer& l = S.lay.layers[i];
+  for (int i = 0; i < Display.lay.layer_count; i++) {
+    const Layer& l = Display.lay.layers[i];
     if (l.cells != expect)
       return ::testing::AssertionFailure() << "layer " << i << " cells " << l.cells << ", expected " << expect;
     expect += (l.bottom - l.top + 1) * (l.right - l.left + 1);
   }
-  if (S.heap.top != expect)
-    return ::testing::AssertionFailure() << "heap top " << S.heap.top << ", buffers end at " << expect;
+  if (Display.heap.top != expect)
+    return ::testing::AssertionFailure() << "heap top " << Display.heap.top << ", buffers end at " << expect;
   return ::testing::AssertionSuccess();
 }
 
@@ -47,10 +47,10 @@ struct Snapshot {
       s.screen = s.screen.substr(s.screen.find('\n'));
       s.attrs = s.attrs.substr(0, 69 * 2) + s.attrs.substr(80 * 2);
     }
-    for (int i = 0; i < S.lay.layer_count; i++) s.layers.push_back(layer_text(S.lay.layers[i]));
-    s.heap.assign(S.heap.cells, S.heap.cells + S.heap.top);
-    s.count = S.lay.layer_count;
-    s.current = S.lay.current_layer;
+    for (int i = 0; i < Display.lay.layer_count; i++) s.layers.push_back(layer_text(Display.lay.layers[i]));
+    s.heap.assign(Display.heap.cells, Display.heap.cells + Display.heap.top);
+    s.count = Display.lay.layer_count;
+    s.current = Display.lay.current_layer;
     return s;
   }
   bool operator==(const Snapshot&) const = default;
@@ -94,17 +94,17 @@ inline std::string layer_glyphs(int index, int r, int c, int n) {
 // Starts the program with the cursor at (row, col), waiting for a key.
 // Appends a one-row field Layer (FieldDef 0) as the field commands make them.
 inline void add_field_layer(int row, int left, int right, uint8_t colour) {
-  Layer& f = S.lay.layers[S.lay.layer_count];
+  Layer& f = Display.lay.layers[Display.lay.layer_count];
   f = Layer{};
   f.top = f.bottom = int16_t(row);
   f.left = int16_t(left);
   f.right = int16_t(right);
   f.inside_colour = f.frame_colour = colour;
   f.field = 0;
-  f.cells = S.heap.top;
+  f.cells = Display.heap.top;
   ASSERT_EQ(save_rect(row, left, row, right, kStyleBlockPlain), 1);
-  S.lay.layer_count++;
-  S.fields.field_count = 1;
+  Display.lay.layer_count++;
+  Fields.field_count = 1;
 }
 
 inline void start_at(Session& s, int row, int col) {

@@ -30,7 +30,7 @@ TEST(LeakText, BackgroundTextComesUpInTheBoxColours) {
   EXPECT_EQ(layer_char(0, 5, 15), 'X');
   EXPECT_EQ(layer_glyphs(1, 5, 14, 3), "───");
   EXPECT_TRUE(heap_in_order());
-  EXPECT_EQ(S.lay.layer_count, 2);
+  EXPECT_EQ(Display.lay.layer_count, 2);
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 20);
   EXPECT_EQ(s.beeps(), 0);
@@ -92,8 +92,8 @@ TEST(LeakText, FieldBeneathBecomesTheBoxsField) {
   s.more("<Ctrl-L>");
   const int f = design::field_layer("NAME");
   ASSERT_EQ(f, 2) << "the field moved up above the box";
-  EXPECT_EQ(S.lay.layers[1].field, kNoField);
-  EXPECT_EQ(rect_text(S.lay.layers[1]), "5,10-10,30");
+  EXPECT_EQ(Display.lay.layers[1].field, kNoField);
+  EXPECT_EQ(rect_text(Display.lay.layers[1]), "5,10-10,30");
   EXPECT_EQ(design::def(f).owner, 1);
   EXPECT_EQ(glyphs(s, 7, 14, 5), field_text) << "and shows above it";
   EXPECT_EQ(layer_glyphs(f, 7, 14, 5), field_text) << "not copied as text";

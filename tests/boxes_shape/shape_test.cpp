@@ -5,7 +5,7 @@
 namespace {
 // Every Cell of the Layer equals what the screen shows there.
 void expect_buffer_is_screen(const Session& s, int index) {
-  const Layer& l = S.lay.layers[index];
+  const Layer& l = Display.lay.layers[index];
   for (int r = l.top; r <= l.bottom; r++)
     for (int c = l.left; c <= l.right; c++) {
       EXPECT_EQ(layer_char(index, r, c), s.ch(r, c)) << "at " << r << "," << c;
@@ -38,8 +38,8 @@ TEST(NewBox, FiveStyles) {
     start_at(s, 2, 2);
     type_at(s, 6, 11, "under");  // hidden by the box's inside
     make_box(s, 5, 10, c.keys, "<Right><Right><Right><Right><Down><Down><Down>");
-    ASSERT_EQ(S.lay.layer_count, 2) << c.keys;
-    const Layer& l = S.lay.layers[1];
+    ASSERT_EQ(Display.lay.layer_count, 2) << c.keys;
+    const Layer& l = Display.lay.layers[1];
     EXPECT_EQ(rect(l), "5,10-8,14");
     EXPECT_EQ(l.style, c.style);
     EXPECT_EQ(l.inside_colour, 0x0F);
@@ -55,10 +55,10 @@ TEST(NewBox, FiveStyles) {
     expect_buffer_is_screen(s, 1);
     EXPECT_EQ(layer_glyphs(0, 6, 11, 5), "under") << "the background keeps its text";
     EXPECT_TRUE(heap_in_order());
-    EXPECT_EQ(S.lay.current_layer, 0);
+    EXPECT_EQ(Display.lay.current_layer, 0);
     EXPECT_EQ(s.cursor_row(), 8);
     EXPECT_EQ(s.cursor_col(), 14);
-    EXPECT_EQ(S.lay.screen_only, 0);
+    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_EQ(s.beeps(), 0);
   }
 }
@@ -86,8 +86,8 @@ TEST(NewBox, RowsColumnsAndOneCell) {
     Session s;
     start_at(s, 0, 0);
     make_box(s, 5, 10, c.style, c.keys);
-    ASSERT_EQ(S.lay.layer_count, 2);
-    const Layer& l = S.lay.layers[1];
+    ASSERT_EQ(Display.lay.layer_count, 2);
+    const Layer& l = Display.lay.layers[1];
     const int width = int(c.rows.size()) ? l.right - l.left + 1 : 0;
     EXPECT_EQ(l.bottom - l.top + 1, int(c.rows.size())) << c.keys;
     for (size_t i = 0; i < c.rows.size(); i++) EXPECT_EQ(glyphs(s, 5 + int(i), 10, width), c.rows[i]) << c.keys;
@@ -114,11 +114,11 @@ TEST(NewBox, CornerStopsAtTheScreenEdgesAndOneCell) {
   start_at(s, 5, 10);
   s.more("<Alt-B>S<End><End><PgDn><PgDn><Home><Home><PgUp><PgUp><Left><Up>x<Tab><Enter>");
   EXPECT_EQ(s.beeps(), 8);
-  EXPECT_EQ(rect(S.lay.layers[1]), "5,10-5,10");
+  EXPECT_EQ(rect(Display.lay.layers[1]), "5,10-5,10");
   EXPECT_EQ(glyphs(s, 5, 10, 2), "─ ");
 
   s.more("<Alt-B>S<End><PgDn><Enter>");
-  EXPECT_EQ(rect(S.lay.layers[2]), "5,10-24,79");
+  EXPECT_EQ(rect(Display.lay.layers[2]), "5,10-24,79");
   EXPECT_EQ(glyphs(s, 24, 78, 2), "─┘");
   EXPECT_TRUE(heap_in_order());
 }
@@ -126,19 +126,19 @@ TEST(NewBox, CornerStopsAtTheScreenEdgesAndOneCell) {
 TEST(NewBox, FortyThreeLinesReachRow42) {
   Session s(pc::Adapter::EGA, 43);
   start_at(s, 0, 0);
-  ASSERT_EQ(S.video.rows, 43);
+  ASSERT_EQ(Display.video.rows, 43);
   make_box(s, 20, 10, "S", "<PgDn><Right>");
-  EXPECT_EQ(rect(S.lay.layers[1]), "20,10-42,11");
+  EXPECT_EQ(rect(Display.lay.layers[1]), "20,10-42,11");
   // Back at 25 lines the box reaches below the last row and cannot be sized.
   s.more("<Alt-E>");
-  ASSERT_EQ(S.video.rows, 25);
+  ASSERT_EQ(Display.video.rows, 25);
   move_cursor(22, 10);
   s.more("");
   Snapshot before = Snapshot::take(false);
   int beeps = s.beeps();
   s.more("<F4>");
   EXPECT_EQ(s.beeps(), beeps + 1);
-  EXPECT_EQ(rect(S.lay.layers[1]), "20,10-42,11");
+  EXPECT_EQ(rect(Display.lay.layers[1]), "20,10-42,11");
   expect_same(before, Snapshot::take(false));
 }
 
@@ -156,8 +156,8 @@ TEST(NewBox, CancelLeavesNothing) {
     expect_same(before, Snapshot::take());
     EXPECT_EQ(s.cursor_row(), 5) << keys;
     EXPECT_EQ(s.cursor_col(), 10) << keys;
-    EXPECT_EQ(S.lay.screen_only, 0);
-    EXPECT_EQ(S.lay.context_depth, 0);
+    EXPECT_EQ(Display.lay.screen_only, 0);
+    EXPECT_EQ(Display.lay.context_depth, 0);
     EXPECT_EQ(s.beeps(), 0);
   }
 }
@@ -169,17 +169,17 @@ TEST(NewBox, CurrentLayerAndFlatModeAfterwards) {
   // Esc in the picker: the box being edited stays current.
   move_cursor(6, 12);
   s.more("<Grey+><Alt-B><Esc>A");
-  EXPECT_EQ(S.lay.current_layer, 1);
+  EXPECT_EQ(Display.lay.current_layer, 1);
   EXPECT_EQ(layer_char(1, 6, 12), 'A');
   // Esc in the key loop: the background is current.
   s.more("<Alt-B>S<Esc>");
-  EXPECT_EQ(S.lay.current_layer, 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
   // Flat mode is back on after the box is made and after a cancel.
   s.more("<Alt-F><Alt-B>D<Right><Enter>");
-  EXPECT_EQ(S.core.flat, 1);
-  EXPECT_EQ(S.lay.layer_count, 3);
+  EXPECT_EQ(Display.modes.flat, 1);
+  EXPECT_EQ(Display.lay.layer_count, 3);
   s.more("<Alt-B><Esc>");
-  EXPECT_EQ(S.core.flat, 1);
+  EXPECT_EQ(Display.modes.flat, 1);
   EXPECT_TRUE(heap_in_order());
 }
 
@@ -187,7 +187,7 @@ TEST(NewBox, BlankBoxWithAColour) {
   Session s;
   start_at(s, 0, 0);
   make_box(s, 5, 10, "B<Down><Left><Enter>", "<Right><Right><Down>");  // colour 30
-  const Layer& l = S.lay.layers[1];
+  const Layer& l = Display.lay.layers[1];
   EXPECT_EQ(l.style, 4);
   EXPECT_EQ(l.inside_colour, 0x1E);
   EXPECT_EQ(l.frame_colour, 0x1E);
@@ -198,7 +198,7 @@ TEST(NewBox, BlankBoxWithAColour) {
     }
   EXPECT_EQ(s.attr(5, 13), 0x0F);
   expect_buffer_is_screen(s, 1);
-  EXPECT_EQ(S.video.text_colour, 0x0F) << "the background is current again";
+  EXPECT_EQ(Display.video.text_colour, 0x0F) << "the background is current again";
 }
 
 TEST(SizeBox, ShrinkAndGrowBackShowsTheEarlierContents) {
@@ -219,10 +219,10 @@ TEST(SizeBox, ShrinkAndGrowBackShowsTheEarlierContents) {
     EXPECT_EQ(glyphs(s, 8, 10, 9), "└───────┘");
     EXPECT_EQ(glyphs(s, 9, 10, 12), "            ") << "given up: the background shows";
     std::string kept;  // the box's own slot is empty meanwhile: read its block
-    for (int c = 12; c < 23; c++) kept += char(S.heap.cells[2000 + 2 * 21 + (c - 10)] & 0xFF);
+    for (int c = 12; c < 23; c++) kept += char(Display.heap.cells[2000 + 2 * 21 + (c - 10)] & 0xFF);
     EXPECT_EQ(kept, "HELLO WORLD") << "the buffer is untouched meanwhile";
-    EXPECT_EQ(S.lay.layers[1].top, -1);
-    EXPECT_EQ(S.lay.layer_count, 3) << "the working copy";
+    EXPECT_EQ(Display.lay.layers[1].top, -1);
+    EXPECT_EQ(Display.lay.layer_count, 3) << "the working copy";
     EXPECT_EQ(s.cursor_row(), 8);
     EXPECT_EQ(s.cursor_col(), 18);
   }
@@ -244,14 +244,14 @@ TEST(SizeBox, CommittedSmallerLosesTheCutOff) {
   type_in_box(s, 7, 12, "HELLO WORLD");
   move_cursor(7, 12);
   s.more("<F4>" + times(12, "<Left>") + "<Enter>");
-  EXPECT_EQ(rect(S.lay.layers[1]), "5,10-10,18");
+  EXPECT_EQ(rect(Display.lay.layers[1]), "5,10-10,18");
   EXPECT_EQ(layer_glyphs(1, 7, 10, 9), "║ HELLO ║");
   EXPECT_TRUE(heap_in_order());
-  EXPECT_EQ(S.heap.top, 2000 + 6 * 9);
+  EXPECT_EQ(Display.heap.top, 2000 + 6 * 9);
   expect_buffer_is_screen(s, 1);
 
   s.more("<F4>" + times(12, "<Right>") + "<Down><Enter>");
-  EXPECT_EQ(rect(S.lay.layers[1]), "5,10-11,30");
+  EXPECT_EQ(rect(Display.lay.layers[1]), "5,10-11,30");
   EXPECT_EQ(glyphs(s, 7, 10, 21), "║ HELLO             ║");
   EXPECT_EQ(glyphs(s, 10, 10, 21), "║                   ║") << "the old bottom border is gone";
   EXPECT_EQ(glyphs(s, 11, 10, 21), "╚═══════════════════╝");
@@ -273,8 +273,8 @@ TEST(SizeBox, EscLeavesEverythingAsBefore) {
   expect_same(before, Snapshot::take());
   EXPECT_EQ(s.cursor_row(), 6);
   EXPECT_EQ(s.cursor_col(), 11);
-  EXPECT_EQ(S.lay.current_layer, 0);
-  EXPECT_EQ(S.lay.context_depth, 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(Display.lay.context_depth, 0);
   EXPECT_EQ(s.beeps(), 0);
 }
 
@@ -303,9 +303,9 @@ TEST(SizeBox, LayersAboveShowAgainAndKeepTheirBuffers) {
   Session s;
   setup(s);
   s.more("<F4>" + times(10, "<Left>") + "<Enter>");
-  EXPECT_EQ(rect(S.lay.layers[1]), "5,10-10,20");
-  EXPECT_EQ(S.lay.layers[1].cells, 2000);
-  EXPECT_EQ(S.lay.layers[2].cells, 2000 + 6 * 11);
+  EXPECT_EQ(rect(Display.lay.layers[1]), "5,10-10,20");
+  EXPECT_EQ(Display.lay.layers[1].cells, 2000);
+  EXPECT_EQ(Display.lay.layers[2].cells, 2000 + 6 * 11);
   EXPECT_EQ(layer_glyphs(2, 9, 27, 5), "upper");
   EXPECT_EQ(glyphs(s, 8, 25, 6), "┌─────");
   EXPECT_TRUE(heap_in_order());
@@ -337,9 +337,9 @@ TEST(SizeBox, FieldsOfTheBoxHideDuringTheBandAndShowAfterwards) {
   Session s;
   setup(s);
   s.more("<F4>" + times(14, "<Left>") + "<Enter>");
-  EXPECT_EQ(rect(S.lay.layers[1]), "5,10-10,16");
+  EXPECT_EQ(rect(Display.lay.layers[1]), "5,10-10,16");
   EXPECT_EQ(glyphs(s, 7, 14, 5), field_text) << "the field shows at its old place";
-  EXPECT_EQ(rect(S.lay.layers[2]), "7,14-7,18");
+  EXPECT_EQ(rect(Display.lay.layers[2]), "7,14-7,18");
   EXPECT_TRUE(heap_in_order());
 }
 
@@ -364,7 +364,7 @@ TEST(ShapeBox, FullLayerTableIsRefused) {
   Session s;
   start_at(s, 0, 0);
   for (int i = 0; i < 79; i++) make_box(s, 3, 3, "S", "<Right>");
-  ASSERT_EQ(S.lay.layer_count, 80);
+  ASSERT_EQ(Display.lay.layer_count, 80);
   move_cursor(3, 3);
   s.more("");
   Snapshot before = Snapshot::take();
@@ -373,7 +373,7 @@ TEST(ShapeBox, FullLayerTableIsRefused) {
   s.more("<F4>");
   EXPECT_EQ(s.beeps(), beeps + 2);
   expect_same(before, Snapshot::take());
-  EXPECT_EQ(S.lay.layer_count, 80);
+  EXPECT_EQ(Display.lay.layer_count, 80);
   EXPECT_TRUE(heap_in_order());
 }
 
@@ -385,15 +385,15 @@ void fill_heap(Session& s, int rows, bool rest) {
   for (int i = 0; i < 7; i++) {
     move_cursor(0, 0);
     s.keys("S<End><PgDn><Enter>");
-    ASSERT_EQ(shape_box(S.lay.layer_count), 1);
+    ASSERT_EQ(shape_box(Display.lay.layer_count), 1);
   }
   move_cursor(0, 0);
   s.keys("S<End>" + times(rows - 1, "<Down>") + "<Enter>");
-  ASSERT_EQ(shape_box(S.lay.layer_count), 1);
+  ASSERT_EQ(shape_box(Display.lay.layer_count), 1);
   if (rest) {
     move_cursor(rows, 0);
     s.keys("S<End><PgDn><Enter>");
-    ASSERT_EQ(shape_box(S.lay.layer_count), 1);
+    ASSERT_EQ(shape_box(Display.lay.layer_count), 1);
   }
 }
 }  // namespace
@@ -402,11 +402,11 @@ TEST(ShapeBox, NoRoomForANewBox) {
   Session s;
   s.start();
   fill_heap(s, 17, false);
-  ASSERT_EQ(S.heap.top, 16000 + 17 * 80);
+  ASSERT_EQ(Display.heap.top, 16000 + 17 * 80);
   move_cursor(0, 0);
   s.keys("S<End><PgDn><Enter>");
   try {
-    shape_box(S.lay.layer_count);
+    shape_box(Display.lay.layer_count);
     FAIL() << "no message";
   } catch (const headless::KeysExhausted&) {
   }
@@ -422,30 +422,30 @@ TEST(ShapeBox, NoRoomAtTheCommitChangesNothing) {
     int beeps = s.beeps();
     move_cursor(0, 0);
     s.keys("S<End><PgDn><Enter>x");
-    EXPECT_EQ(shape_box(S.lay.layer_count), 0);
+    EXPECT_EQ(shape_box(Display.lay.layer_count), 0);
     expect_same(before, Snapshot::take(false));
     EXPECT_EQ(s.beeps(), beeps + 1);
-    EXPECT_EQ(S.lay.layer_count, 9);
+    EXPECT_EQ(Display.lay.layer_count, 9);
     EXPECT_TRUE(heap_in_order());
-    EXPECT_EQ(S.lay.screen_only, 0);
+    EXPECT_EQ(Display.lay.screen_only, 0);
   }
   {
     Session s;
     s.start();
     fill_heap(s, 17, true);
-    ASSERT_EQ(S.heap.top, 18000);
+    ASSERT_EQ(Display.heap.top, 18000);
     Snapshot before = Snapshot::take(false);
     move_cursor(0, 0);
     s.keys("<Down><Enter>x");
     EXPECT_EQ(shape_box(0), 0);
     expect_same(before, Snapshot::take(false));
-    EXPECT_EQ(rect(S.lay.layers[8]), "0,0-16,79") << "the box keeps its old size";
+    EXPECT_EQ(rect(Display.lay.layers[8]), "0,0-16,79") << "the box keeps its old size";
     EXPECT_TRUE(heap_in_order());
     // Shrinking needs no room.
     s.keys("<Up><Enter>");
     EXPECT_EQ(shape_box(0), 1);
-    EXPECT_EQ(rect(S.lay.layers[8]), "0,0-15,79");
-    EXPECT_EQ(S.heap.top, 18000 - 80);
+    EXPECT_EQ(rect(Display.lay.layers[8]), "0,0-15,79");
+    EXPECT_EQ(Display.heap.top, 18000 - 80);
     EXPECT_TRUE(heap_in_order());
   }
 }

@@ -31,7 +31,7 @@ TEST(BorderStyle, SingleToBlankLeavesSpacesAndBack) {
   single_box(s);
   move_cursor(7, 15);
   with_keys(s, "B", change_border_style);
-  const Layer& l = S.lay.layers[1];
+  const Layer& l = Display.lay.layers[1];
   EXPECT_EQ(l.style, 4);
   for (int r = 5; r <= 9; r++) EXPECT_EQ(glyphs(s, r, 10, 11), r == 7 ? "  ABC      " : "           ") << r;
   EXPECT_EQ(layer_glyphs(1, 5, 10, 11), "           ");
@@ -40,7 +40,7 @@ TEST(BorderStyle, SingleToBlankLeavesSpacesAndBack) {
   EXPECT_TRUE(heap_in_order());
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 15);
-  EXPECT_EQ(S.lay.screen_only, 0);
+  EXPECT_EQ(Display.lay.screen_only, 0);
 
   // The whole rectangle is the inside now: typing reaches the edge.
   type_in_box(s, 5, 10, "E");
@@ -78,7 +78,7 @@ TEST(BorderStyle, RefusedForABoxBelowTheLastRow) {
   start_at(s, 0, 0);
   make_box(s, 20, 10, "S", "<PgDn><Right><Right>");  // 20,10-42,12
   s.more("<Alt-E>");
-  ASSERT_EQ(S.video.rows, 25);
+  ASSERT_EQ(Display.video.rows, 25);
   move_cursor(22, 11);
   s.more("");
   Snapshot before = Snapshot::take();
@@ -118,7 +118,7 @@ TEST(BoxColours, FrameOnlyThenInsideOnly) {
   single_box(s);
   move_cursor(7, 15);
   with_keys(s, "<Down><Left><Enter>", frame_colour_cmd);  // 30
-  const Layer& l = S.lay.layers[1];
+  const Layer& l = Display.lay.layers[1];
   EXPECT_EQ(l.frame_colour, 0x1E);
   EXPECT_EQ(l.inside_colour, 0x0F);
   expect_attrs(s, 1, 5, 10, 5, 20, 0x1E);
@@ -133,9 +133,9 @@ TEST(BoxColours, FrameOnlyThenInsideOnly) {
   EXPECT_EQ(l.frame_colour, 0x1E);
   expect_attrs(s, 1, 6, 11, 8, 19, 0x2E);
   expect_attrs(s, 1, 5, 10, 5, 20, 0x1E);
-  EXPECT_EQ(S.boxes.inside_only + S.boxes.frame_only, 0);
-  EXPECT_EQ(S.lay.current_layer, 0);
-  EXPECT_EQ(S.core.undertype, 0);
+  EXPECT_EQ(Boxes.inside_only + Boxes.frame_only, 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(Display.modes.undertype, 0);
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 15);
   EXPECT_EQ(s.beeps(), 0);
@@ -151,15 +151,15 @@ TEST(BoxColours, AltCOnBorderAndInside) {
   // The border recolours the frame ...
   move_cursor(9, 15);
   s.more("<Alt-C><Right><Enter>");  // from 30 to 31
-  EXPECT_EQ(S.lay.layers[1].frame_colour, 0x1F);
-  EXPECT_EQ(S.lay.layers[1].inside_colour, 0x1E);
+  EXPECT_EQ(Display.lay.layers[1].frame_colour, 0x1F);
+  EXPECT_EQ(Display.lay.layers[1].inside_colour, 0x1E);
   expect_attrs(s, 1, 9, 10, 9, 20, 0x1F);
   expect_attrs(s, 1, 6, 11, 8, 19, 0x1E);
   // ... the inside the inside only, the colours being different now.
   move_cursor(7, 15);
   s.more("<Alt-C><Left><Enter>");  // from 30 to 29
-  EXPECT_EQ(S.lay.layers[1].inside_colour, 0x1D);
-  EXPECT_EQ(S.lay.layers[1].frame_colour, 0x1F);
+  EXPECT_EQ(Display.lay.layers[1].inside_colour, 0x1D);
+  EXPECT_EQ(Display.lay.layers[1].frame_colour, 0x1F);
   expect_attrs(s, 1, 6, 11, 8, 19, 0x1D);
   expect_attrs(s, 1, 5, 10, 5, 20, 0x1F);
   EXPECT_TRUE(heap_in_order());
@@ -170,8 +170,8 @@ TEST(BoxColours, AltCOnTheBorderOfANewBoxColoursTheFrame) {
   single_box(s);
   move_cursor(5, 12);
   s.more("<Alt-C><Down><Left><Enter>");
-  EXPECT_EQ(S.lay.layers[1].frame_colour, 0x1E);
-  EXPECT_EQ(S.lay.layers[1].inside_colour, 0x0F);
+  EXPECT_EQ(Display.lay.layers[1].frame_colour, 0x1E);
+  EXPECT_EQ(Display.lay.layers[1].inside_colour, 0x0F);
   expect_attrs(s, 1, 5, 10, 5, 20, 0x1E);
   expect_attrs(s, 1, 6, 11, 8, 19, 0x0F);
 }
@@ -182,11 +182,11 @@ TEST(BoxColours, AltCOnTheBackgroundColoursHiddenCellsToo) {
   type_at(s, 6, 10, "hidden");
   make_box(s, 5, 8, "S", times(10, "<Right>") + "<Down><Down>");  // covers the text
   s.more("<Alt-P><Enter>");  // painting on: recolouring turns it off
-  EXPECT_EQ(S.core.paint_colour, 0x0F);
+  EXPECT_EQ(Display.modes.paint_colour, 0x0F);
   move_cursor(20, 40);
   s.more("<Alt-C><Down><Left><Enter>");
-  EXPECT_EQ(S.core.paint_colour, 0);
-  const Layer& bg = S.lay.layers[0];
+  EXPECT_EQ(Display.modes.paint_colour, 0);
+  const Layer& bg = Display.lay.layers[0];
   EXPECT_EQ(bg.inside_colour, 0x1E);
   EXPECT_EQ(bg.frame_colour, 0x1E);
   for (int r = 0; r < 25; r++)
@@ -198,8 +198,8 @@ TEST(BoxColours, AltCOnTheBackgroundColoursHiddenCellsToo) {
   EXPECT_EQ(layer_glyphs(0, 6, 10, 6), "hidden");
   // The next new box takes the background's colour.
   make_box(s, 15, 15, "D", "<Right><Down>");
-  EXPECT_EQ(S.lay.layers[2].inside_colour, 0x1E);
-  EXPECT_EQ(S.lay.layers[2].frame_colour, 0x1E);
+  EXPECT_EQ(Display.lay.layers[2].inside_colour, 0x1E);
+  EXPECT_EQ(Display.lay.layers[2].frame_colour, 0x1E);
   EXPECT_EQ(s.attr(15, 15), 0x1E);
 }
 
@@ -215,21 +215,21 @@ TEST(BoxColours, CoveredPartOfABoxIsColouredInItsBuffer) {
   EXPECT_EQ(s.attr(9, 27), 0x0F) << "the box above shows unchanged";
   EXPECT_EQ(layer_attr(2, 9, 27), 0x0F);
   EXPECT_EQ(s.attr(7, 27), 0x1E);
-  EXPECT_EQ(S.core.undertype, 0);
+  EXPECT_EQ(Display.modes.undertype, 0);
 }
 
 TEST(BoxColours, RecolouringAFieldSetsItsColour) {
   Session s;
   start_at(s, 0, 0);
   add_field_layer(15, 20, 29, 0x70);
-  const Layer& f = S.lay.layers[1];
-  S.fields.defs[0].colour = 0x70;
+  const Layer& f = Display.lay.layers[1];
+  Fields.defs[0].colour = 0x70;
   move_cursor(15, 22);
   s.more("<Alt-C><Down><Left><Enter>");  // from 112, the last row: Down stays, Left wraps to 111
   const uint8_t c = f.inside_colour;
   EXPECT_EQ(c, 111);
   EXPECT_EQ(f.frame_colour, c);
-  EXPECT_EQ(S.fields.defs[0].colour, c);
+  EXPECT_EQ(Fields.defs[0].colour, c);
   expect_attrs(s, 1, 15, 20, 15, 29, c);
 }
 
@@ -255,7 +255,7 @@ TEST(BoxColours, RefusedOrCancelled) {
     with_keys(s, c.keys, c.command);
     EXPECT_EQ(s.beeps(), beeps + 1) << c.style << c.keys;
     expect_same(before, Snapshot::take());
-    EXPECT_EQ(S.boxes.frame_only + S.boxes.inside_only, 0);
+    EXPECT_EQ(Boxes.frame_only + Boxes.inside_only, 0);
   }
 }
 

@@ -1,7 +1,7 @@
 // Keystroke editing: movement, typing, Backspace and Del, word moves, the
 // covered-position rules and flat mode, driven through the real main loop.
 #include "core/box_fixture.h"
-#include "core/keys.h"
+#include "display/keys.h"
 #include "harness.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST(Typing, OvertypeThenInsertIntoTheBackground) {
   EXPECT_EQ(s.cursor_row(), 2);
   EXPECT_EQ(s.cursor_col(), 1);
   s.more("<Ins>Y");
-  EXPECT_EQ(S.core.insert_mode, 'I');
+  EXPECT_EQ(Display.modes.insert_mode, 'I');
   EXPECT_EQ(text(s, 2, 0, 8), "XYbcdef ");
   EXPECT_EQ(layer_text(0, 2, 0, 8), "XYbcdef ");
   EXPECT_EQ(s.cursor_col(), 2);
@@ -110,7 +110,7 @@ TEST(Del, FlatModeTakesTheVisibleRowIntoTheBackground) {
   s.run("<Down><Down><Down><Down><Down><Down>hello");
   make_test_box(5, 10, 7, 20);
   s.more("<Alt-F><Home><Del>");
-  EXPECT_EQ(S.core.flat, 1);
+  EXPECT_EQ(Display.modes.flat, 1);
   EXPECT_EQ(text(s, 6, 0, 4), "ello");
   EXPECT_EQ(layer_text(0, 6, 0, 4), "ello");
   // The box's border, seen on this row, is now part of the background.
@@ -200,8 +200,8 @@ TEST(Movement, EdgesOfTheWindowDoNotMoveOrBeep) {
   s.more("<PgUp><Home><Right><Right><Enter>");
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 0);
-  EXPECT_EQ(S.core.prev_row, 0);
-  EXPECT_EQ(S.core.prev_col, 2);
+  EXPECT_EQ(Core.prev_row, 0);
+  EXPECT_EQ(Core.prev_col, 2);
   s.more("<Ctrl-C>");  // the middle of the row
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 39);
@@ -230,7 +230,7 @@ TEST(Movement, KeysStayInsideTheCurrentBox) {
     make_test_box(5, 10, 15, 30);
     s.more("<Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right><Right><Right>"
            "<Right><Right><Right><Grey+>" + std::string(c.keys));
-    ASSERT_EQ(S.lay.current_layer, 1);
+    ASSERT_EQ(Display.lay.current_layer, 1);
     EXPECT_EQ(s.cursor_row(), c.row);
     EXPECT_EQ(s.cursor_col(), c.col);
     EXPECT_EQ(s.beeps(), 0);
@@ -279,13 +279,13 @@ TEST(Covered, UndertypeStoresInvisiblyIntoTheCurrentLayer) {
   make_test_box(5, 10, 9, 30);
   s.more("<Alt-U><Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right><Right><Right>x");
-  EXPECT_EQ(S.core.undertype, 1);
+  EXPECT_EQ(Display.modes.undertype, 1);
   EXPECT_EQ(s.beeps(), 0);
   EXPECT_EQ(s.ch(7, 15), ' ');
   EXPECT_EQ(layer_char(0, 7, 15), 'x');
   EXPECT_EQ(layer_char(1, 7, 15), ' ');
   // Once the box is gone the character shows.
-  S.lay.layer_count = 1;
+  Display.lay.layer_count = 1;
   repaint_rect(5, 10, 9, 30);
   EXPECT_EQ(s.ch(7, 15), 'x');
 }
@@ -296,9 +296,9 @@ TEST(FlatMode, TypingOverABoxWritesTheBackground) {
   make_test_box(5, 10, 9, 30);
   s.more("<Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right><Right><Right><Grey+>");
-  ASSERT_EQ(S.lay.current_layer, 1);
+  ASSERT_EQ(Display.lay.current_layer, 1);
   s.more("<Alt-F>");
-  EXPECT_EQ(S.lay.current_layer, 0);  // the background at once
+  EXPECT_EQ(Display.lay.current_layer, 0);  // the background at once
   s.more("x");
   EXPECT_EQ(s.beeps(), 0);
   EXPECT_EQ(s.ch(7, 15), 'x');
@@ -306,7 +306,7 @@ TEST(FlatMode, TypingOverABoxWritesTheBackground) {
   EXPECT_EQ(layer_char(0, 7, 15), 'x');
   EXPECT_EQ(layer_char(1, 7, 15), ' ');
   s.more("<Grey+>");  // in flat mode the background stays current
-  EXPECT_EQ(S.lay.current_layer, 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
   s.more("<Alt-F>");
   repaint_rect(5, 10, 9, 30);
   EXPECT_EQ(s.ch(7, 15), ' ');
@@ -315,29 +315,29 @@ TEST(FlatMode, TypingOverABoxWritesTheBackground) {
 TEST(PushedKey, ACommandKeyReturnsWithoutReadingTheKeyboard) {
   Session s;
   s.start();
-  S.core.key = key::CtrlD;
-  S.core.pushed_key = 1;
-  edit_step(S.core.command_keys);  // the key queue is empty: a read would throw
-  EXPECT_EQ(S.core.key, key::CtrlD);
-  EXPECT_EQ(S.core.pushed_key, 0);
-  EXPECT_EQ(S.core.key_scan, 0x20);
-  EXPECT_EQ(S.core.key_char, 0x04);
+  Display.keys.key = key::CtrlD;
+  Display.keys.pushed_key = 1;
+  edit_step(Core.command_keys);  // the key queue is empty: a read would throw
+  EXPECT_EQ(Display.keys.key, key::CtrlD);
+  EXPECT_EQ(Display.keys.pushed_key, 0);
+  EXPECT_EQ(Display.keys.key_scan, 0x20);
+  EXPECT_EQ(Display.keys.key_char, 0x04);
 }
 
 TEST(PushedKey, AnEditKeyIsCarriedOutLikeATypedOne) {
   Session s;
   s.start();
-  S.core.key = key::Right;
-  S.core.pushed_key = 1;
-  EXPECT_THROW(edit_step(S.core.command_keys), headless::KeysExhausted);
+  Display.keys.key = key::Right;
+  Display.keys.pushed_key = 1;
+  EXPECT_THROW(edit_step(Core.command_keys), headless::KeysExhausted);
   EXPECT_EQ(s.cursor_col(), 1);
 }
 
 TEST(PushedKey, F10OpensTheMenuBarAndPutsTheCursorBack) {
   Session s;
   s.run("<Down><Right><F10><Esc>");
-  EXPECT_EQ(S.core.pushed_key, 0);
+  EXPECT_EQ(Display.keys.pushed_key, 0);
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 1);
-  EXPECT_EQ(S.video.cursor_depth, 0);
+  EXPECT_EQ(Display.video.cursor_depth, 0);
 }

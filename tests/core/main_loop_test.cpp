@@ -1,7 +1,7 @@
 // The main loop's command keys: exit, Zap, the status-line switch, the
 // toggles, the draw modes and the heap limit.
 #include "core/box_fixture.h"
-#include "core/keys.h"
+#include "display/keys.h"
 #include "harness.h"
 
 namespace {
@@ -15,7 +15,7 @@ std::string text(const Session& s, int r, int c, int n) {
 TEST(MainLoop, CommandKeyListHoldsEveryKeyWithAltDTwice) {
   Session s;
   s.start();
-  const uint16_t* list = S.core.command_keys;
+  const uint16_t* list = Core.command_keys;
   int n = 0, alt_d = 0;
   while (list[n]) alt_d += list[n++] == key::AltD;
   EXPECT_EQ(n, 36);
@@ -49,7 +49,7 @@ TEST(MainLoop, EscAnsweredNoReturnsToEditing) {
     EXPECT_EQ(text(s, 1, 0, 2), "ab");
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(s.cursor_col(), 2);
-    EXPECT_EQ(S.heap.top, 25 * 80);
+    EXPECT_EQ(Display.heap.top, 25 * 80);
     EXPECT_TRUE(s.more("c"));
     EXPECT_EQ(text(s, 1, 0, 3), "abc");
   }
@@ -71,20 +71,20 @@ TEST(MainLoop, ZapEmptiesTheDesign) {
   Session s;
   s.run("<Down>hello");
   make_test_box(5, 10, 9, 30);
-  S.fields.field_count = 3;
+  Fields.field_count = 3;
   s.more("<Alt-Z>n");
-  EXPECT_EQ(S.lay.layer_count, 2);
+  EXPECT_EQ(Display.lay.layer_count, 2);
   EXPECT_EQ(text(s, 1, 0, 5), "hello");
   s.more("<Alt-Z>y");
-  EXPECT_EQ(S.lay.layer_count, 1);
-  EXPECT_EQ(S.lay.current_layer, 0);
-  EXPECT_EQ(S.heap.top, 25 * 80);
-  EXPECT_EQ(S.fields.field_count, 0);
+  EXPECT_EQ(Display.lay.layer_count, 1);
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(Fields.field_count, 0);
   EXPECT_EQ(text(s, 1, 0, 5), "     ");
   EXPECT_EQ(s.ch(5, 10), ' ');
   EXPECT_EQ(s.attr(5, 10), 0x0F);
   EXPECT_EQ(layer_char(0, 1, 0), ' ');
-  EXPECT_EQ(S.lay.layers[0].bottom, 24);
+  EXPECT_EQ(Display.lay.layers[0].bottom, 24);
   // Typing goes on into the new, empty background.
   s.more("<PgUp><Home><Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right>z");
@@ -99,11 +99,11 @@ TEST(MainLoop, F5HidesTheStatusLineAndBringsItBack) {
   EXPECT_EQ(layer_char(0, 0, 76), 'Z');
   EXPECT_EQ(text(s, 0, 69, 11), " O 00 00,00");
   s.more("<F5>");
-  EXPECT_EQ(S.core.status_flag, 0);
+  EXPECT_EQ(Display.modes.status_flag, 0);
   EXPECT_EQ(text(s, 0, 69, 11), "       Z   ");
   EXPECT_EQ(s.attr(0, 70), 0x0F);
   s.more("<F5>");
-  EXPECT_EQ(S.core.status_flag, 1);
+  EXPECT_EQ(Display.modes.status_flag, 1);
   EXPECT_EQ(text(s, 0, 69, 11), " O 00 00,00");  // drawn at the key wait
   EXPECT_EQ(s.attr(0, 70), 0x70);
 }
@@ -115,8 +115,8 @@ TEST(MainLoop, TogglesFlipBetweenZeroAndOne) {
   };
   Session s;
   s.run("");
-  for (Case c : {Case{"<Alt-U>", &S.core.undertype}, Case{"<Alt-F>", &S.core.flat},
-                 Case{"<Alt-A>", &S.core.autojoin}, Case{"<Alt-S>", &S.video.snow}}) {
+  for (Case c : {Case{"<Alt-U>", &Display.modes.undertype}, Case{"<Alt-F>", &Display.modes.flat},
+                 Case{"<Alt-A>", &Display.modes.autojoin}, Case{"<Alt-S>", &Display.video.snow}}) {
     SCOPED_TRACE(c.key);
     s.more(c.key);
     EXPECT_EQ(*c.flag, 1);
@@ -124,9 +124,9 @@ TEST(MainLoop, TogglesFlipBetweenZeroAndOne) {
     EXPECT_EQ(*c.flag, 0);
   }
   // A flag switched on elsewhere (the menu) is switched off by its key.
-  S.core.undertype = 1;
+  Display.modes.undertype = 1;
   s.more("<Alt-U>");
-  EXPECT_EQ(S.core.undertype, 0);
+  EXPECT_EQ(Display.modes.undertype, 0);
   EXPECT_EQ(s.beeps(), 0);
 }
 
@@ -146,13 +146,13 @@ TEST(MainLoop, DrawModeKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Session s;
-    S.core.paint_colour = 0x4E;
+    Display.modes.paint_colour = 0x4E;
     s.run(c.keys);
-    EXPECT_EQ(S.core.draw_single, c.single);
-    EXPECT_EQ(S.core.draw_double, c.dbl);
-    EXPECT_EQ(S.core.draw_blank, c.blank);
-    EXPECT_EQ(S.core.draw_char, c.ch);
-    EXPECT_EQ(S.core.paint_colour, c.ch == 0 ? 0 : 0x4E);
+    EXPECT_EQ(Display.modes.draw_single, c.single);
+    EXPECT_EQ(Display.modes.draw_double, c.dbl);
+    EXPECT_EQ(Display.modes.draw_blank, c.blank);
+    EXPECT_EQ(Display.modes.draw_char, c.ch);
+    EXPECT_EQ(Display.modes.paint_colour, c.ch == 0 ? 0 : 0x4E);
   }
 }
 
@@ -162,18 +162,18 @@ TEST(MainLoop, GreyPlusEntersAndGreyMinusLeaves) {
   EXPECT_EQ(s.beeps(), 2);  // no box here, already on the background
   make_test_box(2, 2, 6, 20);
   s.more("<Down><Down><Down><Right><Right><Right><Grey+>");
-  EXPECT_EQ(S.lay.current_layer, 1);
-  EXPECT_EQ(S.video.win_left, 3);
+  EXPECT_EQ(Display.lay.current_layer, 1);
+  EXPECT_EQ(Display.video.win_left, 3);
   s.more("<Grey+><Grey->");
-  EXPECT_EQ(S.lay.current_layer, 0);
-  EXPECT_EQ(S.video.win_left, 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(Display.video.win_left, 0);
   EXPECT_EQ(s.beeps(), 2);
 }
 
 TEST(HeapLimit, MessagesAfterACommandWithTheHeapFull) {
   Session s;
   s.run("<Down>ab");
-  S.heap.top = kHeapLimit;  // as if many boxes had been made
+  Display.heap.top = kHeapLimit;  // as if many boxes had been made
   s.more("<Alt-A>");
   EXPECT_EQ(s.row(0).substr(0, 79),
             "You have exceeded the max heap size and hosed the online help--congratulations!");
@@ -186,14 +186,14 @@ TEST(HeapLimit, MessagesAfterACommandWithTheHeapFull) {
 TEST(HeapLimit, AfterTheKeyTheRowsComeBackAndTheNewestBoxGoes) {
   Session s;
   s.run("<Down>ab");
-  S.heap.top = kHeapLimit;
+  Display.heap.top = kHeapLimit;
   s.more("<Alt-A><Space>c<Space>");  // the limit is checked after every key
   EXPECT_EQ(text(s, 1, 0, 3), "abc");
   EXPECT_EQ(text(s, 0, 0, 10), std::string(10, ' '));
-  EXPECT_EQ(S.heap.top, kHeapLimit);
+  EXPECT_EQ(Display.heap.top, kHeapLimit);
   EXPECT_GE(s.beeps(), 1);  // no box to delete
   EXPECT_EQ(s.cursor_row(), 1);
-  EXPECT_EQ(S.video.cursor_depth, 0);
+  EXPECT_EQ(Display.video.cursor_depth, 0);
 }
 
 TEST(HeapLimit, DeletesTheNewestBoxEvenBelowTheLastRow) {
@@ -201,13 +201,13 @@ TEST(HeapLimit, DeletesTheNewestBoxEvenBelowTheLastRow) {
   s.start();
   make_test_box(30, 10, 40, 40, 0);  // made while 43 rows were shown
   s.more("<Alt-E>");
-  ASSERT_EQ(S.video.rows, 25);
-  S.heap.top = kHeapLimit;  // as if many more boxes had been made
-  const int heap = S.heap.top;
+  ASSERT_EQ(Display.video.rows, 25);
+  Display.heap.top = kHeapLimit;  // as if many more boxes had been made
+  const int heap = Display.heap.top;
   move_cursor(5, 5);
   s.more("x<Space>");
-  EXPECT_EQ(S.lay.layer_count, 1);
-  EXPECT_EQ(S.heap.top, heap - 11 * 31);
+  EXPECT_EQ(Display.lay.layer_count, 1);
+  EXPECT_EQ(Display.heap.top, heap - 11 * 31);
   EXPECT_EQ(s.ch(5, 5), 'x');
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_EQ(s.cursor_col(), 6);

@@ -57,7 +57,7 @@ TEST(StatusLine, ShowsTheCurrentLayerIndex) {
   std::string keys = "<Down><Down><Down>";
   for (int i = 0; i < 67; i++) keys += "<Right>";
   s.more(keys + "<Grey+>");
-  ASSERT_EQ(S.lay.current_layer, 12);
+  ASSERT_EQ(Display.lay.current_layer, 12);
   EXPECT_EQ(status_text(s), " O 12 03,67");
 }
 

@@ -12,19 +12,19 @@ struct Started : ::testing::Test {
 using Heap = Started;
 
 TEST_F(Heap, SaveSizes) {
-  int base = S.heap.top;
+  int base = Display.heap.top;
   ASSERT_EQ(save_rect(0, 0, 24, 79, 4), 1);
-  EXPECT_EQ(S.heap.top, base + 25 * 80 + 4);
+  EXPECT_EQ(Display.heap.top, base + 25 * 80 + 4);
   pop_restore();
-  EXPECT_EQ(S.heap.top, base);
+  EXPECT_EQ(Display.heap.top, base);
   ASSERT_EQ(save_rect(0, 0, 24, 79, kStyleBlockPlain), 1);
-  EXPECT_EQ(S.heap.top, base + 25 * 80);
+  EXPECT_EQ(Display.heap.top, base + 25 * 80);
 }
 
 TEST_F(Heap, NestedPopUpsRestoreExactly) {
   write_string_at(3, 3, "design text", 0x1E);
   std::string before = screen();
-  S.video.frame_colour = 0x4F;
+  Display.video.frame_colour = 0x4F;
   ASSERT_EQ(save_rect(2, 2, 10, 30, 0), 1);
   EXPECT_EQ(s.ch(2, 2), 0xDA);
   EXPECT_EQ(s.ch(10, 30), 0xD9);
@@ -36,40 +36,40 @@ TEST_F(Heap, NestedPopUpsRestoreExactly) {
   EXPECT_EQ(screen(), middle);
   pop_restore();
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(S.heap.top, 25 * 80);
+  EXPECT_EQ(Display.heap.top, 25 * 80);
   EXPECT_EQ(layer_char(0, 2, 2), ' ');  // frames never enter a Layer
 }
 
 TEST_F(Heap, RestoreLastDropsLaterPushes) {
   std::string before = screen();
   ASSERT_EQ(save_rect(1, 1, 3, 10, 1), 1);
-  int after = S.heap.top;
-  S.heap.cells[S.heap.top++] = 0x1234;
-  S.heap.cells[S.heap.top++] = 0x5678;
-  S.heap.mark_after = after;
+  int after = Display.heap.top;
+  Display.heap.cells[Display.heap.top++] = 0x1234;
+  Display.heap.cells[Display.heap.top++] = 0x5678;
+  Display.heap.mark_after = after;
   restore_last();
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(S.heap.top, 25 * 80);
+  EXPECT_EQ(Display.heap.top, 25 * 80);
 }
 
 TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
   s.keys("x");
-  S.heap.top = kHeapCells - 50;
+  Display.heap.top = kHeapCells - 50;
   std::string before = screen();
   EXPECT_EQ(save_rect(0, 0, 1, 79, 4), 0);
-  EXPECT_EQ(S.heap.top, kHeapCells - 50);
+  EXPECT_EQ(Display.heap.top, kHeapCells - 50);
   EXPECT_EQ(s.beeps(), 1);
-  EXPECT_EQ(S.core.key, pc::key_for_char('x'));
+  EXPECT_EQ(Display.keys.key, pc::key_for_char('x'));
   EXPECT_EQ(screen(), before);  // row 0 is back once the key is pressed
 }
 
 TEST_F(Heap, MessageWithoutRoomForRowZeroIsStillShown) {
   write_string_at(0, 0, "row zero", 0x0F);
   absorb_rect(0, 0, 0, 20);
-  S.heap.top = kHeapCells - 10;
+  Display.heap.top = kHeapCells - 10;
   s.keys("k");
   show_message("screen heap corrupted...press any key");
-  EXPECT_EQ(S.heap.top, kHeapCells - 10);
+  EXPECT_EQ(Display.heap.top, kHeapCells - 10);
   EXPECT_EQ(s.row(0).substr(0, 8), "row zero");
 }
 
@@ -81,14 +81,14 @@ TEST_F(Heap, MessageLeavesBoxesAndBuffersAlone) {
   show_message("hello there");
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(layer_char(0, 0, 0), 't');
-  EXPECT_EQ(S.heap.top, 25 * 80);
+  EXPECT_EQ(Display.heap.top, 25 * 80);
   EXPECT_EQ(s.beeps(), 1);
-  EXPECT_EQ(S.core.key, 0x1C0D);
+  EXPECT_EQ(Display.keys.key, 0x1C0D);
 }
 
 TEST_F(Heap, MessageRowIsInTheDialogColour) {
-  S.video.frame_colour = 0x4E;
-  S.video.text_colour = 0x0F;
+  Display.video.frame_colour = 0x4E;
+  Display.video.text_colour = 0x0F;
   try {
     show_message("a message");
   } catch (const headless::KeysExhausted&) {
@@ -104,19 +104,19 @@ TEST_F(Heap, FramesOfEveryStyle) {
   } cases[] = {{0, 0xDA, 0xC4, 0xB3, 0xD9}, {1, 0xC9, 0xCD, 0xBA, 0xBC}, {2, 0xD5, 0xCD, 0xB3, 0xBE},
                {3, 0xD6, 0xC4, 0xBA, 0xBD}, {4, ' ', ' ', ' ', ' '}};
   for (auto& c : cases) {
-    S.lay.screen_only = 1;
+    Display.lay.screen_only = 1;
     draw_frame(2, 2, 6, 10, c.style);
-    S.lay.screen_only = 0;
+    Display.lay.screen_only = 0;
     EXPECT_EQ(s.ch(2, 2), c.tl);
     EXPECT_EQ(s.ch(2, 5), c.h);
     EXPECT_EQ(s.ch(4, 2), c.v);
     EXPECT_EQ(s.ch(6, 10), c.br);
   }
   // One row thick: horizontal characters at both ends; one column: vertical.
-  S.lay.screen_only = 1;
+  Display.lay.screen_only = 1;
   draw_frame(10, 2, 10, 8, 0);
   draw_frame(12, 20, 15, 20, 1);
-  S.lay.screen_only = 0;
+  Display.lay.screen_only = 0;
   EXPECT_EQ(s.ch(10, 2), 0xC4);
   EXPECT_EQ(s.ch(10, 8), 0xC4);
   EXPECT_EQ(s.ch(12, 20), 0xBA);
@@ -128,8 +128,8 @@ TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
   absorb_rect(1, 0, 1, 30);
   int b = make_test_box(5, 10, 12, 40, 0, 0x1F);
   enter_layer(b);
-  S.lay.current_layer = int16_t(b);
-  S.video.frame_colour = 0x4E;
+  Display.lay.current_layer = int16_t(b);
+  Display.video.frame_colour = 0x4E;
   std::string before = screen();
 
   ASSERT_EQ(save_rect(2, 5, 15, 60, 2), 1);
@@ -145,6 +145,6 @@ TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
   s.keys("k");
   show_message("a message over the box");
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(S.video.win_top, 6);  // the box's window is back
-  EXPECT_EQ(S.video.win_right, 39);
+  EXPECT_EQ(Display.video.win_top, 6);  // the box's window is back
+  EXPECT_EQ(Display.video.win_right, 39);
 }

@@ -22,10 +22,10 @@ TEST_F(Layers, HitTestFindsTheTopmostLayer) {
     set_cursor_vars(c.row, c.col);
     EXPECT_EQ(top_layer_at_cursor(), c.want) << c.row << "," << c.col;
   }
-  S.core.flat = 1;
+  Display.modes.flat = 1;
   set_cursor_vars(6, 25);
   EXPECT_EQ(top_layer_at_cursor(), 0);
-  S.lay.block_mark = 1;
+  Display.lay.block_mark = 1;
   EXPECT_EQ(top_layer_at_cursor(), b);
 }
 
@@ -52,38 +52,38 @@ TEST_F(Layers, TypingUnderACoveringLayer) {
   EXPECT_EQ(layer_char(0, 4, 5), ' ');
   EXPECT_EQ(layer_char(1, 4, 5), ' ');
   // Undertype on: stored invisibly in the background, shown once the box goes.
-  S.core.undertype = 1;
+  Display.modes.undertype = 1;
   move_cursor(4, 5);
   put_char('Q');
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(s.ch(4, 5), ' ');
   EXPECT_EQ(layer_char(0, 4, 5), 'Q');
-  S.lay.layer_count = 1;
+  Display.lay.layer_count = 1;
   repaint_rect(2, 2, 6, 20);
   EXPECT_EQ(s.ch(4, 5), 'Q');
 }
 
 TEST_F(Layers, FlatModeWritesTheBackgroundOverBoxes) {
   make_box(2, 2, 6, 20, 0, 0x1F);
-  S.core.flat = 1;
+  Display.modes.flat = 1;
   move_cursor(4, 5);
   put_char('F');
   EXPECT_EQ(s.ch(4, 5), 'F');
   EXPECT_EQ(s.attr(4, 5), 0x1F);  // flat mode keeps the attribute shown
   EXPECT_EQ(layer_char(0, 4, 5), 'F');
   EXPECT_EQ(layer_char(1, 4, 5), ' ');
-  S.core.flat = 0;
+  Display.modes.flat = 0;
   repaint_rect(0, 0, 24, 79);
   EXPECT_EQ(s.ch(4, 5), ' ');
 }
 
 TEST_F(Layers, PaintColourAppliesToEveryWriteButScreenOnly) {
-  S.core.paint_colour = 0x4E;
+  Display.modes.paint_colour = 0x4E;
   move_cursor(1, 1);
   put_char('P');
   EXPECT_EQ(s.attr(1, 1), 0x4E);
   EXPECT_EQ(layer_attr(0, 1, 1), 0x4E);
-  S.lay.screen_only = 1;
+  Display.lay.screen_only = 1;
   move_cursor(1, 2);
   put_cell('S', 0x0A);
   EXPECT_EQ(s.attr(1, 2), 0x0A);
@@ -95,8 +95,8 @@ TEST_F(Layers, PutCharWrapsInTheEditingWindow) {
   for (char c : std::string("abcdefgh")) put_char(uint8_t(c));
   EXPECT_EQ(s.row(3).substr(10, 3), "abc");
   EXPECT_EQ(s.row(4).substr(10, 2), "de");
-  EXPECT_EQ(S.video.cursor_row, 4);
-  EXPECT_EQ(S.video.cursor_col, 12);  // stays on the last column of the last row
+  EXPECT_EQ(Display.video.cursor_row, 4);
+  EXPECT_EQ(Display.video.cursor_col, 12);  // stays on the last column of the last row
   EXPECT_EQ(s.ch(4, 12), 'h');
 }
 
@@ -107,7 +107,7 @@ TEST_F(Layers, AbsorbSkipsTheStatusArea) {
   EXPECT_EQ(layer_char(0, 0, 68), 'I');
   EXPECT_EQ(layer_char(0, 0, 69), ' ');
   EXPECT_EQ(layer_char(0, 0, 79), ' ');
-  S.core.status_flag = 0;
+  Display.modes.status_flag = 0;
   absorb_rect(0, 0, 0, 79);
   EXPECT_EQ(layer_char(0, 0, 69), 'J');
 }
@@ -116,9 +116,9 @@ TEST_F(Layers, AbsorbCharactersOnlySkipsBorders) {
   int b = make_box(2, 2, 6, 20, 0, 0x1F);
   write_string_at(2, 2, "XXXX", 0x4F);  // over the top border
   write_string_at(4, 4, "in", 0x4F);
-  S.lay.chars_only = 1;
+  Display.lay.chars_only = 1;
   absorb_rect(2, 2, 6, 20);
-  S.lay.chars_only = 0;
+  Display.lay.chars_only = 0;
   EXPECT_EQ(layer_char(b, 2, 3), 0xC4);
   EXPECT_EQ(layer_char(b, 4, 4), 'i');
   EXPECT_EQ(layer_attr(b, 4, 4), 0x1F);  // attributes stay
@@ -128,23 +128,23 @@ TEST_F(Layers, EnterLayerTakesTheCursorOffTheBorder) {
   int b = make_box(2, 2, 6, 20, 0, 0x1F);
   move_cursor(2, 2);
   select_layer_under_cursor(0);
-  EXPECT_EQ(S.lay.current_layer, b);
+  EXPECT_EQ(Display.lay.current_layer, b);
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 3);
-  EXPECT_EQ(S.video.win_top, 3);
-  EXPECT_EQ(S.video.win_right, 19);
-  EXPECT_EQ(S.video.text_colour, 0x1F);
+  EXPECT_EQ(Display.video.win_top, 3);
+  EXPECT_EQ(Display.video.win_right, 19);
+  EXPECT_EQ(Display.video.text_colour, 0x1F);
   // A Blank box's inside is its whole rectangle.
   int blank = make_box(10, 10, 12, 30, 4, 0x2E);
   move_cursor(10, 10);
   select_layer_under_cursor(0);
-  EXPECT_EQ(S.lay.current_layer, blank);
-  EXPECT_EQ(S.video.win_top, 10);
-  EXPECT_EQ(S.video.win_left, 10);
+  EXPECT_EQ(Display.lay.current_layer, blank);
+  EXPECT_EQ(Display.video.win_top, 10);
+  EXPECT_EQ(Display.video.win_left, 10);
   EXPECT_EQ(s.cursor_row(), 10);
-  S.core.key = 0x4A2D;
+  Display.keys.key = 0x4A2D;
   leave_layer();
-  EXPECT_EQ(S.lay.current_layer, 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
   leave_layer();  // Grey - on the background
   EXPECT_EQ(s.beeps(), 1);
   move_cursor(20, 70);
@@ -159,19 +159,19 @@ TEST_F(Layers, LayerContextParksAndResumes) {
   move_cursor(4, 5);
   select_layer_under_cursor(0);
   push_layer_context();
-  EXPECT_EQ(S.lay.current_layer, 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
   EXPECT_EQ(s.cursor_row(), 4);
   EXPECT_EQ(s.cursor_col(), 5);
-  EXPECT_EQ(S.video.win_bottom, 24);
+  EXPECT_EQ(Display.video.win_bottom, 24);
   pop_layer_context();
-  EXPECT_EQ(S.lay.current_layer, b);
-  EXPECT_EQ(S.video.win_bottom, 5);
+  EXPECT_EQ(Display.lay.current_layer, b);
+  EXPECT_EQ(Display.video.win_bottom, 5);
 }
 
 TEST_F(Layers, BlockFillsRespectBoxEdges) {
   int plain = make_box(2, 2, 6, 10, 0, 0x1F);
   int blank = make_box(2, 20, 6, 28, 4, 0x2E);
-  S.lay.block_mark = 1;  // block commands run in block-mark mode
+  Display.lay.block_mark = 1;  // block commands run in block-mark mode
   colour_rect(0, 0, 8, 40, 0x4C);
   EXPECT_EQ(layer_attr(0, 0, 0), 0x4C);
   EXPECT_EQ(layer_attr(plain, 2, 2), 0x1F);   // border untouched
@@ -182,7 +182,7 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   EXPECT_EQ(layer_char(plain, 2, 2), 0xDA);
   EXPECT_EQ(layer_char(plain, 3, 3), '#');
   EXPECT_EQ(layer_char(blank, 2, 20), '#');   // ... but is filled to its edges
-  EXPECT_EQ(S.core.flat, 0);
+  EXPECT_EQ(Display.modes.flat, 0);
 }
 
 TEST(FitBackground, From25To43Rows) {
@@ -191,13 +191,13 @@ TEST(FitBackground, From25To43Rows) {
   int b = make_box(3, 3, 8, 30, 1, 0x1F);
   write_string_at(5, 5, "box text", 0x1F);
   absorb_rect(5, 5, 5, 12);
-  int before = S.heap.top;
+  int before = Display.heap.top;
   pc::bios_load_8x8_font();
   detect_rows();
   fit_background_rows();
-  EXPECT_EQ(S.lay.layers[0].bottom, 42);
-  EXPECT_EQ(S.heap.top, before + 18 * 80);
-  EXPECT_EQ(S.lay.layers[b].cells, 43 * 80);
+  EXPECT_EQ(Display.lay.layers[0].bottom, 42);
+  EXPECT_EQ(Display.heap.top, before + 18 * 80);
+  EXPECT_EQ(Display.lay.layers[b].cells, 43 * 80);
   repaint_rect(0, 0, 42, 79);
   EXPECT_EQ(s.ch(5, 5), 'b');
   EXPECT_EQ(s.ch(5, 12), 't');
@@ -211,11 +211,11 @@ TEST(FitBackground, From25To43Rows) {
 TEST(FitBackground, FullHeapKeepsTheBackground) {
   Session s(pc::Adapter::EGA);
   s.start();
-  S.heap.top = kHeapCells - 100;
+  Display.heap.top = kHeapCells - 100;
   pc::bios_load_8x8_font();
   detect_rows();
   fit_background_rows();
-  EXPECT_EQ(S.lay.layers[0].bottom, 24);
-  EXPECT_EQ(S.heap.top, kHeapCells - 100);
+  EXPECT_EQ(Display.lay.layers[0].bottom, 24);
+  EXPECT_EQ(Display.heap.top, kHeapCells - 100);
   EXPECT_EQ(s.beeps(), 1);
 }

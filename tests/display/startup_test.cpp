@@ -5,15 +5,15 @@ TEST(Startup, EmptyDesignInWhiteOnBlackWithStatusLine) {
   Session s;
   EXPECT_TRUE(s.run(""));
   // The background Layer is the whole screen and the first block of the heap.
-  const Layer& bg = S.lay.layers[0];
+  const Layer& bg = Display.lay.layers[0];
   EXPECT_EQ(bg.top, 0);
   EXPECT_EQ(bg.bottom, 24);
   EXPECT_EQ(bg.right, 79);
   EXPECT_EQ(bg.style, 4);
   EXPECT_EQ(bg.inside_colour, 0x0F);
   EXPECT_EQ(bg.cells, 0);
-  EXPECT_EQ(S.heap.top, 25 * 80);
-  EXPECT_EQ(S.lay.layer_count, 1);
+  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(Display.lay.layer_count, 1);
   EXPECT_EQ(s.row(0), std::string(69, ' ') + " O 00 00,00");
   for (int c = 0; c < 69; c++) EXPECT_EQ(s.attr(0, c), 0x0F);
   for (int c = 69; c < 80; c++) EXPECT_EQ(s.attr(0, c), 0x70);
@@ -26,10 +26,10 @@ TEST(Startup, EmptyDesignInWhiteOnBlackWithStatusLine) {
 TEST(Startup, MonochromeAdapter) {
   Session s(pc::Adapter::Mono);
   s.start();
-  EXPECT_EQ(S.video.segment, 0xB000);
-  EXPECT_EQ(S.video.status_port, 0x3BA);
-  EXPECT_EQ(S.video.mono_at_start, 1);
-  EXPECT_EQ(S.video.ega, 0);
+  EXPECT_EQ(Display.video.segment, 0xB000);
+  EXPECT_EQ(Display.video.status_port, 0x3BA);
+  EXPECT_EQ(Display.video.mono_at_start, 1);
+  EXPECT_EQ(Display.video.ega, 0);
   cursor_normal();
   EXPECT_EQ(pc::machine().cursor_shape, 0x0B0C);
 }
@@ -49,10 +49,10 @@ TEST(Startup, RowsFromTheAdapter) {
   for (const Case& c : cases) {
     Session s(c.adapter, c.rows_at_power_on);
     s.start();
-    EXPECT_EQ(S.video.rows, c.rows);
-    EXPECT_EQ(S.video.ega, c.ega);
-    EXPECT_EQ(S.lay.layers[0].bottom, c.rows - 1);
-    EXPECT_EQ(S.heap.top, c.rows * 80);
+    EXPECT_EQ(Display.video.rows, c.rows);
+    EXPECT_EQ(Display.video.ega, c.ega);
+    EXPECT_EQ(Display.lay.layers[0].bottom, c.rows - 1);
+    EXPECT_EQ(Display.heap.top, c.rows * 80);
   }
 }
 

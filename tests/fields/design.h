@@ -20,7 +20,7 @@ inline int make_box(int top, int left, int bottom, int right, int style = 0, uin
 inline void write_into(int index, int row, int col, const char* text) {
   for (int i = 0; text[i]; i++)
     if (Cell* c = layer_cell(index, row, col + i)) *c = Cell((*c & 0xFF00) | uint8_t(text[i]));
-  repaint_layer_rect(S.lay.layers[index]);
+  repaint_layer_rect(Display.lay.layers[index]);
 }
 
 inline int make_field(const char* name, int row, int col, int length, uint8_t colour = 0x70) {
@@ -33,19 +33,19 @@ inline int make_field(const char* name, int row, int col, int length, uint8_t co
   return place_field(d);
 }
 
-inline FieldDef& def(int layer_index) { return S.fields.defs[S.lay.layers[layer_index].field]; }
+inline FieldDef& def(int layer_index) { return Fields.defs[Display.lay.layers[layer_index].field]; }
 
 // Index of the Layer showing the FieldDef with this name, or -1.
 inline int field_layer(const char* name) {
-  for (int i = 1; i < S.lay.layer_count; i++)
-    if (S.lay.layers[i].field != kNoField && std::strcmp(def(i).name, name) == 0) return i;
+  for (int i = 1; i < Display.lay.layer_count; i++)
+    if (Display.lay.layers[i].field != kNoField && std::strcmp(def(i).name, name) == 0) return i;
   return -1;
 }
 
 // Characters of the screen as bytes.
 inline std::string text_at(int row, int col, int n) {
   std::string out;
-  const int16_t r0 = S.video.cursor_row, c0 = S.video.cursor_col;
+  const int16_t r0 = Display.video.cursor_row, c0 = Display.video.cursor_col;
   for (int c = col; c < col + n; c++) {
     set_cursor_vars(row, c);
     out += char(read_cell() & 0xFF);
@@ -62,26 +62,26 @@ inline std::string screen_body() {
 
 inline ::testing::AssertionResult consistent() {
   std::ostringstream why;
-  const int count = S.lay.layer_count;
+  const int count = Display.lay.layer_count;
   if (count < 1 || count > kMaxLayers) return ::testing::AssertionFailure() << "layer count " << count;
   // Buffers one after another in stacking order from the start of the heap.
   int end = 0;
   for (int i = 0; i < count; i++) {
-    const Layer& l = S.lay.layers[i];
+    const Layer& l = Display.lay.layers[i];
     if (l.cells != end) why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
     end += area(l);
   }
-  if (S.heap.top < end) why << "heap top " << S.heap.top << " below " << end << "; ";
+  if (Display.heap.top < end) why << "heap top " << Display.heap.top << " below " << end << "; ";
   int uses[kMaxFields] = {};
   for (int i = 1; i < count; i++) {
-    const Layer& l = S.lay.layers[i];
+    const Layer& l = Display.lay.layers[i];
     if (l.field == kNoField) continue;
-    if (l.field < 0 || l.field >= S.fields.field_count) {
+    if (l.field < 0 || l.field >= Fields.field_count) {
       why << "Layer " << i << " bad field " << l.field << "; ";
       continue;
     }
     uses[l.field]++;
-    const FieldDef& f = S.fields.defs[l.field];
+    const FieldDef& f = Fields.defs[l.field];
     if (f.row != l.top || f.column != l.left || l.bottom != l.top || l.right != l.left + f.length - 1)
       why << "Layer " << i << " rectangle differs from its FieldDef; ";
     const int o = f.owner;
@@ -89,24 +89,24 @@ inline ::testing::AssertionResult consistent() {
       why << "Layer " << i << " owner " << o << " not below it; ";
       continue;
     }
-    if (o > 0 && (S.lay.layers[o].field != kNoField || owner_box(f, o + 1) != o))
+    if (o > 0 && (Display.lay.layers[o].field != kNoField || owner_box(f, o + 1) != o))
       why << "Layer " << i << " owner " << o << " does not hold it; ";
     // A box's fields stand directly above it.
     for (int j = o + 1; j < i; j++) {
-      const Layer& b = S.lay.layers[j];
-      if (b.field == kNoField || S.fields.defs[b.field].owner != o) {
+      const Layer& b = Display.lay.layers[j];
+      if (b.field == kNoField || Fields.defs[b.field].owner != o) {
         why << "Layer " << i << " not directly above its owner " << o << "; ";
         break;
       }
     }
   }
-  for (int k = 0; k < S.fields.field_count; k++) {
-    const FieldDef& f = S.fields.defs[k];
+  for (int k = 0; k < Fields.field_count; k++) {
+    const FieldDef& f = Fields.defs[k];
     if (f.owner == kOwnerDeleted ? uses[k] != 0 : uses[k] != 1)
       why << "FieldDef " << k << " owner " << f.owner << " used by " << uses[k] << " Layers; ";
   }
-  for (int h = 0; h < S.fields.handle_count; h++)
-    if (S.fields.owners[h] && *S.fields.owners[h] != h) why << "handle " << h << " owner points elsewhere; ";
+  for (int h = 0; h < Fields.handle_count; h++)
+    if (Fields.owners[h] && *Fields.owners[h] != h) why << "handle " << h << " owner points elsewhere; ";
   std::string s = why.str();
   if (s.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << s;

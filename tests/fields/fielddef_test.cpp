@@ -6,7 +6,7 @@
 using namespace design;
 
 namespace {
-FieldState& F() { return S.fields; }
+FieldState& F() { return Fields; }
 // A record that only holds texts: no Layer shows it.
 FieldDef& rec(int k) {
   while (F().field_count <= k) F().defs[F().field_count++].owner = kOwnerDeleted;
@@ -128,15 +128,15 @@ TEST_F(ShowField, ShortNamesArePaddedLongNamesWrittenInFull) {
 using PlaceField = Design;
 
 TEST_F(PlaceField, MakesALayerOwnedByTheBoxThatHoldsIt) {
-  const int heap = S.heap.top;
+  const int heap = Display.heap.top;
   int f0 = make_field("BACK", 20, 5, 6);
   ASSERT_EQ(f0, 1);
-  EXPECT_EQ(S.heap.top, heap + 6);
-  EXPECT_EQ(S.lay.layers[1].cells, heap);
+  EXPECT_EQ(Display.heap.top, heap + 6);
+  EXPECT_EQ(Display.lay.layers[1].cells, heap);
   EXPECT_EQ(def(1).owner, 0);
   EXPECT_EQ(layer_char(1, 20, 5), 'B');
   EXPECT_EQ(layer_attr(1, 20, 10), 0x70);
-  EXPECT_EQ(S.lay.layers[1].style, 4);
+  EXPECT_EQ(Display.lay.layers[1].style, 4);
 
   int box = make_box(3, 10, 12, 50);
   // Placed out of reading order: they end up sorted above their box.
@@ -156,11 +156,16 @@ TEST_F(PlaceField, MakesALayerOwnedByTheBoxThatHoldsIt) {
   EXPECT_EQ(field_layer("EDGE"), 1);
   EXPECT_EQ(field_layer("BACK"), 2);
   EXPECT_EQ(field_layer("FIRST"), 4);
+  // The last Cell on the right border: outside; one column further in: inside.
+  make_field("RIM", 10, 47, 4);
+  EXPECT_EQ(def(field_layer("RIM")).owner, 0);
+  make_field("NEAR", 11, 46, 4);
+  EXPECT_EQ(def(field_layer("NEAR")).owner, field_layer("FIRST") - 1);
 }
 
 TEST_F(PlaceField, RefusedWhenATableIsFullOrTheFieldLeavesTheScreen) {
   make_box(3, 10, 12, 50);
-  const int layers = S.lay.layer_count, heap = S.heap.top;
+  const int layers = Display.lay.layer_count, heap = Display.heap.top;
   struct {
     int row, col, length, field_count, layer_count;
   } cases[] = {{5, 20, 6, 60, layers}, {5, 20, 6, 0, kMaxLayers}, {5, 76, 6, 0, layers}, {25, 0, 6, 0, layers},
@@ -168,15 +173,15 @@ TEST_F(PlaceField, RefusedWhenATableIsFullOrTheFieldLeavesTheScreen) {
   for (auto& c : cases) {
     const int beeps = s.beeps();
     F().field_count = int16_t(c.field_count);
-    S.lay.layer_count = int16_t(c.layer_count);
+    Display.lay.layer_count = int16_t(c.layer_count);
     EXPECT_EQ(make_field("X", c.row, c.col, c.length), -1);
     EXPECT_EQ(s.beeps(), beeps + 1);
     EXPECT_EQ(F().field_count, c.field_count);
-    EXPECT_EQ(S.lay.layer_count, c.layer_count);
-    EXPECT_EQ(S.heap.top, heap);
+    EXPECT_EQ(Display.lay.layer_count, c.layer_count);
+    EXPECT_EQ(Display.heap.top, heap);
   }
   F().field_count = 0;
-  S.lay.layer_count = int16_t(layers);
+  Display.lay.layer_count = int16_t(layers);
 }
 
 TEST_F(PlaceField, TheNextRecordIsTakenWithItsTextsOthersLendCopies) {

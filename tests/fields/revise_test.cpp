@@ -133,8 +133,8 @@ TEST_F(Revise, AcceptanceRefusesAFieldThatWouldNotFitOrNumbersAbove255) {
          "<Ctrl-Y>7<Enter>" + times(kRow + kEntryCount - kColour - 1, "<Down>") +
          "<Ctrl-Y>24<Enter><Ctrl-Y>78<Ctrl-W>");  // the row and column typed are not where it goes
   EXPECT_EQ(s.beeps(), beeps + 4);
-  ASSERT_EQ(S.fields.field_count, 1);
-  const FieldDef& f = S.fields.defs[0];
+  ASSERT_EQ(Fields.field_count, 1);
+  const FieldDef& f = Fields.defs[0];
   EXPECT_EQ(f.length, 9);
   EXPECT_EQ(f.colour, 0x70);  // the highlight colour, not the 7 typed
   // The field goes to the cursor.
@@ -142,7 +142,7 @@ TEST_F(Revise, AcceptanceRefusesAFieldThatWouldNotFitOrNumbersAbove255) {
   EXPECT_EQ(f.column, 5);
   EXPECT_EQ(text_at(20, 5, 9), std::string(9, ' '));
   EXPECT_EQ(s.attr(20, 13), 0x70);
-  EXPECT_EQ(s.attr(20, 14), S.lay.layers[0].inside_colour);
+  EXPECT_EQ(s.attr(20, 14), Display.lay.layers[0].inside_colour);
 }
 
 TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
@@ -156,13 +156,13 @@ TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
   const int beeps = s.beeps();
   s.more("<Alt-M>" + typed + "<Esc>");
   EXPECT_EQ(s.beeps(), beeps);
-  EXPECT_EQ(S.fields.field_count, 0);
-  EXPECT_EQ(S.fields.handle_count, 0);
+  EXPECT_EQ(Fields.field_count, 0);
+  EXPECT_EQ(Fields.handle_count, 0);
   expect_same(before, Snapshot::take(false));
 
   s.more("<Alt-M>" + typed + "<Ctrl-End>");
-  ASSERT_EQ(S.fields.field_count, 1);
-  const FieldDef& f = S.fields.defs[0];
+  ASSERT_EQ(Fields.field_count, 1);
+  const FieldDef& f = Fields.defs[0];
   EXPECT_STREQ(f.name, "CUSTNAME");
   EXPECT_EQ(f.type, 'N');
   EXPECT_EQ(f.length, 12);
@@ -183,9 +183,9 @@ TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
   EXPECT_EQ(text_at(3, 10, 12), "CUSTNAME    ");
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 10);
-  EXPECT_EQ(S.lay.screen_only, 0);
-  EXPECT_EQ(S.lay.context_depth, 0);
-  EXPECT_EQ(S.video.cursor_depth, 0);
+  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(Display.lay.context_depth, 0);
+  EXPECT_EQ(Display.video.cursor_depth, 0);
   EXPECT_TRUE(heap_in_order());
 }
 
@@ -228,7 +228,7 @@ TEST_F(Revise, ZoomRevisesAFieldAndItsLayerFollows) {
   EXPECT_EQ(s.attr(12, 31), 0x1E);
   EXPECT_EQ(s.attr(12, 32), 0x1F);
   EXPECT_EQ(text_at(2, 5, 8), std::string(8, ' '));  // the old place shows the background
-  EXPECT_EQ(s.attr(2, 5), S.lay.layers[0].inside_colour);
+  EXPECT_EQ(s.attr(2, 5), Display.lay.layers[0].inside_colour);
   EXPECT_EQ(layer_char(i, 12, 31), ' ');
   EXPECT_EQ(layer_attr(i, 12, 31), 0x1E);
   EXPECT_TRUE(heap_in_order());
@@ -254,23 +254,23 @@ TEST_F(Revise, ZoomRevisesAFieldAndItsLayerFollows) {
 TEST_F(Revise, ZoomGrowsIntoTheRoomTheDialogGivesBack) {
   const int i = make_field("NAME", 2, 5, 8);
   ASSERT_GE(i, 0);
-  const int top = S.heap.top;
+  const int top = Display.heap.top;
   // A command that starts on a heap with room for the dialog and nothing more.
   const int fill = kHeapCells - top - (19 * 80 + 4);
   ASSERT_TRUE(shift_heap(top, fill));
   move_cursor(2, 6);
   run_queued(s, form_keys({{kLength, "40"}}) + "<Ctrl-W>", [&] { zoom_field(i); });
   EXPECT_EQ(def(i).length, 40);
-  EXPECT_EQ(S.heap.top, top + fill + 32);
-  EXPECT_EQ(S.lay.layers[i].right, 44);
+  EXPECT_EQ(Display.heap.top, top + fill + 32);
+  EXPECT_EQ(Display.lay.layers[i].right, 44);
   EXPECT_EQ(text_at(2, 5, 40), "NAME" + std::string(36, ' '));
-  EXPECT_EQ(S.video.cursor_depth, 0);
-  S.heap.top = top + 32;
+  EXPECT_EQ(Display.video.cursor_depth, 0);
+  Display.heap.top = top + 32;
 }
 
 TEST_F(Revise, FullTablesOrAFullHeapRefuseBeforeAnythingChanges) {
   const int i = make_field("NAME", 2, 5, 8);
-  const int top = S.heap.top;
+  const int top = Display.heap.top;
   // With no room for the dialog nothing opens and nothing changes.
   ASSERT_TRUE(shift_heap(top, kHeapCells - top - 100));
   move_cursor(2, 6);
@@ -279,17 +279,17 @@ TEST_F(Revise, FullTablesOrAFullHeapRefuseBeforeAnythingChanges) {
   expect_same(before, Snapshot::take(false));
   run_queued(s, "<Space>", [] { make_field(); });
   expect_same(before, Snapshot::take(false));
-  EXPECT_EQ(S.fields.field_count, 1);
-  EXPECT_EQ(S.video.cursor_depth, 0);
-  EXPECT_EQ(S.lay.context_depth, 0);
-  S.heap.top = top;
+  EXPECT_EQ(Fields.field_count, 1);
+  EXPECT_EQ(Display.video.cursor_depth, 0);
+  EXPECT_EQ(Display.lay.context_depth, 0);
+  Display.heap.top = top;
 
-  for (int k = 1; k < kMaxFields; k++) S.fields.defs[S.fields.field_count++].owner = kOwnerDeleted;
+  for (int k = 1; k < kMaxFields; k++) Fields.defs[Fields.field_count++].owner = kOwnerDeleted;
   const int beeps = s.beeps();
   before = Snapshot::take(false);
   s.more("<Alt-M><Ctrl-P>");
   EXPECT_EQ(s.beeps(), beeps + 2);
   expect_same(before, Snapshot::take(false));
-  EXPECT_EQ(S.fields.field_count, kMaxFields);
-  S.fields.field_count = 1;
+  EXPECT_EQ(Fields.field_count, kMaxFields);
+  Fields.field_count = 1;
 }

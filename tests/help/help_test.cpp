@@ -74,13 +74,21 @@ TEST(HelpFile, IsOneScreenWhoseFirst25RowsAreACompleteHelp) {
     for (int c = 0; c < 80; c++) EXPECT_LT(built_help()[size_t(r * 80 + c) * 2 + 1], 0x80) << "no blinking";
 }
 
+TEST(HelpFile, FooterSaysHowHelpClosesAndHowToTypeTheGreyKeys) {
+  std::string footer = help_text(23, 23);
+  EXPECT_NE(footer.find("Any key (Esc too) closes help"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("Alt-="), std::string::npos) << footer;
+  EXPECT_NE(footer.find("Alt--"), std::string::npos) << footer;
+  EXPECT_EQ(footer.find("exits"), std::string::npos) << "Esc in the help only closes it";
+}
+
 TEST(Help, F1ShowsTheFirst25RowsWithTheCursorInTheCorner) {
   Session s;
   s.run("ab<F1>");  // the keys run out while the help is up
   expect_image_on_screen(s, built_help(), 25);
   EXPECT_EQ(s.cursor_row(), 24);
   EXPECT_EQ(s.cursor_col(), 79);
-  EXPECT_EQ(S.help.available, 0);
+  EXPECT_EQ(Help.available, 0);
 }
 
 TEST(Help, AnyKeyClosesItAndIsUsedUp) {
@@ -92,8 +100,8 @@ TEST(Help, AnyKeyClosesItAndIsUsedUp) {
   EXPECT_EQ(screen(), before);  // the x closed the help and was not typed
   EXPECT_EQ(s.cursor_row(), row);
   EXPECT_EQ(s.cursor_col(), col);
-  EXPECT_EQ(S.help.available, 1);
-  EXPECT_EQ(S.heap.top, 25 * 80);
+  EXPECT_EQ(Help.available, 1);
+  EXPECT_EQ(Display.heap.top, 25 * 80);
   EXPECT_EQ(s.beeps(), 0);
   s.more("c");
   EXPECT_EQ(s.row(0).substr(0, 3), "abc");
@@ -108,7 +116,7 @@ TEST(Help, F1InsideTheHelpBeepsAndKeepsItOpen) {
   t.run("<F1><F1>x");
   EXPECT_EQ(t.beeps(), 1);
   EXPECT_EQ(t.row(0).substr(0, 5), "     ");
-  EXPECT_EQ(S.help.available, 1);
+  EXPECT_EQ(Help.available, 1);
 }
 
 TEST(Help, TheMenuOrPromptThatWasWaitingGoesOnWaiting) {
@@ -127,21 +135,21 @@ TEST(Help, TheMenuOrPromptThatWasWaitingGoesOnWaiting) {
     Session t;
     EXPECT_TRUE(t.run(std::string(c.open) + "<F1>" + c.closing)) << c.open;
     EXPECT_EQ(screen(), waiting) << c.open;
-    EXPECT_EQ(S.core.draw_double, 0);
+    EXPECT_EQ(Display.modes.draw_double, 0);
   }
   Session s;
   s.start();
   std::string before = screen();
   s.keys("<F1>xy");
   show_message("a message");  // its key wait sees neither F1 nor the x
-  EXPECT_EQ(S.core.key, pc::key_for_char('y'));
+  EXPECT_EQ(Display.keys.key, pc::key_for_char('y'));
   EXPECT_EQ(screen(), before);
 }
 
 TEST(Help, AllFortyThreeRowsAfterTheSwitchOnAnEga) {
   Session s(pc::Adapter::EGA);
   s.run("<Alt-E>");
-  ASSERT_EQ(S.video.rows, 43);
+  ASSERT_EQ(Display.video.rows, 43);
   std::string before = screen();
   s.more("<F1>");
   expect_image_on_screen(s, built_help(), 43);
@@ -168,12 +176,12 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   for (const char* keys : {"ab<Alt-S>", "ab<Alt-F><Alt-S>"}) {  // also in flat mode
     Session s;
     s.run(keys);
-    ASSERT_EQ(S.video.snow, 1);
+    ASSERT_EQ(Display.video.snow, 1);
     s.more("<F1>");
     expect_image_on_screen(s, built_help(), 25);
-    ASSERT_EQ(S.lay.layer_count, 2);
-    EXPECT_EQ(S.lay.layers[1].bottom, 24);
-    EXPECT_EQ(S.heap.top, 2000 + 2004 + 2000);  // background, the saved screen, the image
+    ASSERT_EQ(Display.lay.layer_count, 2);
+    EXPECT_EQ(Display.lay.layers[1].bottom, 24);
+    EXPECT_EQ(Display.heap.top, 2000 + 2004 + 2000);  // background, the saved screen, the image
     EXPECT_EQ(layer_char(1, 0, 0), built_help()[0]);
   }
 
@@ -185,19 +193,19 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   Session t;
   t.run("ab<Alt-S>");
   // A record a command keeps in the slot above the table survives the help.
-  S.lay.layers[1].top = 7;
-  S.lay.layers[1].cells = 1234;
-  int32_t mark_before = S.heap.mark_before, mark_after = S.heap.mark_after;
+  Display.lay.layers[1].top = 7;
+  Display.lay.layers[1].cells = 1234;
+  int32_t mark_before = Display.heap.mark_before, mark_after = Display.heap.mark_after;
   t.more("<F1>x");
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(t.cursor_row(), row);
   EXPECT_EQ(t.cursor_col(), col);
-  EXPECT_EQ(S.lay.layer_count, 1);
-  EXPECT_EQ(S.lay.layers[1].top, 7);
-  EXPECT_EQ(S.lay.layers[1].cells, 1234);
-  EXPECT_EQ(S.heap.top, 2000);
-  EXPECT_EQ(S.heap.mark_before, mark_before);
-  EXPECT_EQ(S.heap.mark_after, mark_after);
+  EXPECT_EQ(Display.lay.layer_count, 1);
+  EXPECT_EQ(Display.lay.layers[1].top, 7);
+  EXPECT_EQ(Display.lay.layers[1].cells, 1234);
+  EXPECT_EQ(Display.heap.top, 2000);
+  EXPECT_EQ(Display.heap.mark_before, mark_before);
+  EXPECT_EQ(Display.heap.mark_after, mark_after);
   EXPECT_EQ(layer_char(0, 0, 0), 'a');
   EXPECT_EQ(t.beeps(), 0);
 }
@@ -206,16 +214,16 @@ TEST(Help, SnowSuppressionWithoutRoomOnTheHeapStillShowsAndRestores) {
   for (const char* keys : {"<F1>", "<F1>x"}) {
     Session s;
     s.run("ab<Alt-S>");
-    S.heap.top = 14000;  // as if pop-ups were open: no room for the save and the image
+    Display.heap.top = 14000;  // as if pop-ups were open: no room for the save and the image
     std::string before = screen();
     s.more(keys);
     if (std::string(keys) == "<F1>") {
       expect_image_on_screen(s, built_help(), 25);
-      EXPECT_EQ(S.lay.layer_count, 1);
+      EXPECT_EQ(Display.lay.layer_count, 1);
     } else {
       EXPECT_EQ(screen(), before);
     }
-    EXPECT_EQ(S.heap.top, 14000);
+    EXPECT_EQ(Display.heap.top, 14000);
   }
 }
 
@@ -223,64 +231,64 @@ TEST(Help, WithoutTheSaveBufferTheScreenWaitsAboveTheHeapTop) {
   for (int heap_top : {2000, 17000}) {  // room for the screen, no room at all
     Session s;
     s.run("ab");
-    S.help.save_reserved = 0;
-    S.heap.top = heap_top;
+    Help.save_reserved = 0;
+    Display.heap.top = heap_top;
     std::string before = screen();
     s.more("<F1>");  // the keys run out while the help is up
     if (heap_top == 2000) expect_image_on_screen(s, built_help(), 25);
     else EXPECT_EQ(screen(), before);
     EXPECT_EQ(s.beeps(), heap_top == 2000 ? 0 : 1);
-    EXPECT_EQ(S.heap.top, heap_top);
+    EXPECT_EQ(Display.heap.top, heap_top);
   }
   Session s;
   s.run("ab");
   std::string before = screen();
-  S.help.save_reserved = 0;
+  Help.save_reserved = 0;
   s.more("<F1>x");
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(S.heap.top, 2000);
+  EXPECT_EQ(Display.heap.top, 2000);
 }
 
 TEST(Help, ABlockBeingDraggedAboveTheHeapTopKeepsItsCells) {
   Session s;
   s.run("ab<Alt-S>");
   // A block Layer whose Cells lie just above the heap top, as while a block is dragged.
-  Layer& block = S.lay.layers[1];
-  block.top = 5, block.left = 5, block.bottom = 14, block.right = 14, block.cells = S.heap.top;
-  S.lay.layer_count = 2;
-  for (int i = 0; i < 100; i++) S.heap.cells[2000 + i] = Cell(0x4E00 | ('0' + i % 10));
+  Layer& block = Display.lay.layers[1];
+  block.top = 5, block.left = 5, block.bottom = 14, block.right = 14, block.cells = Display.heap.top;
+  Display.lay.layer_count = 2;
+  for (int i = 0; i < 100; i++) Display.heap.cells[2000 + i] = Cell(0x4E00 | ('0' + i % 10));
   std::string before = screen();
   s.more("<F1>x");
   EXPECT_EQ(screen(), before);
-  for (int i = 0; i < 100; i++) ASSERT_EQ(S.heap.cells[2000 + i], Cell(0x4E00 | ('0' + i % 10))) << i;
-  EXPECT_EQ(S.heap.top, 2000);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(Display.heap.cells[2000 + i], Cell(0x4E00 | ('0' + i % 10))) << i;
+  EXPECT_EQ(Display.heap.top, 2000);
 }
 
 TEST(Help, FlatModeKeepsItsValue) {
   Session s;
   s.run("<Alt-F><F1>x");
-  EXPECT_EQ(S.core.flat, 1);
+  EXPECT_EQ(Display.modes.flat, 1);
   Session t(pc::Adapter::VGA, 25, false);
-  S.help.look_in_program_dir = 0;
+  Help.look_in_program_dir = 0;
   t.run("<Enter><Alt-F><F1>");
-  EXPECT_EQ(S.core.flat, 1);
+  EXPECT_EQ(Display.modes.flat, 1);
 }
 
 TEST(Help, MissingFileIsReportedOnceAndF1OnlyBeeps) {
   Session s(pc::Adapter::VGA, 25, false);
-  S.help.look_in_program_dir = 0;
+  Help.look_in_program_dir = 0;
   s.run("");
   EXPECT_EQ(s.row(0).substr(0, 48), "Can't open help file...press any key to continue");
   EXPECT_EQ(s.beeps(), 1);
 
   Session t(pc::Adapter::VGA, 25, false);
-  S.help.look_in_program_dir = 0;
+  Help.look_in_program_dir = 0;
   t.run("x<F1><F1>y");  // x answers the message
   EXPECT_EQ(t.beeps(), 3);
-  EXPECT_EQ(S.help.available, 0);
+  EXPECT_EQ(Help.available, 0);
   EXPECT_EQ(t.row(0).substr(0, 2), "y ");  // the design starts with the cursor at 0,0
   EXPECT_EQ(t.cursor_col(), 1);
-  EXPECT_EQ(S.heap.top, 2000);
+  EXPECT_EQ(Display.heap.top, 2000);
 }
 
 TEST(Help, FoundThroughPath) {
@@ -295,7 +303,7 @@ TEST(Help, FoundThroughPath) {
   };
   for (const Case& c : cases) {
     Session s(pc::Adapter::VGA, 25, false);
-    S.help.look_in_program_dir = 0;
+    Help.look_in_program_dir = 0;
     fs::create_directories(s.dir.path / "empty");
     fs::create_directories(s.dir.path / "bin");
     fs::copy_file(SOLKAVER_HELP_FILE, s.dir.path / "bin" / c.name);
@@ -309,10 +317,30 @@ TEST(Help, FoundThroughPath) {
   }
 }
 
+TEST(Help, AFifoOrDeviceOfThatNameIsSkippedWithoutWaiting) {
+  // Neither found: the message, at once.
+  Session s(pc::Adapter::VGA, 25, false);
+  ASSERT_EQ(::mkfifo((s.dir.path / "solkaver.hlp").c_str(), 0666), 0);
+  s.run("");
+  EXPECT_EQ(s.row(0).substr(0, 48), "Can't open help file...press any key to continue");
+  // A real help file further along PATH is still found.
+  Session t(pc::Adapter::VGA, 25, false);
+  ASSERT_EQ(::mkfifo((t.dir.path / "solkaver.hlp").c_str(), 0666), 0);
+  fs::create_directories(t.dir.path / "dev");
+  fs::create_symlink("/dev/zero", t.dir.path / "dev" / "solkaver.hlp");
+  fs::create_directories(t.dir.path / "bin");
+  fs::copy_file(SOLKAVER_HELP_FILE, t.dir.path / "bin" / "solkaver.hlp");
+  std::string path = (t.dir.path / "dev").string() + ":" + (t.dir.path / "bin").string();
+  setenv("PATH", path.c_str(), 1);
+  t.run("<F1>");
+  EXPECT_EQ(t.beeps(), 0);
+  expect_image_on_screen(t, built_help(), 25);
+}
+
 TEST(Help, FoundBesideTheProgram) {
   if (!fs::exists(fs::path(dos::program_dir()) / "solkaver.hlp")) GTEST_SKIP() << "no help file beside the tests";
   Session s(pc::Adapter::VGA, 25, false);
-  S.help.look_in_program_dir = 1;
+  Help.look_in_program_dir = 1;
   s.run("<F1>");
   EXPECT_EQ(s.beeps(), 0);
   expect_image_on_screen(s, built_help(), 25);
@@ -326,8 +354,8 @@ TEST(Help, OnlyTheFirst6880BytesOfALongFileAndZerosAfterAShortOne) {
     Session s(pc::Adapter::EGA);
     write_file(s.dir.path / "solkaver.hlp", *bytes);
     s.run("<Alt-E><F1>");
-    ASSERT_EQ(S.video.rows, 43);
+    ASSERT_EQ(Display.video.rows, 43);
     expect_image_on_screen(s, std::vector<uint8_t>(bytes->begin(), bytes->begin() + std::min<size_t>(bytes->size(), kHelpBytes)), 43);
-    EXPECT_EQ(S.help.image[kHelpBytes - 1], bytes->size() > size_t(kHelpBytes) ? (*bytes)[kHelpBytes - 1] : 0);
+    EXPECT_EQ(Help.image[kHelpBytes - 1], bytes->size() > size_t(kHelpBytes) ? (*bytes)[kHelpBytes - 1] : 0);
   }
 }

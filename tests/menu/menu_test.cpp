@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/keys.h"
+#include "display/keys.h"
 #include "harness.h"
 
 namespace {
@@ -35,7 +35,7 @@ bool with_keys(Session& s, const std::string& keys, F f) {
 // Fills the screen with varied characters and attributes.
 void paint_pattern() {
   push_cursor();
-  for (int r = 0; r < S.video.rows; r++)
+  for (int r = 0; r < Display.video.rows; r++)
     for (int c = 0; c < 80; c++) {
       set_cursor_vars(r, c);
       write_cell(Cell(uint8_t(0x21 + (r * 7 + c * 3) % 200) | (uint8_t(0x01 + (r * 5 + c) % 0x7E) << 8)));
@@ -45,7 +45,7 @@ void paint_pattern() {
 
 int frames_on_screen(const Session& s) {
   int n = 0;
-  for (int r = 0; r < S.video.rows; r++)
+  for (int r = 0; r < Display.video.rows; r++)
     for (int c = 0; c < 80; c++)
       if (s.ch(r, c) == 0xD5) n++;
   return n;
@@ -108,13 +108,13 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
     SCOPED_TRACE(w.keys);
     Session s;
     ASSERT_TRUE(s.run(""));
-    int base = S.heap.top;
+    int base = Display.heap.top;
     ASSERT_TRUE(s.run(w.keys));
     expect_window(s, w.top, w.left, w.bottom, w.right, w.title);
     EXPECT_EQ(frames_on_screen(s), 1);  // the neighbour has closed
-    EXPECT_EQ(S.menu.open_count, 1);
-    EXPECT_EQ(S.heap.top, base + (w.bottom - w.top + 1) * (w.right - w.left + 1) + 4);
-    EXPECT_EQ(S.lay.screen_only, 1);
+    EXPECT_EQ(Ui.menu.open_count, 1);
+    EXPECT_EQ(Display.heap.top, base + (w.bottom - w.top + 1) * (w.right - w.left + 1) + 4);
+    EXPECT_EQ(Display.lay.screen_only, 1);
     EXPECT_TRUE(s.cursor_hidden());
     expect_bar(s, w.bar_row, w.left, w.right);
   }
@@ -123,17 +123,17 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
 TEST(MenuBar, EscLeavesAndThePullDownAndSelectionAreRemembered) {
   Session s;
   ASSERT_TRUE(s.run("AB"));
-  int base = S.heap.top;
+  int base = Display.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Down><Down><Esc>"));
-  EXPECT_EQ(S.menu.open_count, 0);
-  EXPECT_EQ(S.heap.top, base);
-  EXPECT_EQ(S.lay.screen_only, 0);
+  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(s.cursor_row(), 0);
   EXPECT_EQ(s.cursor_col(), 2);
   EXPECT_FALSE(s.cursor_hidden());
-  EXPECT_EQ(S.menu.pulldown, 1);
-  EXPECT_EQ(S.menu.box_field.current, 4);
-  EXPECT_EQ(S.menu.draw.current, 2);
+  EXPECT_EQ(Ui.menu.pulldown, 1);
+  EXPECT_EQ(Ui.menu.box_field.current, 4);
+  EXPECT_EQ(Ui.menu.draw.current, 2);
   EXPECT_EQ(frames_on_screen(s), 0);
   EXPECT_EQ(s.row(0).substr(0, 2), "AB");
 
@@ -161,21 +161,21 @@ TEST(MenuBar, EveryMenuRestoresTheScreenExactly) {
     SCOPED_TRACE(keys);
     Session s;
     ASSERT_TRUE(s.run(""));
-    S.core.status_flag = 0;  // keep row 0 to the pattern
+    Display.modes.status_flag = 0;  // keep row 0 to the pattern
     move_cursor(9, 31);
     paint_pattern();
     const Screen before = screen();
-    const int base = S.heap.top;
-    const int cursor_depth = S.video.cursor_depth, context_depth = S.lay.context_depth;
-    std::vector<Cell> design(S.heap.cells, S.heap.cells + base);
+    const int base = Display.heap.top;
+    const int cursor_depth = Display.video.cursor_depth, context_depth = Display.lay.context_depth;
+    std::vector<Cell> design(Display.heap.cells, Display.heap.cells + base);
     ASSERT_TRUE(s.more(keys));
     EXPECT_TRUE(screen() == before);
-    EXPECT_EQ(S.heap.top, base);
-    EXPECT_TRUE(std::equal(design.begin(), design.end(), S.heap.cells));
-    EXPECT_EQ(S.menu.open_count, 0);
-    EXPECT_EQ(S.lay.screen_only, 0);
-    EXPECT_EQ(S.video.cursor_depth, cursor_depth);
-    EXPECT_EQ(S.lay.context_depth, context_depth);
+    EXPECT_EQ(Display.heap.top, base);
+    EXPECT_TRUE(std::equal(design.begin(), design.end(), Display.heap.cells));
+    EXPECT_EQ(Ui.menu.open_count, 0);
+    EXPECT_EQ(Display.lay.screen_only, 0);
+    EXPECT_EQ(Display.video.cursor_depth, cursor_depth);
+    EXPECT_EQ(Display.lay.context_depth, context_depth);
     EXPECT_EQ(s.cursor_row(), 9);
     EXPECT_EQ(s.cursor_col(), 31);
     EXPECT_FALSE(s.cursor_hidden());
@@ -187,8 +187,8 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
   ASSERT_TRUE(s.run(""));
   move_cursor(3, 70);
   paint_pattern();
-  const int base = S.heap.top;
-  ASSERT_FALSE(with_keys(s, "<Down>", [] { pop_up_menu(S.menu.block); }));
+  const int base = Display.heap.top;
+  ASSERT_FALSE(with_keys(s, "<Down>", [] { pop_up_menu(Ui.menu.block); }));
   // Cursor on the upper right: the window goes to the lower left corner.
   expect_window(s, 14, 0, 24, 24, "BLOCK MENU");
   expect_bar(s, 19, 0, 24);
@@ -199,12 +199,12 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
   move_cursor(3, 70);
   paint_pattern();
   const Screen before2 = screen();
-  ASSERT_TRUE(with_keys(t, "C", [] { pop_up_menu(S.menu.block); }));
-  EXPECT_EQ(S.core.pushed_key, 1);
-  EXPECT_EQ(S.core.key, key::F8);
-  EXPECT_EQ(S.menu.block.current, 3);
+  ASSERT_TRUE(with_keys(t, "C", [] { pop_up_menu(Ui.menu.block); }));
+  EXPECT_EQ(Display.keys.pushed_key, 1);
+  EXPECT_EQ(Display.keys.key, key::F8);
+  EXPECT_EQ(Ui.menu.block.current, 3);
   EXPECT_TRUE(screen() == before2);
-  EXPECT_EQ(S.heap.top, base);
+  EXPECT_EQ(Display.heap.top, base);
   EXPECT_EQ(t.cursor_row(), 3);
   EXPECT_EQ(t.cursor_col(), 70);
 }
@@ -212,9 +212,9 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
 TEST(MenuBar, ColorBlockIsReachedWithTheCursorKeysOnly) {
   Session s;
   ASSERT_TRUE(s.run(""));
-  ASSERT_TRUE(with_keys(s, "<Down><Down><Down><Enter>", [] { pop_up_menu(S.menu.block); }));
-  EXPECT_EQ(S.core.key, key::AltC);
-  EXPECT_EQ(S.menu.block.current, 5);
+  ASSERT_TRUE(with_keys(s, "<Down><Down><Down><Enter>", [] { pop_up_menu(Ui.menu.block); }));
+  EXPECT_EQ(Display.keys.key, key::AltC);
+  EXPECT_EQ(Ui.menu.block.current, 5);
 }
 
 TEST(PopUpMenu, OpensInTheCornerOppositeTheCursor) {
@@ -242,8 +242,8 @@ TEST(PopUpMenu, OpensInTheCornerOppositeTheCursor) {
     expect_bar(s, c.top + 4, c.left, c.right);
     EXPECT_EQ(cells(s, c.top + 4, c.left + 2, 9), "Info File");
     // The headers themselves stay where they are.
-    EXPECT_EQ(S.menu.file_write.top, 6);
-    EXPECT_EQ(S.menu.file_load.top, 5);
+    EXPECT_EQ(Ui.menu.file_write.top, 6);
+    EXPECT_EQ(Ui.menu.file_load.top, 5);
   }
 }
 
@@ -264,9 +264,9 @@ TEST(PopUpMenu, LeftAndRightMoveTheBarAndTheChoiceIsKept) {
     Session s;
     ASSERT_TRUE(s.run(""));
     ASSERT_TRUE(s.more(c.keys));
-    EXPECT_EQ(S.menu.file_write.current, c.current);
-    EXPECT_EQ(S.core.pushed_key, 0);
-    EXPECT_EQ(S.menu.open_count, 0);
+    EXPECT_EQ(Ui.menu.file_write.current, c.current);
+    EXPECT_EQ(Display.keys.pushed_key, 0);
+    EXPECT_EQ(Ui.menu.open_count, 0);
     EXPECT_EQ(s.beeps(), 0);
   }
 }
@@ -275,22 +275,22 @@ TEST(PopUpMenu, HotKeyCarriesOutTheEntry) {
   Session s;
   ASSERT_TRUE(s.run(""));
   ASSERT_TRUE(s.more("<Alt-G>k"));  // "KPX format", upper-cased; the loader beeps for now
-  EXPECT_EQ(S.menu.file_load.current, 7);
+  EXPECT_EQ(Ui.menu.file_load.current, 7);
   EXPECT_EQ(s.beeps(), 1);
-  EXPECT_EQ(S.menu.open_count, 0);
+  EXPECT_EQ(Ui.menu.open_count, 0);
   EXPECT_EQ(frames_on_screen(s), 0);
 }
 
 TEST(SubMenu, OpensOnTopOfItsParent) {
   Session s;
   ASSERT_TRUE(s.run(""));
-  int base = S.heap.top;
+  int base = Display.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Right><Enter>"));
   expect_window(s, 5, 44, 16, 66, "\x04 FILE LOAD Menu \x04", 14);
   EXPECT_EQ(s.ch(0, 39), 0xD5);  // FILES MENU stays under it
-  EXPECT_EQ(S.menu.open_count, 2);
+  EXPECT_EQ(Ui.menu.open_count, 2);
   EXPECT_EQ(frames_on_screen(s), 2);
-  EXPECT_EQ(S.heap.top, base + 9 * 24 + 4 + 12 * 23 + 4);
+  EXPECT_EQ(Display.heap.top, base + 9 * 24 + 4 + 12 * 23 + 4);
   expect_bar(s, 9, 44, 66);
 }
 
@@ -300,14 +300,14 @@ TEST(SubMenu, ClosesBackIntoItsParent) {
     SCOPED_TRACE(closer);
     Session s;
     ASSERT_TRUE(s.run(""));
-    int base = S.heap.top;
+    int base = Display.heap.top;
     ASSERT_TRUE(s.more(std::string("<F10><Right><Right><Enter>") + closer));
     expect_window(s, 0, 39, 8, 62, "FILES MENU");
     EXPECT_EQ(frames_on_screen(s), 1);
     EXPECT_EQ(s.ch(16, 66), ' ');
-    EXPECT_EQ(S.menu.open_count, 1);
-    EXPECT_EQ(S.menu.pulldown, 2);
-    EXPECT_EQ(S.heap.top, base + 9 * 24 + 4);
+    EXPECT_EQ(Ui.menu.open_count, 1);
+    EXPECT_EQ(Ui.menu.pulldown, 2);
+    EXPECT_EQ(Display.heap.top, base + 9 * 24 + 4);
     expect_bar(s, 4, 39, 62);  // still on "Load File"
   }
 }
@@ -317,19 +317,19 @@ TEST(SubMenu, FileCommandClosesBothWindowsAndFilesMenuOpensAgain) {
     Session s;
     ASSERT_TRUE(s.run("<F10><Right><Right>W"));
     expect_window(s, 6, 44, 19, 66, "\x04 FILE WRITE Menu \x04", 15);
-    EXPECT_EQ(S.menu.files.current, 3);
+    EXPECT_EQ(Ui.menu.files.current, 3);
   }
   Session s;
   ASSERT_TRUE(s.run(""));
-  int base = S.heap.top;
+  int base = Display.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Right>WI"));  // "Info File": the writer is not there yet and beeps
   EXPECT_EQ(s.beeps(), 1);
   expect_window(s, 0, 39, 8, 62, "FILES MENU");
   EXPECT_EQ(frames_on_screen(s), 1);
-  EXPECT_EQ(S.menu.open_count, 1);
-  EXPECT_EQ(S.heap.top, base + 9 * 24 + 4);
+  EXPECT_EQ(Ui.menu.open_count, 1);
+  EXPECT_EQ(Display.heap.top, base + 9 * 24 + 4);
   expect_bar(s, 5, 39, 62);  // "Write File (Codegen)"
-  EXPECT_EQ(S.menu.file_write.current, 2);
+  EXPECT_EQ(Ui.menu.file_write.current, 2);
 }
 
 TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
@@ -340,9 +340,9 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     int16_t* flag;
   };
   const Case cases[] = {
-      {"<F10><Down><Down>", "Toggle Auto-Join", 6, 2, &S.core.autojoin},
-      {"<F10><Left><Down>", "\"Undertype\"", 8, 60, &S.core.undertype},
-      {"<F10><Left><Down><Down>", "\"Flat Mode\"", 9, 60, &S.core.flat},
+      {"<F10><Down><Down>", "Toggle Auto-Join", 6, 2, &Display.modes.autojoin},
+      {"<F10><Left><Down>", "\"Undertype\"", 8, 60, &Display.modes.undertype},
+      {"<F10><Left><Down><Down>", "\"Flat Mode\"", 9, 60, &Display.modes.flat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -355,13 +355,13 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     }
     Session s;
     ASSERT_TRUE(s.run(""));
-    const int base = S.heap.top;
+    const int base = Display.heap.top;
     ASSERT_TRUE(s.more(std::string(c.open) + "<Enter>"));
     EXPECT_EQ(*c.flag, 1);
-    EXPECT_EQ(S.menu.open_count, 0);
+    EXPECT_EQ(Ui.menu.open_count, 0);
     EXPECT_EQ(frames_on_screen(s), 0);
-    EXPECT_EQ(S.heap.top, base);
-    EXPECT_EQ(S.lay.screen_only, 0);
+    EXPECT_EQ(Display.heap.top, base);
+    EXPECT_EQ(Display.lay.screen_only, 0);
     // The menu bar opens on the same pull-down and entry again.
     ASSERT_TRUE(s.more("<F10><Enter>"));
     EXPECT_EQ(*c.flag, 0);
@@ -374,31 +374,31 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
 TEST(Toggle, AltUAfterTheMenuSwitchesUndertypeOff) {
   Session s;
   ASSERT_TRUE(s.run("<F10><Left>\""));
-  EXPECT_EQ(S.core.undertype, 1);
-  EXPECT_EQ(S.core.flat, 0);
-  EXPECT_EQ(S.menu.potluck.current, 6);
+  EXPECT_EQ(Display.modes.undertype, 1);
+  EXPECT_EQ(Display.modes.flat, 0);
+  EXPECT_EQ(Ui.menu.potluck.current, 6);
   ASSERT_TRUE(s.more("<Alt-U>"));
-  EXPECT_EQ(S.core.undertype, 0);
+  EXPECT_EQ(Display.modes.undertype, 0);
 }
 
 TEST(PushKey, ActsExactlyLikeTheTypedKey) {
   Session s;
   // The keys end right after the choice: the command runs without another key read.
   ASSERT_TRUE(s.run("<F10>D"));
-  EXPECT_EQ(S.core.draw_double, 1);
-  EXPECT_EQ(S.core.draw_char, 0xCD);
-  EXPECT_EQ(S.core.pushed_key, 0);
-  EXPECT_EQ(S.menu.draw.current, 2);
+  EXPECT_EQ(Display.modes.draw_double, 1);
+  EXPECT_EQ(Display.modes.draw_char, 0xCD);
+  EXPECT_EQ(Display.keys.pushed_key, 0);
+  EXPECT_EQ(Ui.menu.draw.current, 2);
   ASSERT_TRUE(s.more("<F10>s"));
-  EXPECT_EQ(S.core.draw_single, 1);
-  EXPECT_EQ(S.core.draw_double, 0);
-  EXPECT_EQ(S.core.draw_char, 0xC4);
-  EXPECT_EQ(S.menu.draw.current, 3);
+  EXPECT_EQ(Display.modes.draw_single, 1);
+  EXPECT_EQ(Display.modes.draw_double, 0);
+  EXPECT_EQ(Display.modes.draw_char, 0xC4);
+  EXPECT_EQ(Ui.menu.draw.current, 3);
   ASSERT_TRUE(s.more("<F10>Q"));
-  EXPECT_EQ(S.core.draw_single, 0);
-  EXPECT_EQ(S.core.draw_char, 0);
-  EXPECT_EQ(S.menu.draw.current, 9);
-  EXPECT_EQ(S.menu.open_count, 0);
+  EXPECT_EQ(Display.modes.draw_single, 0);
+  EXPECT_EQ(Display.modes.draw_char, 0);
+  EXPECT_EQ(Ui.menu.draw.current, 9);
+  EXPECT_EQ(Ui.menu.open_count, 0);
   EXPECT_EQ(frames_on_screen(s), 0);
   EXPECT_EQ(s.beeps(), 0);
 }
@@ -412,7 +412,7 @@ TEST(PushKey, ExitSolkaverLeadsToTheExitQuestion) {
   Session s;
   ASSERT_TRUE(s.run("<F10><Left><End><Enter>n"));
   EXPECT_EQ(s.exit_status, -1);
-  EXPECT_EQ(S.menu.potluck.current, 13);
+  EXPECT_EQ(Ui.menu.potluck.current, 13);
   EXPECT_EQ(frames_on_screen(s), 0);
 }
 
@@ -423,20 +423,20 @@ TEST(Selection, WrapsAndNeverStopsOnTitlesOrInactiveEntries) {
     int current;
   };
   const Case cases[] = {
-      {"<F10><Left><Up>", &S.menu.potluck, 13},  // first selectable is "ZAP Screen"
-      {"<F10><Left><Up><Space>", &S.menu.potluck, 5},
-      {"<F10><Left><End><Space>", &S.menu.potluck, 5},
-      {"<F10><Left><Home><Up>", &S.menu.potluck, 13},
-      {"<F10><Up>", &S.menu.draw, 9},
-      {"<F10><End><Down>", &S.menu.draw, 2},
+      {"<F10><Left><Up>", &Ui.menu.potluck, 13},  // first selectable is "ZAP Screen"
+      {"<F10><Left><Up><Space>", &Ui.menu.potluck, 5},
+      {"<F10><Left><End><Space>", &Ui.menu.potluck, 5},
+      {"<F10><Left><Home><Up>", &Ui.menu.potluck, 13},
+      {"<F10><Up>", &Ui.menu.draw, 9},
+      {"<F10><End><Down>", &Ui.menu.draw, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Session s;
     ASSERT_TRUE(s.run(c.keys));
     EXPECT_EQ(c.menu->current, c.current);
-    int left = c.menu == &S.menu.draw ? 0 : 58;
-    expect_bar(s, c.current + 2, left, left + (c.menu == &S.menu.draw ? 25 : 21));
+    int left = c.menu == &Ui.menu.draw ? 0 : 58;
+    expect_bar(s, c.current + 2, left, left + (c.menu == &Ui.menu.draw ? 25 : 21));
   }
   // Down through the whole BOX/FIELD MENU: "Add/Change Title" (entry 9) is passed over.
   const int expected[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 2};
@@ -445,7 +445,7 @@ TEST(Selection, WrapsAndNeverStopsOnTitlesOrInactiveEntries) {
     SCOPED_TRACE(keys);
     Session s;
     ASSERT_TRUE(s.run(keys));
-    EXPECT_EQ(S.menu.box_field.current, expected[n]);
+    EXPECT_EQ(Ui.menu.box_field.current, expected[n]);
     expect_bar(s, expected[n] + 2, 19, 44);
     for (int r : {1, 2, 11}) EXPECT_EQ(s.attr(r, 20), 0x0F);
     keys += "<Down>";
@@ -456,28 +456,28 @@ TEST(HotKey, ReachesTheFirstEntryWithItsLetter) {
   {
     Session s;  // D: "Drag Box/Field" (F3), not "Delete Box/Field"
     ASSERT_TRUE(s.run("<F10><Right>d"));
-    EXPECT_EQ(S.menu.box_field.current, 3);
-    EXPECT_EQ(S.core.key, key::F3);
+    EXPECT_EQ(Ui.menu.box_field.current, 3);
+    EXPECT_EQ(Display.keys.key, key::F3);
   }
   {
     Session s;  // E: "EGA Lines (43/25)", not "EXIT Solkaver"
     ASSERT_TRUE(s.run("<F10><Left>E"));
-    EXPECT_EQ(S.menu.potluck.current, 9);
-    EXPECT_EQ(S.video.rows, 50);
+    EXPECT_EQ(Ui.menu.potluck.current, 9);
+    EXPECT_EQ(Display.video.rows, 50);
     EXPECT_EQ(s.exit_status, -1);
   }
   {
     Session s;  // the double quote: "Undertype", not "Flat Mode"
     ASSERT_TRUE(s.run("<F10><Left>\""));
-    EXPECT_EQ(S.menu.potluck.current, 6);
-    EXPECT_EQ(S.core.undertype, 1);
-    EXPECT_EQ(S.core.flat, 0);
+    EXPECT_EQ(Ui.menu.potluck.current, 6);
+    EXPECT_EQ(Display.modes.undertype, 1);
+    EXPECT_EQ(Display.modes.flat, 0);
   }
   {
     Session s;  // inactive entries have no hot key: "Default Colors" is not reached
     ASSERT_TRUE(s.run("<F10><Left>C"));
-    EXPECT_EQ(S.menu.potluck.current, 5);
-    EXPECT_EQ(S.menu.open_count, 1);
+    EXPECT_EQ(Ui.menu.potluck.current, 5);
+    EXPECT_EQ(Ui.menu.open_count, 1);
   }
 }
 
@@ -485,10 +485,10 @@ TEST(Call, MonitorSwitchRunsWithTheMenusClosed) {
   Session s;
   ASSERT_TRUE(s.run(""));
   ASSERT_TRUE(s.more("<F10><Left>M"));
-  EXPECT_EQ(S.video.segment, pc::kMonoSeg);
+  EXPECT_EQ(Display.video.segment, pc::kMonoSeg);
   EXPECT_EQ(pc::machine().mode, 7);
-  EXPECT_EQ(S.menu.potluck.current, 10);
-  EXPECT_EQ(S.menu.open_count, 0);
+  EXPECT_EQ(Ui.menu.potluck.current, 10);
+  EXPECT_EQ(Ui.menu.open_count, 0);
   EXPECT_EQ(frames_on_screen(s), 0);
 }
 
@@ -496,7 +496,7 @@ TEST(HeapFull, SirenAndNothingOpens) {
   {
     Session s;
     ASSERT_TRUE(s.run(""));
-    S.heap.top = kHeapCells - 200;  // room for the message row, not for a menu
+    Display.heap.top = kHeapCells - 200;  // room for the message row, not for a menu
     // The message waits for its key.
     EXPECT_FALSE(with_keys(s, "", [] {
       push_cursor();
@@ -506,7 +506,7 @@ TEST(HeapFull, SirenAndNothingOpens) {
   }
   Session s;
   ASSERT_TRUE(s.run(""));
-  S.heap.top = kHeapCells - 200;
+  Display.heap.top = kHeapCells - 200;
   const Screen before = screen();
   int r = -1;
   // Left at the message moves to POTLUCK MENU, which cannot open either; Esc ends.
@@ -517,17 +517,17 @@ TEST(HeapFull, SirenAndNothingOpens) {
   }));
   EXPECT_EQ(r, 0);
   EXPECT_EQ(sirens(s), 2);
-  EXPECT_EQ(S.menu.pulldown, 3);
-  EXPECT_EQ(S.menu.open_count, 0);
-  EXPECT_EQ(S.lay.screen_only, 0);
-  EXPECT_EQ(S.heap.top, kHeapCells - 200);
+  EXPECT_EQ(Ui.menu.pulldown, 3);
+  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(Display.heap.top, kHeapCells - 200);
   EXPECT_TRUE(screen() == before);
 
-  ASSERT_TRUE(with_keys(s, "<Esc>", [] { pop_up_menu(S.menu.file_write); }));
+  ASSERT_TRUE(with_keys(s, "<Esc>", [] { pop_up_menu(Ui.menu.file_write); }));
   EXPECT_EQ(sirens(s), 3);
-  EXPECT_EQ(S.core.pushed_key, 0);
-  EXPECT_EQ(S.menu.open_count, 0);
-  EXPECT_EQ(S.menu.file_write.current, 2);
+  EXPECT_EQ(Display.keys.pushed_key, 0);
+  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(Ui.menu.file_write.current, 2);
   EXPECT_TRUE(screen() == before);
 }
 
@@ -541,10 +541,10 @@ struct Probe {
 Probe probe;
 void probe_call() {
   probe.calls++;
-  probe.screen_only = S.lay.screen_only;
-  probe.open_count = S.menu.open_count;
-  probe.row = S.video.cursor_row;
-  probe.col = S.video.cursor_col;
+  probe.screen_only = Display.lay.screen_only;
+  probe.open_count = Ui.menu.open_count;
+  probe.row = Display.video.cursor_row;
+  probe.col = Display.video.cursor_col;
   probe.hidden = pc::machine().cursor_shape & 0x2000;
 }
 
@@ -575,7 +575,7 @@ Menu make_menu(int top, int left, const MenuItem* items, int n) {
 
 TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
   const uint16_t esc[] = {key::Esc, 0};
-  for (int16_t outer : {0, 1}) {
+  for (int16_t outer : {int16_t(0), int16_t(1)}) {
     SCOPED_TRACE(outer);
     Session s;
     ASSERT_TRUE(s.run(""));
@@ -583,8 +583,8 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     inner_menu = make_menu(8, 30, kInner, 4);
     Menu outer_menu = make_menu(2, 20, kOuter, 4);
     move_cursor(17, 3);
-    S.lay.screen_only = outer;
-    const int base = S.heap.top;
+    Display.lay.screen_only = outer;
+    const int base = Display.heap.top;
     int r = -1;
     // Into the sub-menu, the call there, then Esc out of the outer menu that opens again.
     ASSERT_TRUE(with_keys(s, "<Down><Enter><Enter><Esc>", [&] {
@@ -600,10 +600,10 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     EXPECT_EQ(probe.col, 3);
     EXPECT_FALSE(probe.hidden);
     // The outer menu returned at once with Enter after its sub-menu.
-    EXPECT_EQ(S.core.key, key::Enter);
-    EXPECT_EQ(S.menu.open_count, 0);
-    EXPECT_EQ(S.heap.top, base);
-    EXPECT_EQ(S.lay.screen_only, outer);
+    EXPECT_EQ(Display.keys.key, key::Enter);
+    EXPECT_EQ(Ui.menu.open_count, 0);
+    EXPECT_EQ(Display.heap.top, base);
+    EXPECT_EQ(Display.lay.screen_only, outer);
     EXPECT_EQ(outer_menu.current, 3);
     EXPECT_EQ(inner_menu.current, 2);
   }
@@ -621,7 +621,7 @@ TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
   probe = Probe{};
   Menu m = make_menu(3, 3, items, 3);
   const Screen before = screen();
-  const int base = S.heap.top;
+  const int base = Display.heap.top;
   int r = -1;
   ASSERT_TRUE(with_keys(s, "<Enter>", [&] {
     push_cursor();
@@ -632,8 +632,8 @@ TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
   EXPECT_EQ(probe.calls, 1);
   EXPECT_EQ(probe.open_count, 1);  // the window was still there during the call
   EXPECT_EQ(probe.screen_only, 0);
-  EXPECT_EQ(S.menu.open_count, 0);
-  EXPECT_EQ(S.heap.top, base);
+  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(Display.heap.top, base);
   EXPECT_TRUE(screen() == before);
 }
 
@@ -643,7 +643,7 @@ TEST(Engine, AKeyChosenInASubMenuIsNotHandedOn) {
   ASSERT_TRUE(s.run(""));
   inner_menu = make_menu(8, 30, kInner, 4);
   Menu outer_menu = make_menu(2, 20, kOuter, 4);
-  const int base = S.heap.top;
+  const int base = Display.heap.top;
   int r = -1;
   ASSERT_TRUE(with_keys(s, "IK", [&] {
     push_cursor();
@@ -651,9 +651,9 @@ TEST(Engine, AKeyChosenInASubMenuIsNotHandedOn) {
     pop_cursor();
   }));
   EXPECT_EQ(r, 0);
-  EXPECT_EQ(S.core.key, key::Esc);
-  EXPECT_EQ(S.menu.open_count, 0);
-  EXPECT_EQ(S.heap.top, base);
+  EXPECT_EQ(Display.keys.key, key::Esc);
+  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(Display.heap.top, base);
   EXPECT_EQ(inner_menu.current, 3);
 }
 

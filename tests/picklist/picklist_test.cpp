@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/keys.h"
+#include "display/keys.h"
 #include "harness.h"
 
 namespace {
@@ -21,7 +21,7 @@ PickList make_list(const char* const* entries, int count, int right = 14) {
   l.entries = entries;
   l.top = 0;
   l.left = 0;
-  l.bottom = int16_t(count + 1 < S.video.rows - 1 ? count + 1 : S.video.rows - 1);
+  l.bottom = int16_t(count + 1 < Display.video.rows - 1 ? count + 1 : Display.video.rows - 1);
   l.right = int16_t(right);
   return l;
 }
@@ -173,22 +173,22 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   Session& s = t.s;
   move_cursor(7, 40);
   const std::string screen = headless::screen_text(), attrs = headless::screen_attrs();
-  const int heap = S.heap.top, cursor_depth = S.video.cursor_depth, context_depth = S.lay.context_depth;
-  const int values = S.line.value_count;
+  const int heap = Display.heap.top, cursor_depth = Display.video.cursor_depth, context_depth = Display.lay.context_depth;
+  const int values = Ui.line.value_count;
   PickList l = make_list(kNames, 30);
   std::string keys;
   for (int i = 0; i < 12; i++) keys += "<Down>";
   Result r = pick(s, l, keys + "<Enter>");
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.index, 12);
-  EXPECT_EQ(S.core.key, key::Enter);
+  EXPECT_EQ(Display.keys.key, key::Enter);
   EXPECT_EQ(headless::screen_text(), screen);
   EXPECT_EQ(headless::screen_attrs(), attrs);
-  EXPECT_EQ(S.heap.top, heap);
-  EXPECT_EQ(S.video.cursor_depth, cursor_depth);
-  EXPECT_EQ(S.lay.context_depth, context_depth);
-  EXPECT_EQ(S.line.value_count, values);
-  EXPECT_EQ(S.lay.screen_only, 0);
+  EXPECT_EQ(Display.heap.top, heap);
+  EXPECT_EQ(Display.video.cursor_depth, cursor_depth);
+  EXPECT_EQ(Display.lay.context_depth, context_depth);
+  EXPECT_EQ(Ui.line.value_count, values);
+  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 40);
 
@@ -201,7 +201,7 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   r = pick(u.s, m, "<End><Up><Esc>");
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.index, 28);
-  EXPECT_EQ(S.core.key, key::Esc);
+  EXPECT_EQ(Display.keys.key, key::Esc);
   EXPECT_EQ(m.first, 7);
   EXPECT_EQ(m.selected, 28);
   ASSERT_FALSE(pick(u.s, m, "").finished);
@@ -250,34 +250,34 @@ TEST(PickList, ShortListAndLongTexts) {
 TEST(PickList, EmptyListEndsAtOnceAsIfEscWerePressed) {
   Started t;
   const std::string screen = headless::screen_text();
-  const int heap = S.heap.top;
+  const int heap = Display.heap.top;
   PickList l = make_list(kNames, 0);
   l.selected = 4;
   l.first = 2;
   Result r = pick(t.s, l, "");  // no key is read
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.index, 0);
-  EXPECT_EQ(S.core.key, key::Esc);
+  EXPECT_EQ(Display.keys.key, key::Esc);
   EXPECT_EQ(l.selected, 0);
   EXPECT_EQ(l.first, 0);
   EXPECT_EQ(t.s.beeps(), 1);
   EXPECT_EQ(headless::screen_text(), screen);
-  EXPECT_EQ(S.heap.top, heap);
+  EXPECT_EQ(Display.heap.top, heap);
 }
 
 TEST(PickList, FullHeapShowsTheMessageAndChoosesNothing) {
   Started t;
-  S.heap.top = kHeapCells - 200;
+  Display.heap.top = kHeapCells - 200;
   PickList l = make_list(kNames, 30);
   l.selected = 3;
   const std::string screen = headless::screen_text();
   Result r = pick(t.s, l, "<Enter>");  // the key for the message
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.index, 3);
-  EXPECT_EQ(S.core.key, key::Esc);
-  EXPECT_EQ(S.heap.top, kHeapCells - 200);
-  EXPECT_EQ(S.lay.screen_only, 0);
-  EXPECT_EQ(S.line.value_count, 0);
+  EXPECT_EQ(Display.keys.key, key::Esc);
+  EXPECT_EQ(Display.heap.top, kHeapCells - 200);
+  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(Ui.line.value_count, 0);
   EXPECT_EQ(headless::screen_text(), screen);
 }
 

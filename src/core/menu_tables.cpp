@@ -1,8 +1,12 @@
 // The static menu tables and their headers.
 #include "block/block.h"
 #include "boxes/boxes.h"
-#include "core/keys.h"
-#include "core/state.h"
+#include "display/keys.h"
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "draw/draw.h"
+#include "fields/fields.h"
+#include "help/help.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "files/files.h"
@@ -29,7 +33,7 @@ constexpr MenuItem kDrawItems[] = {
     title(RULE9),
     push(1, "Double Lines", key::CtrlD),
     push(0, "Single Lines", key::CtrlS),
-    toggle(0, "Toggle Auto-Join", &S.core.autojoin),
+    toggle(0, "Toggle Auto-Join", &Display.modes.autojoin),
     call(0, "Any Character", any_character_cmd),
     push(0, "Join Lines At Cursor", key::CtrlJ),
     call(0, "Make All Lines Join", join_all),
@@ -59,8 +63,8 @@ constexpr MenuItem kBoxFieldItems[] = {
 constexpr MenuItem kFilesItems[] = {
     title("FILES MENU"),
     title(RULE9 "\xC4"),
-    sub(1, "Load File", &S.menu.file_load),
-    sub(0, "Write File (Codegen)", &S.menu.file_write),
+    sub(1, "Load File", &Ui.menu.file_load),
+    sub(0, "Write File (Codegen)", &Ui.menu.file_write),
     push(0, "Overlay Info File", key::AltO),
 };
 
@@ -71,8 +75,8 @@ constexpr MenuItem kPotluckItems[] = {
     inactive(0, "Code Style"),
     inactive(0, "File Defaults"),
     push(0, "ZAP Screen", key::AltZ),
-    toggle(0, "\"Undertype\"", &S.core.undertype),
-    toggle(0, "\"Flat Mode\"", &S.core.flat),
+    toggle(0, "\"Undertype\"", &Display.modes.undertype),
+    toggle(0, "\"Flat Mode\"", &Display.modes.flat),
     push(0, "Block Mark Mode", key::F6),
     call(0, "EGA Lines (43/25)", toggle_ega_lines),
     call(0, "Monitor Switch", switch_monitor),

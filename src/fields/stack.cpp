@@ -1,0 +1,105 @@
+// The place of fields in the layer stack: the box that holds each field, and
+// the order of the records that keeps a box's fields just above it.
+#include <algorithm>
+
+#include "display/display.h"
+#include "fields/fields.h"
+
+namespace {
+LayerState& L() { return Display.lay; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
+
+int area(const Layer& l) {
+  if (l.bottom < l.top || l.right < l.left) return 0;
+  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
+}
+}  // namespace
+
+// Moves the record in slot `from` to slot `to`; the records between slide one
+// place towards `from`. Their buffers move with them in the heap when they lie
+// there one after another, so that the buffers keep the stacking order. Owners
+// and the current layer follow the renumbering.
+void move_record(int from, int to) {
+  if (from == to || from < 1 || to < 1 || from >= kMaxLayers || to >= kMaxLayers) return;
+  const int lo = std::min(from, to), hi = std::max(from, to);
+  bool in_order = layer(lo).cells >= 0;
+  for (int i = lo; i < hi && in_order; i++) in_order = layer(i).cells + area(layer(i)) == layer(i + 1).cells;
+  const int start = layer(lo).cells, end = layer(hi).cells + area(layer(hi));
+  in_order = in_order && end <= Display.heap.top;
+  const int size = area(layer(from));
+
+  Layer moving = layer(from);
+  if (from < to)
+    for (int i = from; i < to; i++) layer(i) = layer(i + 1);
+  else
+    for (int i = from; i > to; i--) layer(i) = layer(i - 1);
+  layer(to) = moving;
+
+  if (in_order) {
+    Cell* h = Display.heap.cells;
+    if (from < to) std::rotate(h + start, h + start + size, h + end);
+    else std::rotate(h + start, h + end - size, h + end);
+    int c = start;
+    for (int i = lo; i <= hi; i++) {
+      layer(i).cells = c;
+      c += area(layer(i));
+    }
+  }
+
+  auto renumber = [&](int i) {
+    if (i < lo || i > hi) return i;
+    if (i == from) return to;
+    return from < to ? i - 1 : i + 1;
+  };
+  for (int k = 0; k < Fields.field_count && k < kMaxFields; k++) {
+    FieldDef& d = Fields.defs[k];
+    d.owner = int16_t(renumber(d.owner));
+  }
+  L().current_layer = int16_t(renumber(L().current_layer));
+}
+
+FieldDef* field_of(int index) {
+  if (index < 0 || index >= kMaxLayers) return nullptr;
+  int f = layer(index).field;
+  if (f < 0 || f >= kMaxFields) return nullptr;
+  return &Fields.defs[f];
+}
+
+int owner_box(const FieldDef& f, int limit) {
+  for (int i = std::min(limit, kMaxLayers) - 1; i >= 1; i--) {
+    const Layer& b = layer(i);
+    if (b.field != kNoField) continue;
+    const int w = b.style == 4 ? 1 : 0;
+    if (f.row > b.top - w && f.row < b.bottom + w && f.column > b.left - w && f.column + f.length - 1 < b.right + w)
+      return i;
+  }
+  return 0;
+}
+
+void rename_owner(int old_index, int new_index) {
+  for (int k = 0; k < Fields.field_count && k < kMaxFields; k++) {
+    FieldDef& d = Fields.defs[k];
+    if (d.owner == old_index) d.owner = int16_t(new_index);
+  }
+}
+
+int restack_field(int index, int limit) {
+  if (index < 1 || index >= L().layer_count || index >= kMaxLayers) return index;
+  FieldDef* f = field_of(index);
+  if (!f) return index;
+  int o = owner_box(*f, limit);
+  f->owner = int16_t(o);
+  int i = o < index ? o + 1 : o;
+  move_record(index, i);
+  f->owner = int16_t(owner_box(*f, limit));
+  // A box's fields stand above it in reading order.
+  while (i + 1 < L().layer_count && i + 1 < kMaxLayers) {
+    const FieldDef* up = field_of(i + 1);
+    if (!up || up->owner != f->owner) break;
+    if (!(up->row < f->row || (up->row == f->row && up->column <= f->column))) break;
+    move_record(i, i + 1);
+    i++;
+  }
+  return i;
+}
+
