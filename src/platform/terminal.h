@@ -137,8 +137,9 @@ class TerminalBackend final : public pc::Backend {
   void handle_signals();
   void query_size();
   void update_notice();
+  uint16_t key_arrived(uint16_t key);
   void note_tone_start(uint64_t start_us);
-  void sleep_busy_time();
+  void show_after_hold(const std::string& frame);
   void write_out(std::string_view bytes);
 
   int in_fd_, out_fd_;
@@ -151,11 +152,18 @@ class TerminalBackend final : public pc::Backend {
   // The notice about a terminal too small for the emulated screen.
   int noticed_rows_ = -1, noticed_cols_ = -1, noticed_need_ = -1;
   timespec notice_until_{};
+  // Why the last command beeped, when the terminal is the reason.
+  std::string hint_;
+  timespec hint_until_{};
+  uint16_t last_key_ = 0;
 
-  // Real time kept in step with machine time.
-  uint64_t busy_us_ = 0;
-  bool in_step_ = false;
-  timespec deadline_{};
+  // Silent busy time is paid back in real time only when it is seen: the
+  // terminal shows a screen that is then replaced. Before the first frame
+  // nothing is shown, and a tone never holds the program up.
+  bool shown_once_ = false;
+  uint64_t busy_us_ = 0;   // gathered since the screen was last looked at
+  uint64_t owed_us_ = 0;   // how long the screen shown now has been held
+  timespec hold_from_{};   // when that hold began
 
   // Bell: one ring per run of tones.
   bool any_tone_ = false;

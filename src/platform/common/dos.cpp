@@ -111,19 +111,39 @@ bool is_read_only(const std::string& name) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+// Opens `path` without blocking (a FIFO without a writer, a terminal or a
+// tape would wait for ever) and keeps the handle only when it is a regular
+// file: DOS files are files, and a device reached through a name would hang
+// or misbehave in every command that reads or writes it.
+int open_regular(const std::string& path, int flags, mode_t create_mode = 0) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create_mode);
+  if (fd < 0) return fail(from_errno());
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(kAccessDenied);
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return fail(kAccessDenied);
+  }
+  g_error = kOk;
+  return fd;
+}
+}  // namespace
+
 int open(const std::string& name, OpenMode mode) {
   std::string path = resolve(name);
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
-  if (S_ISDIR(st.st_mode)) return fail(kAccessDenied);
+  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied);
   // The read-only attribute is the missing write permission, even for root.
   if (mode != kRead && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return fail(from_errno());
-  g_error = kOk;
-  return fd;
+  return open_regular(path, flags);
 }
 
 int create(const std::string& name) {
@@ -131,11 +151,16 @@ int create(const std::string& name) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(from_errno());
-  g_error = kOk;
+  // Truncated only once it is known to be a regular file.
+  int fd = open_regular(path, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return fd;
+  if (::ftruncate(fd, 0) != 0) {
+    int code = from_errno();
+    ::close(fd);
+    return fail(code);
+  }
   return fd;
 }
 
@@ -210,7 +235,7 @@ int find_first(const std::string& pattern, uint8_t attr, FindData& fd) {
   if (slash != std::string::npos) {
     dir_part = pat.substr(0, slash);
     name_part = pat.substr(slash + 1);
-    if (dir_part.empty()) dir_part = "/";
+    if (dir_part.empty()) dir_part.push_back('/');
   }
   std::string dir = dir_part.empty() ? base_dir() : resolve(dir_part);
   if (dir.empty()) return fail(kPathNotFound);
