@@ -6,6 +6,14 @@
 #include <vector>
 
 #include "files/info.h"
+#include "files/prompt.h"
+
+// The files module's state.
+struct FilesState {
+  FilePromptState prompt;
+};
+
+extern FilesState Files;
 
 // FILE WRITE Menu
 void write_info_file();
