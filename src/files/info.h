@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "fields/fields.h"  // kDbfNameChars
 
 constexpr int16_t kInfoVersion = 109;     // written in every file
 constexpr int16_t kInfoOldestVersion = 100;
@@ -21,7 +22,6 @@ constexpr int16_t kInfoLettersSince = 105;
 constexpr int kDesignRows = 50;
 constexpr int kDesignCols = 80;
 constexpr int kInfoMaxFields = 60;
-constexpr int kDbfNameChars = 31;
 constexpr int kAliasChars = 10;
 constexpr int kTextChars = 255;
 constexpr int kInfoNameBytes = 11;  // the file keeps the first 11 bytes of a name
