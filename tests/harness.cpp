@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <cstdlib>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -38,11 +39,18 @@ Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   // The built help file also lies beside the test binary; a test without
   // help must not find it there.
   else Help.look_in_program_dir = 0;
-  // Without a help file next to the test binary, PATH is searched; keep it empty.
+  // Without a help file next to the test binary, PATH is searched; keep it
+  // empty, and give it back afterwards for the tests that start programs.
+  if (const char* path = std::getenv("PATH")) saved_path = path;
+  else had_path = false;
   setenv("PATH", "", 1);
 }
 
-Session::~Session() { pc::set_backend(nullptr); }
+Session::~Session() {
+  pc::set_backend(nullptr);
+  if (had_path) setenv("PATH", saved_path.c_str(), 1);
+  else unsetenv("PATH");
+}
 
 void Session::keys(const std::string& notation) {
   std::string error;

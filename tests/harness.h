@@ -43,6 +43,8 @@ struct Session {
   headless::Headless hl;
   TempDir dir;
   int exit_status = -1;  // set when the program ended
+  std::string saved_path;  // PATH before the session, put back after it
+  bool had_path = true;
 
   // Powers on the given adapter; the program state is reset. The help file
   // of the build is copied into the working directory unless `with_help` is false.

@@ -189,18 +189,20 @@ void finish_drag(const Drag& g) {
   rehome_on_layer1(g);
   const int cur = L().current_layer;
   const int r = Display.video.cursor_row, c = Display.video.cursor_col;
-  // A box being edited that moved gets its editing window at its new place.
-  if (cur != 0 && in_group(cur)) enter_layer(cur);
   const Layer& l = layer(cur);
-  const VideoState& v = Display.video;
-  // The cursor outside the editing window could not move within it.
-  if (r < l.top || r > l.bottom || c < l.left || c > l.right || r < v.win_top || r > v.win_bottom ||
-      c < v.win_left || c > v.win_right) {
+  if (r < l.top || r > l.bottom || c < l.left || c > l.right) {
     enter_layer(0);
     L().current_layer = 0;
   }
   pop_cursor();
   drop_cursor();
+  // A box being edited that moved takes its editing window along. The cursor
+  // stays on the corner; the first edit key steps it inside.
+  if (cur != 0 && L().current_layer == cur && in_group(cur)) {
+    push_cursor();
+    enter_layer(cur);
+    pop_cursor();
+  }
 }
 }  // namespace
 

@@ -190,6 +190,12 @@ void edit_key(uint16_t k) {
   }
 }
 
+// The edit keys that move the cursor or change the design, and typed characters.
+bool moves_or_types(uint16_t k) {
+  if (k == key::Ins || k == key::F10 || k == key::GreyPlus || k == key::GreyMinus) return false;
+  return key_in_list(kEditKeys, k) || (k & 0xFF) > 0x1F;
+}
+
 // Takes the key a menu handed back as the next key.
 void take_pushed_key() {
   Display.keys.pushed_key = 0;
@@ -205,6 +211,9 @@ void edit_step(const uint16_t* list) {
   else read_key();
   for (;;) {
     if (key_in_list(list, Display.keys.key)) return;
+    // After a drag the cursor may sit on the current box's frame, where no
+    // edit key could move it.
+    if (moves_or_types(Display.keys.key)) cursor_into_window();
     if (key_in_list(kEditKeys, Display.keys.key)) {
       Core.prev_row = V().cursor_row;
       Core.prev_col = V().cursor_col;

@@ -2,6 +2,7 @@
 #include "core/core.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
+#include "files/files.h"
 #include "help/help.h"
 
 CoreState Core;
@@ -13,6 +14,7 @@ void reset_state() {
   Fields = FieldState{};
   Boxes = BoxState{};
   Help = HelpState{};
+  Files = FilesState{};
   Core = CoreState{};
   init_menus(Ui.menu);
   init_pickers(Ui.pick);

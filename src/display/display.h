@@ -35,6 +35,9 @@ void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int o
 
 int move_cursor(int row, int col);
 int move_in_window(int row, int col);
+// Moves a cursor that lies outside the editing window (on the frame of the box
+// being edited) to the nearest position inside it, as entering the box does.
+void cursor_into_window();
 void set_cursor_vars(int row, int col);
 void push_cursor();
 int pop_cursor();

@@ -110,8 +110,10 @@ void pop_restore() {
   note_newest_popup();
 }
 
+// The mark may lie above the heap top: a save taken back at once by
+// pop_restore leaves its copy there as a snapshot to restore later.
 void restore_last() {
-  if (H().mark_after >= 0 && H().mark_after <= H().top) H().top = H().mark_after;
+  if (H().mark_after >= 0 && H().mark_after <= kHeapCells) H().top = H().mark_after;
   pop_restore();
 }
 

@@ -1,5 +1,7 @@
 // Direct video access, the cursor, the BIOS helpers, the adapter switches,
 // the speaker and the calibrated delay.
+#include <algorithm>
+
 #include "display/display.h"
 #include "platform/pc.h"
 
@@ -115,6 +117,13 @@ int move_cursor(int row, int col) {
 int move_in_window(int row, int col) {
   if (row < V().win_top || row > V().win_bottom || col < V().win_left || col > V().win_right) return 0;
   return move_cursor(row, col);
+}
+
+void cursor_into_window() {
+  if (V().win_top > V().win_bottom || V().win_left > V().win_right) return;
+  const int r = std::clamp<int>(V().cursor_row, V().win_top, V().win_bottom);
+  const int c = std::clamp<int>(V().cursor_col, V().win_left, V().win_right);
+  if (r != V().cursor_row || c != V().cursor_col) move_cursor(r, c);
 }
 
 void set_cursor_vars(int row, int col) {

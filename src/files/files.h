@@ -1,5 +1,13 @@
 // Files: the file-name prompt and every file format, the code generator.
 #pragma once
+#include "files/prompt.h"
+
+// The files module's state.
+struct FilesState {
+  FilePromptState prompt;
+};
+
+extern FilesState Files;
 
 // FILE WRITE Menu
 void write_info_file();

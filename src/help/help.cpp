@@ -26,7 +26,7 @@ int open_in(const std::string& dir) {
 }
 
 // The working directory first, then the directories of PATH in their order,
-// then the program's own directory.
+// then the program's own directory and the share directory beside it.
 int open_help_file() {
   int h = open_in("");
   if (h >= 0) return h;
@@ -47,6 +47,8 @@ int open_help_file() {
   if (H().look_in_program_dir) {
     std::string dir = dos::program_dir();
     if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
+    // An installed program (PREFIX/bin) keeps its help in PREFIX/share/solkaver.
+    if (!dir.empty() && (h = open_in(dir + "/../share/solkaver")) >= 0) return h;
   }
   return -1;
 }

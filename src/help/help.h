@@ -12,7 +12,8 @@ struct HelpState {
   uint8_t save_buffer[kHelpSaveBytes] = {};
   int16_t save_reserved = 0;
   // After the working directory and PATH, the help file is looked for beside
-  // the program itself (an installed program started from anywhere).
+  // the program itself and in ../share/solkaver from there (an installed
+  // program started from anywhere).
   int16_t look_in_program_dir = 1;
 };
 

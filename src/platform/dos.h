@@ -37,6 +37,19 @@ int remove(const std::string& name);               // 0, or -1
 int rename(const std::string& from, const std::string& to);  // 0, or -1
 bool is_read_only(const std::string& name);
 
+// Only regular files are opened or created: a directory, FIFO or device is
+// refused (kAccessDenied) without waiting on it.
+
+// Fault injection for tests of the callers' error paths: after `bytes` more
+// bytes the writes fail as on a full disk (a short count, then -1); the next
+// `closes` calls of close report an error (the file is closed all the same);
+// the next `creates` calls of create fail. -1 / 0 switch them off;
+// reset_faults switches everything off.
+void fail_writes_after(long bytes);
+void fail_closes(int closes);
+void fail_creates(int creates);
+void reset_faults();
+
 struct FindData {
   char name[13] = {};   // 8.3 name as found (upper-cased as DOS shows it)
   uint8_t attr = 0;

@@ -179,6 +179,10 @@ class TerminalBackend final : public pc::Backend {
   // The notice about a terminal too small for the emulated screen.
   int noticed_rows_ = -1, noticed_cols_ = -1, noticed_need_ = -1;
   timespec notice_until_{};
+  // Why the last command beeped, when the terminal is the reason.
+  std::string hint_;
+  timespec hint_until_{};
+  uint16_t last_key_ = 0;
 
   // Silent busy time is paid back in real time only when it is seen: the
   // terminal shows a screen that is then replaced. Before the first frame

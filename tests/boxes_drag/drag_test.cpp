@@ -88,6 +88,44 @@ TEST_F(Drag, JumpKeys) {
   }
 }
 
+// At each edge of the screen, on every height the screen can have: the jump
+// key reaches the edge, one step back and one towards it are taken, the next
+// step is refused.
+TEST_F(Drag, EveryEdgeRefusesTheStepPastIt) {
+  struct {
+    pc::Adapter adapter;
+    int rows;
+  } screens[] = {{pc::Adapter::VGA, 25}, {pc::Adapter::EGA, 43}, {pc::Adapter::VGA, 50}};
+  for (auto& sc : screens) {
+    const int last = sc.rows - 1;
+    struct {
+      const char *jump, *back, *towards;
+      Rect want;
+    } edges[] = {{"<Home>", "<Right>", "<Left>", {5, 0, 8, 9}},
+                 {"<End>", "<Left>", "<Right>", {5, 70, 8, 79}},
+                 {"<PgUp>", "<Down>", "<Up>", {0, 20, 3, 29}},
+                 {"<PgDn>", "<Up>", "<Down>", {last - 3, 20, last, 29}}};
+    for (auto& e : edges) {
+      SCOPED_TRACE(testing::Message() << sc.rows << " rows " << e.jump);
+      Session t(sc.adapter, sc.rows);
+      t.start();
+      ASSERT_EQ(Display.video.rows, sc.rows);
+      make_box(5, 20, 8, 29);
+      move_cursor(5, 20);
+      t.more(std::string("<F3>") + e.jump + e.back + e.towards + "<Enter>");
+      EXPECT_EQ(t.beeps(), 0);
+      EXPECT_EQ(rect(1), e.want);
+      t.more(std::string("<F3>") + e.towards + "<Enter>");
+      EXPECT_EQ(t.beeps(), 1);
+      EXPECT_EQ(rect(1), e.want);
+      EXPECT_EQ(t.ch(e.want.bottom, e.want.right), 0xD9);  // ┘
+      EXPECT_EQ(t.cursor_row(), e.want.top);
+      EXPECT_EQ(t.cursor_col(), e.want.left);
+      EXPECT_TRUE(consistent());
+    }
+  }
+}
+
 TEST_F(Drag, DragAllMovesEveryLayerEachStoppingOnItsOwn) {
   make_box(5, 5, 8, 15, 0, 0x1F);
   make_box(12, 0, 14, 10, 1, 0x2F);

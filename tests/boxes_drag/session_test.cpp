@@ -130,27 +130,66 @@ TEST_F(Sessions, ALoneFieldRestackedAndCancelledStaysWithItsBox) {
   }
 }
 
-// The cursor ends on the dragged box's corner, outside the box's editing
-// window: the cursor keys must still move it and typing must not go into the
-// box's border.
-TEST_F(Sessions, DraggingTheBoxBeingEditedLeavesTheCursorFree) {
+// Dragging the box being edited keeps it current, its editing window moved
+// with it. The cursor ends on its corner; the cursor keys and typing then work
+// as right after entering the box there, never writing into its border.
+TEST_F(Sessions, DraggingTheBoxBeingEditedKeepsItCurrent) {
   struct {
     const char* keys;
-    int row, col;  // where the drag leaves the corner
-  } cases[] = {{"<Right><Right><Right><Right><Right><Right><Right><Right><Enter>", 4, 18},
-               {"<Down><Enter>", 5, 10}};
+    int row, col;      // the corner after the drag
+    const char* then;  // keys typed next
+    int typed_row, typed_col;
+  } cases[] = {
+      {"<Right><Right><Right><Right><Right><Right><Right><Right><Enter>", 4, 18, "<Down><Right>x", 6, 20},
+      {"<Down><Enter>", 5, 10, "<Down><Right>x", 7, 12},
+      {"<Enter>", 4, 10, "x", 5, 11},
+      {"<Right><Enter>", 4, 11, "<End>x", 5, 30},
+      {"<Down><Down><Enter>", 6, 10, "<PgDn><Right>x", 11, 12},
+  };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.keys);
     step(s, 20, 0, "<Alt-Z>Y");
     make_box(4, 10, 10, 30);
     step(s, 6, 12, std::string("<Grey+><F3>") + c.keys);
     ASSERT_EQ(s.cursor_row(), c.row);
     ASSERT_EQ(s.cursor_col(), c.col);
-    EXPECT_EQ(Display.lay.current_layer, 0);
-    step(s, c.row, c.col, "<Down><Right>x");
-    EXPECT_EQ(s.cursor_row(), c.row + 1);
-    EXPECT_EQ(s.cursor_col(), c.col + 2);
+    EXPECT_EQ(Display.lay.current_layer, 1);
+    EXPECT_EQ(Display.video.win_top, c.row + 1);
+    EXPECT_EQ(Display.video.win_left, c.col + 1);
+    EXPECT_EQ(Display.video.win_bottom, c.row + 5);
+    EXPECT_EQ(Display.video.win_right, c.col + 19);
+    // Once more with the next keys in the same command wait (re-entering the
+    // main loop would make the background current).
+    step(s, 20, 0, "<Alt-Z>Y");
+    make_box(4, 10, 10, 30);
+    const int beeps = s.beeps();
+    step(s, 6, 12, std::string("<Grey+><F3>") + c.keys + c.then);
+    EXPECT_EQ(s.beeps(), beeps);
+    EXPECT_EQ(s.ch(c.typed_row, c.typed_col), 'x');
+    EXPECT_EQ(layer_char(1, c.typed_row, c.typed_col), 'x');
     EXPECT_EQ(layer_char(1, c.row, c.col), 0xDA);
+    EXPECT_EQ(s.ch(c.row, c.col), 0xDA);
   }
+}
+
+// Dragging another box: the box being edited stays current while the dragged
+// box's corner lies in its rectangle; elsewhere the background becomes current.
+TEST_F(Sessions, DraggingAnotherBoxKeepsTheEditedOneWhileTheCursorIsInIt) {
+  step(s, 20, 0, "<Alt-Z>Y");
+  make_box(2, 2, 20, 60);
+  make_box(5, 5, 8, 15);
+  // Box 2's corner moves to (5, 6), inside box 1: box 1 stays current.
+  step(s, 12, 12, "<Grey+><Up><Up><Up><Up><Up><Up><Left><Left><Left><Left><Left><Left><F3><Right><Enter>");
+  EXPECT_EQ(s.cursor_row(), 5);
+  EXPECT_EQ(s.cursor_col(), 6);
+  EXPECT_EQ(Display.lay.current_layer, 1);
+  // Box 1 current, cursor on box 2, which moves out of box 1's rectangle.
+  step(s, 20, 0, "<Alt-Z>Y");
+  make_box(2, 2, 20, 60);
+  make_box(5, 5, 8, 15);
+  step(s, 12, 12, "<Grey+><Up><Up><Up><Up><Up><Up><Left><Left><Left><Left><Left><Left><F3><End><Enter>");
+  EXPECT_EQ(s.cursor_col(), 69);
+  EXPECT_EQ(Display.lay.current_layer, 0);
 }
 
 // Seven boxes of a whole screen each pass the heap limit: the newest goes again.

@@ -52,6 +52,16 @@ TEST_F(Heap, RestoreLastDropsLaterPushes) {
   EXPECT_EQ(Display.heap.top, 25 * 80);
 }
 
+TEST_F(Heap, RestoreLastBringsBackASnapshotAlreadyPopped) {
+  std::string before = screen();
+  ASSERT_EQ(save_rect(0, 0, 1, 79, 4), 1);
+  pop_restore();
+  write_string_at(1, 0, "over the design", 0x0F);
+  restore_last();
+  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(Display.heap.top, 25 * 80);
+}
+
 TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
   s.keys("x");
   Display.heap.top = kHeapCells - 50;

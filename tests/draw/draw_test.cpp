@@ -88,6 +88,31 @@ TEST(JoinTable, CentreAndFourNeighbours) {
   }
 }
 
+// Every code as the neighbour above, below, left and right: a vertical
+// neighbour counts by the stroke it has towards the Cell, a horizontal one only
+// when it is a plain line.
+TEST(JoinTable, EveryCodeAsANeighbour) {
+  const std::string single_down = "\xB3\xDA\xC2\xBF\xC3\xC5\xB4\xD8\xD5\xD1\xB8\xC6\xB5";
+  const std::string single_up = "\xB3\xC0\xC1\xD9\xC3\xC5\xB4\xD8\xD4\xCF\xBE\xC6\xB5";
+  const std::string double_down = "\xBA\xC9\xCB\xBB\xCC\xCE\xB9\xD7\xD6\xD2\xB7\xC7\xB6";
+  const std::string double_up = "\xBA\xC8\xCA\xBC\xCC\xCE\xB9\xD7\xD3\xD0\xBD\xC7\xB6";
+  auto in = [](const std::string& set, int x) { return set.find(char(x)) != std::string::npos; };
+  for (int x = 0; x < 256; x++) {
+    const uint8_t n = uint8_t(x);
+    SCOPED_TRACE(testing::Message() << std::hex << x);
+    // Above, with a horizontal line through the centre and nothing below.
+    EXPECT_EQ(join_char(n, B, B, B, H1), in(single_down, x) ? 0xC1 : in(double_down, x) ? 0xD0 : H1);  // ┴ ╨
+    // Below, nothing above.
+    EXPECT_EQ(join_char(B, B, B, n, H1), in(single_up, x) ? 0xC2 : in(double_up, x) ? 0xD2 : H1);  // ┬ ╥
+    // Below a line from above: does the line go on?
+    EXPECT_EQ(join_char(V1, B, B, n, H2), in(single_up, x) ? 0xD8 : 0xCF);  // ╪ ╧
+    EXPECT_EQ(join_char(V2, B, B, n, H1), in(single_up, x) ? 0xC2 : in(double_up, x) ? 0xD7 : 0xD0);  // ┬ ╫ ╨
+    // Left and right.
+    EXPECT_EQ(join_char(V1, n, B, V1, 'c'), n == H1 ? 0xB4 : n == H2 ? 0xB5 : 0xB3);  // ┤ ╡ │
+    EXPECT_EQ(join_char(V2, B, n, B, 'c'), n == H1 ? 0xD3 : n == H2 ? 0xC8 : 'c');    // ╙ ╚
+  }
+}
+
 TEST(Drawing, SingleLineToTheRightLeavesTheRestingCellEmpty) {
   Session s;
   s.run(go(5, 10) + "<Ctrl-S><Right><Right><Right>");
@@ -133,6 +158,49 @@ TEST(Drawing, Crossings) {
     EXPECT_EQ(s.ch(6, 20), c.expected);
     EXPECT_EQ(layer_char(0, 6, 20), c.expected);
     EXPECT_EQ(s.ch(6, 19), c.horizontal[6] == 'S' ? H1 : H2);
+  }
+  // The other way round: a horizontal line along row 6 from column 17, then a
+  // vertical one drawn upwards through it from row 8. The crossing Cell gets
+  // its line above only when the next Up refits it from behind.
+  const Case upwards[] = {
+      {"<Ctrl-S>", "<Ctrl-S>", 0xC5},  // ┼
+      {"<Ctrl-D>", "<Ctrl-S>", 0xD7},  // ╫
+      {"<Ctrl-D>", "<Ctrl-D>", 0xCE},  // ╬
+      {"<Ctrl-S>", "<Ctrl-D>", 0xD8},  // ╪
+  };
+  for (const Case& c : upwards) {
+    SCOPED_TRACE(std::string("upwards ") + c.vertical + c.horizontal);
+    Session s;
+    s.run(go(6, 17) + c.horizontal + repeat("<Right>", 6) + "<Ctrl-Q><Down><Down><Left><Left><Left><Alt-A>" +
+          c.vertical + repeat("<Up>", 5));
+    EXPECT_EQ(s.ch(6, 20), c.expected);
+    EXPECT_EQ(layer_char(0, 6, 20), c.expected);
+    EXPECT_EQ(s.cursor_row(), 3);
+  }
+}
+
+TEST(Drawing, CornersCompleteOnTheSecondStepInEveryDirection) {
+  struct Case {
+    int row, col;  // start
+    const char* keys;
+    int corner_row, corner_col;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {5, 10, "<Ctrl-S><Right><Down><Down>", 5, 11, 0xBF},    // ┐
+      {6, 10, "<Ctrl-S><Right><Up><Up>", 6, 11, 0xD9},        // ┘
+      {5, 11, "<Ctrl-S><Down><Left><Left>", 6, 11, 0xD9},     // ┘
+      {5, 10, "<Ctrl-S><Down><Right><Right>", 6, 10, 0xC0},   // └
+      {6, 11, "<Ctrl-D><Left><Up><Up>", 6, 10, 0xC8},         // ╚
+      {5, 11, "<Ctrl-D><Down><Left><Left>", 6, 11, 0xBC},     // ╝
+      {6, 10, "<Ctrl-D><Up><Right><Right>", 5, 10, 0xC9},     // ╔
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Session s;
+    s.run(go(c.row, c.col) + "<Alt-A>" + c.keys);
+    EXPECT_EQ(s.ch(c.corner_row, c.corner_col), c.expected);
+    EXPECT_EQ(layer_char(0, c.corner_row, c.corner_col), c.expected);
   }
 }
 
@@ -257,4 +325,15 @@ TEST(Drawing, MakeAllLinesJoinChangesTheScreenOnly) {
   repaint_rect(0, 0, 24, 79);
   EXPECT_EQ(s.ch(3, 10), H1);
   EXPECT_EQ(s.ch(7, 10), V1);
+
+  // A square in the bottom right corner: the last row and the last column
+  // are joined too.
+  move_cursor(20, 70);
+  s.more("<Ctrl-S>" + repeat("<Right>", 9) + repeat("<Down>", 4) + repeat("<Left>", 9) + repeat("<Up>", 4) +
+         "<Ctrl-Q><Alt-J>");
+  EXPECT_EQ(s.ch(20, 70), 0xC2);  // ┬
+  EXPECT_EQ(s.ch(20, 79), 0xBF);  // ┐
+  EXPECT_EQ(s.ch(24, 70), 0xC0);  // └
+  EXPECT_EQ(s.ch(24, 79), 0xC1);  // ┴
+  EXPECT_EQ(s.ch(22, 79), V1);
 }

@@ -156,6 +156,11 @@ TEST_F(PlaceField, MakesALayerOwnedByTheBoxThatHoldsIt) {
   EXPECT_EQ(field_layer("EDGE"), 1);
   EXPECT_EQ(field_layer("BACK"), 2);
   EXPECT_EQ(field_layer("FIRST"), 4);
+  // The last Cell on the right border: outside; one column further in: inside.
+  make_field("RIM", 10, 47, 4);
+  EXPECT_EQ(def(field_layer("RIM")).owner, 0);
+  make_field("NEAR", 11, 46, 4);
+  EXPECT_EQ(def(field_layer("NEAR")).owner, field_layer("FIRST") - 1);
 }
 
 TEST_F(PlaceField, RefusedWhenATableIsFullOrTheFieldLeavesTheScreen) {

@@ -74,6 +74,14 @@ TEST(HelpFile, IsOneScreenWhoseFirst25RowsAreACompleteHelp) {
     for (int c = 0; c < 80; c++) EXPECT_LT(built_help()[size_t(r * 80 + c) * 2 + 1], 0x80) << "no blinking";
 }
 
+TEST(HelpFile, FooterSaysHowHelpClosesAndHowToTypeTheGreyKeys) {
+  std::string footer = help_text(23, 23);
+  EXPECT_NE(footer.find("Any key (Esc too) closes help"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("Alt-="), std::string::npos) << footer;
+  EXPECT_NE(footer.find("Alt--"), std::string::npos) << footer;
+  EXPECT_EQ(footer.find("exits"), std::string::npos) << "Esc in the help only closes it";
+}
+
 TEST(Help, F1ShowsTheFirst25RowsWithTheCursorInTheCorner) {
   Session s;
   s.run("ab<F1>");  // the keys run out while the help is up
@@ -307,6 +315,26 @@ TEST(Help, FoundThroughPath) {
     EXPECT_EQ(s.beeps(), 0) << c.name;
     expect_image_on_screen(s, built_help(), 25);
   }
+}
+
+TEST(Help, AFifoOrDeviceOfThatNameIsSkippedWithoutWaiting) {
+  // Neither found: the message, at once.
+  Session s(pc::Adapter::VGA, 25, false);
+  ASSERT_EQ(::mkfifo((s.dir.path / "solkaver.hlp").c_str(), 0666), 0);
+  s.run("");
+  EXPECT_EQ(s.row(0).substr(0, 48), "Can't open help file...press any key to continue");
+  // A real help file further along PATH is still found.
+  Session t(pc::Adapter::VGA, 25, false);
+  ASSERT_EQ(::mkfifo((t.dir.path / "solkaver.hlp").c_str(), 0666), 0);
+  fs::create_directories(t.dir.path / "dev");
+  fs::create_symlink("/dev/zero", t.dir.path / "dev" / "solkaver.hlp");
+  fs::create_directories(t.dir.path / "bin");
+  fs::copy_file(SOLKAVER_HELP_FILE, t.dir.path / "bin" / "solkaver.hlp");
+  std::string path = (t.dir.path / "dev").string() + ":" + (t.dir.path / "bin").string();
+  setenv("PATH", path.c_str(), 1);
+  t.run("<F1>");
+  EXPECT_EQ(t.beeps(), 0);
+  expect_image_on_screen(t, built_help(), 25);
 }
 
 TEST(Help, FoundBesideTheProgram) {

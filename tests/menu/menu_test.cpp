@@ -575,7 +575,7 @@ Menu make_menu(int top, int left, const MenuItem* items, int n) {
 
 TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
   const uint16_t esc[] = {key::Esc, 0};
-  for (int16_t outer : {0, 1}) {
+  for (int16_t outer : {int16_t(0), int16_t(1)}) {
     SCOPED_TRACE(outer);
     Session s;
     ASSERT_TRUE(s.run(""));

@@ -483,6 +483,162 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
   }
 }
 
+TEST_F(BackendTest, AltEOnTheSmallAdapterSaysWhyItBeeps) {
+  struct Case {
+    pc::Adapter adapter;
+    const char* hint;  // nullptr: no hint
+  } cases[] = {
+      {pc::Adapter::CGA, "43/50 lines need a terminal of 43 rows or more when SOLKAVER starts"},
+      {pc::Adapter::Mono, "43/50 lines need a colour terminal of 43 rows or more when SOLKAVER starts"},
+      {pc::Adapter::EGA, nullptr},
+  };
+  for (const Case& c : cases) {
+    pc::power_on(c.adapter);
+    Pty pty(25, 80);
+    term::TerminalBackend b(pty.slave(), pty.slave());
+    pc::set_backend(&b);
+    b.start();
+    pty.type("\x1b" "e");
+    EXPECT_EQ(b.wait_key(), 0x1200);
+    b.tone(1760, 100000);
+    pty.type("x");
+    b.wait_key();
+    std::string out = pty.take();
+    EXPECT_EQ(out.find("43/50 lines") != std::string::npos, c.hint != nullptr);
+    if (c.hint) {
+      EXPECT_NE(out.find(c.hint), std::string::npos);
+    }
+    b.stop();
+  }
+  // Another key's beep says nothing.
+  pc::power_on(pc::Adapter::CGA);
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.start();
+  pty.type("q");
+  b.wait_key();
+  b.tone(1760, 100000);
+  pty.type("x");
+  b.wait_key();
+  EXPECT_EQ(pty.take().find("43/50"), std::string::npos);
+  b.stop();
+}
+
+// A program on a pseudo-terminal in a child process, ending with status 7 on 'q'.
+pid_t start_program(int slave) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    static term::TerminalBackend b(slave, slave);
+    pc::set_backend(&b);
+    b.start();
+    for (;;)
+      if (b.wait_key() == 0x1071) b.exit_program(7);
+  }
+  return pid;
+}
+
+std::string drain(int master, int quiet_ms = 100) {
+  std::string out;
+  char buf[4096];
+  pollfd pf{master, POLLIN, 0};
+  while (poll(&pf, 1, quiet_ms) > 0) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
+  int master, slave;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  pid_t pid = start_program(slave);
+  drain(master, 300);
+  kill(pid, SIGTSTP);
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(st));
+  std::string stopped = drain(master);
+  termios during{};
+  tcgetattr(slave, &during);
+  EXPECT_EQ(during.c_lflag, before.c_lflag) << "cooked while stopped";
+  EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[?25h"), std::string::npos);
+
+  kill(pid, SIGCONT);
+  std::string back;
+  for (int i = 0; i < 50 && back.find("\x1b[?1049h") == std::string::npos; i++) back += drain(master);
+  back += drain(master);
+  EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos);
+  tcgetattr(slave, &during);
+  EXPECT_FALSE(during.c_lflag & ICANON) << "raw again";
+#ifdef HAVE_VTERM
+  VtScreen vt(25, 80);
+  vt.feed(back);
+  EXPECT_TRUE(vt.alt_screen);
+  EXPECT_GT(back.size(), 2000u) << "repainted in full";
+#endif
+  ASSERT_EQ(write(master, "q", 1), 1);
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 7);
+  close(slave);
+  close(master);
+}
+
+TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    int master, slave;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    char pidfile[] = "/tmp/solkaver-child-XXXXXX";
+    int fd = mkstemp(pidfile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    pid_t pid = fork();
+    if (pid == 0) {
+      static term::TerminalBackend b(slave, slave);
+      pc::set_backend(&b);
+      b.start();
+      // Like an interactive shell: SIGTERM and SIGINT do not end it.
+      b.run_interactive("sh", {"-c", "trap '' TERM INT; echo $$ >\"$1\"; while :; do sleep 0.02; done", "sh", pidfile});
+      _exit(99);
+    }
+    pid_t child = 0;
+    for (int i = 0; i < 500 && child <= 0; i++) {
+      FILE* f = fopen(pidfile, "r");
+      if (f) {
+        if (fscanf(f, "%d", &child) != 1) child = 0;
+        fclose(f);
+      }
+      if (child <= 0) usleep(10000);
+    }
+    ASSERT_GT(child, 0);
+    drain(master);
+    kill(pid, sig);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+    EXPECT_EQ(kill(child, 0), -1) << "the shell is gone, reaped by the program";
+    EXPECT_EQ(errno, ESRCH);
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    unlink(pidfile);
+    close(slave);
+    close(master);
+  }
+}
+
 TEST(Adapter, ChosenFromRowsAndColours) {
   struct Case {
     int rows;

@@ -64,6 +64,35 @@ TEST(Dos, FileWithoutWritePermissionIsReadOnlyEvenForRoot) {
   dos::set_working_dir("");
 }
 
+TEST(Dos, OnlyRegularFilesOpenAndNothingBlocks) {
+  TempDir d;
+  dos::set_working_dir(d.str());
+  ASSERT_EQ(::mkfifo((d.path / "pipe.prg").c_str(), 0666), 0);
+  std::filesystem::create_symlink("/dev/zero", d.path / "zero.inf");
+  std::filesystem::create_symlink("/dev/null", d.path / "null.txt");
+  write_file(d.path / "plain.txt", "keep");
+  std::filesystem::create_symlink(d.path / "plain.txt", d.path / "link.txt");
+  // A FIFO without a writer would block a plain open for ever; a device is not a file.
+  for (const char* name : {"PIPE.PRG", "zero.inf", "null.txt"}) {
+    for (dos::OpenMode mode : {dos::kRead, dos::kWrite, dos::kReadWrite}) {
+      EXPECT_EQ(dos::open(name, mode), -1) << name << " " << mode;
+      EXPECT_EQ(dos::last_error(), dos::kAccessDenied) << name;
+    }
+    EXPECT_EQ(dos::create(name), -1) << name;
+    EXPECT_EQ(dos::last_error(), dos::kAccessDenied) << name;
+  }
+  // A link to a regular file is that file; what it is read through blocks as usual.
+  int h = dos::open("LINK.TXT", dos::kRead);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read_all(h), "keep");
+  dos::close(h);
+  h = dos::create("plain.txt");
+  ASSERT_GE(h, 0);
+  dos::close(h);
+  EXPECT_EQ(std::filesystem::file_size(d.path / "plain.txt"), 0u);
+  dos::set_working_dir("");
+}
+
 TEST(Dos, RenameAndRemove) {
   TempDir d;
   dos::set_working_dir(d.str());

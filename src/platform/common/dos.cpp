@@ -16,6 +16,12 @@ namespace {
 // Platform state: the DOS error of the last call and the working directory.
 int g_error = kOk;
 std::string g_working_dir;
+// Injected faults (tests only): bytes left before writes fail, closes to fail.
+long g_write_budget = -1;
+int g_failing_closes = 0;
+int g_failing_creates = 0;
+
+constexpr int kDiskFull = kAccessDenied;  // DOS reports a full disk as a short write
 
 int fail(int code) {
   g_error = code;
@@ -111,31 +117,60 @@ bool is_read_only(const std::string& name) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+// Opens `path` without blocking (a FIFO without a writer, a terminal or a
+// tape would wait for ever) and keeps the handle only when it is a regular
+// file: DOS files are files, and a device reached through a name would hang
+// or misbehave in every command that reads or writes it.
+int open_regular(const std::string& path, int flags, mode_t create_mode = 0) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create_mode);
+  if (fd < 0) return fail(from_errno());
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(kAccessDenied);
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return fail(kAccessDenied);
+  }
+  g_error = kOk;
+  return fd;
+}
+}  // namespace
+
 int open(const std::string& name, OpenMode mode) {
   std::string path = resolve(name);
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
-  if (S_ISDIR(st.st_mode)) return fail(kAccessDenied);
+  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied);
   // The read-only attribute is the missing write permission, even for root.
   if (mode != kRead && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return fail(from_errno());
-  g_error = kOk;
-  return fd;
+  return open_regular(path, flags);
 }
 
 int create(const std::string& name) {
+  if (g_failing_creates > 0) {
+    g_failing_creates--;
+    return fail(kAccessDenied);
+  }
   std::string path = resolve(name);
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(from_errno());
-  g_error = kOk;
+  // Truncated only once it is known to be a regular file.
+  int fd = open_regular(path, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return fd;
+  if (::ftruncate(fd, 0) != 0) {
+    int code = from_errno();
+    ::close(fd);
+    return fail(code);
+  }
   return fd;
 }
 
@@ -147,12 +182,25 @@ int read(int handle, void* buf, int count) {
   return int(n);
 }
 
+void fail_writes_after(long bytes) { g_write_budget = bytes; }
+void fail_closes(int closes) { g_failing_closes = closes; }
+void fail_creates(int creates) { g_failing_creates = creates; }
+void reset_faults() {
+  g_write_budget = -1;
+  g_failing_closes = 0;
+  g_failing_creates = 0;
+}
+
 int write(int handle, const void* buf, int count) {
   if (count < 0) return fail(kAccessDenied);
   const char* p = static_cast<const char*>(buf);
   int done = 0;
   while (done < count) {
-    ssize_t n = ::write(handle, p + done, size_t(count - done));
+    size_t want = size_t(count - done);
+    if (g_write_budget == 0) return done ? done : fail(kDiskFull);
+    if (g_write_budget > 0 && want > size_t(g_write_budget)) want = size_t(g_write_budget);
+    ssize_t n = ::write(handle, p + done, want);
+    if (n > 0 && g_write_budget > 0) g_write_budget -= long(n);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return done ? done : fail(from_errno());
     done += int(n);
@@ -162,6 +210,10 @@ int write(int handle, const void* buf, int count) {
 
 int close(int handle) {
   if (::close(handle) != 0) return fail(from_errno());
+  if (g_failing_closes > 0) {
+    g_failing_closes--;
+    return fail(kDiskFull);
+  }
   return 0;
 }
 
@@ -183,23 +235,44 @@ int rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+namespace {
+// One part (name or extension) of a DOS pattern against the same part of a
+// name, as DOS compares them padded with blanks: '?' matches any character
+// or the padding, '*' everything from there on.
+bool part_match(const std::string& p, const std::string& n) {
+  for (size_t i = 0; i < std::max(p.size(), n.size()); i++) {
+    char pc = i < p.size() ? p[i] : ' ';
+    if (pc == '*') return true;
+    if (pc == '?') continue;
+    if (pc != (i < n.size() ? n[i] : ' ')) return false;
+  }
+  return true;
+}
+
+// The name part (before the first dot) and the extension of a name.
+std::pair<std::string, std::string> split_name(const std::string& s) {
+  size_t dot = s.find('.');
+  if (dot == std::string::npos) return {s, ""};
+  return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+// Whether a Linux name can stand in a DOS directory: the 8.3 form, ASCII
+// without the characters DOS reserves.
+bool dos_8_3(const std::string& n) {
+  auto [base, ext] = split_name(n);
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+  for (unsigned char c : n)
+    if (c <= ' ' || c >= 0x7F || std::strchr("\"*+,/:;<=>?[\\]|", c)) return false;
+  return true;
+}
+}  // namespace
+
 bool wildcard_match(const std::string& pattern, const std::string& name) {
   std::string p = upper(pattern), n = upper(name);
-  // "*.*" is every name, with or without an extension.
-  if (p == "*.*" || p == "*") return true;
-  // Plain glob matching; a trailing ".*" also matches a name without a dot.
-  if (p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0 && n.find('.') == std::string::npos &&
-      wildcard_match(p.substr(0, p.size() - 2), n))
-    return true;
-  size_t pi = 0, ni = 0, star = std::string::npos, mark = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) { pi++; ni++; }
-    else if (pi < p.size() && p[pi] == '*') { star = pi++; mark = ni; }
-    else if (star != std::string::npos) { pi = star + 1; ni = ++mark; }
-    else return false;
-  }
-  while (pi < p.size() && p[pi] == '*') pi++;
-  return pi == p.size();
+  if (p == "*") return true;
+  auto [pbase, pext] = split_name(p);
+  auto [nbase, next] = split_name(n);
+  return part_match(pbase, nbase) && part_match(pext, next);
 }
 
 int find_first(const std::string& pattern, uint8_t attr, FindData& fd) {
@@ -210,7 +283,7 @@ int find_first(const std::string& pattern, uint8_t attr, FindData& fd) {
   if (slash != std::string::npos) {
     dir_part = pat.substr(0, slash);
     name_part = pat.substr(slash + 1);
-    if (dir_part.empty()) dir_part = "/";
+    if (dir_part.empty()) dir_part.push_back('/');
   }
   std::string dir = dir_part.empty() ? base_dir() : resolve(dir_part);
   if (dir.empty()) return fail(kPathNotFound);
@@ -220,8 +293,7 @@ int find_first(const std::string& pattern, uint8_t attr, FindData& fd) {
   std::vector<Entry> found;
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n.empty() || n[0] == '.' || n.size() > 12) continue;
-    if (!wildcard_match(name_part, n)) continue;
+    if (!dos_8_3(n) || !wildcard_match(name_part, n)) continue;
     struct stat st;
     if (::stat((dir + "/" + n).c_str(), &st) != 0) continue;
     uint8_t a = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
@@ -232,6 +304,9 @@ int find_first(const std::string& pattern, uint8_t attr, FindData& fd) {
   }
   ::closedir(d);
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  // Names that differ only in case are one name to DOS: it is listed once.
+  found.erase(std::unique(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+              found.end());
   for (auto& e : found) {
     fd.matches.push_back(e.name);
     fd.attrs.push_back(e.attr);

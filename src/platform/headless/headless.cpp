@@ -41,8 +41,9 @@ const std::map<std::string, uint16_t>& named_keys() {
         {"Ctrl-Home", 0x7700}, {"Ctrl-PgUp", 0x8400}, {"Ctrl-PgDn", 0x7600}, {"Space", 0x3920},
     };
     for (int i = 1; i <= 10; i++) {
-      m["F" + std::to_string(i)] = uint16_t((0x3A + i) << 8);
-      m["Alt-F" + std::to_string(i)] = uint16_t((0x67 + i) << 8);
+      std::string n = std::to_string(i);
+      m[std::string("F").append(n)] = uint16_t((0x3A + i) << 8);
+      m[std::string("Alt-F").append(n)] = uint16_t((0x67 + i) << 8);
     }
     for (char c = 'A'; c <= 'Z'; c++) {
       uint16_t scan = pc::key_for_char(uint8_t(c)) & 0xFF00;

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <string>
 
@@ -50,6 +51,11 @@ constexpr uint64_t kLookChunkUs = 2000;
 constexpr uint64_t kMaxHoldUs = 5'000'000;
 // How long the notice about a small terminal stays.
 constexpr int64_t kNoticeNs = 3'000'000'000;
+// Alt-E asks for 43/50 lines, which the adapter chosen for a small or
+// colourless terminal does not have: it beeps, and the notice says why.
+constexpr uint16_t kAltEKey = 0x1200;
+constexpr char kNoLinesSmall[] = "43/50 lines need a terminal of 43 rows or more when SOLKAVER starts";
+constexpr char kNoLinesMono[] = "43/50 lines need a colour terminal of 43 rows or more when SOLKAVER starts";
 
 const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 constexpr size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
@@ -57,11 +63,17 @@ constexpr size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 // What the signal handlers need, so it is kept where they can reach it
 // without locks or allocation.
 volatile sig_atomic_t g_active = 0;  // the terminal is in the program's modes
+volatile sig_atomic_t g_take_back = 0;  // stopped while in them: take the terminal back on SIGCONT
+volatile pid_t g_child = 0;             // the interactive program running, 0 for none
 int g_in_fd = -1, g_out_fd = -1;
 termios g_saved;
 bool g_have_saved = false;
 int g_pipe[2] = {-1, -1};  // signals to the main loop: 'w' resize, 'c' continued
-struct sigaction g_old_fatal[kFatalCount], g_old_winch, g_old_cont;
+struct sigaction g_old_fatal[kFatalCount], g_old_winch, g_old_cont, g_old_tstp;
+
+// How long a child asked to end on a fatal signal may take before it is killed.
+constexpr int64_t kChildGraceNs = 2'000'000'000;
+constexpr long kChildPollNs = 10'000'000;
 std::terminate_handler g_old_terminate = nullptr;
 
 void write_raw(int fd, const char* p, size_t n) {
@@ -89,11 +101,64 @@ void restore_now() {
   if (g_have_saved) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
 }
 
+// Async-signal-safe. An interactive shell ignores SIGTERM and SIGINT, so
+// the child (and the process group it may have made its own) gets SIGHUP, as
+// from a terminal that went away; one that does not end in time is killed.
+// Left running, it would go on reading the terminal beside the parent's shell.
+void end_child() {
+  pid_t child = g_child;
+  if (child <= 0) return;
+  ::kill(-child, SIGHUP);
+  ::kill(child, SIGHUP);
+  ::kill(-child, SIGCONT);
+  ::kill(child, SIGCONT);
+  timespec step{0, kChildPollNs};
+  for (int64_t waited = 0;; waited += kChildPollNs) {
+    int st;
+    pid_t w = ::waitpid(child, &st, WNOHANG);
+    if (w == child || (w < 0 && errno != EINTR)) break;
+    if (waited >= kChildGraceNs) {
+      ::kill(-child, SIGKILL);
+      ::kill(child, SIGKILL);
+      while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    ::nanosleep(&step, nullptr);
+  }
+  g_child = 0;
+  // The shell had the terminal in its own modes; put back what the program found.
+  if (g_have_saved && ::tcgetpgrp(g_in_fd) == ::getpgrp()) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+}
+
 void on_fatal_signal(int sig) {
   int saved = errno;
+  end_child();
   restore_now();
   errno = saved;
   raise(sig);  // the handler was reset to the default on entry
+}
+
+// A stop from outside (Ctrl-Z is a key in raw mode, so kill -TSTP or a job
+// control stop): the terminal is put back first, and taken back on SIGCONT.
+void on_stop_signal(int sig) {
+  int saved = errno;
+  if (g_active) {
+    restore_now();
+    g_take_back = 1;
+  }
+  struct sigaction dfl{}, mine{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &mine);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigaction(sig, &mine, nullptr);
+  errno = saved;
 }
 
 void on_notify_signal(int sig) {
@@ -159,6 +224,11 @@ void TerminalBackend::start() {
   sigemptyset(&notify.sa_mask);
   sigaction(SIGWINCH, &notify, &g_old_winch);
   sigaction(SIGCONT, &notify, &g_old_cont);
+  struct sigaction stop_action{};
+  stop_action.sa_handler = on_stop_signal;
+  stop_action.sa_flags = SA_RESTART;
+  sigemptyset(&stop_action.sa_mask);
+  sigaction(SIGTSTP, &stop_action, &g_old_tstp);
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
   g_old_terminate = std::set_terminate(on_terminate);
@@ -176,6 +246,8 @@ void TerminalBackend::stop() {
   for (size_t i = 0; i < kFatalCount; i++) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
   sigaction(SIGWINCH, &g_old_winch, nullptr);
   sigaction(SIGCONT, &g_old_cont, nullptr);
+  sigaction(SIGTSTP, &g_old_tstp, nullptr);
+  g_take_back = 0;
   for (int& fd : g_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -216,13 +288,25 @@ void TerminalBackend::handle_signals() {
   while ((n = ::read(g_pipe[0], buf, sizeof buf)) > 0) {
     for (ssize_t i = 0; i < n; i++) (buf[i] == 'w' ? resized : continued) = true;
   }
-  if (continued && g_active) enter_terminal();  // whoever stopped us may have reset the terminal
+  // Whoever stopped us may have reset the terminal; a stop that put it back
+  // is undone here.
+  if (continued && (g_active || g_take_back)) {
+    g_take_back = 0;
+    enter_terminal();
+  }
   if (resized || continued) query_size();
 }
 
 void TerminalBackend::update_notice() {
   const pc::Machine& m = pc::machine();
   int rows = renderer_.rows(), cols = renderer_.cols();
+  if (!hint_.empty()) {
+    if (ns_between(now_mono(), hint_until_) > 0) {
+      renderer_.set_notice(hint_);
+      return;
+    }
+    hint_.clear();
+  }
   if (rows >= m.rows && cols >= pc::kCols) {
     renderer_.set_notice("");
     noticed_rows_ = noticed_cols_ = noticed_need_ = -1;
@@ -279,8 +363,10 @@ uint16_t TerminalBackend::wait_key() {
     timespec now = now_mono();
     int timeout_ms = -1;
     if (!input_.empty()) timeout_ms = int(std::max<int64_t>(0, esc_wait_ns - ns_between(input_at_, now)) / 1'000'000) + 1;
-    if (noticed_rows_ >= 0 && ns_between(now, notice_until_) > 0) {
-      int until_ms = int(ns_between(now, notice_until_) / 1'000'000) + 1;
+    for (const timespec* until : {&notice_until_, &hint_until_}) {
+      bool pending = until == &hint_until_ ? !hint_.empty() : noticed_rows_ >= 0;
+      if (!pending || ns_between(now, *until) <= 0) continue;
+      int until_ms = int(ns_between(now, *until) / 1'000'000) + 1;
       timeout_ms = timeout_ms < 0 ? until_ms : std::min(timeout_ms, until_ms);
     }
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
@@ -308,6 +394,7 @@ uint16_t TerminalBackend::key_arrived(uint16_t key) {
   // terminal is held from here on.
   busy_us_ = owed_us_ = 0;
   hold_from_ = now_mono();
+  last_key_ = key;
   return key;
 }
 
@@ -337,6 +424,11 @@ void TerminalBackend::note_tone_start(uint64_t start_us) {
 }
 
 void TerminalBackend::tone(int, uint64_t us) {
+  pc::Adapter adapter = pc::machine().adapter;
+  if (last_key_ == kAltEKey && (adapter == pc::Adapter::CGA || adapter == pc::Adapter::Mono)) {
+    hint_ = adapter == pc::Adapter::Mono ? kNoLinesMono : kNoLinesSmall;
+    hint_until_ = add_ns(now_mono(), kNoticeNs);
+  }
   uint64_t now = pc::machine().clock_us;
   note_tone_start(now >= us ? now - us : 0);
   any_tone_ = true;
@@ -366,15 +458,26 @@ int TerminalBackend::run_interactive(const std::string& program, const std::vect
   int status = -1;
   int report[2];  // carries errno from a failed exec; closes by itself on success
   if (pipe2(report, O_CLOEXEC) == 0) {
+    // The child is known to the signal handlers before it exists, so that a
+    // fatal signal in between cannot leave it behind.
+    sigset_t block, old_mask;
+    sigfillset(&block);
+    sigprocmask(SIG_BLOCK, &block, &old_mask);
     pid_t pid = fork();
+    if (pid > 0) g_child = pid;
     if (pid == 0) {
       ::close(report[0]);
       for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+      signal(SIGTSTP, SIG_DFL);
+      signal(SIGCONT, SIG_DFL);
+      signal(SIGWINCH, SIG_DFL);
+      sigprocmask(SIG_SETMASK, &old_mask, nullptr);
       execvp(argv[0], argv.data());
       int e = errno;
       (void)::write(report[1], &e, sizeof e);
       _exit(127);
     }
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     ::close(report[1]);
     if (pid > 0) {
       int e = 0;
@@ -385,6 +488,7 @@ int TerminalBackend::run_interactive(const std::string& program, const std::vect
       pid_t w;
       while ((w = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
       }
+      g_child = 0;
       if (got == ssize_t(sizeof e) || w != pid) status = -1;
       else if (WIFEXITED(st)) status = WEXITSTATUS(st);
       else if (WIFSIGNALED(st)) status = 128 + WTERMSIG(st);

@@ -1,0 +1,347 @@
+// The file-name prompt, the directory list, the backup and the checked save.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "boxes_shape/box_checks.h"
+#include "files/files.h"
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The screen at one key wait.
+struct Seen {
+  std::vector<std::string> rows;  // UTF-8 text
+  std::string attrs;              // two hex digits per Cell, rows after each other
+  int cursor_row = 0, cursor_col = 0;
+  std::string row(int r) const { return rows[size_t(r)]; }
+  // 13 characters of a directory-list row (inside the frame; ASCII names).
+  std::string list(int r) const { return rows[size_t(r)].substr(3, 13); }
+  int attr(int r, int c) const { return std::stoi(attrs.substr(size_t(r * 160 + c * 2), 2), nullptr, 16); }
+};
+
+// Keeps the screen of every key wait.
+struct Recorder : headless::Headless {
+  std::vector<Seen> seen;
+  uint16_t wait_key() override {
+    Seen v;
+    std::string text = headless::screen_text();
+    for (size_t p = 0; p < text.size();) {
+      size_t nl = text.find('\n', p);
+      v.rows.push_back(text.substr(p, nl - p));
+      p = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    std::string a = headless::screen_attrs();
+    a.erase(std::remove(a.begin(), a.end(), '\n'), a.end());
+    v.attrs = a;
+    v.cursor_row = pc::machine().cursor_row;
+    v.cursor_col = pc::machine().cursor_col;
+    seen.push_back(v);
+    return Headless::wait_key();
+  }
+};
+
+struct Prompt : ::testing::Test {
+  Session s;
+  Recorder rec;
+  void SetUp() override {
+    dos::reset_faults();
+    pc::set_backend(&rec);
+    start_at(s, 12, 40);
+  }
+  void TearDown() override { dos::reset_faults(); }
+
+  void keys(const std::string& notation) {
+    std::string error;
+    if (!headless::parse_keys(notation, rec.keys, error)) ADD_FAILURE() << error;
+  }
+  int beeps() const { return rec.beeps(); }
+  // Whether row 1 began with `text` at some key wait.
+  bool seen_on_row1(const std::string& text) const {
+    for (auto& v : rec.seen)
+      if (v.row(1).compare(0, text.size(), text) == 0) return true;
+    return false;
+  }
+
+  void put(const std::string& file, const std::string& text) {
+    std::ofstream(s.dir.path / file, std::ios::binary) << text;
+  }
+  std::string get(const std::string& file) {
+    std::ifstream in(s.dir.path / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& file) { return fs::exists(s.dir.path / file); }
+
+  // Runs one prompt with the given keys; they must end it.
+  int ask(const std::string& notation, const char* prompt, const char* ext, int writing, ListPos& pos,
+          char* name = Files.prompt.current_name) {
+    rec.seen.clear();
+    keys(notation);
+    try {
+      return ask_file_name(name, prompt, ext, writing, pos);
+    } catch (const headless::KeysExhausted&) {
+      ADD_FAILURE() << "the keys ran out: " << notation;
+      return -1;
+    }
+  }
+  int save(const std::string& keys, const char* ext = "PRG") {
+    return ask(keys, "PRG file to write: ", ext, 1, Files.prompt.prg_save);
+  }
+  int load(const std::string& keys, const char* ext = "INF") {
+    return ask(keys, "Info file name to load: ", ext, 0, Files.prompt.info_load);
+  }
+  int save_text(const std::string& keys, const std::string& data) {
+    int r = save(keys);
+    if (r != 1) return r;
+    return finish_save(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  }
+  std::string load_text() {
+    std::vector<uint8_t> data;
+    EXPECT_EQ(read_whole_file(data), 1);
+    return std::string(data.begin(), data.end());
+  }
+};
+
+const std::string kFrameBottom = "╘═════════════╛";
+}  // namespace
+
+TEST_F(Prompt, FirstSaveOffersTheWildcardAndEnterOpensTheList) {
+  Snapshot before = Snapshot::take();
+  const int b = beeps();
+  EXPECT_EQ(save("<Enter><Esc>"), 0);
+  ASSERT_EQ(rec.seen.size(), 2u);
+  const Seen& prompt = rec.seen[0];
+  EXPECT_EQ(prompt.row(0), "PRG file to write: *.PRG" + std::string(80 - 24, ' '));
+  EXPECT_EQ(prompt.row(1), std::string(80, ' '));
+  EXPECT_EQ(prompt.attr(0, 0), 0x0F);
+  EXPECT_EQ(prompt.attr(0, 19), 0x70);  // the editable field
+  EXPECT_EQ(prompt.attr(0, 79), 0x70);
+  EXPECT_EQ(prompt.cursor_row, 0);
+  EXPECT_EQ(prompt.cursor_col, 19);
+  // An empty directory: the list holds "new name/wc" alone, just tall enough.
+  const Seen& list = rec.seen[1];
+  EXPECT_EQ(list.list(1), "new name/wc  ");
+  EXPECT_EQ(list.row(2).substr(0, kFrameBottom.size()), kFrameBottom);
+  EXPECT_EQ(list.attr(1, 1), 0x70);
+  EXPECT_STREQ(Files.prompt.current_name, "*.PRG");
+  EXPECT_EQ(beeps(), b + 1);
+  expect_same(before, Snapshot::take());
+  EXPECT_EQ(s.cursor_row(), 12);
+  EXPECT_EQ(s.cursor_col(), 40);
+  EXPECT_FALSE(s.cursor_hidden());
+  // Esc on a plain name, and an emptied name, cancel with a beep.
+  EXPECT_EQ(save("<Ctrl-Y>FOO<Esc>"), 0);
+  EXPECT_EQ(save("<Ctrl-Y><Enter>"), 0);
+  EXPECT_EQ(beeps(), b + 3);
+  EXPECT_FALSE(exists("FOO.PRG"));
+  expect_same(before, Snapshot::take());
+}
+
+TEST_F(Prompt, TypedNamesGetTheDefaultExtension) {
+  struct {
+    const char* keys;
+    const char* file;
+  } cases[] = {
+      {"foo<Enter>", "FOO.PRG"},     {"FOO.BAR<Enter>", "FOO.BAR"},  {"FOO.<Enter>", "FOO."},
+      {"a:baz<Enter>", "BAZ.PRG"},   {"sub.d\\x<Enter>", "sub.d/X.PRG"}, {"sub.d/y<Home><Left>", "sub.d/Y.PRG"},
+      {"long_linux_name<Enter>", "LONG_LINUX_NAME.PRG"},
+  };
+  fs::create_directory(s.dir.path / "sub.d");
+  for (auto& c : cases) {
+    EXPECT_EQ(save_text(std::string("<Ctrl-Y>") + c.keys, "data"), 1) << c.keys;
+    EXPECT_EQ(get(c.file), "data") << c.keys;
+  }
+  // The next command starts from the last name, with its own extension.
+  EXPECT_STREQ(Files.prompt.current_name, "LONG_LINUX_NAME.PRG");
+  EXPECT_EQ(ask("<Esc>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 0);
+  EXPECT_EQ(rec.seen[0].row(0).substr(0, 47), "Info file name to save: LONG_LINUX_NAME.INF    ");
+}
+
+TEST_F(Prompt, LoadListsSortedPlainFilesOfTheDefaultExtension) {
+  for (const char* n : {"b.inf", "ABCDEFGH.INF", "A.INF", "toolongname.inf", "c.prg", "sp ace.inf", ".hid.inf"})
+    put(n, n);
+  fs::create_directory(s.dir.path / "dir.inf");
+  ASSERT_EQ(::mkfifo((s.dir.path / "fifo.inf").c_str(), 0644), 0);
+  Snapshot before = Snapshot::take();
+  // Down Down Enter: ABCDEFGH.INF, open for reading, its position kept.
+  EXPECT_EQ(load("<Down><Down><Enter>"), 1);
+  const Seen& list = rec.seen[0];
+  EXPECT_EQ(list.list(1), "new name/wc  ");
+  EXPECT_EQ(list.list(2), "A.INF        ");
+  EXPECT_EQ(list.list(3), "ABCDEFGH.INF ");
+  EXPECT_EQ(list.list(4), "B.INF        ");
+  EXPECT_EQ(list.row(5).substr(0, kFrameBottom.size()), kFrameBottom);
+  EXPECT_STREQ(Files.prompt.current_name, "ABCDEFGH.INF");
+  EXPECT_EQ(load_text(), "ABCDEFGH.INF");
+  EXPECT_EQ(Files.prompt.info_load.selected, 2);
+  expect_same(before, Snapshot::take());
+  // The list reopens there; Esc leaves the position as it was.
+  EXPECT_EQ(load("<Up><Esc>"), 0);
+  EXPECT_EQ(rec.seen[0].attr(3, 1), 0x70);
+  EXPECT_EQ(Files.prompt.info_load.selected, 2);
+}
+
+TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {
+  for (const char* n : {"A.PRG", "ABC.PRG", "BA.PRG", "ABCDEFGH.PRG", "A.INF", "AXE"}) put(n, n);
+  struct {
+    const char* typed;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"A*", {"A.PRG", "ABC.PRG", "ABCDEFGH.PRG"}},
+      {"*.*", {"A.PRG", "ABC.PRG", "ABCDEFGH.PRG", "BA.PRG"}},  // the extension becomes the default
+      {"?BC*", {"ABC.PRG", "ABCDEFGH.PRG"}},
+      {"A??", {"A.PRG", "ABC.PRG"}},
+      {"ABCDEFG?", {"ABCDEFGH.PRG"}},
+  };
+  for (auto& c : cases) {
+    // Esc: a wildcard name still opens the list.
+    EXPECT_EQ(save(std::string("<Ctrl-Y>") + c.typed + "<Esc><Esc>"), 0) << c.typed;
+    const Seen& list = rec.seen.back();
+    EXPECT_EQ(list.list(1), "new name/wc  ");
+    for (size_t i = 0; i < c.listed.size(); i++)
+      EXPECT_EQ(list.list(int(i) + 2), (c.listed[i] + "             ").substr(0, 13)) << c.typed;
+    EXPECT_EQ(list.row(int(c.listed.size()) + 2).substr(0, kFrameBottom.size()), kFrameBottom) << c.typed;
+  }
+  // "new name/wc" goes back to the prompt, where a "?" name is emptied.
+  EXPECT_EQ(save("<Ctrl-Y>A?C<Enter><Enter><Esc>"), 0);
+  EXPECT_EQ(rec.seen.back().row(0).substr(0, 24), "PRG file to write:      ");
+  // A chosen name keeps the drive in front of it; the file is opened as listed.
+  std::strcpy(Files.prompt.current_name, "C:A*");
+  EXPECT_EQ(save("<Enter><Down><Enter>"), 1);
+  EXPECT_STREQ(Files.prompt.current_name, "C:A.PRG");
+  cancel_save();
+  EXPECT_EQ(get("A.PRG"), "A.PRG");
+  EXPECT_FALSE(exists("A.BAK"));
+}
+
+TEST_F(Prompt, AtMostFiftyNineNamesAreListed) {
+  for (int i = 0; i < 70; i++) put("F" + std::to_string(100 + i) + ".TXT", "x");
+  EXPECT_EQ(ask("<End><Enter>", "Text file name to load: ", "TXT", 0, Files.prompt.text_load), 1);
+  ASSERT_EQ(rec.seen.size(), 2u);
+  EXPECT_EQ(rec.seen[0].row(24).substr(0, kFrameBottom.size()), kFrameBottom);
+  EXPECT_EQ(rec.seen[1].list(23), "F158.TXT     ");  // entry 59, the last
+  EXPECT_STREQ(Files.prompt.current_name, "F158.TXT");
+  EXPECT_EQ(Files.prompt.text_load.selected, 59);
+  EXPECT_EQ(Files.prompt.text_load.first, 37);
+  EXPECT_EQ(load_text(), "x");
+}
+
+TEST_F(Prompt, SavingOverAFileKeepsOneBackupPerBaseName) {
+  put("DESIGN.PRG", "old prg");
+  put("DESIGN.BAK", "older");
+  put("DESIGN.INF", "old inf");
+  Snapshot before = Snapshot::take();
+  EXPECT_EQ(save_text("<Ctrl-Y>design<Enter>", "new prg"), 1);
+  EXPECT_EQ(get("DESIGN.PRG"), "new prg");
+  EXPECT_EQ(get("DESIGN.BAK"), "old prg");
+  expect_same(before, Snapshot::take());  // the prompt and the note are gone
+
+  EXPECT_EQ(ask("<Enter>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 1);
+  EXPECT_EQ(finish_save(reinterpret_cast<const uint8_t*>("new inf"), 7), 1);
+  EXPECT_EQ(get("DESIGN.INF"), "new inf");
+  EXPECT_EQ(get("DESIGN.BAK"), "old inf");
+
+  // A file named as its own backup is replaced without losing it on the way.
+  EXPECT_EQ(save_text("<Ctrl-Y>DESIGN.BAK<Enter>", "bak saved"), 1);
+  EXPECT_EQ(get("DESIGN.BAK"), "bak saved");
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path), fs::directory_iterator{}), 4);  // + solkaver.hlp
+}
+
+TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
+  put("DESIGN.PRG", "old prg");
+  put("DESIGN.BAK", "older");
+  struct {
+    const char* what;
+    void (*fault)();
+  } faults[] = {
+      {"short write", [] { dos::fail_writes_after(3); }},
+      {"nothing written", [] { dos::fail_writes_after(0); }},
+      {"close", [] { dos::fail_closes(1); }},
+  };
+  const std::string kMessage = "Write failed, file not saved...press any key to continue";
+  for (auto& f : faults) {
+    Snapshot before = Snapshot::take();
+    int b = beeps();
+    ASSERT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 1);
+    f.fault();
+    const std::string data = "a whole new program";
+    EXPECT_EQ(finish_save(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << f.what;
+    EXPECT_TRUE(seen_on_row1(kMessage)) << f.what;
+    EXPECT_EQ(beeps(), b + 1) << f.what;
+    EXPECT_EQ(get("DESIGN.PRG"), "old prg") << f.what;
+    expect_same(before, Snapshot::take());
+    dos::reset_faults();
+  }
+  // A new file that cannot be written is not left behind half done.
+  dos::fail_writes_after(2);
+  EXPECT_EQ(save_text("<Ctrl-Y>OTHER<Enter><Space>", "abcdef"), 0);
+  EXPECT_FALSE(exists("OTHER.PRG"));
+  // The own-backup case: the old file comes back from its temporary name.
+  put("KEEP.BAK", "keep me");
+  dos::fail_writes_after(1);
+  EXPECT_EQ(save_text("<Ctrl-Y>KEEP.BAK<Enter><Space>", "abcdef"), 0);
+  EXPECT_EQ(get("KEEP.BAK"), "keep me");
+  EXPECT_FALSE(exists("SOLKAVER.$$$"));
+}
+
+TEST_F(Prompt, ASaveThatCannotStartLeavesTheFileUnderItsName) {
+  put("DESIGN.PRG", "old prg");
+  // The new file cannot be created after the old one became the .BAK.
+  dos::fail_creates(1);
+  EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
+  EXPECT_TRUE(seen_on_row1("Can't open file...press any key to continue"));
+  EXPECT_EQ(get("DESIGN.PRG"), "old prg");
+  EXPECT_FALSE(exists("DESIGN.BAK"));
+  // No backup can be made (a directory has its name): the file is not touched.
+  fs::create_directory(s.dir.path / "DESIGN.BAK");
+  Snapshot before = Snapshot::take();
+  EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
+  EXPECT_TRUE(seen_on_row1("Can't create backup (.BAK) file...press any key to continue"));
+  EXPECT_EQ(get("DESIGN.PRG"), "old prg");
+  expect_same(before, Snapshot::take());
+}
+
+TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
+  put("RO.INF", "read only");
+  fs::permissions(s.dir.path / "RO.INF", fs::perms::owner_read | fs::perms::group_read);
+  ASSERT_EQ(::mkfifo((s.dir.path / "PIPE.INF").c_str(), 0644), 0);
+  fs::create_directory(s.dir.path / "DIR.INF");
+  const char* kLoad = "Can't open file...press any key to continue ";
+  const char* kSave = "Can't open file...press any key to continue";
+  struct {
+    const char* keys;
+    int writing;
+    const char* message;
+    const char* name;  // the name shown on row 0 while the message waits
+    int result;
+  } cases[] = {
+      {"<Enter><Ctrl-Y>MISSING<Enter><Space>", 0, kLoad, "MISSING.INF", 0},
+      {"<Enter><Ctrl-Y>PIPE<Enter><Space>", 0, kLoad, "PIPE.INF", 0},
+      {"<Enter><Ctrl-Y>DIR<Enter><Space>", 0, kLoad, "DIR.INF", 0},
+      {"<Enter><Ctrl-Y>RO<Enter>", 0, nullptr, nullptr, 1},  // loading needs no write access
+      {"<Ctrl-Y>RO<Enter><Space>", 1, kSave, "RO.INF", 0},
+      {"<Ctrl-Y>PIPE<Enter><Space>", 1, kSave, "PIPE.INF", 0},
+  };
+  for (auto& c : cases) {
+    Snapshot before = Snapshot::take();
+    rec.seen.clear();
+    int r = ask(c.keys, c.writing ? "Info file name to save: " : "Info file name to load: ", "INF", c.writing,
+                c.writing ? Files.prompt.info_save : Files.prompt.info_load);
+    EXPECT_EQ(r, c.result) << c.keys;
+    if (c.message) {
+      EXPECT_TRUE(seen_on_row1(c.message)) << c.keys;
+      EXPECT_EQ(rec.seen.back().row(0).substr(0, 24 + std::strlen(c.name)), std::string(24, ' ') + c.name) << c.keys;
+    }
+    if (r == 1) {
+      std::vector<uint8_t> data;
+      EXPECT_EQ(read_whole_file(data), 1);
+      EXPECT_EQ(std::string(data.begin(), data.end()), "read only");
+    }
+    expect_same(before, Snapshot::take());
+  }
+  EXPECT_EQ(get("RO.INF"), "read only");
+  EXPECT_FALSE(exists("RO.BAK"));
+}
