@@ -531,6 +531,8 @@ pid_t start_program(int slave) {
   if (pid == 0) {
     static term::TerminalBackend b(slave, slave);
     pc::set_backend(&b);
+    pc::machine().colour_mem[0] = 'A';
+    pc::machine().colour_mem[2 * (25 * 80 - 1)] = 'Z';
     b.start();
     for (;;)
       if (b.wait_key() == 0x1071) b.exit_program(7);
@@ -582,7 +584,8 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   VtScreen vt(25, 80);
   vt.feed(back);
   EXPECT_TRUE(vt.alt_screen);
-  EXPECT_GT(back.size(), 2000u) << "repainted in full";
+  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
+  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
 #endif
   ASSERT_EQ(write(master, "q", 1), 1);
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
