@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "fields/fields.h"
+#include "fields/fields.h"  // kDbfNameChars
 
 constexpr int16_t kInfoVersion = 109;     // written in every file
 constexpr int16_t kInfoOldestVersion = 100;
