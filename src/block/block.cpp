@@ -268,6 +268,9 @@ void block_mark_mode() {
   m.anchor_row = m.corner_row = V().cursor_row;
   m.anchor_col = m.corner_col = V().cursor_col;
   Hold marking(L().block_mark, 1);
+  // On a monochrome display marking twice does not give the colour back, so
+  // the cell's own attribute is kept for an Esc at once.
+  const uint8_t unmarked = read_attr();
   push_cursor();
   cursor_hidden();
   highlight(m.block());
@@ -275,7 +278,7 @@ void block_mark_mode() {
   cursor_normal();
   read_key();
   if (K().key == key::Esc) {
-    highlight(m.block());
+    write_attr(unmarked);
     return;
   }
   for (;;) {

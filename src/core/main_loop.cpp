@@ -42,7 +42,7 @@ void cmd_zap() {
   Display.heap.top = 0;
   save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlockPlain);
   Display.lay.current_layer = 0;
-  Display.lay.layer_count = 1;
+  clear_layers();
   clear_fields();
   bg.bottom = int16_t(Display.video.rows - 1);
   enter_layer(0);

@@ -146,6 +146,24 @@ TEST_F(Blocks, EscapeAtOnceChangesNothing) {
   EXPECT_EQ(s.beeps(), beeps);
 }
 
+TEST(BlockMono, MarkingAndUnmarkingOnAMonochromeDisplay) {
+  Session s(pc::Adapter::Mono);
+  s.start();
+  type_at(s, 5, 10, "MONO");
+  const std::string before = screen_body();
+  for (const char* keys : {"<F6><Esc>", "<F6><Right><Right><Esc>", "<F6><Right><Ctrl-B><Esc>"}) {
+    move_cursor(5, 15);  // just after the text
+    s.more(keys);
+    EXPECT_EQ(screen_body(), before) << keys;
+  }
+  move_cursor(5, 12);
+  s.more("<F6><Right><Right>");
+  EXPECT_EQ(s.attr(5, 12), 0x78);
+  EXPECT_EQ(s.attr(5, 14), 0x78);
+  EXPECT_EQ(s.attr(5, 11), s.attr(5, 10));
+  EXPECT_NE(s.attr(5, 11), 0x78);
+}
+
 // A design for the fills: text on the background, a field, a box whose left
 // border and inside the block crosses, and a Blank-style box inside it.
 struct FillDesign : Design {
