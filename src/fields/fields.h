@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/display.h"
 #include "ui/ui.h"
 
 constexpr int kMaxFields = 60;
@@ -138,8 +139,9 @@ FieldDef* field_of(int index);
 int owner_box(const FieldDef& f, int limit);
 // Gives the field Layer at `index` its owner among the Layers below `limit`
 // and moves its record just above that box, after the box's fields that come
-// before it in reading order. Returns its new index.
-int restack_field(int index, int limit);
+// before it in reading order, among the Layers below `end`. Returns its new index.
+int restack_field(int index, int limit, int end);
+inline int restack_field(int index, int limit) { return restack_field(index, limit, Display.lay.layer_count); }
 void rename_owner(int old_index, int new_index);
 // Moves the record in slot `from` to slot `to`, the records between sliding
 // towards `from`, with their buffers, owners and the current layer.

@@ -29,6 +29,10 @@ void load_fox_mem();
 void load_image_file();
 void load_text_file();
 void load_kpx_file();
+// Asks for a DBF file ("DBF file name: ") and reads its field descriptors
+// into the field list of Pick Field(s): 1 read, 0 Esc at the prompt, -1 the
+// file not opened or not a readable DBF file (the user has been told).
+int read_dbf_fields();
 // Alt-O: overlay an Info file, then mend the file-name buffer and rows 0-1.
 void overlay_info_cmd();
 

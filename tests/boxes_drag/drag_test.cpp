@@ -319,11 +319,11 @@ using Owners = Design;
 TEST_F(Owners, GatheredFieldsMoveUpIntoTheBoxAboveThem) {
   make_field("LOW", 6, 12, 6);  // on the background, later covered
   make_box(4, 10, 10, 40);
-  Display.lay.layer_count = 3;
-  gather_box_fields(2);
+  ASSERT_EQ(Display.lay.layer_count, 3);
+  gather_box_fields(2, 3);
   ASSERT_EQ(Boxes.group_count, 2);
   EXPECT_EQ(Boxes.group[1].index, 1);
-  rehome_marked();
+  rehome_marked(3);
   EXPECT_EQ(field_layer("LOW"), 2);
   EXPECT_EQ(def(2).owner, 1);
   EXPECT_EQ(text_at(6, 12, 3), "LOW");
