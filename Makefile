@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test deps clean
+.PHONY: all run build test deps clean fuzz
 
 all: build
 
@@ -34,3 +34,23 @@ test: deps
 
 clean:
 	rm -rf build
+
+# Each fuzz target runs for FUZZ_SECONDS (FUZZ_TARGETS picks some: names of
+# fuzz/*.cpp). New inputs gather in build/fuzz/corpus/NAME; a fault stops the
+# run and leaves its input in build/fuzz/findings/NAME/.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(filter-out fuzz replay_main,$(basename $(notdir $(wildcard fuzz/*.cpp))))
+FUZZ_DEPS = clang-14 libclang-rt-14-dev
+fuzz:
+	@$(MAKE) deps DEPS="$(DEPS) $(FUZZ_DEPS)"
+	CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DBUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
+	cmake --build build/fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t build/fuzz/findings/$$t; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  build/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/findings/$$t/ $(FUZZ_ARGS) \
+	    build/fuzz/corpus/$$t fuzz/corpus/$$t 2>build/fuzz/$$t.log \
+	    || { tail -n 60 build/fuzz/$$t.log; echo "fuzz_$$t: finding in build/fuzz/findings/$$t/"; exit 1; }; \
+	  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" build/fuzz/$$t.log; \
+	done

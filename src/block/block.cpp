@@ -1,6 +1,303 @@
-// Block-mark mode is not built yet: F6 refuses with the warning beep.
+// Block-mark mode: a rectangle of the screen is marked with the cursor keys
+// and then blanked, filled, coloured, dragged or copied, as often as wanted.
 #include "block/block.h"
 
-#include "display/display.h"
+#include <algorithm>
 
-void block_mark_mode() { beep(); }
+#include "boxes/boxes.h"
+#include "display/display.h"
+#include "display/keys.h"
+#include "fields/fields.h"
+#include "ui/ui.h"
+
+namespace {
+LayerState& L() { return Display.lay; }
+VideoState& V() { return Display.video; }
+KeyState& K() { return Display.keys; }
+Layer& layer(int i) { return Display.lay.layers[i]; }
+
+// Sets a flag word for a scope and puts the old value back.
+class Hold {
+ public:
+  Hold(int16_t& word, int value) : word_(word), was_(word) { word_ = int16_t(value); }
+  ~Hold() { word_ = was_; }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  int16_t& word_;
+  int16_t was_;
+};
+
+// The keys that run a command on the marked block.
+constexpr uint16_t kBlockKeys[] = {key::Esc, key::F8, key::AltC, key::CtrlB, key::F3, key::CtrlF, 0};
+
+struct Area {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+bool overlap(const Area& a, const Area& b) {
+  return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+}
+
+bool within(const Area& outer, const Layer& l) {
+  return l.top >= outer.top && l.bottom <= outer.bottom && l.left >= outer.left && l.right <= outer.right;
+}
+
+int cells_of(const Area& a) { return (a.bottom - a.top + 1) * (a.right - a.left + 1); }
+
+// The anchor stays where the mode began; the moving corner follows the cursor.
+struct Mark {
+  int anchor_row = 0, anchor_col = 0;
+  int corner_row = 0, corner_col = 0;
+
+  Area block() const {
+    return {std::min(anchor_row, corner_row), std::min(anchor_col, corner_col), std::max(anchor_row, corner_row),
+            std::max(anchor_col, corner_col)};
+  }
+};
+
+void highlight(const Area& a) { highlight_rect(a.top, a.left, a.bottom, a.right); }
+void repaint(const Area& a) { repaint_rect(a.top, a.left, a.bottom, a.right); }
+
+// Calls `f` on the parts of `a` that lie outside `b`, at most four rectangles.
+template <typename F>
+void outside(const Area& a, const Area& b, F f) {
+  if (!overlap(a, b)) {
+    f(a);
+    return;
+  }
+  if (a.top < b.top) f(Area{a.top, a.left, b.top - 1, a.right});
+  if (a.bottom > b.bottom) f(Area{b.bottom + 1, a.left, a.bottom, a.right});
+  const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
+  if (a.left < b.left) f(Area{top, a.left, bottom, b.left - 1});
+  if (a.right > b.right) f(Area{top, b.right + 1, bottom, a.right});
+}
+
+// Only what the move changed is drawn: the strip it adds is marked, the strip
+// it takes away shows the design again.
+void remark(const Area& before, const Area& after) {
+  outside(after, before, highlight);
+  outside(before, after, repaint);
+}
+
+// The marking keys; returns with the cursor at its new place.
+void move_key(uint16_t k) {
+  const int r = V().cursor_row, c = V().cursor_col;
+  const VideoState& v = V();
+  auto step = [](int row, int col) {
+    if (!move_in_window(row, col)) beep();
+  };
+  auto jump = [](bool there, int row, int col) {
+    if (there || !move_in_window(row, col)) beep();
+  };
+  switch (k) {
+    case key::Left: step(r, c - 1); break;
+    case key::Right: step(r, c + 1); break;
+    case key::Up: step(r - 1, c); break;
+    case key::Down: step(r + 1, c); break;
+    case key::Home: jump(c == v.win_left, r, v.win_left); break;
+    case key::End: jump(c == v.win_right, r, v.win_right); break;
+    case key::PgUp: jump(r == v.win_top, v.win_top, c); break;
+    case key::PgDn: jump(r == v.win_bottom, v.win_bottom, c); break;
+    case key::F10: pop_up_menu(Ui.menu.block); break;
+    case 0: break;
+    default: beep(); break;
+  }
+}
+
+// Blank, Fill and Color write into the box or background seen at each place,
+// never into a field. They also write the screen under the fields, so the
+// block is shown again from the Layers, and marked.
+void fill_block(const Area& b, uint8_t ch) {
+  {
+    Hold skip(L().skip_fields, 1);
+    fill_rect_char(b.top, b.left, b.bottom, b.right, ch);
+  }
+  repaint(b);
+  highlight(b);
+}
+
+void colour_block(const Area& b, uint8_t attr) {
+  {
+    Hold skip(L().skip_fields, 1);
+    colour_rect(b.top, b.left, b.bottom, b.right, attr);
+  }
+  repaint(b);
+  highlight(b);
+}
+
+// Drag (F3, `move_text`) or copy (F8) of the block through a temporary Layer
+// on top of the table, whose Cells lie just past the heap top.
+void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
+  const int n = L().layer_count;
+  // The block Layer takes slot n and the drag keeps its saved record above it.
+  if (n + 2 >= kMaxLayers || Display.heap.top + cells_of(b) > kHeapCells) {
+    beep();
+    move_cursor(m.corner_row, m.corner_col);
+    return;
+  }
+  Layer& bl = layer(n);
+  bl = Layer{};
+  bl.top = int16_t(b.top);
+  bl.left = int16_t(b.left);
+  bl.bottom = int16_t(b.bottom);
+  bl.right = int16_t(b.right);
+  bl.style = 4;
+  bl.field = kNoField;
+  bl.cells = Display.heap.top;
+  L().layer_count++;
+  copy_below_into_block(n);
+  repaint_layer_rect(bl);
+  highlight(b);
+  absorb_layer_rect(bl);
+
+  move_cursor(row, col);
+  int done = 0;
+  {
+    Hold carry(Boxes.block_flag, 1);
+    done = drag_group();
+    const Area now{bl.top, bl.left, bl.bottom, bl.right};
+    if (done) {
+      cursor_hidden();
+      m = Mark{now.top, now.left, now.bottom, now.right};
+      if (move_text) {
+        {
+          Hold below(L().layer_count, n);
+          fill_rect_char(b.top, b.left, b.bottom, b.right, ' ');
+        }
+        repaint(now);
+      }
+      L().layer_count = int16_t(n);
+      {
+        Hold chars(L().chars_only, 1);
+        highlight(now);
+        absorb_layer_rect(bl);
+      }
+      // The carried characters took the colours of their new place; border
+      // Cells there kept their own characters.
+      repaint(now);
+      highlight(now);
+    } else {
+      L().layer_count = int16_t(n);
+      repaint(now);
+      highlight(b);
+    }
+    move_cursor(m.corner_row, m.corner_col);
+  }
+}
+
+// One block command; returns 0 when Esc ended the mode.
+int command_step(Mark& m, uint16_t k) {
+  cursor_hidden();
+  const int row = V().cursor_row, col = V().cursor_col;
+  const Area b = m.block();
+  if (k == key::Esc) {
+    repaint(b);
+    cursor_normal();
+    return 0;
+  }
+  push_cursor();
+  switch (k) {
+    case key::CtrlB: fill_block(b, ' '); break;
+    case key::CtrlF: {
+      const int ch = choose_any_char();
+      if (K().key != key::Esc) fill_block(b, uint8_t(ch));
+      break;
+    }
+    case key::AltC: {
+      const uint8_t attr = pick_colour();
+      if (K().key != key::Esc) colour_block(b, attr);
+      break;
+    }
+    case key::F3:
+    case key::F8: drag_block(m, b, row, col, k == key::F3); break;
+    default: break;
+  }
+  if (k == key::F3 || k == key::F8) {
+    // The cursor stays on the block's moving corner.
+    if (V().cursor_depth >= 2) V().cursor_depth = int16_t(V().cursor_depth - 2);
+  } else {
+    pop_cursor();
+  }
+  cursor_normal();
+  K().key = 0;
+  return 1;
+}
+}  // namespace
+
+void copy_below_into_block(int index) {
+  if (index < 1 || index >= kMaxLayers) return;
+  const Layer& bl = layer(index);
+  const Area block{bl.top, bl.left, bl.bottom, bl.right};
+  Hold count(L().layer_count, L().layer_count);
+  push_cursor();
+  for (int r = bl.top; r <= bl.bottom; r++) {
+    for (int c = bl.left; c <= bl.right; c++) {
+      set_cursor_vars(r, c);
+      L().layer_count = int16_t(index);
+      int taken = 0;
+      for (;;) {
+        const int t = top_layer_at_cursor();
+        const Layer& l = layer(t);
+        if (const FieldDef* f = field_of(t)) {
+          // A field is carried only when it lies wholly inside the block;
+          // one reaching outside is looked through.
+          if (owner_box(*f, L().layer_count + 1) == index) {
+            taken = t;
+            break;
+          }
+        } else {
+          // So is a box border, unless the whole box lies inside the block.
+          const bool border = t != 0 && l.style != 4 && (r == l.top || r == l.bottom || c == l.left || c == l.right);
+          if (!border || within(block, l)) {
+            taken = t;
+            break;
+          }
+        }
+        L().layer_count = int16_t(t);
+      }
+      if (Cell* cell = layer_cell(index, r, c)) *cell = layer_cell_at_cursor(taken);
+    }
+  }
+  pop_cursor();
+}
+
+void block_mark_mode() {
+  Mark m;
+  m.anchor_row = m.corner_row = V().cursor_row;
+  m.anchor_col = m.corner_col = V().cursor_col;
+  Hold marking(L().block_mark, 1);
+  // On a monochrome display marking twice does not give the colour back, so
+  // the cell's own attribute is kept for an Esc at once.
+  const uint8_t unmarked = read_attr();
+  push_cursor();
+  cursor_hidden();
+  highlight(m.block());
+  pop_cursor();
+  cursor_normal();
+  read_key();
+  if (K().key == key::Esc) {
+    write_attr(unmarked);
+    return;
+  }
+  for (;;) {
+    const uint16_t k = K().key;
+    if (key_in_list(kBlockKeys, k)) {
+      if (!command_step(m, k)) return;
+    } else {
+      cursor_hidden();
+      move_cursor(V().cursor_row, V().cursor_col);
+      const Area before = m.block();
+      move_key(k);
+      m.corner_row = V().cursor_row;
+      m.corner_col = V().cursor_col;
+      remark(before, m.block());
+    }
+    cursor_normal();
+    m.corner_row = V().cursor_row;
+    m.corner_col = V().cursor_col;
+    if (K().pushed_key) K().pushed_key = 0;
+    else read_key();
+  }
+}

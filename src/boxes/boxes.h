@@ -44,8 +44,10 @@ void drag_cmd();      // F3
 void drag_all_cmd();  // Alt-F3
 void copy_layer();    // F8
 void highlight_rect(int top, int left, int bottom, int right);
-void gather_box_fields(int box);
-void rehome_marked();
+// The drag group of a box and the fields it holds among the Layers below `end`.
+void gather_box_fields(int box, int end);
+// Re-homes the fields of the drag group among the Layers below `end`.
+void rehome_marked(int end);
 void raise_group();
 void lower_group();
 // leak text, any character, paint

@@ -181,9 +181,7 @@ void finish_drag(const Drag& g) {
   const Layer lead = layer(g.lead_index());
   if (B().block_flag && B().group_count > 1) {
     highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
-    L().layer_count--;
-    rehome_marked();
-    L().layer_count++;
+    rehome_marked(count - 1);  // the block Layer on top is left out
     highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
   }
   rehome_on_layer1(g);
@@ -206,26 +204,25 @@ void finish_drag(const Drag& g) {
 }
 }  // namespace
 
-void gather_box_fields(int box) {
+void gather_box_fields(int box, int end) {
   B().group_count = 0;
   add_to_group(box);
-  const int count = L().layer_count;
-  for (int i = 1; i < count && i < kMaxLayers; i++) {
+  for (int i = 1; i < end && i < kMaxLayers; i++) {
     const FieldDef* f = field_of(i);
-    if (f && owner_box(*f, count) == box && owner_box(*f, count - 1) == f->owner) add_to_group(i);
+    if (f && owner_box(*f, end) == box && owner_box(*f, end - 1) == f->owner) add_to_group(i);
   }
 }
 
-void rehome_marked() {
+void rehome_marked(int end) {
   for (int k = 0; k < B().group_count; k++)
     if (FieldDef* f = field_of(B().group[k].index)) f->owner = kOwnerMarked;
-  for (int i = 1; i < L().layer_count && i < kMaxLayers;) {
+  for (int i = 1; i < end && i < kMaxLayers;) {
     FieldDef* f = field_of(i);
     if (f && f->owner == kOwnerMarked) {
       const Layer kept = layer(i);
-      int j = restack_field(i, L().layer_count);
-      repaint_layer_rect(kept);
-      repaint_layer_rect(layer(j));
+      int j = restack_field(i, end, end);
+      repaint_layer_rect(kept, layers_below(end));
+      repaint_layer_rect(layer(j), layers_below(end));
       if (j != i) continue;
     }
     i++;
@@ -300,12 +297,12 @@ void lower_group() {
 int drag_group() {
   const int count = L().layer_count;
   // The saved record needs the slot above the working slot.
-  if (count + 1 >= kMaxLayers) {
+  if (spare_index(Spare::Saved) >= kMaxLayers) {
     beep();
     return 0;
   }
   Drag g;
-  g.saved = count + 1;
+  g.saved = spare_index(Spare::Saved);
   B().group_count = 0;
   if (B().drag_all) {
     if (count < 2) {
@@ -324,7 +321,7 @@ int drag_group() {
     }
     add_to_group(t);
     if (B().block_flag) {
-      gather_box_fields(t);
+      gather_box_fields(t, L().layer_count);
     } else if (!B().copy_mode && !field_of(t)) {
       for (int i = 1; i < count; i++) {
         const FieldDef* f = field_of(i);
@@ -418,8 +415,8 @@ void copy_layer() {
   }
   const int count = L().layer_count;
   const FieldDef* sdef = field_of(src);
-  // The copy takes slot `count`, the drag's saved record the one above it;
-  // a field's copy needs a FieldDef of its own.
+  // The copy takes the working slot, the drag's saved record the slot above
+  // the copy; a field's copy needs a FieldDef of its own.
   if (count + 2 >= kMaxLayers || (sdef && Fields.field_count >= kMaxFields)) {
     beep();
     return;
@@ -437,18 +434,18 @@ void copy_layer() {
   B().copy_mode = 1;
   const int32_t old_top = Display.heap.top;
   leave_layer();
-  Layer& c = layer(count);
+  Layer& c = spare_slot(Spare::Working);
   c = s;
   std::copy(Display.heap.cells + s.cells, Display.heap.cells + s.cells + size, Display.heap.cells + old_top);
   c.cells = old_top;
   Display.heap.top += size;
-  L().layer_count++;
+  append_layer(c);
   push_cursor();
   show_layer(c);
   pop_cursor();
   c.field = kNoField;
   if (!drag_group()) {
-    L().layer_count--;
+    drop_top_layer();
     Display.heap.top = old_top;
     repaint_layer_rect(layer(count));
     leave_layer();

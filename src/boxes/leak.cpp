@@ -17,8 +17,7 @@ int leak_source(int box) {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   int limit = box;
   for (;;) {
-    Display.lay.layer_count = int16_t(limit);
-    int e = top_layer_at_cursor();
+    int e = top_layer_at(row, col, layers_below(limit));
     if (e == 0) return 0;
     const Layer& l = layer(e);
     if (l.field != kNoField || (l.style <= 3 && on_border(l, row, col))) {
@@ -37,7 +36,6 @@ void leak_text() {
     return;
   }
   push_cursor();
-  const int16_t count = Display.lay.layer_count;
   const Layer& box = layer(n);
   const int w = box.style == 4 ? 0 : 1;
   for (int r = box.top + w; r <= box.bottom - w; r++) {
@@ -50,12 +48,10 @@ void leak_text() {
       *from = Cell((*from & 0xFF00) | ' ');
     }
   }
-  Display.lay.layer_count = count;
   repaint_layer_rect(box);
 
-  Display.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
-  gather_box_fields(n);
-  rehome_marked();
-  Display.lay.layer_count = count;
+  // The Layers above the box are left out.
+  gather_box_fields(n, n + 1);
+  rehome_marked(n + 1);
   pop_cursor();
 }

@@ -56,8 +56,8 @@ void remove_layer(int leave) {
       rename_owner(i, i - 1);
     }
   }
-  Display.lay.layer_count--;
-  layer(Display.lay.layer_count) = Layer{};
+  drop_top_layer();
+  spare_slot(Spare::Working) = Layer{};
   rehome_orphans(kOwnerOrphan);
 
   if (leave) {

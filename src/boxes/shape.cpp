@@ -168,7 +168,7 @@ void discard_layer_context() {
 // Esc in the key loop, or no room for the box's Cells: everything as before.
 int cancel(Band& b, int16_t flat) {
   if (!b.fresh) {
-    Display.lay.layer_count--;
+    drop_top_layer();  // the working copy
     Layer& l = layer(b.index);
     l.top = int16_t(b.top);
     l.left = int16_t(b.left);
@@ -200,7 +200,7 @@ int commit(Band& b, int16_t flat) {
   } else {
     // The box's buffer is replaced where it lies, so that the buffers stay in
     // layer order: the blocks after it move by the change in size.
-    Display.lay.layer_count--;
+    drop_top_layer();  // the working copy
     const int32_t end = l.cells + b.old_area;
     const int delta = new_area - b.old_area;
     shift_heap(end, delta);
@@ -219,7 +219,7 @@ int commit(Band& b, int16_t flat) {
     l.saved_row = int16_t(b.top + 1);
     l.saved_col = int16_t(b.left + 1);
     l.field = kNoField;
-    Display.lay.layer_count++;
+    append_layer(l);
     save_rect(b.top, b.left, b.bottom, b.right, kStyleBlockPlain);
   } else {
     push_cursor();
@@ -297,10 +297,10 @@ int shape_box(int index) {
   } else {
     Layer& l = layer(index);
     show_layer(l);
-    layer(count) = l;
+    // The working copy follows the band as the top Layer; the box's own
+    // record holds no rectangle meanwhile.
+    const Layer& w = layer(append_layer(l));
     l.top = l.left = l.bottom = l.right = -1;
-    Display.lay.layer_count++;
-    const Layer& w = layer(count);
     V().text_colour = b.ic = w.inside_colour;
     V().frame_colour = b.fc = w.frame_colour;
     b.style = w.style <= 4 ? w.style : 4;

@@ -46,8 +46,6 @@ void change_border_style() {
   layer(n).style = uint8_t(style);
   Display.lay.screen_only = 1;
 
-  const int16_t count = Display.lay.layer_count;
-  Display.lay.layer_count = int16_t(n + 1);  // the Layers above the box are left out
   leave_layer();
   push_layer_context();
   const Layer& box = layer(n);
@@ -59,10 +57,9 @@ void change_border_style() {
   // the new frame out of the box's buffer there.
   const int16_t status = Display.modes.status_flag;
   if (status == 1) Display.modes.status_flag = -1;
-  absorb_layer_rect(box);
+  absorb_layer_rect(box, layers_below(n + 1));  // the Layers above the box are left out
   Display.modes.status_flag = status;
 
-  Display.lay.layer_count = count;
   repaint_layer_rect(box);
   pop_layer_context();
   pop_cursor();

@@ -42,7 +42,7 @@ void cmd_zap() {
   Display.heap.top = 0;
   save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlockPlain);
   Display.lay.current_layer = 0;
-  Display.lay.layer_count = 1;
+  clear_layers();
   clear_fields();
   bg.bottom = int16_t(Display.video.rows - 1);
   enter_layer(0);
@@ -64,7 +64,7 @@ const Command kCommands[] = {
     {key::F5, cmd_status_line},
     {key::F6, block_mark_mode},
     {key::F8, copy_layer},
-    {key::F9, zoom_field},
+    {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},
     {key::GreyMinus, leave_layer},
     {key::AltA, [] { flip(Display.modes.autojoin); }},
@@ -87,7 +87,7 @@ const Command kCommands[] = {
     {key::CtrlD, [] { set_draw(0, 1, 0, 0xCD); }},
     {key::CtrlJ, join_lines_at_cursor},
     {key::CtrlL, leak_text},
-    {key::CtrlP, pick_fields},
+    {key::CtrlP, [] { pick_fields(read_dbf_fields); }},
     {key::CtrlQ, [] { Display.modes.paint_colour = 0; set_draw(0, 0, 0, 0); }},
     {key::CtrlS, [] { set_draw(1, 0, 0, 0xC4); }},
     {key::CtrlU, [] { remove_layer(1); }},

@@ -55,7 +55,7 @@ constexpr MenuItem kBoxFieldItems[] = {
     push(0, "Unbox (leave contents)", key::CtrlU),
     call(0, "Leak Text From Below", leak_text),
     push(0, "Delete Box/Field", key::AltD),
-    call(0, "Pick Field(s)", pick_fields),
+    call(0, "Pick Field(s)", [] { pick_fields(read_dbf_fields); }),
     push(0, "Make New Field/Memvar", key::AltM),
     push(0, "ZOOM Field/Box", key::F9),
 };

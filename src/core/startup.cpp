@@ -38,7 +38,7 @@ void startup() {
   bg.style = 4;
   bg.inside_colour = bg.frame_colour = 0x0F;
   bg.field = kNoField;
-  Display.lay.layer_count = 1;
+  clear_layers();
   save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlockPlain);
   bg.cells = 0;
   enter_layer(0);

@@ -88,7 +88,33 @@ struct LayerState {
   int16_t context_depth = 0;
 };
 
+// Which Layers a walk of the table looks at.
+struct LayerLimits {
+  int limit = 1;             // Layers 0 .. limit - 1
+  bool skip_fields = false;  // the hit test passes over fields
+};
+// The whole table, with the skip-fields flag as it stands.
+LayerLimits whole_table();
+// The Layers below `limit` (a box's index + 1 leaves out what stands above it).
+LayerLimits layers_below(int limit);
+// The topmost Layer within the limits that holds the position; 0 for the
+// background (always in flat mode, unless block marking).
+int top_layer_at(int row, int col, LayerLimits lim);
 int top_layer_at_cursor();
+
+// The table's own changes. A record is appended as the top Layer (its index,
+// or -1 with the table full); the top Layer is dropped (its record stays in
+// the slot above the table); the table is emptied to the background alone.
+int append_layer(const Layer& rec);
+void drop_top_layer();
+void clear_layers();
+
+// The spare slots above the table that a command works in: the working slot
+// (a copy being placed, a new box, the help screen's Layer) just above the top
+// Layer, the saved slot (the record a drag can go back to) above that.
+enum class Spare { Working = 0, Saved = 1 };
+int spare_index(Spare s);
+Layer& spare_slot(Spare s);
 int owns_cursor();
 Cell layer_cell_at_cursor(int index);
 // Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
@@ -103,10 +129,10 @@ void colour_run(uint8_t attr, int count);
 void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch);
 void colour_rect(int top, int left, int bottom, int right, uint8_t attr);
 
-void repaint_rect(int top, int left, int bottom, int right);
-void absorb_rect(int top, int left, int bottom, int right);
-void repaint_layer_rect(const Layer& rec);
-void absorb_layer_rect(const Layer& rec);
+void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());
+void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());
+void repaint_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
+void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void show_layer(const Layer& layer);
 
 void enter_layer(int index);

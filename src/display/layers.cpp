@@ -1,5 +1,7 @@
 // The layer table: hit test, writing into the design, composition of the
 // screen from the Layers and absorption of the screen into them.
+#include <algorithm>
+
 #include "display/display.h"
 
 namespace {
@@ -28,16 +30,40 @@ Cell* layer_cell(int index, int row, int col) {
   return &Display.heap.cells[i];
 }
 
-int top_layer_at_cursor() {
+LayerLimits whole_table() { return {L().layer_count, L().skip_fields != 0}; }
+
+LayerLimits layers_below(int limit) { return {limit, L().skip_fields != 0}; }
+
+int top_layer_at(int row, int col, LayerLimits lim) {
   if (Display.modes.flat && !L().block_mark) return 0;
-  int row = V().cursor_row, col = V().cursor_col;
-  for (int i = L().layer_count - 1; i >= 1; i--) {
-    if (i >= kMaxLayers) continue;
-    if (L().skip_fields && layer(i).field != kNoField) continue;
+  for (int i = std::min(lim.limit, kMaxLayers) - 1; i >= 1; i--) {
+    if (lim.skip_fields && layer(i).field != kNoField) continue;
     if (holds(layer(i), row, col)) return i;
   }
   return 0;
 }
+
+int top_layer_at_cursor() { return top_layer_at(V().cursor_row, V().cursor_col, whole_table()); }
+
+int append_layer(const Layer& rec) {
+  const int n = L().layer_count;
+  if (n >= kMaxLayers) return -1;
+  layer(n) = rec;
+  L().layer_count = int16_t(n + 1);
+  return n;
+}
+
+void drop_top_layer() {
+  if (L().layer_count > 1) L().layer_count = int16_t(L().layer_count - 1);
+}
+
+void clear_layers() { L().layer_count = 1; }
+
+int spare_index(Spare s) { return L().layer_count + int(s); }
+
+// A table too full for the slot gets the last record, so that a caller that
+// did not check (each one does) still writes inside the table.
+Layer& spare_slot(Spare s) { return layer(std::min(spare_index(s), kMaxLayers - 1)); }
 
 int owns_cursor() {
   if (Display.modes.flat) return 1;
@@ -149,25 +175,25 @@ void colour_rect(int top, int left, int bottom, int right, uint8_t attr) {
   block_fill(top, left, bottom, right, false, [&] { put_cell(0, attr); });
 }
 
-void repaint_rect(int top, int left, int bottom, int right) {
+void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim) {
   push_cursor();
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
       set_cursor_vars(r, c);
-      if (Cell* cell = layer_cell(top_layer_at_cursor(), r, c)) write_cell(*cell);
+      if (Cell* cell = layer_cell(top_layer_at(r, c, lim), r, c)) write_cell(*cell);
     }
   }
   pop_cursor();
 }
 
-void absorb_rect(int top, int left, int bottom, int right) {
+void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim) {
   push_cursor();
   if (bottom > V().rows - 1) bottom = V().rows - 1;
   const Layer& status = Display.modes.status_area;
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
       set_cursor_vars(r, c);
-      int t = top_layer_at_cursor();
+      int t = top_layer_at(r, c, lim);
       if (Display.modes.status_flag == 1 && r >= status.top && r <= status.bottom && c >= status.left && c <= status.right)
         break;  // the status line is not part of the design
       Cell* cell = layer_cell(t, r, c);
@@ -186,8 +212,8 @@ void absorb_rect(int top, int left, int bottom, int right) {
   pop_cursor();
 }
 
-void repaint_layer_rect(const Layer& rec) { repaint_rect(rec.top, rec.left, rec.bottom, rec.right); }
-void absorb_layer_rect(const Layer& rec) { absorb_rect(rec.top, rec.left, rec.bottom, rec.right); }
+void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.top, rec.left, rec.bottom, rec.right, lim); }
+void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.top, rec.left, rec.bottom, rec.right, lim); }
 
 void show_layer(const Layer& l) {
   int w = l.right - l.left + 1;

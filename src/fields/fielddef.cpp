@@ -176,8 +176,7 @@ int place_field(const FieldDef& def) {
   f.owner = 0;
 
   push_cursor();
-  int n = Display.lay.layer_count;
-  Layer& l = Display.lay.layers[n];
+  Layer& l = spare_slot(Spare::Working);
   l = Layer{};
   l.top = l.bottom = f.row;
   l.left = f.column;
@@ -189,10 +188,10 @@ int place_field(const FieldDef& def) {
   l.cells = Display.heap.top;
   l.field = int16_t(k);
   show_field(f);
-  Display.lay.layer_count++;
+  const int n = append_layer(l);
   int name_end = f.column + int(strnlen(f.name, sizeof f.name));
   if (!save_rect(l.top, l.left, l.bottom, l.right, kStyleBlockPlain)) {
-    Display.lay.layer_count--;
+    drop_top_layer();
     if (adopt) f = items;
     else free_field_texts(f);
     F().field_count--;

@@ -1,6 +1,10 @@
 // Fields: FieldDef records and the string storage of their variable texts.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "display/display.h"
+#include "ui/ui.h"
 
 constexpr int kMaxFields = 60;
 constexpr int kPoolBytes = 1000;
@@ -33,6 +37,64 @@ struct FieldDef {
   char say_get = 'S';
 };
 
+// ------------------------------------------------------------------ form ----
+constexpr int kMaxFormEntries = 50;
+constexpr int kFormPoolChars = 500;
+
+// What a form entry edits: the mode decides how its text is taken from the
+// item and stored back.
+struct FormItem {
+  void* p = nullptr;
+  int size = 0;  // '!': the array's bytes; '9': 1 or 2 (the low 8 bits of a 16-bit item)
+};
+inline FormItem form_chars(char* a, int size) { return {a, size}; }
+inline FormItem form_letter(char& c) { return {&c, 1}; }
+inline FormItem form_number(uint8_t& n) { return {&n, 1}; }
+inline FormItem form_number(int16_t& n) { return {&n, 2}; }
+inline FormItem form_text(StringRef& r) { return {&r, 0}; }
+
+struct FormEntry {
+  int16_t row = 0, column = 0, width = 0;
+  char mode = '!';
+  const char* allowed = nullptr;
+  FormItem item;
+  int16_t text = 0;  // offset of the entry's text in the pool
+};
+
+struct FormState {
+  FormEntry entries[kMaxFormEntries];
+  int16_t count = 0;
+  char pool[kFormPoolChars] = {};
+  int16_t pool_pos = 0;
+};
+
+// ------------------------------------------------------------ DBF fields ----
+constexpr int kMaxDbfFields = 60;
+constexpr int kFieldListEntries = kMaxDbfFields + 2;  // "new field", "new DBF", the fields
+constexpr int kDbfNameChars = 31;                     // what a FieldDef keeps of the file name
+
+// One field descriptor as read from a DBF header.
+struct DbfField {
+  char name[11] = {};  // at most 10 characters, zero-terminated
+  char type = 0;
+  uint16_t length = 0;  // a character field may be longer than 255
+  uint8_t decimals = 0;
+};
+
+struct DbfList {
+  DbfField fields[kMaxDbfFields];
+  int16_t count = 0;
+};
+
+// The field list of Pick Field(s): kept, with its position, from one use to the next.
+struct FieldPickState {
+  DbfList dbf;
+  int16_t dbf_read = 0;                   // a DBF file has been read: the list shows its fields
+  char dbf_name[kDbfNameChars + 1] = {};  // the file the list was read from
+  PickList list;
+  const char* entries[kFieldListEntries] = {};
+};
+
 struct FieldState {
   FieldDef defs[kMaxFields];
   int16_t field_count = 0;
@@ -41,6 +103,8 @@ struct FieldState {
   int16_t handles[kMaxHandles] = {};        // offset of each text in the pool
   StringRef* owners[kMaxHandles] = {};      // the reference that owns each handle, null when freed
   int16_t handle_count = 0;
+  FormState form;
+  FieldPickState pick;
 };
 
 extern FieldState Fields;
@@ -75,14 +139,51 @@ FieldDef* field_of(int index);
 int owner_box(const FieldDef& f, int limit);
 // Gives the field Layer at `index` its owner among the Layers below `limit`
 // and moves its record just above that box, after the box's fields that come
-// before it in reading order. Returns its new index.
-int restack_field(int index, int limit);
+// before it in reading order, among the Layers below `end`. Returns its new index.
+int restack_field(int index, int limit, int end);
+inline int restack_field(int index, int limit) { return restack_field(index, limit, Display.lay.layer_count); }
 void rename_owner(int old_index, int new_index);
 // Moves the record in slot `from` to slot `to`, the records between sliding
 // towards `from`, with their buffers, owners and the current layer.
 void move_record(int from, int to);
 
-// Commands that later work builds (field dialogs, DBF picking).
-void zoom_field();    // F9
-void make_field();    // Alt-M
-void pick_fields();   // Ctrl-P
+// The revision form: entries registered in visiting order, then run.
+void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed);
+// Returns the index of the entry that makes the typed values unacceptable
+// (after telling the user why), or -1 when they may be stored.
+using FormCheck = int (*)(const void* context);
+// Runs the registered entries; on acceptance (Ctrl-W, Ctrl-End) stores every
+// entry into its item, on Esc nothing. `check` (may be null) can refuse an
+// acceptance: the editing goes on at the entry it names. Returns the key that
+// ended the form.
+uint16_t run_form(FormCheck check = nullptr, const void* context = nullptr);
+// Reads a number entry's text: blanks before it skipped, digits up to the first other character.
+int form_entry_number(int entry);
+
+// The screen a revised field must fit on; a field made at the cursor goes
+// there whatever row and column are typed (at_row, at_col >= 0).
+struct FieldRoom {
+  int rows = 25, cols = 80;
+  int at_row = -1, at_col = -1;
+};
+// The "Revising Field" dialog over the top 19 rows. Returns Esc when abandoned
+// (also when the save heap could not take the dialog), Ctrl-W or Ctrl-End when
+// accepted; an accepted field fits `room`.
+uint16_t revise_field(FieldDef& f, const FieldRoom& room);
+// F9: revises the field of Layer `index` and makes its Layer follow.
+void zoom_field(int index);
+// Alt-M: makes a memory variable in the revision dialog and places it at the cursor.
+void make_field();
+
+// Reads the field descriptors of a DBF file's first bytes (dBASE II, III to V,
+// FoxBASE, FoxPro, Visual FoxPro and dBASE 7 layouts), sorted by name.
+// Returns the number read, or -1 (out unchanged) when the bytes are not a
+// readable DBF header.
+int read_dbf_header(const uint8_t* bytes, size_t size, DbfList& out);
+// Takes a list read from the file `name` as the field list.
+void take_dbf_fields(const DbfList& list, const char* name);
+// Asks for a DBF file and reads its fields into the field list: 1 read,
+// 0 Esc at the prompt, -1 not opened or nothing read.
+using DbfReader = int (*)();
+// Ctrl-P: the field list; "new DBF" calls `read_dbf` (null: refused).
+void pick_fields(DbfReader read_dbf);

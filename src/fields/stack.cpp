@@ -6,7 +6,6 @@
 #include "fields/fields.h"
 
 namespace {
-LayerState& L() { return Display.lay; }
 Layer& layer(int i) { return Display.lay.layers[i]; }
 
 int area(const Layer& l) {
@@ -55,7 +54,7 @@ void move_record(int from, int to) {
     FieldDef& d = Fields.defs[k];
     d.owner = int16_t(renumber(d.owner));
   }
-  L().current_layer = int16_t(renumber(L().current_layer));
+  Display.lay.current_layer = int16_t(renumber(Display.lay.current_layer));
 }
 
 FieldDef* field_of(int index) {
@@ -83,8 +82,8 @@ void rename_owner(int old_index, int new_index) {
   }
 }
 
-int restack_field(int index, int limit) {
-  if (index < 1 || index >= L().layer_count || index >= kMaxLayers) return index;
+int restack_field(int index, int limit, int end) {
+  if (index < 1 || index >= end || index >= kMaxLayers) return index;
   FieldDef* f = field_of(index);
   if (!f) return index;
   int o = owner_box(*f, limit);
@@ -93,7 +92,7 @@ int restack_field(int index, int limit) {
   move_record(index, i);
   f->owner = int16_t(owner_box(*f, limit));
   // A box's fields stand above it in reading order.
-  while (i + 1 < L().layer_count && i + 1 < kMaxLayers) {
+  while (i + 1 < end && i + 1 < kMaxLayers) {
     const FieldDef* up = field_of(i + 1);
     if (!up || up->owner != f->owner) break;
     if (!(up->row < f->row || (up->row == f->row && up->column <= f->column))) break;

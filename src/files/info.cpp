@@ -1,7 +1,211 @@
-// Info files and the dBASE code generator are not built yet: their commands
-// refuse with the warning beep.
-#include "display/display.h"
+// The Info file commands (save, load, overlay) and the dBASE code command:
+// the design is copied to or from an InfoDesign, the bytes go through the
+// file-name prompt.
+#include <algorithm>
+#include <cstring>
+
+#include "display/keys.h"
+#include "fields/fields.h"
 #include "files/files.h"
+#include "files/info.h"
+#include "files/prompt.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr char kVersionQuestion[] = "Can't recognize version number...spacebar to continue, any other key to abort";
+constexpr char kNoStackSpace[] = "not enough stack space...press any key";
+constexpr char kDamaged[] = "Info file is damaged, nothing loaded...press any key";
+constexpr char kTooManyLayers[] = "not enough room for the boxes and fields of this file...press any key";
+// Alt-O leaves the current file name at most this long.
+constexpr int kOverlayNameChars = 47;
+
+std::optional<std::string> text_of(StringRef ref) {
+  if (ref == kNoString) return std::nullopt;
+  return std::string(string_text(ref));
+}
+
+InfoField field_items(const FieldDef& d) {
+  InfoField f;
+  f.length = d.length;
+  f.decimals = d.decimals;
+  f.type = d.type;
+  std::memcpy(f.name, d.name, sizeof f.name);
+  f.dbf_name.assign(d.dbf_name, strnlen(d.dbf_name, sizeof d.dbf_name));
+  f.alias.assign(d.alias, strnlen(d.alias, sizeof d.alias));
+  f.valid = text_of(d.valid);
+  f.default_value = text_of(d.default_value);
+  f.picture = text_of(d.picture);
+  f.picture_function = text_of(d.picture_function);
+  for (int i = 0; i < 4; i++) f.reserved[i] = text_of(d.reserved[i]);
+  f.range_low = text_of(d.range_low);
+  f.range_high = text_of(d.range_high);
+  f.owner = d.owner;
+  f.say_get = d.say_get;
+  f.field_memvar = d.field_memvar;
+  f.row = d.row;
+  f.column = d.column;
+  f.colour = d.colour;
+  return f;
+}
+
+void copy_text(char* to, size_t size, const std::string& from) {
+  std::memset(to, 0, size);
+  std::memcpy(to, from.data(), std::min(from.size(), size - 1));
+}
+
+void store_text(StringRef& ref, const std::optional<std::string>& text) {
+  ref = kNoString;
+  if (text && !text->empty()) store_string(&ref, text->c_str());
+}
+
+// The texts go in only once every Layer and FieldDef is in place: a full
+// string storage shows a message, and the screen under it is put back from
+// the layer table.
+void store_field_texts(FieldDef& d, const InfoField& f) {
+  store_text(d.valid, f.valid);
+  store_text(d.default_value, f.default_value);
+  store_text(d.picture, f.picture);
+  for (int i = 0; i < 4; i++) store_text(d.reserved[i], f.reserved[i]);
+  store_text(d.range_low, f.range_low);
+  store_text(d.range_high, f.range_high);
+}
+
+int file_field_count(const InfoDesign& d) { return int(d.fields.size()); }
+
+// Puts a checked design into the tables: in place of the design, or (overlay)
+// above its Layers, with the file's Cells after those in use and its owners
+// shifted to the combined numbering.
+void install_design(const InfoDesign& d, int overlay) {
+  LayerState& lay = Display.lay;
+  HeapState& heap = Display.heap;
+  if (!overlay) {
+    lay.layer_count = 0;
+    clear_fields();
+    heap.top = 0;
+  }
+  const int base = heap.top;
+  const int first = lay.layer_count;
+  const int first_field = Fields.field_count;
+  std::copy(d.cells.begin(), d.cells.end(), heap.cells + base);
+  heap.top = base + int(d.cells.size());
+  for (const Layer& from : d.layers) {
+    Layer& l = lay.layers[lay.layer_count];
+    l = from;
+    l.cells = base + from.cells;
+    if (from.field != kNoField) {
+      const InfoField& f = d.fields[size_t(from.field)];
+      const int k = Fields.field_count;
+      FieldDef& def = Fields.defs[k];
+      def = FieldDef{};
+      def.length = f.length;
+      def.decimals = f.decimals;
+      def.type = f.type;
+      std::memcpy(def.name, f.name, sizeof def.name);
+      copy_text(def.dbf_name, sizeof def.dbf_name, f.dbf_name);
+      copy_text(def.alias, sizeof def.alias, f.alias);
+      def.owner = int16_t(f.owner + first);
+      def.say_get = f.say_get;
+      def.field_memvar = f.field_memvar;
+      def.row = from.top;
+      def.column = from.left;
+      def.colour = from.inside_colour;
+      l.field = int16_t(k);
+      Fields.field_count++;
+    }
+    lay.layer_count++;
+  }
+  for (size_t i = 0; i < d.fields.size(); i++)
+    store_field_texts(Fields.defs[first_field + int(i)], d.fields[i]);
+}
+
+// The end of every load: cursor back, the background current, flat mode as it was.
+void finish_load(int restore_flat_only) {
+  pop_cursor();
+  if (!restore_flat_only) {
+    leave_layer();
+    fit_background_rows();
+    repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
+  }
+  Display.modes.flat = pop_value();
+}
+
+}  // namespace
+
+InfoDesign capture_design() {
+  InfoDesign d;
+  const int count = std::clamp<int>(Display.lay.layer_count, 0, kMaxLayers);
+  const int top = std::clamp<int>(Display.heap.top, 0, kHeapCells);
+  d.cells.assign(Display.heap.cells, Display.heap.cells + top);
+  d.layers.assign(Display.lay.layers, Display.lay.layers + count);
+  const int fields = std::clamp<int>(Fields.field_count, 0, kMaxFields);
+  for (int k = 0; k < fields; k++) d.fields.push_back(field_items(Fields.defs[k]));
+  return d;
+}
+
+int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
+  push_value(Display.modes.flat);
+  Display.modes.flat = 0;
+  push_cursor();
+  const std::optional<int16_t> version = info_version(data, size);
+  if (version && !info_version_known(*version)) {
+    show_message(kVersionQuestion);
+    if (Display.keys.key != key::Space) {
+      pop_cursor();
+      leave_layer();
+      Display.modes.flat = pop_value();
+      return 0;
+    }
+  }
+  const InfoReadResult read = decode_info(data, size);
+  if (read.status != InfoStatus::kOk) {
+    show_message(kDamaged);
+    finish_load(1);
+    return 0;
+  }
+  const InfoDesign& d = read.design;
+  const int base = overlay ? Display.heap.top : 0;
+  if (base + int(d.cells.size()) > kHeapLimit) {
+    show_message(kNoStackSpace);
+    finish_load(1);
+    return 0;
+  }
+  if (overlay && (Display.lay.layer_count + int(d.layers.size()) > kMaxLayers ||
+                  Fields.field_count + file_field_count(d) > kMaxFields)) {
+    show_message(kTooManyLayers);
+    finish_load(1);
+    return 0;
+  }
+  install_design(d, overlay);
+  finish_load(0);
+  return 1;
+}
+
+std::vector<uint8_t> info_file_bytes() {
+  push_value(Display.modes.flat);
+  Display.modes.flat = 0;
+  // The file holds exactly what is shown.
+  absorb_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
+  std::vector<uint8_t> bytes = encode_info(capture_design());
+  Display.modes.flat = pop_value();
+  return bytes;
+}
+
+std::string dbase_code_of_design() {
+  const InfoDesign d = capture_design();
+  if (!Display.modes.flat) return dbase_code(d);
+  // Flat mode: the program paints the screen as shown.
+  const int rows = std::min<int>(Display.video.rows, kDesignRows);
+  std::vector<Cell> screen(size_t(rows * kDesignCols));
+  push_cursor();
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < kDesignCols; c++) {
+      set_cursor_vars(r, c);
+      screen[size_t(r * kDesignCols + c)] = read_cell();
+    }
+  pop_cursor();
+  return dbase_code(d, screen.data(), rows);
+}
 
 void write_info_file() { beep(); }
 void write_dbase_code() { beep(); }

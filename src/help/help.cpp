@@ -121,7 +121,7 @@ struct Showing {
 // above the heap top.
 bool show_through_layer(Showing& s) {
   const int n = screen_cells();
-  const int slot = Display.lay.layer_count;
+  const int slot = spare_index(Spare::Working);
   if (slot < 1 || slot >= kMaxLayers) return false;
   if (layer_buffers_end() > Display.heap.top) return false;
   if (long(n) + 4 + n > kHeapCells - Display.heap.top) return false;
@@ -132,9 +132,8 @@ bool show_through_layer(Showing& s) {
   for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
   Display.heap.top += n;
   // The slot above the table may hold a record a command is working with.
-  s.spare = Display.lay.layers[slot];
-  Layer& l = Display.lay.layers[slot];
-  l = Layer{};
+  s.spare = spare_slot(Spare::Working);
+  Layer l;
   l.top = 0;
   l.left = 0;
   l.bottom = int16_t(Display.video.rows - 1);
@@ -142,7 +141,7 @@ bool show_through_layer(Showing& s) {
   l.style = 4;
   l.cells = s.image_block;
   l.field = kNoField;
-  Display.lay.layer_count++;
+  append_layer(l);
   repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
   s.how = Shown::Layer;
   return true;
@@ -176,8 +175,8 @@ void take_away(const Showing& s) {
   const int n = screen_cells();
   switch (s.how) {
     case Shown::Layer:
-      Display.lay.layer_count--;
-      Display.lay.layers[Display.lay.layer_count] = s.spare;
+      drop_top_layer();
+      spare_slot(Spare::Working) = s.spare;
       Display.heap.top = s.image_block;
       pop_restore();
       Display.heap.mark_before = s.mark_before;

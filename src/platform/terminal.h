@@ -1,7 +1,8 @@
 // The terminal backend: shows the emulated PC's text screen on a Linux
 // terminal and turns the terminal's key sequences into BIOS KeyCodes.
-// Written without terminfo: the output uses only CUP, SGR, ?25 and ?1049,
-// which every terminal in use understands, so it does not depend on TERM.
+// Written without terminfo: the output uses only VT100/ECMA-48 controls that
+// every terminal in use understands (cursor moves, CR, LF, BS, SGR, EL, ECH,
+// ED, ?25 and ?1049), so it does not depend on TERM.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -43,9 +44,12 @@ Decoded decode_key(std::string_view in, bool timed_out = false, Keypad keypad = 
 // ---- Screen ----
 
 // Turns the emulated screen into the bytes that bring a terminal up to date,
-// keeping a shadow of what the terminal shows so that only changes are sent.
-// A terminal smaller than the emulated screen shows the part that holds the
-// cursor and, as far as it fits, the open pop-up.
+// keeping a shadow of what the terminal shows so that only changes are sent,
+// and those in the fewest bytes: cells that look the same count as the same
+// (a blank's foreground is not seen), colours change by the shortest SGR from
+// the pen in use, the cursor moves the cheapest way, and runs of blanks are
+// erased. A terminal smaller than the emulated screen shows the part that
+// holds the cursor and, as far as it fits, the open pop-up.
 class Renderer {
  public:
   explicit Renderer(int rows = 25, int cols = 80);
@@ -57,6 +61,12 @@ class Renderer {
   // A one-line message laid over the last terminal row (the first one when
   // the cursor is on the last); empty for none. It never enters video memory.
   void set_notice(const std::string& text);
+  // Whether erasing fills with the pen's background colour (most terminals);
+  // without it blanks in colour are written out.
+  void set_erase_keeps_colour(bool on) { erase_keeps_colour_ = on; }
+  // Whether CR and LF reach the terminal untranslated (output processing is
+  // off), so that they can move the cursor.
+  void set_raw_output(bool on) { raw_output_ = on; }
 
   std::string frame(const pc::Machine& m);
 
@@ -66,8 +76,10 @@ class Renderer {
   int view_left() const { return left_; }
 
  private:
+  // What a terminal cell shows. Colours are ANSI-ordered indexes or kDefault;
+  // a blank whose foreground cannot be seen has fg kAny and the kLoose flag.
   struct Style {
-    uint8_t fg = 7, bg = 0;
+    uint8_t fg = 0, bg = 0;
     uint8_t flags = 0;
     bool operator==(const Style&) const = default;
   };
@@ -80,16 +92,28 @@ class Renderer {
 
   void follow_cursor(const pc::Machine& m);
   Cell wanted(const pc::Machine& m, int r, int c, int notice_row) const;
+  Cell& shadow(int r, int c) { return shadow_[size_t(r) * size_t(cols_) + size_t(c)]; }
+  bool can_overwrite(const Cell& have) const;
+  Style pen_for(const Cell& want) const;
+  void set_pen(std::string& out, const Style& to);
+  void move_to(std::string& out, int r, int c);
+  void paint_row(std::string& out, int r);
+  bool clear_first() const;
 
   int rows_, cols_;
   int top_ = 0, left_ = 0;  // emulated cell at the terminal's top left
   int cursor_top_ = 0, cursor_left_ = 0;  // the same as the cursor alone would have it
   std::vector<Cell> shadow_;
+  std::vector<Cell> want_;  // the frame being made
   std::string notice_;
+  bool erase_keeps_colour_ = true;
+  bool raw_output_ = true;
   Style pen_;
   bool pen_known_ = false;
-  int cur_row_ = -1, cur_col_ = -1;  // terminal cursor, -1 when unknown
-  int cursor_shown_ = -1;            // 0 hidden, 1 shown, -1 unknown
+  // Terminal cursor: row -1 when unknown; col -1 with a known row after the
+  // last column was written (the terminal waits to wrap).
+  int cur_row_ = -1, cur_col_ = -1;
+  int cursor_shown_ = -1;  // 0 hidden, 1 shown, -1 unknown
 };
 
 // True when the emulated cursor is visible: not hidden by bit 5 of its start
@@ -107,6 +131,9 @@ bool terminal_has_colour(const char* term, const char* no_color);
 pc::Adapter choose_adapter(int rows, bool colour);
 // Both of the above for the terminal on `fd` and this process's environment.
 pc::Adapter adapter_for_terminal(int fd);
+// Whether the terminal erases with the background colour set: all do but GNU
+// screen (TERM screen* outside tmux), which erases to its default colours.
+bool terminal_erases_in_colour(const char* term, const char* tmux);
 
 // ---- Backend ----
 

@@ -88,6 +88,27 @@ TEST_F(Drag, JumpKeys) {
   }
 }
 
+TEST_F(Drag, JumpKeysKeepAFieldStickingOutOfItsBoxOnTheScreen) {
+  make_box(5, 20, 9, 50);
+  make_field("F", 7, 40, 8);  // columns 40-47
+  move_cursor(9, 50);
+  s.more("<F4><Left><Left><Left><Left><Left><Left><Enter>");
+  ASSERT_EQ(lay(1).right, 44);
+  ASSERT_EQ(def(2).owner, 1);  // still the box's, reaching past its right border
+  move_cursor(5, 20);
+  s.more("<F3><End><Enter>");
+  EXPECT_EQ(rect(2), (Rect{7, 72, 7, 79}));
+  EXPECT_EQ(rect(1), (Rect{5, 52, 9, 76}));
+  EXPECT_EQ(def(2).column, 72);
+  s.more("<F3><Home><Enter>");
+  EXPECT_EQ(rect(1), (Rect{5, 0, 9, 24}));
+  EXPECT_EQ(rect(2), (Rect{7, 20, 7, 27}));
+  // Wide enough again to hold its field, as every owner does.
+  move_cursor(9, 24);
+  s.more("<F4><Right><Right><Right><Right><Right><Right><Enter>");
+  EXPECT_TRUE(consistent());
+}
+
 // At each edge of the screen, on every height the screen can have: the jump
 // key reaches the edge, one step back and one towards it are taken, the next
 // step is refused.
@@ -298,11 +319,11 @@ using Owners = Design;
 TEST_F(Owners, GatheredFieldsMoveUpIntoTheBoxAboveThem) {
   make_field("LOW", 6, 12, 6);  // on the background, later covered
   make_box(4, 10, 10, 40);
-  Display.lay.layer_count = 3;
-  gather_box_fields(2);
+  ASSERT_EQ(Display.lay.layer_count, 3);
+  gather_box_fields(2, 3);
   ASSERT_EQ(Boxes.group_count, 2);
   EXPECT_EQ(Boxes.group[1].index, 1);
-  rehome_marked();
+  rehome_marked(3);
   EXPECT_EQ(field_layer("LOW"), 2);
   EXPECT_EQ(def(2).owner, 1);
   EXPECT_EQ(text_at(6, 12, 3), "LOW");

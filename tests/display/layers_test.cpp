@@ -179,7 +179,15 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   EXPECT_EQ(layer_attr(blank, 2, 20), 0x2E);  // a Blank box keeps its outermost Cells
   EXPECT_EQ(layer_attr(blank, 3, 21), 0x4C);
   fill_rect_char(0, 0, 8, 40, '#');
-  EXPECT_EQ(layer_char(plain, 2, 2), 0xDA);
+  // Every border Cell keeps its character, the bottom and right lines too.
+  for (int c = 2; c <= 10; c++) {
+    EXPECT_EQ(layer_char(plain, 2, c), c == 2 ? 0xDA : c == 10 ? 0xBF : 0xC4) << c;
+    EXPECT_EQ(layer_char(plain, 6, c), c == 2 ? 0xC0 : c == 10 ? 0xD9 : 0xC4) << c;
+  }
+  for (int r = 3; r <= 5; r++) {
+    EXPECT_EQ(layer_char(plain, r, 2), 0xB3) << r;
+    EXPECT_EQ(layer_char(plain, r, 10), 0xB3) << r;
+  }
   EXPECT_EQ(layer_char(plain, 3, 3), '#');
   EXPECT_EQ(layer_char(blank, 2, 20), '#');   // ... but is filled to its edges
   EXPECT_EQ(Display.modes.flat, 0);

@@ -72,6 +72,10 @@ inline ::testing::AssertionResult consistent() {
     end += area(l);
   }
   if (Display.heap.top < end) why << "heap top " << Display.heap.top << " below " << end << "; ";
+  // The flags of the block commands and of a drag hold only while they run.
+  if (Display.lay.block_mark || Display.lay.skip_fields || Display.lay.chars_only || Boxes.block_flag || Boxes.copy_mode ||
+      Boxes.drag_all)
+    why << "a command's flag is still set; ";
   int uses[kMaxFields] = {};
   for (int i = 1; i < count; i++) {
     const Layer& l = Display.lay.layers[i];

@@ -190,7 +190,7 @@ TEST_F(BackendTest, ResizeRepaintsInFull) {
   b.start();
   for (int i = 0; i < 25 * 80; i++) {
     m.colour_mem[i * 2] = uint8_t('A' + i % 26);
-    m.colour_mem[i * 2 + 1] = uint8_t(i);
+    m.colour_mem[i * 2 + 1] = uint8_t(1 + i % 15);  // seen on black
   }
   pty.type("x");
   b.wait_key();
@@ -384,6 +384,8 @@ TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
   term::TerminalBackend b(pty.slave(), pty.slave());
   pc::set_backend(&b);
   b.start();
+  m.colour_mem[0] = 'A';
+  m.colour_mem[2 * (25 * 80 - 1)] = 'Z';
   pty.type("x");
   b.wait_key();
   pty.take();
@@ -404,7 +406,8 @@ TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
   VtScreen vt(25, 80);
   vt.feed(out);
   EXPECT_TRUE(vt.alt_screen);
-  EXPECT_GT(out.size() - out.find("\x1b[?1049h", child), 2000u) << "repainted in full";
+  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
+  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A'));
 #endif
 
   struct Case {
@@ -528,6 +531,8 @@ pid_t start_program(int slave) {
   if (pid == 0) {
     static term::TerminalBackend b(slave, slave);
     pc::set_backend(&b);
+    pc::machine().colour_mem[0] = 'A';
+    pc::machine().colour_mem[2 * (25 * 80 - 1)] = 'Z';
     b.start();
     for (;;)
       if (b.wait_key() == 0x1071) b.exit_program(7);
@@ -579,7 +584,8 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   VtScreen vt(25, 80);
   vt.feed(back);
   EXPECT_TRUE(vt.alt_screen);
-  EXPECT_GT(back.size(), 2000u) << "repainted in full";
+  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
+  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
 #endif
   ASSERT_EQ(write(master, "q", 1), 1);
   ASSERT_EQ(waitpid(pid, &st, 0), pid);

@@ -51,59 +51,94 @@ Look colour_look(uint8_t ch, uint8_t attr) {
 
 const Look kBlank{' ', -1, -1};
 
+// How a cell looks: a blank (or text in its own background colour) shows only
+// its background unless underline or reverse make the foreground show.
+Look seen(Look l) {
+  bool blank = l.glyph == ' ' || l.glyph == 0xA0 || l.glyph == 0 || (l.fg == l.bg && l.fg >= 0);
+  if (blank && !l.underline && !l.reverse) return Look{' ', -9, l.bg};
+  if (l.glyph == 0xA0 || l.glyph == 0) l.glyph = ' ';
+  return l;
+}
+
+// What the emulated adapter shows at (er, ec), blank past the screen.
+Look shown_by(const pc::Machine& m, int er, int ec) {
+  if (er >= m.rows || ec >= pc::kCols) return kBlank;
+  bool mono = m.mode == 7;
+  const uint8_t* p = (mono ? m.mono_mem : m.colour_mem) + (er * pc::kCols + ec) * 2;
+  if (!mono) return colour_look(p[0], p[1]);
+  Look l{cp437::code_point(p[0]), -1, -1};
+  uint8_t kind = p[1] & 0x77;
+  if (kind == 0x00) return kBlank;
+  l.blink = p[1] & 0x80;
+  if (kind == 0x70) {
+    l.reverse = true;
+  } else {
+    l.underline = kind == 0x01;
+    l.bold = p[1] & 0x08;
+  }
+  return l;
+}
+
 void put(pc::Machine& m, int r, int c, uint8_t ch, uint8_t attr) {
   uint8_t* p = (m.mode == 7 ? m.mono_mem : m.colour_mem) + (r * pc::kCols + c) * 2;
   p[0] = ch;
   p[1] = attr;
 }
 
-// Every terminal cell against the colour screen seen through the view
-// (cells past the emulated screen blank).
-void expect_shows(const VtScreen& vt, const pc::Machine& m, int top, int left) {
+// Every terminal cell against the screen seen through the view (cells past
+// the emulated screen blank), the notice row left out. Returns the mismatches.
+int expect_shows(const VtScreen& vt, const pc::Machine& m, int top, int left, int skip_row = -1) {
   int mismatches = 0;
   for (int r = 0; r < vt.rows(); r++) {
+    if (r == skip_row) continue;
     for (int c = 0; c < vt.cols(); c++) {
-      int er = r + top, ec = c + left;
-      Look want = kBlank;
-      if (er < m.rows && ec < pc::kCols) {
-        const uint8_t* p = m.colour_mem + (er * pc::kCols + ec) * 2;
-        want = colour_look(p[0], p[1]);
-      }
-      Look got = look_at(vt, r, c);
+      Look want = seen(shown_by(m, r + top, c + left));
+      Look got = seen(look_at(vt, r, c));
       if (got != want && ++mismatches <= 5) ADD_FAILURE() << "terminal " << r << "," << c << ": " << got << ", want " << want;
     }
   }
   EXPECT_EQ(mismatches, 0);
+  return mismatches;
 }
 
-// The frame may hold only CUP, SGR 0/1/4/5/7/30-37/90-97/40-47 and ?25h/l.
+// The frame may hold only cursor moves (CUP, CUU/CUD/CUF/CUB, CHA, CR, LF,
+// BS), erases (EL, ECH, ED 2), SGR 0/1/4/5/7, their resets 22/24/25/27,
+// colours 30-37/39/40-47/49/90-97, and ?25h/l.
 void expect_plain_sequences(const std::string& out) {
   for (size_t i = 0; i < out.size(); i++) {
     if (out[i] != 0x1B) {
-      EXPECT_GE(uint8_t(out[i]), 0x20) << "control byte at " << i;
+      if (out[i] != '\r' && out[i] != '\n' && out[i] != '\b') {
+        EXPECT_GE(uint8_t(out[i]), 0x20) << "control byte at " << i;
+      }
       continue;
     }
     ASSERT_LT(i + 1, out.size());
     ASSERT_EQ(out[i + 1], '[') << "at " << i;
-    size_t end = out.find_first_of("Hmhl", i + 2);
+    size_t end = out.find_first_not_of("0123456789;?", i + 2);
     ASSERT_NE(end, std::string::npos);
     std::string params = out.substr(i + 2, end - i - 2);
     char final = out[end];
+    ASSERT_NE(std::string("HmhlABCDGKXJ").find(final), std::string::npos) << "final " << final;
     if (final == 'h' || final == 'l') {
       EXPECT_EQ(params, "?25");
     } else if (final == 'm') {
       size_t start = 0;
       while (start <= params.size()) {
         size_t semi = params.find(';', start);
-        int n = std::stoi(params.substr(start, semi - start));
-        bool ok = n == 0 || n == 1 || n == 4 || n == 5 || n == 7 || (n >= 30 && n <= 37) || (n >= 90 && n <= 97) ||
-                  (n >= 40 && n <= 47);
+        std::string p = params.substr(start, semi - start);
+        int n = p.empty() ? 0 : std::stoi(p);
+        bool ok = n == 0 || n == 1 || n == 4 || n == 5 || n == 7 || n == 22 || n == 24 || n == 25 || n == 27 ||
+                  (n >= 30 && n <= 37) || n == 39 || (n >= 90 && n <= 97) || (n >= 40 && n <= 47) || n == 49;
         EXPECT_TRUE(ok) << "SGR " << n;
         if (semi == std::string::npos) break;
         start = semi + 1;
       }
+    } else if (final == 'J') {
+      EXPECT_EQ(params, "2");
+    } else if (final == 'K') {
+      EXPECT_EQ(params, "");
     } else {
-      EXPECT_EQ(params.find_first_not_of("0123456789;"), std::string::npos) << params;
+      EXPECT_EQ(params.find_first_not_of(final == 'H' ? "0123456789;" : "0123456789"), std::string::npos) << params;
     }
     i = end;
   }
@@ -309,6 +344,212 @@ TEST_F(RendererTest, FewerRowsBlankTheRest) {
   vt.feed(r.frame(m));
   expect_shows(vt, m, 0, 0);
   EXPECT_EQ(look_at(vt, 40, 10), kBlank);
+}
+
+// Random screens, frame after frame: cells, runs of one colour, runs of
+// blanks, the cursor, the row count and the screen page all change, on
+// terminals of several sizes, with and without erase in colour and raw CR/LF.
+TEST_F(RendererTest, RandomFramesShowTheScreenExactly) {
+  struct Term {
+    int rows, cols;
+    bool mono, erase_colour, raw;
+  };
+  const Term terms[] = {{25, 80, false, true, true},  {25, 80, true, true, true},   {50, 80, false, true, true},
+                        {24, 80, false, true, false}, {30, 100, false, false, true}, {25, 60, true, false, false}};
+  uint32_t seed = 12345;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const uint8_t chars[] = {' ', ' ', 0, 0xFF, 'a', 'Z', 0xC4, 0xCD, 0xB3, 0xDB, 0x01, '#'};
+  for (const Term& t : terms) {
+    pc::power_on(t.mono ? pc::Adapter::Mono : pc::Adapter::VGA, t.rows >= 50 ? 50 : 25);
+    term::Renderer r(t.rows, t.cols);
+    r.set_erase_keeps_colour(t.erase_colour);
+    r.set_raw_output(t.raw);
+    VtScreen vt(t.rows, t.cols);
+    size_t bytes = 0;
+    for (int f = 0; f < 300; f++) {
+      int changes = int(rnd(4));
+      for (int k = 0; k < changes; k++) {
+        int kind = int(rnd(5));
+        int row = int(rnd(uint32_t(m.rows))), col = int(rnd(pc::kCols));
+        uint8_t attr = uint8_t(rnd(256));
+        if (rnd(3) == 0) attr = uint8_t(attr & 0x70 ? 0x70 : 0x07) | uint8_t(rnd(2) ? 0x88 : 0);
+        if (kind == 0) {
+          put(m, row, col, chars[rnd(sizeof chars)], attr);
+        } else if (kind <= 2) {
+          // A run, maybe of blanks, maybe to the row's end.
+          int len = kind == 1 ? pc::kCols - col : int(rnd(30));
+          uint8_t ch = chars[rnd(sizeof chars)];
+          for (int c = col; c < std::min(pc::kCols, col + len); c++) put(m, row, c, rnd(8) ? ch : 'x', attr);
+        } else if (kind == 3) {
+          m.cursor_row = row;
+          m.cursor_col = col;
+          m.cursor_shape = rnd(5) ? 0x0607 : 0x2000;
+        } else if (rnd(20) == 0) {
+          // A screenful of one blank, or back to many cells.
+          for (int i = 0; i < m.rows * pc::kCols; i++) put(m, i / pc::kCols, i % pc::kCols, ' ', attr);
+        } else if (rnd(30) == 0 && !t.mono) {
+          m.rows = m.rows == 25 ? 50 : 25;
+        }
+      }
+      std::string out = r.frame(m);
+      expect_plain_sequences(out);
+      bytes += out.size();
+      vt.feed(out);
+      if (expect_shows(vt, m, r.view_top(), r.view_left()) != 0) {
+        ADD_FAILURE() << "frame " << f << " on " << t.rows << "x" << t.cols << (t.mono ? " mono" : "");
+        return;
+      }
+      bool shown = term::cursor_visible(m.cursor_shape) && m.cursor_row < m.rows;
+      if (shown && m.cursor_row - r.view_top() < t.rows && m.cursor_col - r.view_left() < t.cols &&
+          m.cursor_col >= r.view_left()) {
+        ASSERT_EQ(vt.cursor().row, m.cursor_row - r.view_top()) << "frame " << f;
+        ASSERT_EQ(vt.cursor().col, m.cursor_col - r.view_left()) << "frame " << f;
+        ASSERT_TRUE(vt.cursor_visible);
+      }
+      if (f % 97 == 96) {
+        r.invalidate();  // whatever the terminal made of it
+        vt.feed("\x1b[1;1H\x1b[41;33;4m" + std::string(size_t(t.rows * t.cols / 2), '%') + "\x1b[0m");
+      }
+    }
+    EXPECT_GT(bytes, 0u);
+  }
+}
+
+// The bytes of typical changes: one attribute at a time changes by itself,
+// the cursor moves the short way, blanks to the end of a row are erased.
+TEST_F(RendererTest, ChangesTakeFewBytes) {
+  for (int i = 0; i < 25 * 80; i++) put(m, i / 80, i % 80, ' ', 0x17);
+  for (int c = 0; c < 40; c++) put(m, 5, c, 'a', 0x17);
+  term::Renderer r(25, 80);
+  VtScreen vt(25, 80);
+  m.cursor_row = 5;
+  m.cursor_col = 40;
+  std::string first = r.frame(m);
+  vt.feed(first);
+  EXPECT_LT(first.size(), 80u) << "the blank screen is cleared at once";
+
+  struct Step {
+    const char* what;
+    int row, col;
+    uint8_t ch, attr;
+    int cursor_row, cursor_col;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {"typed at the cursor", 5, 40, 'b', 0x17, 5, 41, "b"},
+      {"foreground only", 5, 41, 'c', 0x1E, 5, 42, "\x1b[93mc"},
+      {"background only", 5, 42, 'd', 0x4E, 5, 43, "\x1b[41md"},
+      {"a blank keeps the pen's foreground", 5, 43, ' ', 0x7E, 5, 44, "\x1b[47m "},
+      {"cursor two to the left", -1, 0, 0, 0, 5, 42, "\b\b"},
+      {"cursor down a row", -1, 0, 0, 0, 6, 42, "\n"},
+      {"cursor to the next row's start", -1, 0, 0, 0, 7, 0, "\r\n"},
+      {"cursor across cells it can write again", -1, 0, 0, 0, 5, 3, "\x1b[6;4H"},
+  };
+  for (const Step& st : steps) {
+    if (st.row >= 0) put(m, st.row, st.col, st.ch, st.attr);
+    m.cursor_row = st.cursor_row;
+    m.cursor_col = st.cursor_col;
+    std::string out = r.frame(m);
+    EXPECT_EQ(out, st.bytes) << st.what;
+    vt.feed(out);
+    expect_shows(vt, m, 0, 0);
+  }
+
+  // A row of text cleared to the end: one move, one erase.
+  for (int c = 0; c < 80; c++) put(m, 5, c, ' ', 0x17);
+  m.cursor_row = 5;
+  m.cursor_col = 0;
+  std::string out = r.frame(m);
+  EXPECT_LE(out.size(), 12u) << out;
+  vt.feed(out);
+  expect_shows(vt, m, 0, 0);
+}
+
+// A terminal that the program draws on at every key wait; every cell of every
+// frame is checked against video memory.
+struct CheckedTerminal : headless::Headless {
+  term::Renderer renderer;
+  VtScreen vt;
+  int frames = 0, failures = 0;
+  size_t bytes = 0;
+  CheckedTerminal(int rows, int cols) : renderer(rows, cols), vt(rows, cols) {}
+  uint16_t wait_key() override {
+    const pc::Machine& m = pc::machine();
+    std::string out = renderer.frame(m);
+    bytes += out.size();
+    vt.feed(out);
+    frames++;
+    if (failures == 0) {
+      if (expect_shows(vt, m, renderer.view_top(), renderer.view_left()) != 0) {
+        failures++;
+        ADD_FAILURE() << "at key " << next_key;
+      }
+      if (term::cursor_visible(m.cursor_shape) && m.cursor_row < m.rows &&
+          m.cursor_row - renderer.view_top() < vt.rows()) {
+        EXPECT_EQ(vt.cursor().row, m.cursor_row - renderer.view_top()) << "at key " << next_key;
+        EXPECT_EQ(vt.cursor().col, m.cursor_col - renderer.view_left()) << "at key " << next_key;
+      }
+      EXPECT_EQ(vt.cursor_visible, term::cursor_visible(m.cursor_shape) && m.cursor_row < m.rows &&
+                                       m.cursor_row - renderer.view_top() < vt.rows())
+          << "at key " << next_key;
+    }
+    return Headless::wait_key();
+  }
+};
+
+std::string times(int n, const std::string& keys) {
+  std::string s;
+  for (int i = 0; i < n; i++) s += keys;
+  return s;
+}
+
+struct ScriptedSession {
+  const char* what;
+  pc::Adapter adapter;
+  int rows, cols;
+  std::string keys;
+};
+
+TEST(RendererSessions, EveryFrameOfLongSessionsShowsVideoMemory) {
+  const std::string typing = "Hello, world<Enter>Second line<BS><BS>xy<Home><Ins>inserted <Ins><End>" +
+                             times(6, "The quick brown fox jumps over the lazy dog. ") + "<Up><Up><Left>" +
+                             "<F5>off<F5>on<Ctrl-Right><Ctrl-Left><Ctrl-End><Ctrl-Home><PgDn><PgUp>";
+  const std::string boxes = "<Down><Down><Right><Right><Alt-B>S" + times(20, "<Right>") + times(6, "<Down>") +
+                            "<Enter><Grey+>inside<Grey-><F3>" + times(10, "<Right>") + times(3, "<Down>") +
+                            "<Enter><F4>" + times(5, "<Right>") + "<Down><Enter><Alt-B>D" + times(12, "<Left>") +
+                            times(4, "<Up>") + "<Enter><Alt-C><Down><Left><Enter><F8>" + times(8, "<Left>") +
+                            "<Enter><Alt-F3><Left><Up><Enter><Ctrl-U><Alt-D>";
+  const std::string drawing = "<Ctrl-S>" + times(12, "<Right>") + times(5, "<Down>") + "<Ctrl-D>" +
+                              times(12, "<Left>") + times(5, "<Up>") + "<Ctrl-B><Right><Right><Ctrl-Q>";
+  const std::string menus = "<F10><Right><Right><Down><Down><Right><Left><Esc><Esc><F2><Down><Down><Esc>" +
+                            std::string("<Alt-G><Down><Esc><F10><Left><Down><Esc><Esc>");
+  const std::string help = "<F1><Esc><F10><F1>x<Esc><Esc>";
+  const ScriptedSession sessions[] = {
+      {"typing", pc::Adapter::VGA, 25, 80, typing},
+      {"boxes", pc::Adapter::VGA, 25, 80, boxes + drawing},
+      {"menus and help", pc::Adapter::VGA, 25, 80, typing + menus + help},
+      {"50 rows", pc::Adapter::VGA, 50, 80, "<Alt-E>" + times(40, "<Down>") + typing + boxes + help + "<Alt-E>x"},
+      {"43 rows", pc::Adapter::EGA, 43, 80, "<Alt-E>" + times(35, "<Down>") + boxes + menus + help + "<Alt-E>"},
+      {"mono", pc::Adapter::Mono, 25, 80, typing + boxes + drawing + menus + help},
+      {"small terminal", pc::Adapter::VGA, 24, 70, typing + boxes + menus + help},
+  };
+  for (const ScriptedSession& ss : sessions) {
+    SCOPED_TRACE(ss.what);
+    Session s(ss.adapter);
+    CheckedTerminal t(ss.rows, ss.cols);
+    pc::set_backend(&t);
+    std::string error;
+    ASSERT_TRUE(headless::parse_keys(ss.keys, t.keys, error)) << error;
+    try {
+      run_program();
+    } catch (const headless::KeysExhausted&) {
+    }
+    EXPECT_EQ(t.next_key, t.keys.size());
+    EXPECT_GT(t.frames, int(t.keys.size()) / 2);
+  }
 }
 
 }  // namespace

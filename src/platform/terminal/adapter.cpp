@@ -36,4 +36,10 @@ pc::Adapter adapter_for_terminal(int fd) {
   return choose_adapter(rows, terminal_has_colour(std::getenv("TERM"), std::getenv("NO_COLOR")));
 }
 
+bool terminal_erases_in_colour(const char* term, const char* tmux) {
+  // tmux, often with TERM=screen, erases in colour; GNU screen does not.
+  if (tmux && *tmux) return true;
+  return !(term && std::string_view(term).starts_with("screen"));
+}
+
 }  // namespace term

@@ -207,6 +207,7 @@ void TerminalBackend::start() {
   if (started_) return;
   const char* t = std::getenv("TERM");
   keypad_ = (t && std::string_view(t).starts_with("linux")) ? Keypad::LinuxConsole : Keypad::Xterm;
+  renderer_.set_erase_keeps_colour(terminal_erases_in_colour(t, std::getenv("TMUX")));
   g_in_fd = in_fd_;
   g_out_fd = out_fd_;
   g_have_saved = tcgetattr(in_fd_, &g_saved) == 0;
@@ -261,6 +262,9 @@ void TerminalBackend::enter_terminal() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(in_fd_, TCSAFLUSH, &raw);
   }
+  // CR and LF can move the cursor only where the output is not translated.
+  termios out{};
+  renderer_.set_raw_output(tcgetattr(out_fd_, &out) == 0 && !(out.c_oflag & OPOST));
   g_active = 1;
   write_out(kEnter);
   renderer_.invalidate();

@@ -1,7 +1,10 @@
-// The emulated text screen as terminal output. Only CUP, SGR, ?25 are used,
-// so what is sent does not depend on TERM; the shadow of what the terminal
-// shows keeps each frame down to the cells that changed.
+// The emulated text screen as terminal output, in as few bytes as it takes.
+// The shadow of what the terminal shows keeps each frame down to the cells
+// that look different; the colours change by the shortest SGR from the pen in
+// use, the cursor moves the cheapest way (absolute, relative, or by writing
+// the cells in between again), and long runs of blanks are erased.
 #include <algorithm>
+#include <array>
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -9,20 +12,49 @@
 namespace term {
 namespace {
 
-enum StyleFlag : uint8_t { kColour = 1, kBold = 2, kUnderline = 4, kBlink = 8, kReverse = 16 };
+enum StyleFlag : uint8_t { kBold = 1, kUnderline = 2, kBlink = 4, kReverse = 8, kLoose = 16 };
+// Colour values beside the ANSI indexes 0-15 (8-15 bright).
+constexpr uint8_t kDefault = 16;  // the terminal's own colour
+constexpr uint8_t kAny = 17;      // not seen: any colour will do
 
 // PC colour order (blue 1, green 2, cyan 3, red 4, ...) to ANSI colour numbers.
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A cursor move over this many cells is never cheaper written out again.
+constexpr int kMaxOverwrite = 8;
+// Fewer blanks than this are written, not erased.
+constexpr int kMinErase = 4;
 
 void put_number(std::string& out, int n) { out += std::to_string(n); }
 
+int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// CSI with one count parameter, left out when it is 1.
+void csi_count(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) put_number(out, n);
+  out += final;
+}
+
 void cup(std::string& out, int r, int c) {
   out += "\x1b[";
-  put_number(out, r + 1);
-  out += ';';
-  put_number(out, c + 1);
+  if (r != 0 || c != 0) put_number(out, r + 1);
+  if (c != 0) {
+    out += ';';
+    put_number(out, c + 1);
+  }
   out += 'H';
 }
+
+void add_code(std::string& out, int code) {
+  if (out.back() != '[') out += ';';
+  put_number(out, code);
+}
+
+int fg_code(uint8_t fg) { return fg == kDefault ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8; }
+int bg_code(uint8_t bg) { return bg == kDefault ? 49 : 40 + bg; }
+
+bool blank_glyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 }  // namespace
 
@@ -86,38 +118,232 @@ void Renderer::follow_cursor(const pc::Machine& m) {
 Renderer::Cell Renderer::wanted(const pc::Machine& m, int r, int c, int notice_row) const {
   Cell cell;
   cell.known = true;
+  Style& s = cell.style;
+  s.fg = s.bg = kDefault;
   if (r == notice_row) {
     cell.ch = size_t(c) < notice_.size() ? uint8_t(notice_[size_t(c)]) : ' ';
-    cell.style.flags = kReverse;
-    return cell;
-  }
-  int er = r + top_, ec = c + left_;
-  if (er >= m.rows || ec >= pc::kCols) return cell;  // beyond the emulated screen: blank
-  bool mono = m.mode == 7;
-  const uint8_t* p = (mono ? m.mono_mem : m.colour_mem) + (er * pc::kCols + ec) * 2;
-  uint8_t ch = p[0], attr = p[1];
-  cell.ch = ch;
-  if (!mono) {
-    cell.style.flags = kColour | ((attr & 0x80) ? kBlink : 0);
-    cell.style.fg = attr & 0x0F;
-    cell.style.bg = (attr >> 4) & 0x07;
-    return cell;
-  }
-  // The monochrome display knows only these attributes.
-  uint8_t kind = attr & 0x77;
-  if (kind == 0x00) {
-    cell.ch = ' ';  // invisible, blink or not
-    return cell;
-  }
-  uint8_t flags = (attr & 0x80) ? kBlink : 0;
-  if (kind == 0x70) {
-    flags |= kReverse;
+    s.flags = kReverse;
   } else {
-    if (kind == 0x01) flags |= kUnderline;
-    if (attr & 0x08) flags |= kBold;
+    int er = r + top_, ec = c + left_;
+    if (er < m.rows && ec < pc::kCols) {
+      bool mono = m.mode == 7;
+      const uint8_t* p = (mono ? m.mono_mem : m.colour_mem) + (er * pc::kCols + ec) * 2;
+      uint8_t ch = p[0], attr = p[1];
+      cell.ch = ch;
+      uint8_t flags = (attr & 0x80) ? kBlink : 0;
+      if (!mono) {
+        s.fg = uint8_t(kAnsi[attr & 7] + ((attr & 8) ? 8 : 0));
+        s.bg = kAnsi[(attr >> 4) & 7];
+      } else {
+        // The monochrome display knows only these attributes.
+        uint8_t kind = attr & 0x77;
+        if (kind == 0x00) {
+          cell.ch = ' ';  // invisible, blink or not
+          flags = 0;
+        } else if (kind == 0x70) {
+          flags |= kReverse;
+        } else {
+          if (kind == 0x01) flags |= kUnderline;
+          if (attr & 0x08) flags |= kBold;
+        }
+      }
+      s.flags = flags;
+    }
+    // else beyond the emulated screen: blank
   }
-  cell.style.flags = flags;
+  // What the eye cannot tell apart is one cell: a blank (or text in its own
+  // background colour) shows only its background unless underline or
+  // reverse make the foreground show.
+  bool blank = blank_glyph(cell.ch) || (s.fg == s.bg && s.fg != kDefault);
+  if (blank && !(s.flags & (kUnderline | kReverse))) {
+    cell.ch = ' ';
+    s.fg = kAny;
+    s.flags = kLoose;
+  } else if (blank_glyph(cell.ch)) {
+    cell.ch = ' ';
+  }
   return cell;
+}
+
+bool Renderer::can_overwrite(const Cell& have) const {
+  if (!have.known || !pen_known_) return false;
+  if (have.style.flags & kLoose) return have.style.bg == pen_.bg && !(pen_.flags & (kUnderline | kReverse));
+  return have.style == pen_;
+}
+
+void Renderer::set_pen(std::string& out, const Style& want) {
+  bool loose = want.flags & kLoose;
+  if (pen_known_) {
+    if (loose ? (pen_.bg == want.bg && !(pen_.flags & (kUnderline | kReverse))) : pen_ == want) return;
+  }
+  // From the pen in use: change only what differs (a loose blank keeps the
+  // foreground, bold and blink it finds).
+  std::string step;
+  Style step_pen;
+  if (pen_known_) {
+    step_pen = want;
+    if (loose) {
+      step_pen.fg = pen_.fg;
+      step_pen.flags = pen_.flags & (kBold | kBlink);
+    }
+    step = "\x1b[";
+    if (step_pen.fg != pen_.fg) add_code(step, fg_code(step_pen.fg));
+    if (step_pen.bg != pen_.bg) add_code(step, bg_code(step_pen.bg));
+    const std::array<std::array<int, 3>, 4> kFlagCodes = {{{kBold, 1, 22}, {kUnderline, 4, 24}, {kBlink, 5, 25}, {kReverse, 7, 27}}};
+    for (const auto& f : kFlagCodes) {
+      bool on = step_pen.flags & f[0];
+      if (on != bool(pen_.flags & f[0])) add_code(step, on ? f[1] : f[2]);
+    }
+    step += 'm';
+  }
+  // From a reset: set what is not the default.
+  Style reset_pen = want;
+  if (loose) {
+    reset_pen.fg = kDefault;
+    reset_pen.flags = 0;
+  }
+  std::string reset = "\x1b[0";
+  if (reset_pen.fg != kDefault) add_code(reset, fg_code(reset_pen.fg));
+  if (reset_pen.bg != kDefault) add_code(reset, bg_code(reset_pen.bg));
+  if (reset_pen.flags & kBold) add_code(reset, 1);
+  if (reset_pen.flags & kUnderline) add_code(reset, 4);
+  if (reset_pen.flags & kBlink) add_code(reset, 5);
+  if (reset_pen.flags & kReverse) add_code(reset, 7);
+  if (reset == "\x1b[0") reset = "\x1b[";
+  reset += 'm';
+  if (pen_known_ && step.size() <= reset.size()) {
+    out += step;
+    pen_ = step_pen;
+  } else {
+    out += reset;
+    pen_ = reset_pen;
+  }
+  pen_known_ = true;
+}
+
+void Renderer::move_to(std::string& out, int r, int c) {
+  if (cur_row_ == r && cur_col_ == c) return;
+  std::string best;
+  cup(best, r, c);
+  if (cur_row_ >= 0) {
+    auto consider = [&](const std::string& s) {
+      if (s.size() < best.size()) best = s;
+    };
+    std::string vert;
+    int dr = r - cur_row_;
+    if (dr > 0) {
+      if (raw_output_ && dr <= 3) vert.assign(size_t(dr), '\n');
+      else csi_count(vert, dr, 'B');
+    } else if (dr < 0) {
+      csi_count(vert, -dr, 'A');
+    }
+    // Along row r from column `from` to c.
+    auto horiz = [&](int from) {
+      std::string h;
+      if (c > from) {
+        csi_count(h, c - from, 'C');
+        if (c - from <= kMaxOverwrite) {
+          std::string again;
+          for (int k = from; k < c && again.size() < h.size(); k++) {
+            const Cell& have = shadow(r, k);
+            if (!can_overwrite(have)) {
+              again.clear();
+              break;
+            }
+            again += (have.style.flags & kLoose) ? " " : cp437::glyph(have.ch);
+          }
+          if (!again.empty() && again.size() < h.size()) h = again;
+        }
+      } else if (c < from) {
+        if (from - c <= 3) h.assign(size_t(from - c), '\b');
+        else csi_count(h, from - c, 'D');
+      }
+      return h;
+    };
+    if (cur_col_ >= 0) consider(vert + horiz(cur_col_));
+    // A pending wrap after the last column is left by CR or an absolute column.
+    if (raw_output_) consider("\r" + vert + horiz(0));
+    std::string cha;
+    csi_count(cha, c + 1, 'G');
+    consider(cha + vert);
+  }
+  out += best;
+  cur_row_ = r;
+  cur_col_ = c;
+}
+
+bool Renderer::clear_first() const {
+  // Blanks are counted by background; the one with most changed cells may
+  // be cleared to at once if that costs fewer repaints than it saves.
+  std::array<int, kDefault + 1> gain{}, same{};
+  int unknown = 0, total = rows_ * cols_, kept = 0;
+  for (size_t i = 0; i < want_.size(); i++) {
+    const Cell& w = want_[i];
+    const Cell& h = shadow_[i];
+    if (!h.known) unknown++;
+    bool loose = w.style.flags & kLoose;
+    if (w == h) {
+      kept++;
+      if (loose) same[w.style.bg]++;
+    } else if (loose) {
+      gain[w.style.bg]++;
+    }
+  }
+  for (int bg = 0; bg <= kDefault; bg++) {
+    if (!erase_keeps_colour_ && bg != kDefault) continue;
+    int lost = kept - same[size_t(bg)];  // unchanged cells the clearing would wipe
+    if (gain[size_t(bg)] > 0 && (unknown * 2 >= total || (gain[size_t(bg)] * 2 >= total && lost * 8 <= gain[size_t(bg)])))
+      return true;
+  }
+  return false;
+}
+
+void Renderer::paint_row(std::string& out, int r) {
+  const Cell* want = &want_[size_t(r) * size_t(cols_)];
+  int c = 0;
+  while (c < cols_) {
+    Cell& have = shadow(r, c);
+    const Cell& w = want[c];
+    if (have == w) {
+      c++;
+      continue;
+    }
+    bool loose = w.style.flags & kLoose;
+    if (loose && (erase_keeps_colour_ || w.style.bg == kDefault)) {
+      int e = c;
+      while (e < cols_ && (want[e].style.flags & kLoose) && want[e].style.bg == w.style.bg) e++;
+      int len = e - c;
+      if (len >= kMinErase) {
+        // What writing the changed blanks of the run would cost, moves included.
+        int write_cost = 0, gap = 0;
+        for (int k = c; k < e; k++) {
+          if (shadow(r, k) == want[k]) {
+            gap++;
+            continue;
+          }
+          write_cost += 1 + std::min(gap, 4);
+          gap = 0;
+        }
+        int erase_cost = e == cols_ ? 3 : 3 + (len == 1 ? 0 : digits(len)) + 3;
+        if (erase_cost < write_cost) {
+          move_to(out, r, c);
+          set_pen(out, w.style);
+          if (e == cols_) out += "\x1b[K";
+          else csi_count(out, len, 'X');
+          for (int k = c; k < e; k++) shadow(r, k) = want[k];
+          c = e;
+          continue;
+        }
+      }
+    }
+    move_to(out, r, c);
+    set_pen(out, w.style);
+    out += loose ? " " : cp437::glyph(w.ch);
+    have = w;
+    // After the last column the terminal waits to wrap: the row is known, the column is not.
+    cur_col_ = c + 1 < cols_ ? c + 1 : -1;
+    c++;
+  }
 }
 
 std::string Renderer::frame(const pc::Machine& m) {
@@ -129,43 +355,29 @@ std::string Renderer::frame(const pc::Machine& m) {
   int notice_row = -1;
   if (!notice_.empty()) notice_row = (show_cursor && crow == rows_ - 1 && rows_ > 1) ? 0 : rows_ - 1;
 
-  for (int r = 0; r < rows_; r++) {
-    for (int c = 0; c < cols_; c++) {
-      Cell want = wanted(m, r, c, notice_row);
-      Cell& have = shadow_[size_t(r) * size_t(cols_) + size_t(c)];
-      if (have == want) continue;
-      if (r != cur_row_ || c != cur_col_) cup(out, r, c);
-      if (!pen_known_ || !(pen_ == want.style)) {
-        const Style& s = want.style;
-        out += "\x1b[0";
-        if (s.flags & kColour) {
-          out += ';';
-          put_number(out, (s.fg & 8 ? 90 : 30) + kAnsi[s.fg & 7]);
-          out += ';';
-          put_number(out, 40 + kAnsi[s.bg & 7]);
-        }
-        if (s.flags & kBold) out += ";1";
-        if (s.flags & kUnderline) out += ";4";
-        if (s.flags & kBlink) out += ";5";
-        if (s.flags & kReverse) out += ";7";
-        out += 'm';
-        pen_ = s;
-        pen_known_ = true;
-      }
-      out += cp437::glyph(want.ch);
-      have = want;
-      // After the last column the terminal waits to wrap: place the next cell explicitly.
-      cur_row_ = c + 1 < cols_ ? r : -1;
-      cur_col_ = c + 1;
-    }
+  want_.resize(shadow_.size());
+  for (int r = 0; r < rows_; r++)
+    for (int c = 0; c < cols_; c++) want_[size_t(r) * size_t(cols_) + size_t(c)] = wanted(m, r, c, notice_row);
+
+  if (clear_first()) {
+    // The most common changed blank decides the colour to clear to.
+    std::array<int, kDefault + 1> count{};
+    for (size_t i = 0; i < want_.size(); i++)
+      if ((want_[i].style.flags & kLoose) && !(want_[i] == shadow_[i]) &&
+          (erase_keeps_colour_ || want_[i].style.bg == kDefault))
+        count[want_[i].style.bg]++;
+    uint8_t bg = uint8_t(std::max_element(count.begin(), count.end()) - count.begin());
+    Cell blank;
+    blank.known = true;
+    blank.style = Style{kAny, bg, kLoose};
+    set_pen(out, blank.style);
+    out += "\x1b[2J";
+    for (Cell& c : shadow_) c = blank;
   }
+  for (int r = 0; r < rows_; r++) paint_row(out, r);
 
   if (show_cursor) {
-    if (crow != cur_row_ || ccol != cur_col_) {
-      cup(out, crow, ccol);
-      cur_row_ = crow;
-      cur_col_ = ccol;
-    }
+    move_to(out, crow, ccol);
     if (cursor_shown_ != 1) out += "\x1b[?25h";
     cursor_shown_ = 1;
   } else {

@@ -1,0 +1,68 @@
+// Shared pieces of the fuzz targets. A target is one file NAME.cpp in this
+// folder defining
+//
+//   FUZZ_TARGET(const uint8_t* data, size_t size) { ... }
+//
+// and a seed corpus in corpus/NAME/. Built with clang and libFuzzer (make
+// fuzz) it is a fuzzer; built with the tests it replays its corpus and
+// regressions/NAME/ (the inputs of faults it found) as a test.
+// Whatever the bytes, a target ends normally: a crash, a sanitizer report,
+// a hang or a broken check (FUZZ_CHECK) is a finding.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/core.h"
+#include "help/help.h"
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+
+#define FUZZ_TARGET(...) extern "C" int LLVMFuzzerTestOneInput(__VA_ARGS__)
+
+// A check that holds whatever the input: its failure aborts, which the
+// fuzzer reports with the input that broke it.
+#define FUZZ_CHECK(cond)                                                               \
+  do {                                                                                 \
+    if (!(cond)) {                                                                     \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);   \
+      std::abort();                                                                    \
+    }                                                                                  \
+  } while (0)
+
+namespace fuzz {
+
+// A private working directory for the files a target writes, made once per
+// process and used again by every run.
+const std::string& work_dir();
+
+// Writes `data` to `name` in the working directory.
+void write_file(const std::string& name, const uint8_t* data, size_t size);
+
+// The program on the headless backend, freshly reset, with the working
+// directory above as its DOS working directory and no help file anywhere
+// (PATH empty, the program's own directory not searched).
+struct Program {
+  headless::Headless hl;
+  explicit Program(pc::Adapter adapter = pc::Adapter::VGA, int rows = 25);
+  ~Program();
+  // Queues keys (replay notation; the notation must be valid).
+  void keys(const std::string& notation);
+  // Runs `f` until it returns, the keys run out or the program exits.
+  // Returns false when it ran out of keys or exited.
+  template <class F>
+  bool run(F f) {
+    try {
+      f();
+      return true;
+    } catch (const headless::KeysExhausted&) {
+    } catch (const headless::ProgramExit&) {
+    }
+    return false;
+  }
+};
+
+}  // namespace fuzz

@@ -1,0 +1,273 @@
+// The form mechanism and the "Revising Field" dialog built on it.
+#include <cstdio>
+#include <cstring>
+
+#include "display/display.h"
+#include "display/keys.h"
+#include "fields/fields.h"
+
+namespace {
+FormState& Form() { return Fields.form; }
+
+constexpr int kMaxNumber = 255;  // number entries edit 8-bit items
+constexpr char kDigits[] = "0123456789 ";
+const uint16_t kFormExitKeys[] = {key::CtrlEnd, key::CtrlW, key::Esc, key::Down, key::Up, key::Enter, 0};
+
+char* text_of(const FormEntry& e) { return &Form().pool[e.text]; }
+
+int item_number(const FormItem& it) {
+  if (it.size == 2) return *static_cast<int16_t*>(it.p) & 0xFF;
+  return *static_cast<uint8_t*>(it.p);
+}
+
+// The text an entry shows for its item, cut and padded to `width`.
+void item_text(const FormEntry& e, char* out) {
+  const int w = e.width;
+  std::memset(out, ' ', size_t(w));
+  out[w] = 0;
+  const char* src = "";
+  char buf[8] = {};
+  switch (e.mode) {
+    case '!':
+      src = static_cast<const char*>(e.item.p);
+      break;
+    case 'b':
+      buf[0] = *static_cast<const char*>(e.item.p);
+      if (buf[0] == 0) buf[0] = ' ';
+      src = buf;
+      break;
+    case '9':
+      std::snprintf(buf, sizeof buf, "%*d", w, item_number(e.item));
+      src = buf;
+      break;
+    default:
+      src = string_text(*static_cast<StringRef*>(e.item.p));
+      break;
+  }
+  // A character array need not end in a zero byte within its size.
+  const int limit = e.mode == '!' ? e.item.size : w;
+  for (int i = 0; i < w && i < limit && src[i]; i++) out[i] = src[i];
+}
+
+void show_entry(const FormEntry& e) { write_string_at(e.row, e.column, text_of(e), Display.modes.highlight_colour); }
+
+// Writes a number entry's value back right-aligned (a number too wide is kept as typed).
+void realign(int i) {
+  FormEntry& e = Form().entries[i];
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, "%*d", e.width, form_entry_number(i));
+  if (n == e.width) std::memcpy(text_of(e), buf, size_t(e.width));
+}
+
+void trim_right(char* s) {
+  for (int n = int(std::strlen(s)); n > 0 && s[n - 1] == ' '; n--) s[n - 1] = 0;
+}
+
+void store_entry(int i) {
+  FormEntry& e = Form().entries[i];
+  char text[kFormPoolChars];
+  std::memcpy(text, text_of(e), size_t(e.width) + 1);
+  switch (e.mode) {
+    case '!': {
+      trim_right(text);
+      char* a = static_cast<char*>(e.item.p);
+      std::memset(a, 0, size_t(e.item.size));
+      const int n = e.width < e.item.size - 1 ? e.width : e.item.size - 1;
+      std::strncpy(a, text, size_t(n));
+      break;
+    }
+    case 'b':
+      *static_cast<char*>(e.item.p) = text[0];
+      break;
+    case '9': {
+      const int v = form_entry_number(i) & 0xFF;
+      if (e.item.size == 2) *static_cast<int16_t*>(e.item.p) = int16_t(v);
+      else *static_cast<uint8_t*>(e.item.p) = uint8_t(v);
+      break;
+    }
+    default: {
+      // A text longer than the entry shows only its start: left as it was,
+      // it keeps its whole length.
+      char shown[kFormPoolChars];
+      item_text(e, shown);
+      if (std::strcmp(shown, text_of(e)) == 0) break;
+      trim_right(text);
+      store_string(static_cast<StringRef*>(e.item.p), text);
+      break;
+    }
+  }
+}
+
+// The first number entry above what an 8-bit item holds, or -1.
+int number_too_big() {
+  for (int i = 0; i < Form().count; i++)
+    if (Form().entries[i].mode == '9' && form_entry_number(i) > kMaxNumber) return i;
+  return -1;
+}
+
+void end_form() {
+  Form().count = 0;
+  Form().pool_pos = 0;
+}
+}  // namespace
+
+void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed) {
+  FormState& f = Form();
+  if (f.count >= kMaxFormEntries || width < 1 || f.pool_pos + width + 1 > kFormPoolChars) return;
+  FormEntry& e = f.entries[f.count++];
+  e = FormEntry{};
+  e.row = int16_t(row);
+  e.column = int16_t(column);
+  e.width = int16_t(width);
+  e.mode = mode;
+  e.allowed = allowed;
+  e.item = item;
+  e.text = f.pool_pos;
+  f.pool_pos = int16_t(f.pool_pos + width + 1);
+  item_text(e, text_of(e));
+}
+
+int form_entry_number(int entry) {
+  if (entry < 0 || entry >= Form().count) return 0;
+  const char* t = text_of(Form().entries[entry]);
+  while (*t == ' ') t++;
+  long v = 0;
+  for (; *t >= '0' && *t <= '9'; t++)
+    if (v <= 99999) v = v * 10 + (*t - '0');
+  return int(v);
+}
+
+uint16_t run_form(FormCheck check, const void* context) {
+  FormState& f = Form();
+  if (f.count == 0) return key::Esc;
+  for (int i = 0; i < f.count; i++) show_entry(f.entries[i]);
+  cursor_normal();
+  int cur = 0;
+  uint16_t k = 0;
+  for (;;) {
+    FormEntry& e = f.entries[cur];
+    k = edit_line(e.row, e.column, text_of(e), kFormExitKeys, e.mode, e.allowed);
+    if (e.mode == '9') {
+      realign(cur);
+      show_entry(e);
+    }
+    if (k == key::Esc) break;
+    if (k == key::CtrlW || k == key::CtrlEnd) {
+      int bad = number_too_big();
+      if (bad < 0 && check) bad = check(context);
+      if (bad < 0 || bad >= f.count) break;
+      beep();
+      cur = bad;
+      continue;
+    }
+    if (k == key::Up || k == key::Left) cur = cur == 0 ? f.count - 1 : cur - 1;
+    else cur = cur == f.count - 1 ? 0 : cur + 1;
+  }
+  if (k != key::Esc)
+    for (int i = 0; i < f.count; i++) store_entry(i);
+  end_form();
+  return k;
+}
+
+// ------------------------------------------------------- revision dialog ----
+namespace {
+constexpr int kDialogBottom = 18;
+constexpr int kDialogStyle = 2;  // double horizontal, single vertical lines
+
+struct Label {
+  int row, column;
+  const char* text;
+};
+const Label kLabels[] = {
+    {4, 4, "Name:"},           {4, 44, "Type:"},
+    {4, 53, "Length:"},        {4, 66, "Decimals:"},
+    {6, 4, "Field/Memvar (F/M):"}, {6, 29, "DBFname:"},
+    {8, 4, "Alias:"},          {8, 23, "Say/Get (S/G):"},
+    {8, 42, "Row:"},           {8, 52, "Column:"},
+    {10, 4, "Range:"},         {10, 37, "to"},
+    {12, 4, "Color attribute (F1 to choose):"}, {12, 41, "Default value:"},
+    {14, 4, "Picture template:"}, {14, 44, "Picture function:"},
+    {16, 4, "Valid clause:"},
+};
+
+// Entry numbers of the values a field's place depends on.
+enum { kLengthEntry = 2, kRowEntry = 8, kColumnEntry = 9 };
+
+void register_entries(FieldDef& f) {
+  add_form_entry(4, 10, 21, form_chars(f.name, int(sizeof f.name)), '!', nullptr);
+  add_form_entry(4, 50, 1, form_letter(f.type), 'b', "CLNMF");
+  add_form_entry(4, 61, 3, form_number(f.length), '9', kDigits);
+  add_form_entry(4, 75, 2, form_number(f.decimals), '9', kDigits);
+  add_form_entry(6, 24, 1, form_letter(f.field_memvar), 'b', "FM");
+  add_form_entry(6, 38, 31, form_chars(f.dbf_name, int(sizeof f.dbf_name)), '!', nullptr);
+  add_form_entry(8, 11, 10, form_chars(f.alias, int(sizeof f.alias)), '!', nullptr);
+  add_form_entry(8, 38, 1, form_letter(f.say_get), 'b', "SG");
+  add_form_entry(8, 47, 3, form_number(f.row), '9', kDigits);
+  add_form_entry(8, 60, 3, form_number(f.column), '9', kDigits);
+  add_form_entry(10, 11, 25, form_text(f.range_low), '&', nullptr);
+  add_form_entry(10, 41, 25, form_text(f.range_high), '&', nullptr);
+  add_form_entry(12, 36, 3, form_number(f.colour), '9', kDigits);
+  add_form_entry(12, 56, 10, form_text(f.default_value), '&', nullptr);
+  add_form_entry(14, 22, 20, form_text(f.picture), '&', nullptr);
+  add_form_entry(14, 62, 15, form_text(f.picture_function), '&', nullptr);
+  add_form_entry(16, 18, 50, form_text(f.valid), '&', nullptr);
+}
+
+void redraw_frame() {
+  const uint8_t frame = Display.video.frame_colour;
+  Display.video.frame_colour = Display.modes.dialog_colour;
+  draw_frame(0, 0, kDialogBottom, Display.video.cols - 1, kDialogStyle);
+  Display.video.frame_colour = frame;
+}
+
+// A field is only made where the screen can show it whole.
+int field_misfit(const void* context) {
+  const FieldRoom& room = *static_cast<const FieldRoom*>(context);
+  const int length = form_entry_number(kLengthEntry);
+  const bool fixed = room.at_row >= 0 && room.at_col >= 0;
+  const int row = fixed ? room.at_row : form_entry_number(kRowEntry);
+  const int column = fixed ? room.at_col : form_entry_number(kColumnEntry);
+  if (length < 1) return kLengthEntry;
+  if (row >= room.rows) return kRowEntry;
+  if (column >= room.cols) return kColumnEntry;
+  if (column + length > room.cols) return kLengthEntry;
+  return -1;
+}
+
+void write_char_at(int row, int col, uint8_t ch, uint8_t attr) {
+  const char s[2] = {char(ch), 0};
+  write_string_at(row, col, s, attr);
+}
+}  // namespace
+
+uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
+  push_cursor();
+  push_layer_context();
+  cursor_hidden();
+  const int16_t screen_only = Display.lay.screen_only;
+  Display.lay.screen_only = 1;
+  const uint8_t dc = Display.modes.dialog_colour;
+  const int right = Display.video.cols - 1;
+  uint16_t k = key::Esc;
+  // Without room for the dialog the save heap has said so: nothing is revised.
+  if (save_rect(0, 0, kDialogBottom, right, 4)) {
+    bios_scroll(0x06, 0, dc, 0, 0, kDialogBottom, right);
+    redraw_frame();
+    write_char_at(1, 30, 0x04, dc);
+    write_string_at(1, 31, " Revising Field ", dc);
+    write_char_at(1, 47, 0x04, dc);
+    for (int c = 0; c < 14; c++) write_char_at(2, 32 + c, 0xC4, dc);
+    for (const Label& l : kLabels) write_string_at(l.row, l.column, l.text, dc);
+    register_entries(f);
+    k = run_form(field_misfit, &room);
+    cursor_hidden();
+    pop_restore();
+  }
+  Display.keys.key = k;
+  Display.keys.key_char = uint8_t(k & 0xFF);
+  Display.keys.key_scan = uint8_t(k >> 8);
+  Display.lay.screen_only = screen_only;
+  pop_layer_context();
+  pop_cursor();
+  return k;
+}

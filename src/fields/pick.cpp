@@ -1,0 +1,129 @@
+// New fields: made by hand in the revision dialog (Alt-M) or picked from the
+// fields of a DBF file (Ctrl-P), placed at the cursor.
+#include <algorithm>
+#include <cstring>
+
+#include "display/display.h"
+#include "display/keys.h"
+#include "fields/fields.h"
+
+namespace {
+FieldPickState& P() { return Fields.pick; }
+
+constexpr int kListRight = 11;
+constexpr char kNewField[] = "new field";
+constexpr char kNewDbf[] = "new DBF";
+constexpr char kTooLong[] = "field too long for the room right of the cursor...any key to continue";
+
+// A new field needs a Layer and a FieldDef record.
+bool room_for_a_field() {
+  if (Display.lay.layer_count >= kMaxLayers || Fields.field_count < 0 || Fields.field_count >= kMaxFields) {
+    beep();
+    return false;
+  }
+  return true;
+}
+
+// The record place_field hands out next, cleared.
+FieldDef& next_record() {
+  FieldDef& d = Fields.defs[Fields.field_count];
+  d = FieldDef{};
+  d.say_get = 0;
+  d.field_memvar = 0;
+  d.type = 0;
+  return d;
+}
+
+// Places the next record at the cursor in the highlight colour. A record that
+// could not be placed gives its texts back.
+void place_at_cursor(FieldDef& d) {
+  d.row = Display.video.cursor_row;
+  d.column = Display.video.cursor_col;
+  d.colour = Display.modes.highlight_colour;
+  if (place_field(d) < 0) free_field_texts(d);
+}
+
+void fill_list() {
+  FieldPickState& p = P();
+  p.entries[0] = kNewField;
+  p.entries[1] = kNewDbf;
+  const int n = p.dbf_read ? p.dbf.count : 0;
+  for (int i = 0; i < n; i++) p.entries[2 + i] = p.dbf.fields[i].name;
+  PickList& l = p.list;
+  l.entries = p.entries;
+  l.count = int16_t(2 + n);
+  l.top = 0;
+  l.left = 0;
+  l.right = kListRight;
+  l.bottom = int16_t(std::min(Display.video.rows - 1, l.count + 1));
+}
+}  // namespace
+
+void make_field() {
+  if (!room_for_a_field()) return;
+  FieldDef& d = next_record();
+  d.field_memvar = 'M';
+  d.type = 'C';
+  d.length = 8;
+  d.decimals = 0;
+  // The dialog shows where the field will go.
+  d.row = Display.video.cursor_row;
+  d.column = Display.video.cursor_col;
+  d.colour = Display.modes.highlight_colour;
+  FieldRoom room;
+  room.rows = Display.video.rows;
+  room.cols = Display.video.cols;
+  room.at_row = d.row;
+  room.at_col = d.column;
+  const uint16_t k = revise_field(d, room);
+  Display.lay.screen_only = 0;
+  if (k == key::Esc) return;
+  place_at_cursor(d);
+}
+
+void take_dbf_fields(const DbfList& list, const char* name) {
+  FieldPickState& p = P();
+  p.dbf = list;
+  std::memset(p.dbf_name, 0, sizeof p.dbf_name);
+  std::strncpy(p.dbf_name, name ? name : "", kDbfNameChars);
+  p.dbf_read = 1;
+}
+
+void pick_fields(DbfReader read_dbf) {
+  if (!room_for_a_field()) return;
+  for (;;) {
+    fill_list();
+    push_cursor();
+    const int chosen = pick_from_list(P().list);
+    pop_cursor();
+    if (Display.keys.key == key::Esc) return;
+    if (chosen == 0) {
+      make_field();
+      return;
+    }
+    if (chosen == 1) {
+      if (!read_dbf) {
+        beep();
+        continue;
+      }
+      if (read_dbf() == 0) return;
+      continue;
+    }
+    if (!P().dbf_read || chosen - 2 >= P().dbf.count) return;
+    const DbfField& src = P().dbf.fields[chosen - 2];
+    if (Display.video.cursor_col + src.length > Display.video.cols) {
+      show_message(kTooLong);
+      continue;
+    }
+    FieldDef& d = next_record();
+    std::strncpy(d.name, src.name, sizeof src.name - 1);
+    d.type = src.type;
+    d.length = uint8_t(src.length);
+    d.decimals = src.decimals;
+    std::strncpy(d.dbf_name, P().dbf_name, kDbfNameChars);
+    d.field_memvar = 'F';
+    d.say_get = 'G';
+    place_at_cursor(d);
+    return;
+  }
+}

@@ -1,0 +1,259 @@
+// The Info file layout: writing an InfoDesign as bytes and reading it back,
+// with every check done before anything is handed to the design.
+#include <algorithm>
+#include <cstring>
+
+#include "files/info.h"
+
+namespace {
+
+constexpr int kStyleBlank = 4;
+constexpr size_t kHeaderBytes = 6;
+
+class Writer {
+ public:
+  void byte(uint8_t b) { out_.push_back(b); }
+  void word(uint16_t w) {
+    out_.push_back(uint8_t(w & 0xFF));
+    out_.push_back(uint8_t(w >> 8));
+  }
+  void sword(int v) { word(uint16_t(v)); }
+  void bytes(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    out_.insert(out_.end(), b, b + n);
+  }
+  // A word C, then C bytes: the text and its zero byte; C = 0 for no text.
+  void counted(const std::optional<std::string>& s) {
+    if (!s) return word(0);
+    text_with_zero(*s);
+  }
+  void text_with_zero(const std::string& s) {
+    word(uint16_t(s.size() + 1));
+    bytes(s.data(), s.size());
+    byte(0);
+  }
+  std::vector<uint8_t> take() { return std::move(out_); }
+
+ private:
+  std::vector<uint8_t> out_;
+};
+
+// Reads the file front to back; any read past the end marks it short.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool ok() const { return ok_; }
+  uint8_t byte() {
+    if (!take(1)) return 0;
+    return data_[pos_ - 1];
+  }
+  uint16_t word() {
+    if (!take(2)) return 0;
+    return uint16_t(data_[pos_ - 2] | (data_[pos_ - 1] << 8));
+  }
+  int16_t sword() { return int16_t(word()); }
+  const uint8_t* bytes(size_t n) {
+    if (!take(n)) return nullptr;
+    return data_ + pos_ - n;
+  }
+  // A counted string: nullopt for C = 0, otherwise its text up to the first
+  // zero byte. `too_long` is set when C would not fit `limit` characters.
+  std::optional<std::string> counted(int limit, bool& too_long) {
+    uint16_t c = word();
+    if (!ok_ || c == 0) return std::nullopt;
+    if (c > limit + 1) {
+      too_long = true;
+      return std::nullopt;
+    }
+    const uint8_t* p = bytes(c);
+    if (!p) return std::nullopt;
+    size_t n = strnlen(reinterpret_cast<const char*>(p), size_t(c - 1));
+    return std::string(reinterpret_cast<const char*>(p), n);
+  }
+
+ private:
+  bool take(size_t n) {
+    if (!ok_ || size_ - pos_ < n) {
+      ok_ = false;
+      return false;
+    }
+    pos_ += n;
+    return true;
+  }
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+int area(const Layer& l) { return (l.bottom - l.top + 1) * (l.right - l.left + 1); }
+
+// The box that holds a field among the Layers below `limit`: the topmost box
+// whose inside (a blank box: the whole rectangle) takes the field's row and
+// columns; 0, the background, when none does. Old files lack the owner word.
+int holding_box(const std::vector<Layer>& layers, int row, int column, int length, int limit) {
+  for (int i = limit - 1; i >= 1; i--) {
+    const Layer& b = layers[size_t(i)];
+    if (b.field != kNoField) continue;
+    const int w = b.style == kStyleBlank ? 1 : 0;
+    if (row > b.top - w && row < b.bottom + w && column > b.left - w && column + length - 1 < b.right + w) return i;
+  }
+  return 0;
+}
+
+InfoReadResult damaged(std::string why) {
+  InfoReadResult r;
+  r.status = InfoStatus::kDamaged;
+  r.why = std::move(why);
+  return r;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_info(const InfoDesign& d) {
+  Writer w;
+  w.sword(kInfoVersion);
+  w.sword(int(d.layers.size()));
+  w.sword(int(d.cells.size()));
+  for (Cell c : d.cells) w.word(c);
+  for (const Layer& l : d.layers) {
+    w.sword(l.top);
+    w.sword(l.left);
+    w.sword(l.bottom);
+    w.sword(l.right);
+    w.byte(l.style);
+    w.byte(l.inside_colour);
+    w.byte(l.frame_colour);
+    w.sword(l.saved_row);
+    w.sword(l.saved_col);
+    w.sword(int(l.cells));
+    const bool is_field = l.field >= 0 && size_t(l.field) < d.fields.size();
+    w.word(is_field ? 1 : 0);
+    if (!is_field) continue;
+    const InfoField& f = d.fields[size_t(l.field)];
+    w.byte(f.length);
+    w.byte(f.decimals);
+    w.byte(uint8_t(f.type));
+    w.bytes(f.name, kInfoNameBytes);
+    w.text_with_zero(f.dbf_name);
+    w.text_with_zero(f.alias);
+    w.counted(f.valid);
+    w.counted(f.default_value);
+    w.counted(f.picture);
+    for (const auto& r : f.reserved) w.counted(r);
+    w.counted(f.range_low);
+    w.counted(f.range_high);
+    w.sword(f.owner);
+    w.byte(uint8_t(f.say_get));
+    w.byte(uint8_t(f.field_memvar));
+  }
+  return w.take();
+}
+
+std::optional<int16_t> info_version(const uint8_t* data, size_t size) {
+  if (size < 2) return std::nullopt;
+  return int16_t(data[0] | (data[1] << 8));
+}
+
+bool info_version_known(int16_t version) { return version >= kInfoOldestVersion && version <= kInfoVersion; }
+
+InfoReadResult decode_info(const uint8_t* data, size_t size) {
+  Reader r(data, size);
+  InfoReadResult out;
+  InfoDesign& d = out.design;
+  d.version = r.sword();
+  const int16_t count = r.sword();
+  const uint16_t cells = r.word();
+  if (!r.ok()) return damaged("shorter than its header");
+  if (count < 1 || count > kMaxLayers) return damaged("Layer count " + std::to_string(count));
+  if (size - kHeaderBytes < size_t(cells) * 2) return damaged("ends inside its Cells");
+  const uint8_t* block = r.bytes(size_t(cells) * 2);
+  d.cells.resize(cells);
+  for (size_t i = 0; i < cells; i++) d.cells[i] = Cell(block[2 * i] | (block[2 * i + 1] << 8));
+
+  const bool has_flag = d.version >= kInfoFieldFlagSince;
+  const bool has_owner = d.version >= kInfoOwnerSince;
+  const bool has_letters = d.version >= kInfoLettersSince;
+  int next_cell = 0;
+  for (int i = 0; i < count; i++) {
+    const std::string at = "Layer " + std::to_string(i) + ": ";
+    Layer l;
+    l.top = r.sword();
+    l.left = r.sword();
+    l.bottom = r.sword();
+    l.right = r.sword();
+    l.style = r.byte();
+    l.inside_colour = r.byte();
+    l.frame_colour = r.byte();
+    l.saved_row = r.sword();
+    l.saved_col = r.sword();
+    l.cells = r.word();
+    const uint16_t flag = has_flag ? r.word() : 0;
+    if (!r.ok()) return damaged(at + "the file ends in its record");
+    if (l.top < 0 || l.left < 0 || l.bottom >= kDesignRows || l.right >= kDesignCols || l.top > l.bottom ||
+        l.left > l.right)
+      return damaged(at + "rectangle outside the screen");
+    if (l.style > kStyleBlank) return damaged(at + "border style " + std::to_string(l.style));
+    if (i == 0 && (l.top != 0 || l.left != 0 || l.right != kDesignCols - 1 || flag != 0))
+      return damaged(at + "the background is not the full width of the screen");
+    // The Layer buffers lie one after another from the start of the block.
+    if (l.cells != next_cell || next_cell + area(l) > cells) return damaged(at + "Cells outside the cell block");
+    next_cell += area(l);
+    l.field = kNoField;
+    if (flag != 0) {
+      if (d.fields.size() >= size_t(kInfoMaxFields)) return damaged(at + "more fields than the table holds");
+      InfoField f;
+      f.length = r.byte();
+      f.decimals = r.byte();
+      f.type = char(r.byte());
+      if (const uint8_t* name = r.bytes(kInfoNameBytes)) std::memcpy(f.name, name, kInfoNameBytes);
+      bool too_long = false;
+      f.dbf_name = r.counted(kDbfNameChars, too_long).value_or("");
+      f.alias = r.counted(kAliasChars, too_long).value_or("");
+      // An empty text is no text, as the string storage keeps it.
+      auto text = [&]() {
+        std::optional<std::string> t = r.counted(kTextChars, too_long);
+        if (t && t->empty()) t.reset();
+        return t;
+      };
+      f.valid = text();
+      f.default_value = text();
+      f.picture = text();
+      for (auto& s : f.reserved) s = text();
+      f.range_low = text();
+      f.range_high = text();
+      if (too_long) return damaged(at + "a text longer than its place");
+      if (has_owner) f.owner = r.sword();
+      if (has_letters) {
+        f.say_get = char(r.byte());
+        f.field_memvar = char(r.byte());
+      }
+      if (!r.ok()) return damaged(at + "the file ends in its field");
+      if (l.top != l.bottom || f.length < 1 || l.right - l.left + 1 != f.length)
+        return damaged(at + "the field's rectangle differs from its length");
+      if (!has_owner) f.owner = int16_t(holding_box(d.layers, l.top, l.left, f.length, i));
+      if (f.owner < 0 || f.owner >= i || d.layers[size_t(f.owner)].field != kNoField)
+        return damaged(at + "the field's owner is not a box below it");
+      if (has_owner) {
+        // As the program keeps them: the box holds the field, and its fields
+        // stand directly above it.
+        if (holding_box(d.layers, l.top, l.left, f.length, f.owner + 1) != f.owner)
+          return damaged(at + "the field's owner does not hold it");
+        for (int j = f.owner + 1; j < i; j++) {
+          const Layer& between = d.layers[size_t(j)];
+          if (between.field == kNoField || d.fields[size_t(between.field)].owner != f.owner)
+            return damaged(at + "the field does not stand above its owner");
+        }
+      }
+      f.row = l.top;
+      f.column = l.left;
+      f.colour = l.inside_colour;
+      l.field = int16_t(d.fields.size());
+      d.fields.push_back(f);
+    }
+    d.layers.push_back(l);
+  }
+  if (next_cell != cells) return damaged("Cells that belong to no Layer");
+  out.status = InfoStatus::kOk;
+  return out;
+}

@@ -1,0 +1,295 @@
+// The revision dialog (through Make New Field/Memvar and ZOOM): the form's
+// layout, visiting order, number entries, Esc and acceptance.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "boxes_shape/box_checks.h"
+#include "fields/design.h"
+
+using namespace design;
+
+namespace {
+enum { kName, kType, kLength, kDecimals, kFieldMemvar, kDbfName, kAlias, kSayGet, kRow, kColumn,
+       kRangeLow, kRangeHigh, kColour, kDefault, kPicture, kFunction, kValid, kEntryCount };
+struct Entry {
+  int row, col, width;
+};
+const Entry kEntries[] = {{4, 10, 21}, {4, 50, 1},   {4, 61, 3},   {4, 75, 2},   {6, 24, 1},  {6, 38, 31},
+                          {8, 11, 10}, {8, 38, 1},   {8, 47, 3},   {8, 60, 3},   {10, 11, 25}, {10, 41, 25},
+                          {12, 36, 3}, {12, 56, 10}, {14, 22, 20}, {14, 62, 15}, {16, 18, 50}};
+
+// Keys that type each text into its entry (after clearing it), starting on
+// "Name:": Down to the entry, the text, and Enter unless the text filled the
+// entry (which moves on by itself).
+std::string form_keys(const std::vector<std::pair<int, std::string>>& values) {
+  std::string out;
+  int cur = 0;
+  for (const auto& [entry, text] : values) {
+    out += times((entry - cur + kEntryCount) % kEntryCount, "<Down>") + "<Ctrl-Y>" + text;
+    if (int(text.size()) != kEntries[entry].width) out += "<Enter>";
+    cur = (entry + 1) % kEntryCount;
+  }
+  return out;
+}
+
+// Runs one command with the keys queued; the keys may end inside it.
+template <typename Fn>
+void run_queued(Session& s, const std::string& keys, Fn fn) {
+  s.keys(keys);
+  try {
+    fn();
+  } catch (const headless::KeysExhausted&) {
+  }
+}
+
+using Revise = Design;
+}  // namespace
+
+TEST(ReviseForm, TheFormShowsItsLabelsAndEntries) {
+  Session s;
+  s.start();
+  move_cursor(20, 5);
+  s.more("<Alt-M>");
+  EXPECT_EQ(text_at(1, 30, 18), "\x04 Revising Field \x04");
+  EXPECT_EQ(text_at(2, 32, 14), std::string(14, char(0xC4)));
+  EXPECT_EQ(text_at(4, 4, 32), "Name:                           ");
+  EXPECT_EQ(text_at(4, 44, 34), "Type: C  Length:   8  Decimals: 0 ");
+  EXPECT_EQ(text_at(6, 4, 25), "Field/Memvar (F/M): M    ");
+  EXPECT_EQ(text_at(6, 29, 9), "DBFname: ");
+  EXPECT_EQ(text_at(8, 4, 59), "Alias:             Say/Get (S/G):     Row:  20  Column:   5");
+  EXPECT_EQ(text_at(10, 4, 36), "Range:                           to ");
+  EXPECT_EQ(text_at(12, 4, 52), "Color attribute (F1 to choose): 112  Default value: ");
+  EXPECT_EQ(text_at(14, 4, 58), "Picture template:                       Picture function: ");
+  EXPECT_EQ(text_at(16, 4, 14), "Valid clause: ");
+  EXPECT_EQ(s.attr(4, 4), 0x0F);
+  for (const Entry& e : kEntries) {
+    EXPECT_EQ(s.attr(e.row, e.col), 0x70) << e.row << "," << e.col;
+    EXPECT_EQ(s.attr(e.row, e.col + e.width - 1), 0x70) << e.row << "," << e.col;
+    EXPECT_EQ(s.attr(e.row, e.col + e.width), 0x0F) << e.row << "," << e.col;
+  }
+  EXPECT_EQ(s.ch(0, 0), 0xD5);  // double horizontal, single vertical lines
+  EXPECT_EQ(s.ch(0, 1), 0xCD);
+  EXPECT_EQ(s.ch(18, 79), 0xBE);
+  EXPECT_EQ(s.ch(19, 0), ' ');
+  EXPECT_EQ(s.cursor_row(), 4);
+  EXPECT_EQ(s.cursor_col(), 10);
+  EXPECT_FALSE(s.cursor_hidden());
+}
+
+TEST(ReviseForm, VisitingOrder) {
+  struct Case {
+    std::string keys;
+    int entry;
+  };
+  const Case cases[] = {
+      {"<Up>", kValid},                      // the first entry's previous is the last
+      {"<Up><Enter>", kName},                // the last entry's next is the first
+      {"<Up><Down>", kName},
+      {"<Up><Up>", kFunction},
+      {"<Left>", kValid},                    // Left at the first position
+      {"<Right><Left><Left>", kValid},
+      {"<End><Right>", kType},               // Right at the end
+      {"<Down>N", kLength},                  // a character typed into the last position
+      {"<Down><BS>", kLength},               // Backspace at the first position goes on too
+      {"<Down><Down>12<Enter>", kDecimals},
+      {times(16, "<Enter>"), kValid},
+      {times(17, "<Down>"), kName},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.start();
+    move_cursor(20, 5);
+    s.more("<Alt-M>" + c.keys);
+    EXPECT_EQ(s.cursor_row(), kEntries[c.entry].row) << c.keys;
+    EXPECT_EQ(s.cursor_col(), kEntries[c.entry].col) << c.keys;
+  }
+}
+
+TEST(ReviseForm, NumberEntriesAreShownRightAlignedWhenLeft) {
+  struct Case {
+    std::string keys;
+    const char* shown;
+  };
+  const Case cases[] = {{"7<Enter>", "  7"}, {"300", "300"}, {"<Ctrl-Y><Enter>", "  0"}, {"1 2<Up>", "  1"},
+                        {"<Right>5<Down>", " 58"}};
+  for (const Case& c : cases) {
+    Session s;
+    s.start();
+    s.more("<Alt-M><Down><Down>" + c.keys);
+    EXPECT_EQ(text_at(4, 61, 3), c.shown) << c.keys;
+  }
+}
+
+TEST_F(Revise, AcceptanceRefusesAFieldThatWouldNotFitOrNumbersAbove255) {
+  move_cursor(20, 5);
+  // Each refused acceptance beeps and goes back to the entry at fault; the
+  // last one, corrected, is accepted.
+  const int beeps = s.beeps();
+  s.more("<Alt-M>" + form_keys({{kLength, "300"}}) + "<Ctrl-W>" +       // 300 does not fit 8 bits
+         "<Ctrl-Y>0<Ctrl-W>" +                                           // nor does a length of 0
+         "<Ctrl-Y>76<Ctrl-End>" +                                        // column 5 + 76 > 80
+         "<Ctrl-Y>9" + form_keys({{kColour - kLength, "256"}}).substr(0) + "<Ctrl-W>" +
+         "<Ctrl-Y>7<Enter>" + times(kRow + kEntryCount - kColour - 1, "<Down>") +
+         "<Ctrl-Y>24<Enter><Ctrl-Y>78<Ctrl-W>");  // the row and column typed are not where it goes
+  EXPECT_EQ(s.beeps(), beeps + 4);
+  ASSERT_EQ(Fields.field_count, 1);
+  const FieldDef& f = Fields.defs[0];
+  EXPECT_EQ(f.length, 9);
+  EXPECT_EQ(f.colour, 0x70);  // the highlight colour, not the 7 typed
+  // The field goes to the cursor.
+  EXPECT_EQ(f.row, 20);
+  EXPECT_EQ(f.column, 5);
+  EXPECT_EQ(text_at(20, 5, 9), std::string(9, ' '));
+  EXPECT_EQ(s.attr(20, 13), 0x70);
+  EXPECT_EQ(s.attr(20, 14), Display.lay.layers[0].inside_colour);
+}
+
+TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
+  move_cursor(3, 10);
+  const std::string typed =
+      form_keys({{kName, "custname"}, {kType, "n"}, {kLength, "12"}, {kDecimals, "2"}, {kDbfName, "cust.dbf"},
+                 {kAlias, "cu"}, {kSayGet, ""}, {kRangeLow, "1"}, {kRangeHigh, "99"}, {kColour, "31"},
+                 {kDefault, "0"}, {kPicture, "@!"}, {kFunction, "XY"}, {kValid, "custname > 0"}});
+  // Esc after every entry has been typed stores nothing and makes nothing.
+  const Snapshot before = Snapshot::take(false);
+  const int beeps = s.beeps();
+  s.more("<Alt-M>" + typed + "<Esc>");
+  EXPECT_EQ(s.beeps(), beeps);
+  EXPECT_EQ(Fields.field_count, 0);
+  EXPECT_EQ(Fields.handle_count, 0);
+  expect_same(before, Snapshot::take(false));
+
+  s.more("<Alt-M>" + typed + "<Ctrl-End>");
+  ASSERT_EQ(Fields.field_count, 1);
+  const FieldDef& f = Fields.defs[0];
+  EXPECT_STREQ(f.name, "CUSTNAME");
+  EXPECT_EQ(f.type, 'N');
+  EXPECT_EQ(f.length, 12);
+  EXPECT_EQ(f.decimals, 2);
+  EXPECT_EQ(f.field_memvar, 'M');
+  EXPECT_STREQ(f.dbf_name, "CUST.DBF");
+  EXPECT_STREQ(f.alias, "CU");
+  EXPECT_EQ(f.say_get, ' ');  // left blank
+  EXPECT_STREQ(string_text(f.range_low), "1");
+  EXPECT_STREQ(string_text(f.range_high), "99");
+  EXPECT_EQ(f.colour, 0x70);
+  EXPECT_STREQ(string_text(f.default_value), "0");
+  EXPECT_STREQ(string_text(f.picture), "@!");
+  EXPECT_STREQ(string_text(f.picture_function), "XY");
+  EXPECT_STREQ(string_text(f.valid), "custname > 0");
+  EXPECT_EQ(f.row, 3);
+  EXPECT_EQ(f.column, 10);
+  EXPECT_EQ(text_at(3, 10, 12), "CUSTNAME    ");
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.cursor_col(), 10);
+  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(Display.lay.context_depth, 0);
+  EXPECT_EQ(Display.video.cursor_depth, 0);
+  EXPECT_TRUE(heap_in_order());
+}
+
+TEST_F(Revise, ANewFieldInsideABoxBelongsToIt) {
+  const int box = make_box(5, 5, 12, 40);
+  move_cursor(7, 8);
+  s.more("<Grey+><Alt-M>" + form_keys({{kName, "city"}}) + "<Ctrl-W>");
+  const int i = field_layer("CITY");
+  ASSERT_EQ(i, box + 1);
+  EXPECT_EQ(def(i).owner, box);
+  EXPECT_EQ(text_at(7, 8, 8), "CITY    ");
+}
+
+TEST_F(Revise, ZoomRevisesAFieldAndItsLayerFollows) {
+  make_box(10, 10, 16, 50);
+  ASSERT_GE(make_field("AMOUNT", 2, 5, 8), 0);
+  ASSERT_TRUE(store_string(&def(field_layer("AMOUNT")).valid, "AMOUNT > 0"));
+  const int beeps = s.beeps();
+  move_cursor(12, 12);
+  s.more("<F9>");  // a box
+  move_cursor(22, 70);
+  s.more("<F9>");  // the background
+  EXPECT_EQ(s.beeps(), beeps + 2);
+
+  // Into the box: length 12, row 12, column 20, colour 0x1E; the valid clause
+  // blanked keeps its text.
+  move_cursor(2, 7);
+  s.more("<F9>" + form_keys({{kLength, "12"}, {kRow, "12"}, {kColumn, "20"}, {kColour, "30"}, {kValid, ""}}) +
+         "<Ctrl-W>");
+  const int i = field_layer("AMOUNT");
+  ASSERT_GT(i, 0);
+  const FieldDef& f = def(i);
+  EXPECT_EQ(f.length, 12);
+  EXPECT_EQ(f.row, 12);
+  EXPECT_EQ(f.column, 20);
+  EXPECT_EQ(f.colour, 0x1E);
+  EXPECT_EQ(f.owner, 1);
+  EXPECT_STREQ(string_text(f.valid), "AMOUNT > 0");
+  EXPECT_EQ(text_at(12, 20, 12), "AMOUNT      ");
+  EXPECT_EQ(s.attr(12, 31), 0x1E);
+  EXPECT_EQ(s.attr(12, 32), 0x1F);
+  EXPECT_EQ(text_at(2, 5, 8), std::string(8, ' '));  // the old place shows the background
+  EXPECT_EQ(s.attr(2, 5), Display.lay.layers[0].inside_colour);
+  EXPECT_EQ(layer_char(i, 12, 31), ' ');
+  EXPECT_EQ(layer_attr(i, 12, 31), 0x1E);
+  EXPECT_TRUE(heap_in_order());
+
+  // Shorter again, back on the background.
+  move_cursor(12, 25);
+  s.more("<F9>" + form_keys({{kLength, "4"}, {kRow, "1"}}) + "<Ctrl-W>");
+  const int j = field_layer("AMOUNT");
+  EXPECT_EQ(def(j).owner, 0);
+  EXPECT_EQ(text_at(1, 20, 6), "AMOU  ");
+  EXPECT_EQ(text_at(12, 20, 12), std::string(12, ' '));
+  EXPECT_TRUE(heap_in_order());
+  // Esc changes nothing and beeps.
+  move_cursor(1, 21);
+  const Snapshot before = Snapshot::take(false);
+  const int b = s.beeps();
+  s.more("<F9>" + form_keys({{kName, "xyz"}, {kLength, "9"}}) + "<Esc>");
+  EXPECT_EQ(s.beeps(), b + 1);
+  expect_same(before, Snapshot::take(false));
+  EXPECT_STREQ(def(j).name, "AMOUNT");
+}
+
+TEST_F(Revise, ZoomGrowsIntoTheRoomTheDialogGivesBack) {
+  const int i = make_field("NAME", 2, 5, 8);
+  ASSERT_GE(i, 0);
+  const int top = Display.heap.top;
+  // A command that starts on a heap with room for the dialog and nothing more.
+  const int fill = kHeapCells - top - (19 * 80 + 4);
+  ASSERT_TRUE(shift_heap(top, fill));
+  move_cursor(2, 6);
+  run_queued(s, form_keys({{kLength, "40"}}) + "<Ctrl-W>", [&] { zoom_field(i); });
+  EXPECT_EQ(def(i).length, 40);
+  EXPECT_EQ(Display.heap.top, top + fill + 32);
+  EXPECT_EQ(Display.lay.layers[i].right, 44);
+  EXPECT_EQ(text_at(2, 5, 40), "NAME" + std::string(36, ' '));
+  EXPECT_EQ(Display.video.cursor_depth, 0);
+  Display.heap.top = top + 32;
+}
+
+TEST_F(Revise, FullTablesOrAFullHeapRefuseBeforeAnythingChanges) {
+  const int i = make_field("NAME", 2, 5, 8);
+  const int top = Display.heap.top;
+  // With no room for the dialog nothing opens and nothing changes.
+  ASSERT_TRUE(shift_heap(top, kHeapCells - top - 100));
+  move_cursor(2, 6);
+  Snapshot before = Snapshot::take(false);
+  run_queued(s, "<Space>", [&] { zoom_field(i); });
+  expect_same(before, Snapshot::take(false));
+  run_queued(s, "<Space>", [] { make_field(); });
+  expect_same(before, Snapshot::take(false));
+  EXPECT_EQ(Fields.field_count, 1);
+  EXPECT_EQ(Display.video.cursor_depth, 0);
+  EXPECT_EQ(Display.lay.context_depth, 0);
+  Display.heap.top = top;
+
+  for (int k = 1; k < kMaxFields; k++) Fields.defs[Fields.field_count++].owner = kOwnerDeleted;
+  const int beeps = s.beeps();
+  before = Snapshot::take(false);
+  s.more("<Alt-M><Ctrl-P>");
+  EXPECT_EQ(s.beeps(), beeps + 2);
+  expect_same(before, Snapshot::take(false));
+  EXPECT_EQ(Fields.field_count, kMaxFields);
+  Fields.field_count = 1;
+}

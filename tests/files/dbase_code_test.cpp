@@ -1,0 +1,175 @@
+// The dBASE program of a design, byte for byte.
+#include <gtest/gtest.h>
+
+#include "files/design_builder.h"
+#include "files/info.h"
+
+using infotest::Builder;
+
+namespace {
+const std::string kEmpty = "SET COLOR TO W/\r\nCLEAR\nSET COLOR TO W/\r\n";
+// The lines of the background of colour 0x07 and the closing colour line around `body`.
+std::string on_plain_background(const std::string& body) {
+  return "SET COLOR TO W/\r\nCLEAR\n" + body + "SET COLOR TO W/\r\n";
+}
+}  // namespace
+
+TEST(ColourString, ForegroundIntensityBackgroundBlink) {
+  const std::pair<uint8_t, const char*> cases[] = {
+      {0x07, "W/"},  {0x1F, "W+/B"}, {0x70, "/W"},   {0x4E, "GR+/R"}, {0x00, "/"},    {0xCF, "W+/R*"},
+      {0x03, "BG/"}, {0x05, "BR/"},  {0x06, "GR/"},  {0x01, "B/"},    {0x02, "G/"},   {0x04, "R/"},
+      {0x80, "/*"},  {0x30, "/BG"},  {0x50, "/BR"},  {0x60, "/GR"},   {0xF8, "+/W*"},
+  };
+  for (auto [attr, text] : cases) EXPECT_EQ(colour_string(attr), text) << int(attr);
+}
+
+TEST(DbaseCode, EmptyDesignGivesThreeLines) {
+  Builder b;
+  EXPECT_EQ(dbase_code(b.d), kEmpty);
+}
+
+TEST(DbaseCode, DoubleBoxInItsOwnColour) {
+  Builder b;
+  int box = b.box(2, 10, 6, 30, 1, 0x1F);
+  b.text(box, 4, 12, "Name");
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("SET COLOR TO W+/B\r\n"
+                                                 "@2,10 CLEAR TO 6,30\r\n"
+                                                 "@4,12 SAY \"Name\"\r\n"
+                                                 "@2,10 TO 6,30 DOUBLE\r\n"));
+}
+
+TEST(DbaseCode, BorderKeywordsCombinationLinesAndFrameColour) {
+  struct Case {
+    int style;
+    const char* lines;
+  } cases[] = {
+      {0, "@1,2 TO 4,9 \r\n"},
+      {1, "@1,2 TO 4,9 DOUBLE\r\n"},
+      {2, "@1,2 TO 4,9 \r\n@1,2 SAY CHR(213)+REPLICATE(CHR(205),6)+CHR(184)\n"
+          "@4,2 SAY CHR(212)+REPLICATE(CHR(205),6)+CHR(190)\n"},
+      {3, "@1,2 TO 4,9 DOUBLE\r\n@1,2 SAY CHR(214)+REPLICATE(CHR(196),6)+CHR(183)\n"
+          "@4,2 SAY CHR(211)+REPLICATE(CHR(196),6)+CHR(189)\n"},
+      {4, ""},
+  };
+  for (const Case& c : cases) {
+    Builder b;
+    b.add(1, 2, 4, 9, c.style, 0x1F, 0x1E);
+    EXPECT_EQ(dbase_code(b.d), on_plain_background(std::string("SET COLOR TO W+/B\r\n@1,2 CLEAR TO 4,9\r\n") +
+                                                   "SET COLOR TO GR+/B\r\n" + c.lines))
+        << "style " << c.style;
+  }
+}
+
+TEST(DbaseCode, TextRunsSkipLeadingAndDropTrailingBlanks) {
+  Builder b;
+  b.text(0, 3, 5, "  HELLO  WORLD   ");
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("@3,7 SAY \"HELLO  WORLD\"\r\n"));
+}
+
+TEST(DbaseCode, BlankBoxRunsCoverItsWholeRectangle) {
+  Builder b;
+  int box = b.box(5, 0, 6, 79, 4, 0x07);
+  b.text(box, 5, 0, "A");
+  b.text(box, 6, 79, "Z");
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("@5,0 CLEAR TO 6,79\r\n@5,0 SAY \"A\"\r\n@6,79 SAY \"Z\"\r\n"));
+}
+
+TEST(DbaseCode, ColouredWordSplitsTheRowAndColouredBlanksStay) {
+  Builder b;
+  b.text(0, 4, 0, "AB");
+  b.text(0, 4, 2, "CD", 0x4E);
+  b.text(0, 4, 4, "EF");
+  b.text(0, 6, 10, "  ", 0x70);
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("@4,0 SAY \"AB\"\r\n"
+                                                 "SET COLOR TO GR+/R\r\n"
+                                                 "@4,2 SAY \"CD\"\r\n"
+                                                 "SET COLOR TO W/\r\n"
+                                                 "@4,4 SAY \"EF\"\r\n"
+                                                 "SET COLOR TO /W\r\n"
+                                                 "@6,10 SAY \"  \"\r\n"
+                                                 "SET COLOR TO W/\r\n"));
+}
+
+TEST(DbaseCode, QuotesLineEndsEndOfFileAndZeroAreEscaped) {
+  Builder b;
+  b.text(0, 1, 0, std::string("a\"b\rc\nd\x1A") + '\0' + "e");
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("@1,0 SAY \"a\"+CHR(34)+\"b\"+CHR(13)+\"c\"+CHR(10)+\"d\"+CHR(26)+\"\"+"
+                                                 "CHR(0)+\"e\"\r\n"));
+}
+
+TEST(DbaseCode, LongRunGoesOnInFurtherStatementsAtTheirColumns) {
+  Builder b;
+  b.text(0, 2, 0, std::string(80, '\r'));
+  const std::string cr = "\"+CHR(13)+\"";
+  auto run = [&](int n) {
+    std::string s = "\"";
+    for (int i = 0; i < n; i++) s += cr;
+    return s + "\"";
+  };
+  // 21 escapes and both quotes are 233 characters: a 22nd would pass the 241 a run may hold.
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("@2,0 SAY " + run(21) + "\r\n@2,21 SAY " + run(21) + "\r\n@2,42 SAY " +
+                                                 run(21) + "\r\n@2,63 SAY " + run(17) + "\r\n"));
+}
+
+TEST(DbaseCode, FieldsWithTheirClausesAndTwoColourMemories) {
+  Builder b;
+  InfoField& get = b.field("AMOUNT", 5, 10, 8, 0x70, 'G');
+  get.picture = "999.99";
+  get.range_low = "1";
+  get.range_high = "10";
+  get.valid = "AMOUNT>0";
+  get.default_value = "0";
+  InfoField& say = b.field("CITY", 6, 10, 10, 0x70, 'S');
+  say.picture = "@!";
+  say.range_low = "1";
+  say.valid = "X";
+  InfoField& low_only = b.field("QTY", 7, 10, 3, 0x70, 'G');
+  low_only.range_low = "5";
+  low_only.default_value = "";
+  low_only.picture = "";
+  b.field("NOTE", 8, 10, 3, 0x1E, 'G').valid = "";
+  EXPECT_EQ(dbase_code(b.d), "AMOUNT=0\r\n"
+                             "QTY=\r\n"
+                             "SET COLOR TO W/\r\n"
+                             "CLEAR\n"
+                             "SET COLOR TO ,/W\r\n"
+                             "@5,10 GET AMOUNT PICTURE [999.99] RANGE 1,10 VALID AMOUNT>0\r\n"
+                             "SET COLOR TO /W\r\n"
+                             "@6,10 SAY CITY PICTURE [@!]\r\n"
+                             "@7,10 GET QTY RANGE 5,\r\n"
+                             "SET COLOR TO ,GR+/B\r\n"
+                             "@8,10 GET NOTE\r\n"
+                             "SET COLOR TO W/\r\n"
+                             "READ\n");
+}
+
+TEST(DbaseCode, DeletedFieldDefWritesNoDefault) {
+  Builder b;
+  b.field("A", 1, 1, 2, 0x07, 'G').default_value = "1";
+  InfoField gone;
+  std::strcpy(gone.name, "GONE");
+  gone.owner = -1;
+  gone.default_value = "2";
+  b.d.fields.push_back(gone);
+  b.field("B", 2, 1, 2, 0x07, 'S').default_value = "3";
+  EXPECT_EQ(dbase_code(b.d), "A=1\r\nB=3\r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A\r\n@2,1 SAY B\r\n"
+                             "SET COLOR TO W/\r\nREAD\n");
+}
+
+TEST(DbaseCode, FlatModeWritesTheScreenAsShownAndNoFields) {
+  Builder b;
+  int box = b.box(1, 1, 3, 5, 0, 0x1F);
+  b.text(box, 2, 2, "IN");
+  b.field("F", 4, 0, 2, 0x70, 'G');
+  std::vector<Cell> screen(25 * 80, Cell(0x0720));
+  screen[2 * 80 + 2] = Cell(0x1F00 | 'I');
+  screen[2 * 80 + 3] = Cell(0x1F00 | 'N');
+  screen[4 * 80 + 0] = Cell(0x7000 | 'F');
+  screen[4 * 80 + 1] = Cell(0x7020);  // the field's padding, coloured
+  EXPECT_EQ(dbase_code(b.d, screen.data(), 25), on_plain_background("SET COLOR TO W+/B\r\n"
+                                                                    "@2,2 SAY \"IN\"\r\n"
+                                                                    "SET COLOR TO W/\r\n"
+                                                                    "SET COLOR TO /W\r\n"
+                                                                    "@4,0 SAY \"F \"\r\n"
+                                                                    "SET COLOR TO W/\r\n"));
+}

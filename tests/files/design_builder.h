@@ -1,0 +1,103 @@
+// Hand-made designs and hand-made Info files for the Info file and code
+// generator tests.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/info.h"
+
+namespace infotest {
+
+constexpr uint8_t kBlank = ' ';
+
+// An InfoDesign built Layer by Layer, every Cell a blank in its Layer's colour.
+struct Builder {
+  InfoDesign d;
+  explicit Builder(uint8_t colour = 0x07, int rows = 25) { add(0, 0, rows - 1, 79, 4, colour, colour); }
+
+  int add(int top, int left, int bottom, int right, int style, uint8_t inside, uint8_t frame) {
+    Layer l;
+    l.top = int16_t(top);
+    l.left = int16_t(left);
+    l.bottom = int16_t(bottom);
+    l.right = int16_t(right);
+    l.style = uint8_t(style);
+    l.inside_colour = inside;
+    l.frame_colour = frame;
+    l.saved_row = int16_t(top);
+    l.saved_col = int16_t(left);
+    l.cells = int32_t(d.cells.size());
+    l.field = kNoField;
+    d.cells.insert(d.cells.end(), size_t((bottom - top + 1) * (right - left + 1)), Cell(inside << 8 | kBlank));
+    d.layers.push_back(l);
+    return int(d.layers.size()) - 1;
+  }
+  int box(int top, int left, int bottom, int right, int style, uint8_t colour) {
+    return add(top, left, bottom, right, style, colour, colour);
+  }
+  InfoField& field(const char* name, int row, int col, int length, uint8_t colour, char say_get, int owner = 0) {
+    int i = add(row, col, row, col + length - 1, 4, colour, colour);
+    InfoField f;
+    std::strncpy(f.name, name, sizeof f.name - 1);
+    f.length = uint8_t(length);
+    f.row = int16_t(row);
+    f.column = int16_t(col);
+    f.colour = colour;
+    f.say_get = say_get;
+    f.owner = int16_t(owner);
+    d.layers[size_t(i)].field = int16_t(d.fields.size());
+    d.fields.push_back(f);
+    return d.fields.back();
+  }
+  // Writes text into a Layer's Cells at a screen position; attr 0 keeps the colour.
+  void text(int index, int row, int col, const std::string& s, uint8_t attr = 0) {
+    const Layer& l = d.layers[size_t(index)];
+    for (size_t i = 0; i < s.size(); i++) {
+      Cell& c = d.cells[size_t(l.cells + (row - l.top) * (l.right - l.left + 1) + (col + int(i) - l.left))];
+      c = Cell(((attr ? attr : c >> 8) << 8) | uint8_t(s[i]));
+    }
+  }
+};
+
+// Bytes of a hand-made file, little-endian.
+struct Bytes {
+  std::vector<uint8_t> b;
+  Bytes& byte(int v) {
+    b.push_back(uint8_t(v));
+    return *this;
+  }
+  Bytes& word(int v) {
+    b.push_back(uint8_t(v & 0xFF));
+    b.push_back(uint8_t((v >> 8) & 0xFF));
+    return *this;
+  }
+  Bytes& words(std::initializer_list<int> vs) {
+    for (int v : vs) word(v);
+    return *this;
+  }
+  Bytes& raw(const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  // A counted string with its zero byte; nothing but the count for "absent".
+  Bytes& counted(const char* s) {
+    if (!s) return word(0);
+    word(int(std::strlen(s)) + 1);
+    raw(s);
+    return byte(0);
+  }
+  // A Layer record up to the cell offset.
+  Bytes& record(int top, int left, int bottom, int right, int style, int inside, int frame, int offset) {
+    words({top, left, bottom, right});
+    byte(style).byte(inside).byte(frame);
+    return words({top, left, offset});
+  }
+  // `n` blank Cells in a colour.
+  Bytes& cells(int n, int colour) {
+    for (int i = 0; i < n; i++) byte(' ').byte(colour);
+    return *this;
+  }
+};
+
+}  // namespace infotest
