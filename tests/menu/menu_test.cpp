@@ -274,7 +274,8 @@ TEST(PopUpMenu, LeftAndRightMoveTheBarAndTheChoiceIsKept) {
 TEST(PopUpMenu, HotKeyCarriesOutTheEntry) {
   Session s;
   ASSERT_TRUE(s.run(""));
-  ASSERT_TRUE(s.more("<Alt-G>k"));  // "KPX format", upper-cased; the loader beeps for now
+  // "KPX format", upper-cased: its file list opens; Esc leaves it with a beep.
+  ASSERT_TRUE(s.more("<Alt-G>k<Esc>"));
   EXPECT_EQ(Ui.menu.file_load.current, 7);
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(Ui.menu.open_count, 0);
