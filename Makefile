@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test deps clean fuzz
+.PHONY: all run build test deps clean fuzz soak
 
 all: build
 
@@ -61,3 +61,15 @@ fuzz:
 	    || { tail -n 60 build/fuzz/$$t.log; echo "fuzz_$$t: finding in build/fuzz/findings/$$t/"; exit 1; }; \
 	  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" build/fuzz/$$t.log; \
 	done
+
+# Random key sessions on every adapter with the design checked after every
+# command: SOAK_KEYS keys per adapter, sessions with new seeds until
+# SOAK_SECONDS have passed (0: one session), from SOAK_SEED on.
+SOAK_KEYS ?= 1000000
+SOAK_SECONDS ?= 0
+SOAK_SEED ?= 1
+soak: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	cmake --build build/test -j $(JOBS) --target solkaver_tests
+	SOLKAVER_SOAK_KEYS=$(SOAK_KEYS) SOLKAVER_SOAK_SECONDS=$(SOAK_SECONDS) SOLKAVER_SOAK_SEED=$(SOAK_SEED) \
+	  build/test/solkaver_tests --gtest_filter='RandomSessions.*'

@@ -87,7 +87,7 @@ const Command kCommands[] = {
     {key::CtrlD, [] { set_draw(0, 1, 0, 0xCD); }},
     {key::CtrlJ, join_lines_at_cursor},
     {key::CtrlL, leak_text},
-    {key::CtrlP, [] { pick_fields(nullptr); }},
+    {key::CtrlP, [] { pick_fields(read_dbf_fields); }},
     {key::CtrlQ, [] { Display.modes.paint_colour = 0; set_draw(0, 0, 0, 0); }},
     {key::CtrlS, [] { set_draw(1, 0, 0, 0xC4); }},
     {key::CtrlU, [] { remove_layer(1); }},
@@ -118,6 +118,7 @@ void main_loop() {
     edit_step(Core.command_keys);
     dispatch_command(Display.keys.key);
     check_heap_limit();
+    check_design();
   }
 }
 

@@ -55,7 +55,7 @@ constexpr MenuItem kBoxFieldItems[] = {
     push(0, "Unbox (leave contents)", key::CtrlU),
     call(0, "Leak Text From Below", leak_text),
     push(0, "Delete Box/Field", key::AltD),
-    call(0, "Pick Field(s)", [] { pick_fields(nullptr); }),
+    call(0, "Pick Field(s)", [] { pick_fields(read_dbf_fields); }),
     push(0, "Make New Field/Memvar", key::AltM),
     push(0, "ZOOM Field/Box", key::F9),
 };
@@ -88,12 +88,12 @@ constexpr MenuItem kPotluckItems[] = {
 constexpr MenuItem kFileWriteItems[] = {
     title("\x04 FILE WRITE Menu \x04"),
     title(RULE9 "\xC4\xC4\xC4\xC4\xC4\xC4"),
-    call(1, "Info File", write_info_file),
+    call(1, "Info File", save_info_file),
     call(0, "Fox MEM File", write_fox_mem),
     inactive(0, "Clipper MEM File"),
     call(0, "Text (ASCII)", write_text_file),
     call(0, "Screen Image (Flat)", write_image_file),
-    call(0, "dBASE CODE", write_dbase_code),
+    call(0, "dBASE CODE", generate_dbase_code),
     call(0, "ANSI", write_ansi_file),
     call(0, "KPX format", write_kpx_file),
 };
@@ -101,7 +101,7 @@ constexpr MenuItem kFileWriteItems[] = {
 constexpr MenuItem kFileLoadItems[] = {
     title("\x04 FILE LOAD Menu \x04"),
     title(RULE9 "\xC4\xC4\xC4\xC4\xC4"),
-    call(1, "Info File", load_info_file),
+    call(1, "Info File", [] { load_info_file(0); }),
     call(0, "Fox MEM File", load_fox_mem),
     inactive(0, "Clipper MEM File"),
     call(0, "Screen Image (Flat)", load_image_file),

@@ -226,11 +226,13 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
   push_cursor();
   uint16_t state = writing ? kShowPrompt : kShowList;
   bool from_prompt = false;
+  F().cancelled = 0;
   while (state == kShowList || state == kShowPrompt || state == key::Esc) {
     cursor_hidden();
     normalise(name, ext);
     if (state == key::Esc) {
       beep();
+      F().cancelled = 1;
       pop_cursor();
       cursor_normal();
       return 0;

@@ -24,6 +24,7 @@ struct FilePromptState {
   char current_name[kNameChars + 1] = {};  // shared by every file command but the DBF picker
   char dbf_name[kNameChars + 1] = {};      // the DBF field picker's own
   int handle = -1;                         // the file a successful ask_file_name leaves open
+  int16_t cancelled = 0;                   // the last ask_file_name ended by the user's Esc
   ListPos prg_save, info_load, info_save, image_save, image_load, text_save, text_load,
       ansi_save, mem_save, mem_load, dbf_load;
   ListPos list;  // the directory list's pair while ask_file_name runs

@@ -1,14 +1,288 @@
-// The screen files (images, text, ANSI, memory variables) are not built yet:
-// their commands refuse with the warning beep.
+// The screen files: flat and KPX images, text, ANSI and FoxBASE memory files.
+#include "files/screens.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "display/display.h"
+#include "fields/fields.h"
 #include "files/files.h"
 
-void write_fox_mem() { beep(); }
-void write_text_file() { beep(); }
-void write_image_file() { beep(); }
-void write_ansi_file() { beep(); }
-void write_kpx_file() { beep(); }
-void load_fox_mem() { beep(); }
-void load_image_file() { beep(); }
-void load_text_file() { beep(); }
-void load_kpx_file() { beep(); }
+namespace {
+constexpr uint8_t kKpxMark = 0xFE;
+constexpr uint8_t kKpxHeader[10] = {kKpxMark, 0x01, 0x01, 0x19, 0x50, 0x19, 0x50, 0x01, 0x01, 0x01};
+constexpr size_t kKpxHeaderBytes = sizeof kKpxHeader;
+constexpr uint8_t kKpxTrailer = 0x00;
+constexpr uint8_t kTextEnd = 0x1A;
+constexpr uint8_t kCR = 0x0D, kLF = 0x0A, kEsc = 0x1B;
+constexpr size_t kMemNameBytes = 11;
+constexpr size_t kMemVarChars = 10;  // a FoxBASE variable name
+constexpr uint8_t kMemScreenType = 'S';
+constexpr size_t kMemHeaderBytes = 32;
+constexpr int kMemRows = 25, kMemCols = 80;
+
+const char kNotKpx[] = "you saved this file with a non-KPX version...any key";
+
+int rows() { return Display.video.rows; }
+int cols() { return Display.video.cols; }
+Layer& background() { return Display.lay.layers[0]; }
+
+// The Cell of the screen at (row, col), straight from video memory.
+Cell screen_cell(int row, int col) {
+  set_cursor_vars(row, col);
+  return read_cell();
+}
+
+// The first rows × cols Cells of the screen, character then attribute.
+void append_screen(std::vector<uint8_t>& out, int nrows, int ncols) {
+  push_cursor();
+  for (int r = 0; r < nrows; r++) {
+    for (int c = 0; c < ncols; c++) {
+      Cell cell = screen_cell(r, c);
+      out.push_back(uint8_t(cell & 0xFF));
+      out.push_back(uint8_t(cell >> 8));
+    }
+  }
+  pop_cursor();
+}
+
+// Bytes of Cells (character, attribute) into video memory from the top left,
+// as far as the screen reaches; an odd last byte sets only a character.
+void put_screen(const uint8_t* data, size_t size) {
+  push_cursor();
+  const size_t cells = size_t(rows()) * size_t(cols());
+  for (size_t i = 0; i < cells && 2 * i < size; i++) {
+    set_cursor_vars(int(i) / cols(), int(i) % cols());
+    Cell c = read_cell();
+    c = Cell((c & 0xFF00) | data[2 * i]);
+    if (2 * i + 1 < size) c = Cell((c & 0x00FF) | (data[2 * i + 1] << 8));
+    write_cell(c);
+  }
+  pop_cursor();
+}
+
+// The screen as it now stands becomes the background's Cells.
+void capture_background() {
+  save_rect(0, 0, rows() - 1, cols() - 1, kStyleBlockPlain);
+  cursor_normal();
+}
+
+// Asks for the file and writes what `build` makes of the screen then.
+template <typename Build>
+void save_file(const char* prompt, const char* ext, ListPos& pos, Build build) {
+  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 1, pos)) return;
+  std::vector<uint8_t> data = build();
+  finish_save(data.data(), data.size());
+}
+
+// Asks for the file and reads it whole; false when nothing was read.
+bool read_file(const char* prompt, const char* ext, ListPos& pos, std::vector<uint8_t>& data) {
+  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 0, pos)) return false;
+  return read_whole_file(data) == 1;
+}
+
+void save_image_kind(bool kpx) {
+  const char* prompt = kpx ? "KPX screen image file name to save: " : "Screen image file name to save: ";
+  save_file(prompt, kpx ? "KPX" : "IMG", Files.prompt.image_save,
+            [kpx] { return image_bytes(background().bottom + 1, background().right + 1, kpx); });
+}
+
+void load_image_kind(bool kpx) {
+  std::vector<uint8_t> data;
+  if (!read_file(kpx ? "KPX image file to read: " : "Image file to read: ", kpx ? "KPX" : "IMG",
+                 Files.prompt.image_load, data))
+    return;
+  // The mark is checked before anything of the design is given up.
+  if (kpx && (data.empty() || data[0] != kKpxMark)) {
+    show_message(kNotKpx);
+    return;
+  }
+  const size_t skip = kpx ? std::min(data.size(), kKpxHeaderBytes) : 0;
+  discard_design();
+  put_screen(data.data() + skip, data.size() - skip);
+  capture_background();
+}
+
+// The ANSI colour numbers of the attribute's three colour bits (blue, green, red).
+int ansi_colour(int bits) { return 4 * (bits & 1) + 2 * ((bits >> 1) & 1) + ((bits >> 2) & 1); }
+
+// Where the file's own name starts: after its directory, else after its drive.
+size_t base_name_start(const char* name) {
+  std::string s = name;
+  size_t sep = s.find_last_of("\\/");
+  if (sep == std::string::npos) sep = s.find(':');
+  return sep == std::string::npos ? 0 : sep + 1;
+}
+
+void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
+}  // namespace
+
+void discard_design() {
+  Layer& bg = background();
+  clear_screen(bg.inside_colour);
+  Display.heap.top = 0;
+  bg.cells = 0;
+  bg.bottom = int16_t(rows() - 1);
+  bg.right = int16_t(cols() - 1);
+  Display.lay.current_layer = 0;
+  Display.lay.layer_count = 1;
+  clear_fields();
+  enter_layer(0);
+}
+
+std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
+  std::vector<uint8_t> out;
+  if (kpx) out.assign(kKpxHeader, kKpxHeader + kKpxHeaderBytes);
+  append_screen(out, nrows, ncols);
+  if (kpx) out.push_back(kKpxTrailer);
+  return out;
+}
+
+std::vector<uint8_t> text_bytes(int nrows, int ncols) {
+  std::vector<uint8_t> out;
+  push_cursor();
+  for (int r = 0; r < nrows; r++) {
+    for (int c = 0; c < ncols; c++) out.push_back(uint8_t(screen_cell(r, c) & 0xFF));
+    out.push_back(kCR);
+    out.push_back(kLF);
+  }
+  pop_cursor();
+  return out;
+}
+
+std::vector<uint8_t> ansi_bytes(int nrows, int ncols) {
+  std::vector<uint8_t> out = {kEsc, '[', 'f'};
+  int last_blink = -1, last_intensity = -1;  // unset at the start
+  int last_attr = 0;
+  push_cursor();
+  for (int r = 0; r < nrows; r++) {
+    for (int c = 0; c < ncols; c++) {
+      const Cell cell = screen_cell(r, c);
+      const int attr = cell >> 8;
+      if (attr != last_attr) {
+        const int blink = (attr & 0x80) ? 5 : 0, intensity = (attr & 0x08) ? 1 : 0;
+        std::string seq = "\x1b[";
+        if (blink != last_blink) {
+          if (blink == 0) {
+            append(out, "\x1b[0m");
+            last_intensity = -1;  // the reset ended the intensity too
+          } else {
+            seq += "5;";
+          }
+          last_blink = blink;
+        }
+        if (intensity != last_intensity) {
+          seq += std::to_string(intensity) + ";";
+          last_intensity = intensity;
+        }
+        seq += "4" + std::to_string(ansi_colour(attr >> 4)) + ";3" + std::to_string(ansi_colour(attr)) + "m";
+        append(out, seq);
+        last_attr = attr;
+      }
+      out.push_back(uint8_t(cell & 0xFF));
+    }
+  }
+  pop_cursor();
+  return out;
+}
+
+std::vector<uint8_t> mem_bytes(const char* name) {
+  // The variable is named after the file's base name, without drive or
+  // directory, as FoxBASE names variables: at most 10 characters.
+  std::string s = name;
+  const size_t start = base_name_start(name);
+  std::string base = s.substr(start, s.find('.', start) - start);
+  if (base.size() > kMemVarChars) base.resize(kMemVarChars);
+  std::vector<uint8_t> out(kMemHeaderBytes, 0);
+  for (size_t i = 0; i < base.size(); i++) out[i] = uint8_t(std::toupper(uint8_t(base[i])));
+  out[kMemNameBytes] = kMemScreenType;
+  append_screen(out, kMemRows, kMemCols);
+  return out;
+}
+
+void save_image() { save_image_kind(false); }
+void save_kpx_image() { save_image_kind(true); }
+void load_image() { load_image_kind(false); }
+void load_kpx_image() { load_image_kind(true); }
+
+void save_text() {
+  save_file("Text file name to save: ", "TXT", Files.prompt.text_save, [] { return text_bytes(rows(), cols()); });
+}
+
+void save_ansi() {
+  save_file("ANSI file name to save: ", "ANS", Files.prompt.ansi_save, [] { return ansi_bytes(rows(), cols()); });
+}
+
+void load_text() {
+  std::vector<uint8_t> data;
+  if (!read_file("Text file name to load: ", "TXT", Files.prompt.text_load, data)) return;
+  cursor_hidden();
+  discard_design();
+  push_cursor();
+  const int nrows = rows(), ncols = cols();
+  const long break_limit = 2L * nrows;  // CR and LF bytes beyond it are plain characters
+  long breaks_seen = 0;
+  int row = 0, col = 0;
+  bool in_break = false;
+  for (size_t i = 0; i < data.size() && row < nrows; i++) {
+    const uint8_t b = data[i];
+    if (b == kTextEnd) break;
+    if (b == kCR || b == kLF) {
+      if (++breaks_seen <= break_limit) {
+        in_break = true;
+        continue;
+      }
+    }
+    if (in_break) {
+      // A row with characters ends; one that holds none (right after a row
+      // filled to its end) takes the next line itself.
+      in_break = false;
+      if (col > 0) {
+        row++;
+        col = 0;
+        if (row >= nrows) break;
+      }
+    }
+    set_cursor_vars(row, col);
+    put_cell(b, 0);
+    if (++col == ncols) {
+      row++;
+      col = 0;
+    }
+  }
+  pop_cursor();
+  capture_background();
+}
+
+void save_mem_file() {
+  FilePromptState& f = Files.prompt;
+  if (!ask_file_name(f.current_name, "Memvar file to save: ", "MEM", 1, f.mem_save)) return;
+  // The file's base name is upper-cased in the buffer too, as the variable is.
+  for (size_t i = base_name_start(f.current_name); f.current_name[i] && f.current_name[i] != '.'; i++)
+    f.current_name[i] = char(std::toupper(uint8_t(f.current_name[i])));
+  std::vector<uint8_t> data = mem_bytes(f.current_name);
+  finish_save(data.data(), data.size());
+}
+
+void load_mem_file() {
+  std::vector<uint8_t> data;
+  if (!read_file("Memvar file to read: ", "MEM", Files.prompt.mem_load, data)) return;
+  const size_t skip = std::min(data.size(), kMemHeaderBytes);
+  discard_design();
+  put_screen(data.data() + skip, data.size() - skip);
+  capture_background();
+}
+
+// The entries of the FILE WRITE and FILE LOAD Menus.
+void write_fox_mem() { save_mem_file(); }
+void write_text_file() { save_text(); }
+void write_image_file() { save_image(); }
+void write_ansi_file() { save_ansi(); }
+void write_kpx_file() { save_kpx_image(); }
+void load_fox_mem() { load_mem_file(); }
+void load_image_file() { load_image(); }
+void load_text_file() { load_text(); }
+void load_kpx_file() { load_kpx_image(); }

@@ -8,42 +8,11 @@
 #include "boxes_shape/box_checks.h"
 #include "files/files.h"
 #include "harness.h"
+#include "files/recorder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-// The screen at one key wait.
-struct Seen {
-  std::vector<std::string> rows;  // UTF-8 text
-  std::string attrs;              // two hex digits per Cell, rows after each other
-  int cursor_row = 0, cursor_col = 0;
-  std::string row(int r) const { return rows[size_t(r)]; }
-  // 13 characters of a directory-list row (inside the frame; ASCII names).
-  std::string list(int r) const { return rows[size_t(r)].substr(3, 13); }
-  int attr(int r, int c) const { return std::stoi(attrs.substr(size_t(r * 160 + c * 2), 2), nullptr, 16); }
-};
-
-// Keeps the screen of every key wait.
-struct Recorder : headless::Headless {
-  std::vector<Seen> seen;
-  uint16_t wait_key() override {
-    Seen v;
-    std::string text = headless::screen_text();
-    for (size_t p = 0; p < text.size();) {
-      size_t nl = text.find('\n', p);
-      v.rows.push_back(text.substr(p, nl - p));
-      p = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    std::string a = headless::screen_attrs();
-    a.erase(std::remove(a.begin(), a.end(), '\n'), a.end());
-    v.attrs = a;
-    v.cursor_row = pc::machine().cursor_row;
-    v.cursor_col = pc::machine().cursor_col;
-    seen.push_back(v);
-    return Headless::wait_key();
-  }
-};
-
 struct Prompt : ::testing::Test {
   Session s;
   Recorder rec;

@@ -151,7 +151,7 @@ TEST(MenuBar, EveryMenuRestoresTheScreenExactly) {
       "<F10><Left><End><Esc>",
       "<F10><Right><Right><Enter><Down><Esc><Esc>",   // FILE LOAD Menu inside FILES MENU
       "<F10><Right><Right>W<Left><Esc>",              // FILE WRITE Menu, closed with Left
-      "<F10><Right><Right>WI<Esc>",                   // a file command from the sub-menu
+      "<F10><Right><Right>WI<Esc><Esc><Esc>",         // a file command from the sub-menu, cancelled
       "<F10>T<F10>T",                                 // a toggle, twice
       "<F10><Left>L",                                 // a call
       "<F2><Down><Esc>",
@@ -274,7 +274,8 @@ TEST(PopUpMenu, LeftAndRightMoveTheBarAndTheChoiceIsKept) {
 TEST(PopUpMenu, HotKeyCarriesOutTheEntry) {
   Session s;
   ASSERT_TRUE(s.run(""));
-  ASSERT_TRUE(s.more("<Alt-G>k"));  // "KPX format", upper-cased; the loader beeps for now
+  // "KPX format", upper-cased: its file list opens; Esc leaves it with a beep.
+  ASSERT_TRUE(s.more("<Alt-G>k<Esc>"));
   EXPECT_EQ(Ui.menu.file_load.current, 7);
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(Ui.menu.open_count, 0);
@@ -322,7 +323,8 @@ TEST(SubMenu, FileCommandClosesBothWindowsAndFilesMenuOpensAgain) {
   Session s;
   ASSERT_TRUE(s.run(""));
   int base = Display.heap.top;
-  ASSERT_TRUE(s.more("<F10><Right><Right>WI"));  // "Info File": the writer is not there yet and beeps
+  // "Info File", cancelled: Esc in the prompt opens the list (the name is "*.INF"), Esc there beeps.
+  ASSERT_TRUE(s.more("<F10><Right><Right>WI<Esc><Esc>"));
   EXPECT_EQ(s.beeps(), 1);
   expect_window(s, 0, 39, 8, 62, "FILES MENU");
   EXPECT_EQ(frames_on_screen(s), 1);

@@ -1,0 +1,29 @@
+// The screen files: flat and KPX images, text, ANSI and FoxBASE memory files.
+// Each works on the screen as shown; each load replaces the whole design by
+// one background Layer holding the picture.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+void save_image();
+void load_image();
+void save_kpx_image();
+void load_kpx_image();
+void save_text();
+void load_text();
+void save_ansi();
+void save_mem_file();
+void load_mem_file();
+
+// What the files hold, built from the screen (video memory) as shown now.
+// `rows` and `cols` are the part of the screen an image covers.
+std::vector<uint8_t> image_bytes(int rows, int cols, bool kpx);
+std::vector<uint8_t> text_bytes(int rows, int cols);
+std::vector<uint8_t> ansi_bytes(int rows, int cols);
+// `name` is the file's name as typed; the variable is named after its base name.
+std::vector<uint8_t> mem_bytes(const char* name);
+
+// Empties the design: the screen cleared in the background's colour, the
+// background the only Layer (its Cells not yet captured), no fields.
+void discard_design();

@@ -1,0 +1,220 @@
+// Random sessions: long runs of random keys, weighted towards the command
+// keys, on every adapter, with the design checked after every command. The
+// first violation stops the run and says the seed and the keys that show it
+// (written in replay notation to a file, for solkaver-replay --keys-file).
+//
+// The tests run a short seeded session per adapter. Longer runs (make soak):
+//   SOLKAVER_SOAK_KEYS     keys per adapter and session (default 6000)
+//   SOLKAVER_SOAK_SECONDS  keep playing sessions with new seeds this long
+//   SOLKAVER_SOAK_SEED     the first seed (default 1)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "boxes_shape/box_checks.h"
+#include "display/keys.h"
+#include "fields/design.h"
+
+namespace {
+
+// Weighted groups of keys: what a user presses, with the commands (and the
+// menus and dialogs they open) much more often than they would be typed.
+struct Group {
+  int weight;
+  std::vector<uint16_t> keys;
+};
+
+std::vector<Group> key_groups() {
+  std::vector<uint16_t> commands;
+  uint16_t list[kCommandKeys + 1] = {};
+  main_loop_keys(list);
+  for (int i = 0; list[i]; i++)
+    if (list[i] != key::Esc) commands.push_back(list[i]);
+  commands.push_back(key::F10);
+  commands.push_back(key::F1);
+  std::vector<uint16_t> letters;
+  for (char c = 'A'; c <= 'Z'; c++) letters.push_back(pc::key_for_char(uint8_t(c)));
+  for (char c : std::string("0123456789 .,-*")) letters.push_back(pc::key_for_char(uint8_t(c)));
+  return {
+      {30, commands},
+      {28, {key::Up, key::Down, key::Left, key::Right, key::Home, key::End, key::PgUp, key::PgDn, key::CtrlLeft,
+            key::CtrlRight, key::CtrlEnd, key::CtrlPgUp, key::CtrlPgDn, key::Tab, key::ShiftTab}},
+      {22, letters},
+      {12, {key::Enter, key::Esc}},
+      {8, {key::Ins, key::Del, key::Backspace, key::CtrlC, key::CtrlF, key::CtrlT, key::CtrlY, key::CtrlW, key::Space}},
+  };
+}
+
+std::vector<uint16_t> random_keys(uint64_t seed, size_t n) {
+  static const std::vector<Group> groups = key_groups();
+  int total = 0;
+  for (const Group& g : groups) total += g.weight;
+  std::mt19937_64 rng(seed);
+  std::vector<uint16_t> out;
+  out.reserve(n);
+  while (out.size() < n) {
+    int pick = int(rng() % uint64_t(total));
+    const Group* g = &groups[0];
+    for (const Group& each : groups) {
+      if (pick < each.weight) {
+        g = &each;
+        break;
+      }
+      pick -= each.weight;
+    }
+    uint16_t k = g->keys[rng() % g->keys.size()];
+    out.push_back(k);
+    // Moving the cursor or a rubber band a long way is what users do most.
+    if (g == &groups[1] && rng() % 4 == 0)
+      for (int i = int(rng() % 12); i > 0 && out.size() < n; i--) out.push_back(k);
+  }
+  return out;
+}
+
+// Replay notation for a key: printable ASCII as itself, everything else as
+// its KeyCode.
+std::string notation(const std::vector<uint16_t>& keys, size_t from, size_t to) {
+  std::string out;
+  char buf[16];
+  for (size_t i = from; i < to; i++) {
+    uint16_t k = keys[i];
+    uint8_t ch = uint8_t(k & 0xFF);
+    if (ch == '<' && k == pc::key_for_char('<')) out += "<<";
+    else if (ch >= 0x20 && ch < 0x7F && k == pc::key_for_char(ch)) out += char(ch);
+    else {
+      std::snprintf(buf, sizeof buf, "<0x%04X>", k);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// Everything that must hold between two commands.
+::testing::AssertionResult between_commands() {
+  ::testing::AssertionResult r = design::consistent();
+  if (!r) return r;
+  r = heap_in_order();
+  if (!r) return r;
+  if (Display.lay.screen_only != 0) return ::testing::AssertionFailure() << "screen_only " << Display.lay.screen_only;
+  if (Display.lay.context_depth != 0) return ::testing::AssertionFailure() << "context depth " << Display.lay.context_depth;
+  if (Display.video.cursor_depth != 0) return ::testing::AssertionFailure() << "cursor depth " << Display.video.cursor_depth;
+  if (Display.lay.current_layer < 0 || Display.lay.current_layer >= Display.lay.layer_count)
+    return ::testing::AssertionFailure() << "current layer " << Display.lay.current_layer;
+  const pc::Machine& m = pc::machine();
+  if (m.popup_top <= m.popup_bottom) return ::testing::AssertionFailure() << "a pop-up is still open";
+  return ::testing::AssertionSuccess();
+}
+
+struct Outcome {
+  bool ok = true;
+  size_t commands = 0, restarts = 0;
+  std::set<uint16_t> dispatched;
+};
+
+const char* adapter_name(pc::Adapter a) {
+  switch (a) {
+    case pc::Adapter::VGA: return "vga";
+    case pc::Adapter::EGA: return "ega";
+    case pc::Adapter::CGA: return "cga";
+    case pc::Adapter::Mono: return "mono";
+  }
+  return "?";
+}
+
+// Plays `n` random keys from `seed` on `adapter`, checking after every
+// command the way the main loop runs them. A program that exits (Esc, Y)
+// starts again with the keys that are left.
+Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
+  Outcome out;
+  const std::vector<uint16_t> keys = random_keys(seed, n);
+  size_t start = 0;
+  while (start < keys.size()) {
+    Session s(adapter);
+    s.hl.keys.assign(keys.begin() + long(start), keys.end());
+    size_t used = 0;
+    bool exited = false;
+    try {
+      startup();
+      Display.lay.current_layer = 0;
+      for (;;) {
+        edit_step(Core.command_keys);
+        const uint16_t k = Display.keys.key;
+        dispatch_command(k);
+        check_heap_limit();
+        out.commands++;
+        out.dispatched.insert(k);
+        ::testing::AssertionResult r = between_commands();
+        if (!r) {
+          used = s.hl.next_key;
+          std::string file = std::string("random-session-") + adapter_name(adapter) + "-" + std::to_string(seed) + ".keys";
+          std::ofstream(file) << notation(keys, start, start + used) << "\n";
+          ADD_FAILURE() << adapter_name(adapter) << " seed " << seed << ": after key " << start + used
+                        << " (command 0x" << std::hex << k << std::dec << "): " << r.message()
+                        << "\nreproduce: solkaver-replay --adapter " << adapter_name(adapter) << " --keys-file " << file
+                        << "\nkeys: " << notation(keys, start, start + used).substr(0, 2000);
+          out.ok = false;
+          return out;
+        }
+      }
+    } catch (const headless::KeysExhausted&) {
+      used = s.hl.next_key;
+    } catch (const headless::ProgramExit&) {
+      used = s.hl.next_key;
+      exited = true;
+    }
+    start += used;
+    if (!exited) break;
+    out.restarts++;
+  }
+  return out;
+}
+
+size_t env_number(const char* name, size_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? size_t(std::strtoull(v, nullptr, 10)) : fallback;
+}
+
+void soak(pc::Adapter adapter) {
+  const size_t keys = env_number("SOLKAVER_SOAK_KEYS", 6000);
+  const size_t seconds = env_number("SOLKAVER_SOAK_SECONDS", 0);
+  uint64_t seed = env_number("SOLKAVER_SOAK_SEED", 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  size_t sessions = 0, commands = 0, restarts = 0;
+  std::set<uint16_t> dispatched;
+  do {
+    Outcome o = play(adapter, seed, keys);
+    sessions++;
+    commands += o.commands;
+    restarts += o.restarts;
+    dispatched.insert(o.dispatched.begin(), o.dispatched.end());
+    if (!o.ok) return;
+    seed++;
+  } while (std::chrono::steady_clock::now() < until);
+  if (seconds)
+    std::printf("%s: %zu sessions of %zu keys (%zu exits and restarts), %zu commands checked, no violation\n",
+                adapter_name(adapter), sessions, keys, restarts, commands);
+  // Every command key, and so every dialog and picker behind them, came up.
+  uint16_t list[kCommandKeys + 1] = {};
+  main_loop_keys(list);
+  for (int i = 0; list[i]; i++) EXPECT_TRUE(dispatched.count(list[i])) << "command 0x" << std::hex << list[i] << " never ran";
+}
+
+}  // namespace
+
+TEST(RandomSessions, Vga) { soak(pc::Adapter::VGA); }
+TEST(RandomSessions, Ega) { soak(pc::Adapter::EGA); }
+TEST(RandomSessions, Cga) { soak(pc::Adapter::CGA); }
+TEST(RandomSessions, Mono) { soak(pc::Adapter::Mono); }
+
+TEST(RandomSessions, NotationReplaysTheSameKeys) {
+  const std::vector<uint16_t> keys = random_keys(7, 500);
+  std::vector<uint16_t> back;
+  std::string error;
+  ASSERT_TRUE(headless::parse_keys(notation(keys, 0, keys.size()), back, error)) << error;
+  EXPECT_EQ(back, keys);
+}
