@@ -3,7 +3,7 @@
 #   make test  builds everything with the sanitizers and runs every test
 #   make bench measures the program beside vim, nano and mcedit (not a test)
 # Only those two check for (and install) the packages; a bare make just builds.
-DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev
+DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
