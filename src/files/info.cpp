@@ -80,6 +80,8 @@ void install_design(const InfoDesign& d, int overlay) {
   LayerState& lay = Display.lay;
   HeapState& heap = Display.heap;
   if (!overlay) {
+    // The Layer being edited is gone with the design.
+    lay.current_layer = 0;
     lay.layer_count = 0;
     clear_fields();
     heap.top = 0;
