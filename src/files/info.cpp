@@ -132,19 +132,6 @@ void finish_load(int restore_flat_only) {
   Display.modes.flat = pop_value();
 }
 
-// The status line is drawn over the design; it is not part of it.
-bool in_status_area(int r, int c) {
-  const Layer& a = Display.modes.status_area;
-  return Display.modes.status_flag == 1 && r >= a.top && r <= a.bottom && c >= a.left && c <= a.right;
-}
-
-// What the composition shows at a position: the Cell of the topmost Layer there.
-Cell design_cell(int r, int c) {
-  for (int i = Display.lay.layer_count - 1; i >= 0; i--)
-    if (const Cell* cell = layer_cell(i, r, c)) return *cell;
-  return Cell(0);
-}
-
 }  // namespace
 
 InfoDesign capture_design() {
@@ -209,14 +196,15 @@ std::vector<uint8_t> info_file_bytes() {
 std::string dbase_code_of_design() {
   const InfoDesign d = capture_design();
   if (!Display.modes.flat) return dbase_code(d);
-  // Flat mode: the program paints the screen as shown.
+  // Flat mode: the program paints the screen as shown (the caller has
+  // recomposed the top rows, so the status line is not part of it).
   const int rows = std::min<int>(Display.video.rows, kDesignRows);
   std::vector<Cell> screen(size_t(rows * kDesignCols));
   push_cursor();
   for (int r = 0; r < rows; r++)
     for (int c = 0; c < kDesignCols; c++) {
       set_cursor_vars(r, c);
-      screen[size_t(r * kDesignCols + c)] = in_status_area(r, c) ? design_cell(r, c) : read_cell();
+      screen[size_t(r * kDesignCols + c)] = read_cell();
     }
   pop_cursor();
   return dbase_code(d, screen.data(), rows);
