@@ -1,8 +1,9 @@
 # Two commands do everything:
 #   make run   builds the program and starts it in this terminal
 #   make test  builds everything with the sanitizers and runs every test
+#   make bench measures the program beside vim, nano and mcedit (not a test)
 # Only those two check for (and install) the packages; a bare make just builds.
-DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev
+DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
@@ -31,6 +32,12 @@ test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || { echo "make bench needs libbenchmark-dev (apt-get install libbenchmark-dev)"; exit 1; }
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
+	cmake --build build/bench -j $(JOBS)
+	python3 bench/pty_bench.py --build build/bench
 
 clean:
 	rm -rf build

@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
   } catch (const headless::KeysExhausted&) {
   } catch (const headless::ProgramExit& e) {
     exit_status = e.status;
+  } catch (const DesignFault& e) {
+    // A debug build found the design broken after a command.
+    std::cerr << "solkaver-replay: design fault " << e.what() << "\n";
+    return 3;
   }
   if (dump == "text" || dump == "both") std::cout << headless::screen_text();
   if (dump == "attr" || dump == "both") std::cout << headless::screen_attrs();

@@ -1,6 +1,8 @@
 // Core: editor state, start-up, the main loop, keystroke editing, status line.
 #pragma once
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "display/display.h"
 #include "ui/ui.h"
@@ -11,6 +13,7 @@ struct CoreState {
   uint8_t exit_attr = 0;            // attribute under the DOS cursor at start-up
   int16_t prev_row = 0, prev_col = 0;  // position before the last edit key
   uint16_t command_keys[kCommandKeys + 1] = {};
+  int16_t check_design = 1;         // debug builds check the design after every command
 };
 
 extern CoreState Core;
@@ -32,6 +35,17 @@ void check_heap_limit();
 void dispatch_command(uint16_t key);
 
 void edit_step(const uint16_t* list);
+
+// What breaks the rules a design keeps between commands (buffers in layer
+// order up to the heap top, fields where their FieldDefs say and with their
+// boxes, texts with their owners, no command's flag or stack left over); ""
+// when nothing does.
+std::string design_faults();
+struct DesignFault : std::logic_error {
+  using std::logic_error::logic_error;
+};
+// Debug builds: throws DesignFault when the design breaks its rules.
+void check_design();
 
 // Fills a command-key list with the main loop's keys (zero-terminated).
 void main_loop_keys(uint16_t* list);

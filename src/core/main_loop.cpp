@@ -118,6 +118,7 @@ void main_loop() {
     edit_step(Core.command_keys);
     dispatch_command(Display.keys.key);
     check_heap_limit();
+    check_design();
   }
 }
 

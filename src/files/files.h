@@ -16,15 +16,16 @@ struct FilesState {
 extern FilesState Files;
 
 // FILE WRITE Menu
-void write_info_file();
+void save_info_file();
 void write_fox_mem();
 void write_text_file();
 void write_image_file();
-void write_dbase_code();
+void generate_dbase_code();
 void write_ansi_file();
 void write_kpx_file();
 // FILE LOAD Menu
-void load_info_file();
+// overlay 0 replaces the design (FILE LOAD Menu), 1 overlays it.
+void load_info_file(int overlay);
 void load_fox_mem();
 void load_image_file();
 void load_text_file();

@@ -130,6 +130,19 @@ void finish_load(int restore_flat_only) {
   Display.modes.flat = pop_value();
 }
 
+// The status line is drawn over the design; it is not part of it.
+bool in_status_area(int r, int c) {
+  const Layer& a = Display.modes.status_area;
+  return Display.modes.status_flag == 1 && r >= a.top && r <= a.bottom && c >= a.left && c <= a.right;
+}
+
+// What the composition shows at a position: the Cell of the topmost Layer there.
+Cell design_cell(int r, int c) {
+  for (int i = Display.lay.layer_count - 1; i >= 0; i--)
+    if (const Cell* cell = layer_cell(i, r, c)) return *cell;
+  return Cell(0);
+}
+
 }  // namespace
 
 InfoDesign capture_design() {
@@ -201,13 +214,44 @@ std::string dbase_code_of_design() {
   for (int r = 0; r < rows; r++)
     for (int c = 0; c < kDesignCols; c++) {
       set_cursor_vars(r, c);
-      screen[size_t(r * kDesignCols + c)] = read_cell();
+      screen[size_t(r * kDesignCols + c)] = in_status_area(r, c) ? design_cell(r, c) : read_cell();
     }
   pop_cursor();
   return dbase_code(d, screen.data(), rows);
 }
 
-void write_info_file() { beep(); }
-void write_dbase_code() { beep(); }
-void load_info_file() { beep(); }
-void overlay_info_cmd() { beep(); }
+namespace {
+FilePromptState& P() { return Files.prompt; }
+}  // namespace
+
+void save_info_file() {
+  if (!ask_file_name(P().current_name, "Info file name to save: ", "INF", 1, P().info_save)) return;
+  const std::vector<uint8_t> bytes = info_file_bytes();
+  finish_save(bytes.data(), bytes.size());
+}
+
+void load_info_file(int overlay) {
+  if (!ask_file_name(P().current_name, "Info file name to load: ", "INF", 0, P().info_load)) return;
+  std::vector<uint8_t> bytes;
+  if (!read_whole_file(bytes)) return;
+  load_info_bytes(bytes.data(), bytes.size(), overlay);
+}
+
+void overlay_info_cmd() {
+  load_info_file(1);
+  char* name = P().current_name;
+  name[strnlen(name, kNameChars)] = ' ';
+  name[kOverlayNameChars] = 0;
+  repaint_rect(0, 0, 1, Display.video.cols - 1);
+}
+
+void generate_dbase_code() {
+  if (!ask_file_name(P().current_name, "PRG file to write: ", "PRG", 1, P().prg_save)) {
+    beep();
+    return;
+  }
+  // The top rows held the prompt.
+  repaint_rect(0, 0, 1, Display.video.cols - 1);
+  const std::string code = dbase_code_of_design();
+  finish_save(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+}

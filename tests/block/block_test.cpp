@@ -407,6 +407,7 @@ TEST_F(Blocks, BordersAtTheNewPlaceKeepTheirCharacters) {
 }
 
 TEST_F(Blocks, DragOrCopyRefusedWithoutTheSpareLayerRecords) {
+  Core.check_design = 0;  // the layer table is filled by hand
   type_at(s, 5, 5, "TEXT");
   const Snapshot before = Snapshot::take(false);
   const int16_t layers = Display.lay.layer_count;

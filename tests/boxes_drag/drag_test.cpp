@@ -233,6 +233,7 @@ TEST_F(Drag, AFieldDroppedInABoxJoinsItsFieldsInReadingOrder) {
 }
 
 TEST_F(Drag, RefusedWhenTheTablesAreFull) {
+  Core.check_design = 0;  // the tables are filled by hand
   make_box(4, 10, 10, 40);
   make_field("F", 6, 12, 6);
   const int layers = Display.lay.layer_count, heap = Display.heap.top;
@@ -368,6 +369,7 @@ TEST(CopyHeap, ACopyThatDoesNotFitInTheHeapIsRefusedWithTheHeapMessage) {
   ASSERT_EQ(Display.video.rows, 50);
   make_box(1, 0, 48, 79);
   const int real_top = Display.heap.top;
+  Core.check_design = 0;  // the heap is filled by hand
   Display.heap.top = kHeapLimit - 60;  // 48 x 80 Cells do not fit above this
   const int beeps = s.beeps();
   move_cursor(1, 0);

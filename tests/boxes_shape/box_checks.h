@@ -105,6 +105,12 @@ inline void add_field_layer(int row, int left, int right, uint8_t colour) {
   ASSERT_EQ(save_rect(row, left, row, right, kStyleBlockPlain), 1);
   Display.lay.layer_count++;
   Fields.field_count = 1;
+  FieldDef& d = Fields.defs[0];
+  d = FieldDef{};
+  d.row = int16_t(row);
+  d.column = int16_t(left);
+  d.length = uint8_t(right - left + 1);
+  d.colour = colour;
 }
 
 inline void start_at(Session& s, int row, int col) {

@@ -346,8 +346,8 @@ TEST(SizeBox, FieldsOfTheBoxHideDuringTheBandAndShowAfterwards) {
 TEST(SizeBox, RefusedOnTheBackgroundAndOnAField) {
   Session s;
   start_at(s, 0, 0);
-  make_box(s, 5, 10, "S", "<Right><Right><Down><Down>");
   add_field_layer(15, 20, 29, 0x70);
+  make_box(s, 5, 10, "S", "<Right><Right><Down><Down>");
   const char* places[][2] = {{"2", "2"}, {"15", "22"}};
   for (auto& p : places) {
     move_cursor(std::atoi(p[0]), std::atoi(p[1]));

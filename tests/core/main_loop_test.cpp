@@ -71,6 +71,7 @@ TEST(MainLoop, ZapEmptiesTheDesign) {
   Session s;
   s.run("<Down>hello");
   make_test_box(5, 10, 9, 30);
+  Core.check_design = 0;  // FieldDefs without their Layers
   Fields.field_count = 3;
   s.more("<Alt-Z>n");
   EXPECT_EQ(Display.lay.layer_count, 2);
@@ -186,6 +187,7 @@ TEST(HeapLimit, MessagesAfterACommandWithTheHeapFull) {
 TEST(HeapLimit, AfterTheKeyTheRowsComeBackAndTheNewestBoxGoes) {
   Session s;
   s.run("<Down>ab");
+  Core.check_design = 0;  // the heap is filled by hand
   Display.heap.top = kHeapLimit;
   s.more("<Alt-A><Space>c<Space>");  // the limit is checked after every key
   EXPECT_EQ(text(s, 1, 0, 3), "abc");

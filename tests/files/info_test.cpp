@@ -316,13 +316,6 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
   EXPECT_EQ(load(good, 1), 1);
 }
 
-TEST_F(InfoFile, DamagedFileMessage) {
-  s.keys("");
-  std::vector<uint8_t> b = {109, 0, 1};
-  EXPECT_THROW(load(b, 0), headless::KeysExhausted);
-  EXPECT_EQ(s.row(0).substr(0, 52), "Info file is damaged, nothing loaded...press any key");
-}
-
 TEST_F(InfoFile, CellsThatDoNotFitLeaveTheDesignAsItWas) {
   build();
   // Four full Layers of 50 rows: 16000 Cells.

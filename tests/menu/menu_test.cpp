@@ -151,7 +151,7 @@ TEST(MenuBar, EveryMenuRestoresTheScreenExactly) {
       "<F10><Left><End><Esc>",
       "<F10><Right><Right><Enter><Down><Esc><Esc>",   // FILE LOAD Menu inside FILES MENU
       "<F10><Right><Right>W<Left><Esc>",              // FILE WRITE Menu, closed with Left
-      "<F10><Right><Right>WI<Esc>",                   // a file command from the sub-menu
+      "<F10><Right><Right>WI<Esc><Esc><Esc>",         // a file command from the sub-menu, cancelled
       "<F10>T<F10>T",                                 // a toggle, twice
       "<F10><Left>L",                                 // a call
       "<F2><Down><Esc>",
@@ -323,7 +323,8 @@ TEST(SubMenu, FileCommandClosesBothWindowsAndFilesMenuOpensAgain) {
   Session s;
   ASSERT_TRUE(s.run(""));
   int base = Display.heap.top;
-  ASSERT_TRUE(s.more("<F10><Right><Right>WI"));  // "Info File": the writer is not there yet and beeps
+  // "Info File", cancelled: Esc in the prompt opens the list (the name is "*.INF"), Esc there beeps.
+  ASSERT_TRUE(s.more("<F10><Right><Right>WI<Esc><Esc>"));
   EXPECT_EQ(s.beeps(), 1);
   expect_window(s, 0, 39, 8, 62, "FILES MENU");
   EXPECT_EQ(frames_on_screen(s), 1);

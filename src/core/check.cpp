@@ -1,0 +1,92 @@
+// The rules a design keeps between commands, checked after every command of
+// the main loop in debug builds.
+#include <sstream>
+
+#include "boxes/boxes.h"
+#include "core/core.h"
+#include "fields/fields.h"
+
+namespace {
+int area(const Layer& l) {
+  if (l.bottom < l.top || l.right < l.left) return 0;
+  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
+}
+}  // namespace
+
+std::string design_faults() {
+  std::ostringstream why;
+  const LayerState& lay = Display.lay;
+  const int count = lay.layer_count;
+  if (count < 1 || count > kMaxLayers) {
+    why << "layer count " << count;
+    return why.str();
+  }
+  // The Layer buffers lie one after another in stacking order from the start
+  // of the heap, and nothing lies above them.
+  int end = 0;
+  for (int i = 0; i < count; i++) {
+    const Layer& l = lay.layers[i];
+    if (l.cells != end) why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
+    end += area(l);
+  }
+  if (Display.heap.top != end) why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
+  if (lay.current_layer < 0 || lay.current_layer >= count) why << "current layer " << lay.current_layer << "; ";
+  // Flags and stacks that belong to a command only while it runs.
+  if (lay.screen_only || lay.block_mark || lay.skip_fields || lay.chars_only || Boxes.block_flag ||
+      Boxes.copy_mode || Boxes.drag_all || Boxes.inside_only || Boxes.frame_only)
+    why << "a command's flag is still set; ";
+  if (lay.context_depth != 0) why << "layer context depth " << lay.context_depth << "; ";
+  if (Display.video.cursor_depth != 0) why << "cursor stack depth " << Display.video.cursor_depth << "; ";
+  if (Ui.line.value_count != 0) why << "value stack depth " << Ui.line.value_count << "; ";
+  // Each field's Layer is the row its FieldDef gives, and it stands with the
+  // fields of the box that holds it, just above that box.
+  const int fields = Fields.field_count;
+  if (fields < 0 || fields > kMaxFields) {
+    why << "field count " << fields << "; ";
+    return why.str();
+  }
+  int uses[kMaxFields] = {};
+  for (int i = 1; i < count; i++) {
+    const Layer& l = lay.layers[i];
+    if (l.field == kNoField) continue;
+    if (l.field < 0 || l.field >= fields) {
+      why << "Layer " << i << " bad field " << l.field << "; ";
+      continue;
+    }
+    uses[l.field]++;
+    const FieldDef& f = Fields.defs[l.field];
+    if (f.row != l.top || f.column != l.left || l.bottom != l.top || l.right != l.left + f.length - 1)
+      why << "Layer " << i << " rectangle differs from its FieldDef; ";
+    const int o = f.owner;
+    if (o < 0 || o >= i) {
+      why << "Layer " << i << " owner " << o << " not below it; ";
+      continue;
+    }
+    // A box made smaller keeps the fields that now reach past its border.
+    if (o > 0 && lay.layers[o].field != kNoField) why << "Layer " << i << " owner " << o << " is a field; ";
+    for (int j = o + 1; j < i; j++) {
+      const Layer& b = lay.layers[j];
+      if (b.field == kNoField || b.field < 0 || b.field >= fields || Fields.defs[b.field].owner != o) {
+        why << "Layer " << i << " not directly above its owner " << o << "; ";
+        break;
+      }
+    }
+  }
+  for (int k = 0; k < fields; k++) {
+    const FieldDef& f = Fields.defs[k];
+    if (f.owner == kOwnerDeleted ? uses[k] != 0 : uses[k] != 1)
+      why << "FieldDef " << k << " owner " << f.owner << " used by " << uses[k] << " Layers; ";
+  }
+  // Every text of the string storage is owned by the reference that names it.
+  for (int h = 0; h < Fields.handle_count && h < kMaxHandles; h++)
+    if (Fields.owners[h] && *Fields.owners[h] != h) why << "handle " << h << " owner points elsewhere; ";
+  return why.str();
+}
+
+void check_design() {
+#ifndef NDEBUG
+  if (!Core.check_design) return;
+  std::string faults = design_faults();
+  if (!faults.empty()) throw DesignFault("after key " + std::to_string(Display.keys.key) + ": " + faults);
+#endif
+}

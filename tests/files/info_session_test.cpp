@@ -1,0 +1,176 @@
+// The Info file and dBASE code commands as the user reaches them: F2, Alt-G
+// and Alt-O, the file-name prompt, the files on disk.
+#include <cstring>
+#include <fstream>
+
+#include "fields/design.h"
+#include "files/files.h"
+
+namespace {
+
+// The design's tables as the Info file holds them, and the screen below the status row.
+struct Look {
+  std::vector<uint8_t> tables;
+  std::string body;
+  static Look take() { return {encode_info(capture_design()), design::screen_body()}; }
+};
+
+// Keeps the top two rows of every key wait.
+struct Recorder : headless::Headless {
+  std::vector<std::string> top_rows;
+  uint16_t wait_key() override {
+    top_rows.push_back(headless::row_text(0) + "\n" + headless::row_text(1));
+    return Headless::wait_key();
+  }
+};
+
+struct InfoSession : design::Design {
+  Recorder rec;
+  void SetUp() override {
+    dos::reset_faults();
+    pc::set_backend(&rec);
+    design::Design::SetUp();
+  }
+  // Runs the main loop until the keys are used up; they must not run out inside a command.
+  void more(const std::string& notation) {
+    std::string error;
+    if (!headless::parse_keys(notation, rec.keys, error)) ADD_FAILURE() << error;
+    rec.top_rows.clear();
+    try {
+      main_loop();
+    } catch (const headless::KeysExhausted&) {
+    }
+  }
+  int beeps() const { return rec.beeps(); }
+  bool shown(const std::string& text) const {
+    for (const std::string& r : rec.top_rows)
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void TearDown() override {
+    dos::reset_faults();
+    design::Design::TearDown();
+  }
+  std::string get(const std::string& file) {
+    std::ifstream in(s.dir.path / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void put(const std::string& file, const std::string& bytes) {
+    std::ofstream(s.dir.path / file, std::ios::binary) << bytes;
+  }
+  bool exists(const std::string& file) { return std::filesystem::exists(s.dir.path / file); }
+
+  // Boxes of all five styles, coloured text, a get and a say field.
+  void build() {
+    design::write_into(0, 1, 0, "Customer");
+    for (int c = 10; c < 14; c++) *layer_cell(0, 1, c) = Cell(0x4E00 | 'x');
+    repaint_rect(1, 0, 1, 79);
+    for (int st = 0; st < 5; st++) {
+      int box = design::make_box(3 + 4 * (st % 2), 2 + 15 * st, 5 + 4 * (st % 2), 14 + 15 * st, st, uint8_t(0x17 + st));
+      design::write_into(box, 4 + 4 * (st % 2), 3 + 15 * st, "box");
+    }
+    int get = design::make_field("AMOUNT", 12, 4, 8, 0x70);
+    store_string(&design::def(get).picture, "99999.99");
+    store_string(&design::def(get).range_low, "1");
+    store_string(&design::def(get).range_high, "500");
+    store_string(&design::def(get).default_value, "0");
+    design::def(get).say_get = 'G';
+    int say = design::make_field("CITY", 13, 4, 10, 0x1E);
+    design::def(say).say_get = 'S';
+  }
+};
+
+}  // namespace
+
+TEST_F(InfoSession, SaveZapLoadSaveGivesTheSameFileAndTheBackup) {
+  build();
+  const Look before = Look::take();
+  more("<F2>I<Ctrl-Y>DESIGN<Enter>");
+  const std::string first = get("DESIGN.INF");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.substr(0, 2), std::string("\x6D\x00", 2));  // version 109
+  EXPECT_STREQ(Files.prompt.current_name, "DESIGN.INF");
+  more("<Alt-Z>y");
+  ASSERT_EQ(Display.lay.layer_count, 1);
+  // The load starts with the directory list: "new name/wc", then DESIGN.INF.
+  more("<Alt-G>I<Down><Enter>");
+  ASSERT_EQ(Display.lay.layer_count, 8);
+  EXPECT_EQ(Fields.field_count, 2);
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(design::screen_body(), before.body);
+  more("<F2>I<Enter>");
+  EXPECT_EQ(get("DESIGN.INF"), first);
+  EXPECT_EQ(get("DESIGN.BAK"), first);
+}
+
+TEST_F(InfoSession, OverlayAddsTheFileAndMendsTheName) {
+  build();
+  more("<F2>I<Ctrl-Y>DESIGN<Enter>");
+  const int layers = Display.lay.layer_count, heap = Display.heap.top;
+  more("<Alt-O><Down><Enter>");
+  EXPECT_EQ(Display.lay.layer_count, 2 * layers);
+  EXPECT_EQ(Display.heap.top, 2 * heap);
+  EXPECT_EQ(Fields.field_count, 4);
+  EXPECT_EQ(std::string(Files.prompt.current_name, 12), std::string("DESIGN.INF \0", 12));
+  // The next save offers the name again, with the default extension.
+  more("<F2>I<Enter>");
+  ASSERT_TRUE(exists("DESIGN.BAK"));
+  const std::string both = get("DESIGN.INF");
+  const InfoReadResult read = decode_info(reinterpret_cast<const uint8_t*>(both.data()), both.size());
+  ASSERT_EQ(read.status, InfoStatus::kOk) << read.why;
+  EXPECT_EQ(read.design.layers.size(), size_t(2 * layers));
+}
+
+TEST_F(InfoSession, DamagedFileOnDiskLeavesTheDesign) {
+  build();
+  more("<F2>I<Ctrl-Y>DESIGN<Enter>");
+  const std::string good = get("DESIGN.INF");
+  put("BAD.INF", good.substr(0, good.size() - 3));
+  const Look before = Look::take();
+  const int b = beeps();
+  // BAD.INF comes before DESIGN.INF in the list.
+  more("<Alt-G>I<Down><Enter>x");
+  EXPECT_TRUE(shown("Info file is damaged, nothing loaded...press any key"));
+  EXPECT_EQ(beeps(), b + 1);
+  EXPECT_EQ(Look::take().body, before.body);
+  EXPECT_EQ(Look::take().tables, before.tables);
+}
+
+TEST_F(InfoSession, FailedWriteKeepsThePreviousFile) {
+  build();
+  more("<F2>I<Ctrl-Y>DESIGN<Enter>");
+  const std::string first = get("DESIGN.INF");
+  design::write_into(0, 20, 0, "changed");
+  // A full disk after 100 bytes.
+  dos::fail_writes_after(100);
+  more("<F2>I<Enter>x");
+  EXPECT_TRUE(shown("\nWrite failed, file not saved"));
+  EXPECT_EQ(get("DESIGN.INF"), first);
+  dos::reset_faults();
+  more("<F2>I<Enter>");
+  EXPECT_NE(get("DESIGN.INF"), first);
+  EXPECT_EQ(get("DESIGN.BAK"), first);
+}
+
+TEST_F(InfoSession, DbaseCodeFileOfTheDesign) {
+  design::make_box(2, 10, 6, 30, 1, 0x1F);
+  design::write_into(1, 4, 12, "Name:");
+  design::make_field("NAME", 4, 18, 10, 0x70);
+  more("<F2>I<Ctrl-Y>FORM<Enter>");
+  // After FORM.INF the code command offers FORM.PRG.
+  more("<F2>d<Enter>");
+  EXPECT_EQ(get("FORM.PRG"), "SET COLOR TO W+/\r\n"
+                             "CLEAR\n"
+                             "SET COLOR TO W+/B\r\n"
+                             "@2,10 CLEAR TO 6,30\r\n"
+                             "@4,12 SAY \"Name:\"\r\n"
+                             "@2,10 TO 6,30 DOUBLE\r\n"
+                             "SET COLOR TO /W\r\n"
+                             "@4,18 SAY NAME\r\n"
+                             "SET COLOR TO W+/\r\n"
+                             "READ\n");
+  // Cancelled: a second beep after the prompt's own.
+  const int b = beeps();
+  more("<F2>d<Esc>");
+  EXPECT_EQ(beeps(), b + 2);
+}
