@@ -46,10 +46,6 @@ void add_to_group(int index) {
   if (B().group_count < kMaxLayers) B().group[B().group_count++].index = int16_t(index);
 }
 
-void drop_cursor() {
-  if (Display.video.cursor_depth >= 2) Display.video.cursor_depth = int16_t(Display.video.cursor_depth - 2);
-}
-
 // One drag in progress.
 struct Drag {
   int first = 0;  // first moving entry
