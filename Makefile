@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test bench deps clean fuzz soak
+.PHONY: all run build test bench deps clean fuzz soak install
 
 all: build
 
@@ -23,6 +23,13 @@ deps:
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
+
+# PREFIX/bin/solkaver, PREFIX/share/solkaver/solkaver.hlp and the manual page
+# PREFIX/share/man/man1/solkaver.1; DESTDIR stages the tree for a package.
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 # Exit status 1 is how the program always ends (Esc, then Y): not a failure.
 run: deps build
