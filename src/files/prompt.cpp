@@ -67,8 +67,7 @@ std::string with_ext(std::string s, const char* ext) {
 // The name with the command's extension: everything after the dot of the
 // file part is replaced, a name without one gets a dot first.
 void normalise(char* name, const char* ext) {
-  std::string s = name;
-  if (s.empty()) s = "*";
+  std::string s(name[0] ? name : "*");
   size_t dot = ext_dot(s);
   if (dot != std::string::npos) s.erase(dot + 1);
   else s += '.';

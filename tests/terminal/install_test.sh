@@ -27,7 +27,7 @@ screen_has() { T capture-pane -p -t main | grep -qF -- "$1"; }
 
 check_tree() {  # ROOT: the installed prefix as it lies on disk
   local root=$1 f
-  for f in bin/solkaver share/solkaver/solkaver.hlp share/man/man1/solkaver.1; do
+  for f in bin/solkaver bin/solkaver-export share/solkaver/solkaver.hlp share/man/man1/solkaver.1; do
     [ -f "$root/$f" ] || { fail "missing $f"; return 1; }
   done
   [ -x "$root/bin/solkaver" ] || { fail "bin/solkaver not executable"; return 1; }
