@@ -41,6 +41,8 @@ void cursor_into_window();
 void set_cursor_vars(int row, int col);
 void push_cursor();
 int pop_cursor();
+// Forgets the newest saved position without moving the cursor.
+void drop_cursor();
 void set_window(int top, int left, int bottom, int right, uint8_t attr);
 void cursor_normal();
 void cursor_hidden();
@@ -140,6 +142,9 @@ void select_layer_under_cursor(int quiet);
 void leave_layer();
 void push_layer_context();
 void pop_layer_context();
+// Forgets the newest parked layer: it becomes current again, but its editing
+// window is not set up.
+void drop_layer_context();
 void fit_background_rows();
 
 // ------------------------------------------------------------------ heap ----

@@ -301,6 +301,13 @@ void pop_layer_context() {
   L().current_layer = int16_t(index);
 }
 
+void drop_layer_context() {
+  if (L().context_depth <= 0) return;
+  L().context_depth--;
+  int index = L().context_depth < 63 ? L().context[L().context_depth] : 0;
+  L().current_layer = int16_t(index < L().layer_count ? index : 0);
+}
+
 void fit_background_rows() {
   Layer& bg = layer(0);
   int rows = V().rows;

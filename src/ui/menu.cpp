@@ -206,7 +206,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
 int run_menu_bar() {
   Menu* const bar[4] = {&M().draw, &M().box_field, &M().files, &M().potluck};
   M().open_count = 0;
-  push_layer_context();
+  ParkedLayer parked;
   cursor_hidden();
   int result = 0;
   do {
@@ -216,14 +216,14 @@ int run_menu_bar() {
     if (Display.keys.key == key::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
     else if (Display.keys.key == key::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
   } while (Display.keys.key != key::Esc);
-  pop_layer_context();
+  parked.restore();
   cursor_normal();
   return result;
 }
 
 void pop_up_menu(Menu& menu) {
-  push_cursor();
-  push_layer_context();
+  SavedCursor cursor;
+  ParkedLayer parked;
   Menu copy = menu;
   const int height = menu.bottom - menu.top, width = menu.right - menu.left;
   const int rows = Display.video.rows, cols = Display.video.cols;
@@ -243,6 +243,4 @@ void pop_up_menu(Menu& menu) {
   }
   Display.keys.pushed_key = int16_t(run_menu(copy, kPopUpExitKeys));
   menu.current = copy.current;
-  pop_layer_context();
-  pop_cursor();
 }
