@@ -2,14 +2,14 @@
 #   make run   builds the program and starts it in this terminal
 #   make test  builds everything with the sanitizers and runs every test
 #   make bench measures the program beside vim, nano and mcedit (not a test)
-# Only those two check for (and install) the packages; a bare make just builds.
+# Only those check for (and install) the packages; a bare make just builds.
 DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test deps clean fuzz soak
+.PHONY: all run build test bench deps clean fuzz soak install
 
 all: build
 
@@ -24,6 +24,13 @@ build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
 
+# PREFIX/bin/solkaver, PREFIX/share/solkaver/solkaver.hlp and the manual page
+# PREFIX/share/man/man1/solkaver.1; DESTDIR stages the tree for a package.
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
 # Exit status 1 is how the program always ends (Esc, then Y): not a failure.
 run: deps build
 	@./build/release/solkaver || [ $$? -eq 1 ]
@@ -34,7 +41,7 @@ test: deps
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || { echo "make bench needs libbenchmark-dev (apt-get install libbenchmark-dev)"; exit 1; }
+	@$(MAKE) deps DEPS="libbenchmark-dev python3"
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
 	python3 bench/pty_bench.py --build build/bench

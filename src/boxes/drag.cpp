@@ -226,10 +226,9 @@ void rehome_marked(int end) {
 }
 
 void highlight_rect(int top, int left, int bottom, int right) {
-  int16_t was = L().screen_only;
-  L().screen_only = 1;
+  Kept<int16_t> screen_only(L().screen_only, 1);
   if (Display.video.mono_at_start) {
-    push_cursor();
+    SavedCursor cursor;
     for (int r = top; r <= bottom; r++) {
       for (int c = left; c <= right; c++) {
         set_cursor_vars(r, c);
@@ -237,11 +236,9 @@ void highlight_rect(int top, int left, int bottom, int right) {
         write_attr(a == 0x78 || a == 0x70 ? 0x10 : 0x78);
       }
     }
-    pop_cursor();
   } else {
     modify_attrs(top, left, bottom, right, 0x77, 0);
   }
-  L().screen_only = was;
 }
 
 void raise_group() {

@@ -41,13 +41,13 @@ void change_border_style() {
     beep();
     return;
   }
-  push_cursor();
+  SavedCursor cursor;
   cursor_hidden();
   layer(n).style = uint8_t(style);
   Display.lay.screen_only = 1;
 
   leave_layer();
-  push_layer_context();
+  ParkedLayer parked;
   const Layer& box = layer(n);
   show_layer(box);
   Display.video.frame_colour = box.frame_colour;
@@ -55,14 +55,15 @@ void change_border_style() {
   Display.lay.screen_only = 0;
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
-  const int16_t status = Display.modes.status_flag;
-  if (status == 1) Display.modes.status_flag = -1;
-  absorb_layer_rect(box, layers_below(n + 1));  // the Layers above the box are left out
-  Display.modes.status_flag = status;
+  {
+    Kept<int16_t> status(Display.modes.status_flag);
+    if (status.old() == 1) Display.modes.status_flag = -1;
+    absorb_layer_rect(box, layers_below(n + 1));  // the Layers above the box are left out
+  }
 
   repaint_layer_rect(box);
-  pop_layer_context();
-  pop_cursor();
+  parked.restore();
+  cursor.restore();
   cursor_normal();
 }
 
@@ -74,18 +75,16 @@ void recolour_layer() {
     return;
   }
   cursor_normal();
-  push_cursor();
+  SavedCursor cursor;
   uint8_t c = pick_colour();
   if (c == 0) {
     beep();
-    pop_cursor();
     return;
   }
   Display.modes.paint_colour = 0;
-  const int16_t undertype = Display.modes.undertype;
-  Display.modes.undertype = 1;
+  Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();
-  push_layer_context();
+  ParkedLayer parked;
   enter_layer(t);
   Display.lay.current_layer = int16_t(t);
 
@@ -129,9 +128,7 @@ void recolour_layer() {
     }
     cursor_normal();
   }
-  Display.modes.undertype = undertype;
-  pop_layer_context();
-  pop_cursor();
+  undertype.restore();
 }
 
 void inside_colour_cmd() {

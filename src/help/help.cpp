@@ -207,27 +207,24 @@ void load_help() {
     H().available = 1;
   } else {
     // The message moves the cursor on; the design starts with it where it was.
-    push_cursor();
+    SavedCursor cursor;
     move_cursor(0, 0);
     beep();
     print_string("Can't open help file...press any key to continue");
     H().available = 0;
     read_key();
-    pop_cursor();
   }
   if (saved) pop_restore();
 }
 
 void show_help() {
-  const int16_t was_flat = Display.modes.flat;
   // The temporary Layer must be seen by the hit test.
-  Display.modes.flat = 0;
+  Kept<int16_t> flat(Display.modes.flat, 0);
   if (!H().available) {
     beep();
-    Display.modes.flat = was_flat;
     return;
   }
-  push_cursor();
+  SavedCursor cursor;
   move_cursor(Display.video.rows - 1, Display.video.cols - 1);
   Showing s;
   bool shown = (Display.video.snow && show_through_layer(s)) || show_by_copy(s);
@@ -239,7 +236,6 @@ void show_help() {
   } else {
     beep();
   }
-  pop_cursor();
+  cursor.restore();
   H().available = 1;
-  Display.modes.flat = was_flat;
 }
