@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
 // A text run is built in a buffer of this many characters (its zero byte
 // included); a longer run goes on in the next SAY statement.
 constexpr size_t kRunBuffer = 242;
