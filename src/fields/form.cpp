@@ -36,10 +36,13 @@ void item_text(const FormEntry& e, char* out) {
       if (buf[0] == 0) buf[0] = ' ';
       src = buf;
       break;
-    case '9':
-      std::snprintf(buf, sizeof buf, "%*d", w, item_number(e.item));
-      src = buf;
-      break;
+    case '9': {
+      // Right-aligned in the width; a number wider than it keeps its first digits.
+      const int n = std::snprintf(buf, sizeof buf, "%d", item_number(e.item));
+      const int pad = w > n ? w - n : 0;
+      for (int i = 0; i < n && pad + i < w; i++) out[pad + i] = buf[i];
+      return;
+    }
     default:
       src = string_text(*static_cast<StringRef*>(e.item.p));
       break;
