@@ -37,10 +37,10 @@ void item_text(const FormEntry& e, char* out) {
       src = buf;
       break;
     case '9': {
-      // Right-aligned in the width; a number wider than it keeps its first digits.
+      // Right-aligned in the width, whatever the width (cut like every text).
       const int n = std::snprintf(buf, sizeof buf, "%d", item_number(e.item));
-      const int pad = w > n ? w - n : 0;
-      for (int i = 0; i < n && pad + i < w; i++) out[pad + i] = buf[i];
+      if (n <= w) std::memcpy(out + (w - n), buf, size_t(n));
+      else std::memcpy(out, buf, size_t(w));
       return;
     }
     default:
