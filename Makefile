@@ -1,14 +1,15 @@
 # Two commands do everything:
 #   make run   builds the program and starts it in this terminal
 #   make test  builds everything with the sanitizers and runs every test
-# Only those two check for (and install) the packages; a bare make just builds.
-DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev
+#   make bench measures the program beside vim, nano and mcedit (not a test)
+# Only those check for (and install) the packages; a bare make just builds.
+DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test deps clean fuzz soak
+.PHONY: all run build test bench deps clean fuzz soak install
 
 all: build
 
@@ -23,6 +24,13 @@ build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	cmake --build build/release -j $(JOBS)
 
+# PREFIX/bin/solkaver, PREFIX/share/solkaver/solkaver.hlp and the manual page
+# PREFIX/share/man/man1/solkaver.1; DESTDIR stages the tree for a package.
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
 # Exit status 1 is how the program always ends (Esc, then Y): not a failure.
 run: deps build
 	@./build/release/solkaver || [ $$? -eq 1 ]
@@ -31,6 +39,12 @@ test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@$(MAKE) deps DEPS="libbenchmark-dev python3"
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
+	cmake --build build/bench -j $(JOBS)
+	python3 bench/pty_bench.py --build build/bench
 
 clean:
 	rm -rf build

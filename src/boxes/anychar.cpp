@@ -5,15 +5,13 @@
 #include "ui/ui.h"
 
 void any_character_cmd() {
-  push_cursor();
+  SavedCursor cursor;
   Display.modes.draw_single = Display.modes.draw_double = Display.modes.draw_blank = 0;
   int ch = choose_any_char();
   Display.modes.draw_char = Display.keys.key == key::Esc ? 0 : uint8_t(ch);
-  pop_cursor();
 }
 
 void paint_colour_cmd() {
-  push_cursor();
+  SavedCursor cursor;
   Display.modes.paint_colour = pick_colour();
-  pop_cursor();
 }

@@ -46,10 +46,6 @@ void add_to_group(int index) {
   if (B().group_count < kMaxLayers) B().group[B().group_count++].index = int16_t(index);
 }
 
-void drop_cursor() {
-  if (Display.video.cursor_depth >= 2) Display.video.cursor_depth = int16_t(Display.video.cursor_depth - 2);
-}
-
 // One drag in progress.
 struct Drag {
   int first = 0;  // first moving entry
@@ -230,10 +226,9 @@ void rehome_marked(int end) {
 }
 
 void highlight_rect(int top, int left, int bottom, int right) {
-  int16_t was = L().screen_only;
-  L().screen_only = 1;
+  Kept<int16_t> screen_only(L().screen_only, 1);
   if (Display.video.mono_at_start) {
-    push_cursor();
+    SavedCursor cursor;
     for (int r = top; r <= bottom; r++) {
       for (int c = left; c <= right; c++) {
         set_cursor_vars(r, c);
@@ -241,11 +236,9 @@ void highlight_rect(int top, int left, int bottom, int right) {
         write_attr(a == 0x78 || a == 0x70 ? 0x10 : 0x78);
       }
     }
-    pop_cursor();
   } else {
     modify_attrs(top, left, bottom, right, 0x77, 0);
   }
-  L().screen_only = was;
 }
 
 void raise_group() {

@@ -27,12 +27,11 @@ void rehome_orphans(int mark) {
 }
 
 void remove_layer(int leave) {
-  push_cursor();
+  SavedCursor cursor;
   leave_layer();
   const int n = top_layer_at_cursor();
   if (n == 0) {
     beep();
-    pop_cursor();
     return;
   }
   const Layer kept = layer(n);
@@ -63,13 +62,11 @@ void remove_layer(int leave) {
   if (leave) {
     // The characters the box showed go into whatever now lies beneath, never
     // onto the borders of the boxes there.
-    const int w = kept.style == 4 ? 0 : 1;
-    Display.lay.chars_only = 1;
+    const int w = kept.style == kStyleBlank ? 0 : 1;
+    Kept<int16_t> chars_only(Display.lay.chars_only, 1);
     absorb_rect(kept.top + w, kept.left + w, kept.bottom - w, kept.right - w);
-    Display.lay.chars_only = 0;
   }
   repaint_layer_rect(kept);
   enter_layer(0);
   Display.lay.current_layer = 0;
-  pop_cursor();
 }

@@ -41,13 +41,13 @@ void change_border_style() {
     beep();
     return;
   }
-  push_cursor();
+  SavedCursor cursor;
   cursor_hidden();
   layer(n).style = uint8_t(style);
   Display.lay.screen_only = 1;
 
   leave_layer();
-  push_layer_context();
+  ParkedLayer parked;
   const Layer& box = layer(n);
   show_layer(box);
   Display.video.frame_colour = box.frame_colour;
@@ -55,37 +55,36 @@ void change_border_style() {
   Display.lay.screen_only = 0;
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
-  const int16_t status = Display.modes.status_flag;
-  if (status == 1) Display.modes.status_flag = -1;
-  absorb_layer_rect(box, layers_below(n + 1));  // the Layers above the box are left out
-  Display.modes.status_flag = status;
+  {
+    Kept<int16_t> status(Display.modes.status_flag);
+    if (status.old() == 1) Display.modes.status_flag = -1;
+    absorb_layer_rect(box, layers_below(n + 1));  // the Layers above the box are left out
+  }
 
   repaint_layer_rect(box);
-  pop_layer_context();
-  pop_cursor();
+  parked.restore();
+  cursor.restore();
   cursor_normal();
 }
 
 void recolour_layer() {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   const int t = top_layer_at_cursor();
-  if (layer(t).style == 4 && Boxes.frame_only) {
+  if (layer(t).style == kStyleBlank && Boxes.frame_only) {
     beep();  // a Blank box has no frame
     return;
   }
   cursor_normal();
-  push_cursor();
+  SavedCursor cursor;
   uint8_t c = pick_colour();
   if (c == 0) {
     beep();
-    pop_cursor();
     return;
   }
   Display.modes.paint_colour = 0;
-  const int16_t undertype = Display.modes.undertype;
-  Display.modes.undertype = 1;
+  Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();
-  push_layer_context();
+  ParkedLayer parked;
   enter_layer(t);
   Display.lay.current_layer = int16_t(t);
 
@@ -108,9 +107,9 @@ void recolour_layer() {
     // where the command was given, before the picker moved the cursor.
     const bool strictly_inside = row > l.top && row < l.bottom && col > l.left && col < l.right;
     const bool inside = !Boxes.frame_only &&
-                        (strictly_inside || Display.lay.block_mark || l.style == 4 || Boxes.inside_only);
+                        (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
     if (inside) {
-      if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == 4) {
+      if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
         l.frame_colour = l.inside_colour = c;
         if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
         for (int r = l.top; r <= l.bottom; r++) colour_row(r, l.left, l.right, c);
@@ -129,9 +128,7 @@ void recolour_layer() {
     }
     cursor_normal();
   }
-  Display.modes.undertype = undertype;
-  pop_layer_context();
-  pop_cursor();
+  undertype.restore();
 }
 
 void inside_colour_cmd() {

@@ -18,9 +18,8 @@ void cmd_exit() {
 
 void cmd_status_line() {
   Display.modes.status_flag = Display.modes.status_flag == 0 ? 1 : 0;
-  push_cursor();
+  SavedCursor cursor;
   repaint_layer_rect(Display.modes.status_area);
-  pop_cursor();
 }
 
 void cmd_flat() {
@@ -125,10 +124,10 @@ void main_loop() {
 void check_heap_limit() {
   if (Display.heap.top < kHeapLimit) return;
   siren();
-  push_cursor();
+  SavedCursor cursor;
   // The key being handled (perhaps one a menu handed back) outlives the wait.
   const uint16_t k = Display.keys.key;
-  const int saved = save_rect(0, 0, 1, Display.video.cols - 1, 4);
+  const int saved = save_rect(0, 0, 1, Display.video.cols - 1, kStyleBlank);
   bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
@@ -146,11 +145,11 @@ void check_heap_limit() {
   // the hit test would find only the background: otherwise the heap would
   // stay over the limit and these messages would follow every key.
   if (!move_cursor(l.top, l.left)) set_cursor_vars(l.top, l.left);
-  const int16_t flat = Display.modes.flat;
-  Display.modes.flat = 0;
-  remove_layer(0);
-  Display.modes.flat = flat;
-  pop_cursor();
+  {
+    Kept<int16_t> flat(Display.modes.flat, 0);
+    remove_layer(0);
+  }
+  cursor.restore();
   Display.keys.key = k;
   Display.keys.key_char = uint8_t(k & 0xFF);
   Display.keys.key_scan = uint8_t(k >> 8);

@@ -41,6 +41,8 @@ void cursor_into_window();
 void set_cursor_vars(int row, int col);
 void push_cursor();
 int pop_cursor();
+// Forgets the newest saved position without moving the cursor.
+void drop_cursor();
 void set_window(int top, int left, int bottom, int right, uint8_t attr);
 void cursor_normal();
 void cursor_hidden();
@@ -142,6 +144,9 @@ void push_layer_context();
 void pop_layer_context();
 // The parked Layers belonged to a design that has been replaced: they resume as the background.
 void forget_parked_layers();
+// Forgets the newest parked layer: it becomes current again, but its editing
+// window is not set up.
+void drop_layer_context();
 void fit_background_rows();
 
 // ------------------------------------------------------------------ heap ----
@@ -155,7 +160,13 @@ struct HeapState {
   int32_t mark_before = 0, mark_after = 0;
 };
 
+// The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank
+// Layer has no border: its whole rectangle is inside.
+constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
 extern const uint8_t kBorderStyles[5][10];
+
+// Where the Layer buffers end in the save heap: framed saves lie above this.
+int layer_buffers_end();
 
 int save_rect(int top, int left, int bottom, int right, int style);
 void pop_restore();

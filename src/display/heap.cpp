@@ -1,6 +1,7 @@
 // The save heap (Layer buffers, then the screens under open pop-ups), the
 // border-style table, pop-up frames and the message pop-up.
 #include "display/display.h"
+#include "display/guards.h"
 #include "platform/pc.h"
 
 const uint8_t kBorderStyles[5][10] = {
@@ -11,10 +12,6 @@ const uint8_t kBorderStyles[5][10] = {
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},  // Blank
 };
 
-namespace {
-HeapState& H() { return Display.heap; }
-
-// Where the Layer buffers end: framed saves lie above this.
 int layer_buffers_end() {
   int end = 0;
   for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
@@ -25,6 +22,9 @@ int layer_buffers_end() {
   }
   return end;
 }
+
+namespace {
+HeapState& H() { return Display.heap; }
 
 void push_word(int v) { H().cells[H().top++] = Cell(int16_t(v)); }
 
@@ -64,7 +64,7 @@ int save_rect(int top, int left, int bottom, int right, int style) {
     show_message("screen heap corrupted...press any key");
     return 0;
   }
-  push_cursor();
+  SavedCursor cursor;
   H().mark_before = H().top;
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
@@ -80,13 +80,12 @@ int save_rect(int top, int left, int bottom, int right, int style) {
   }
   H().mark_after = H().top;
   if (framed) {
-    int16_t was = Display.lay.screen_only;
-    Display.lay.screen_only = 1;
-    draw_frame(top, left, bottom, right, style);
-    Display.lay.screen_only = was;
+    {
+      Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+      draw_frame(top, left, bottom, right, style);
+    }
     pc::set_popup(top, left, bottom, right);
   }
-  pop_cursor();
   return 1;
 }
 
@@ -99,14 +98,15 @@ void pop_restore() {
   // Nothing framed on top (a caller error): leave the heap and the Layers alone.
   if (top - 4 - n < layer_buffers_end()) return;
   H().top = top - 4;
-  push_cursor();
-  for (int r = bottom; r >= rtop; r--) {
-    for (int c = right; c >= left; c--) {
-      set_cursor_vars(r, c);
-      write_cell(H().cells[--H().top]);
+  {
+    SavedCursor cursor;
+    for (int r = bottom; r >= rtop; r--) {
+      for (int c = right; c >= left; c--) {
+        set_cursor_vars(r, c);
+        write_cell(H().cells[--H().top]);
+      }
     }
   }
-  pop_cursor();
   note_newest_popup();
 }
 
@@ -161,10 +161,10 @@ void draw_frame(int top, int left, int bottom, int right, int style) {
 }
 
 void show_message(const char* text) {
-  push_cursor();
+  SavedCursor cursor;
   // Without room for row 0 on the heap the message is shown anyway and row 0
   // is recomposed from the Layers afterwards.
-  bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, 4);
+  bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, kStyleBlank);
   bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   beep();
@@ -172,5 +172,4 @@ void show_message(const char* text) {
   read_key();
   if (saved) pop_restore();
   else repaint_rect(0, 0, 0, Display.video.cols - 1);
-  pop_cursor();
 }

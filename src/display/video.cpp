@@ -150,6 +150,10 @@ int pop_cursor() {
   return 1;
 }
 
+void drop_cursor() {
+  if (V().cursor_depth >= 2) V().cursor_depth = int16_t(V().cursor_depth - 2);
+}
+
 void set_window(int top, int left, int bottom, int right, uint8_t attr) {
   V().win_top = int16_t(top);
   V().win_left = int16_t(left);
@@ -230,7 +234,7 @@ void switch_monitor() {
     beep();
     return;
   }
-  if (!save_rect(0, 0, V().rows - 1, V().cols - 1, 4)) return;
+  if (!save_rect(0, 0, V().rows - 1, V().cols - 1, kStyleBlank)) return;
   cursor_hidden();
   pc::equipment_byte() ^= 0x10;
   if (V().segment == pc::kColourSeg) {

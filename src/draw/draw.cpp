@@ -134,31 +134,22 @@ int draw_step() {
 }
 
 void join_lines_at_cursor() {
-  const int16_t was_flat = Display.modes.flat, was_screen_only = Display.lay.screen_only;
-  Display.modes.flat = 1;
-  Display.lay.screen_only = 1;
-  join_at_cursor();
-  Display.lay.screen_only = was_screen_only;
-  Display.modes.flat = was_flat;
+  {
+    Kept<int16_t> flat(Display.modes.flat, 1), screen_only(Display.lay.screen_only, 1);
+    join_at_cursor();
+  }
   if (top_layer_at_cursor() == Display.lay.current_layer)
     absorb_rect(V().cursor_row, V().cursor_col, V().cursor_row, V().cursor_col);
 }
 
 void join_all() {
-  push_cursor();
-  const int16_t was_flat = Display.modes.flat, was_screen_only = Display.lay.screen_only;
-  const uint8_t was_paint = Display.modes.paint_colour;
-  Display.modes.paint_colour = 0;
-  Display.lay.screen_only = 1;
-  Display.modes.flat = 1;
+  SavedCursor cursor;
+  Kept<uint8_t> paint(Display.modes.paint_colour, 0);
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1), flat(Display.modes.flat, 1);
   for (int r = 0; r < V().rows; r++) {
     for (int c = 0; c < V().cols; c++) {
       set_cursor_vars(r, c);
       join_at_cursor();
     }
   }
-  Display.modes.flat = was_flat;
-  Display.lay.screen_only = was_screen_only;
-  Display.modes.paint_colour = was_paint;
-  pop_cursor();
 }

@@ -110,8 +110,7 @@ void compact_strings(int) {
 }
 
 void show_field(const FieldDef& f) {
-  int16_t was = Display.lay.screen_only;
-  Display.lay.screen_only = 1;
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   char name[sizeof f.name + 1] = {};
   std::memcpy(name, f.name, sizeof f.name);
   int n = int(std::strlen(name));
@@ -122,7 +121,6 @@ void show_field(const FieldDef& f) {
     put_cell(' ', f.colour);
     set_cursor_vars(f.row, c + 1);
   }
-  Display.lay.screen_only = was;
 }
 
 int new_fielddef() {
@@ -181,7 +179,7 @@ int place_field(const FieldDef& def) {
   l.top = l.bottom = f.row;
   l.left = f.column;
   l.right = int16_t(f.column + f.length - 1);
-  l.style = 4;
+  l.style = kStyleBlank;
   l.inside_colour = l.frame_colour = f.colour;
   l.saved_row = f.row;
   l.saved_col = f.column;

@@ -80,6 +80,8 @@ void install_design(const InfoDesign& d, int overlay) {
   LayerState& lay = Display.lay;
   HeapState& heap = Display.heap;
   if (!overlay) {
+    // The Layer being edited is gone with the design.
+    lay.current_layer = 0;
     lay.layer_count = 0;
     clear_fields();
     heap.top = 0;
@@ -132,25 +134,18 @@ void finish_load(int restore_flat_only) {
   Display.modes.flat = pop_value();
 }
 
-// The status line is drawn over the design; it is not part of it.
-bool in_status_area(int r, int c) {
-  const Layer& a = Display.modes.status_area;
-  return Display.modes.status_flag == 1 && r >= a.top && r <= a.bottom && c >= a.left && c <= a.right;
-}
-
-// What the composition shows at a position: the Cell of the topmost Layer there.
-Cell design_cell(int r, int c) {
-  for (int i = Display.lay.layer_count - 1; i >= 0; i--)
-    if (const Cell* cell = layer_cell(i, r, c)) return *cell;
-  return Cell(0);
-}
-
 }  // namespace
 
 InfoDesign capture_design() {
   InfoDesign d;
   const int count = std::clamp<int>(Display.lay.layer_count, 0, kMaxLayers);
-  const int top = std::clamp<int>(Display.heap.top, 0, kHeapCells);
+  // The Layer buffers: up to the heap top, which no pop-up raises while a
+  // file command runs; the end of the last buffer bounds them all the same.
+  int top = std::clamp<int>(Display.heap.top, 0, kHeapCells);
+  if (count > 0) {
+    const Layer& last = Display.lay.layers[count - 1];
+    top = std::clamp(int(last.cells) + (last.bottom - last.top + 1) * (last.right - last.left + 1), 0, top);
+  }
   d.cells.assign(Display.heap.cells, Display.heap.cells + top);
   d.layers.assign(Display.lay.layers, Display.lay.layers + count);
   const int fields = std::clamp<int>(Fields.field_count, 0, kMaxFields);
@@ -209,14 +204,15 @@ std::vector<uint8_t> info_file_bytes() {
 std::string dbase_code_of_design() {
   const InfoDesign d = capture_design();
   if (!Display.modes.flat) return dbase_code(d);
-  // Flat mode: the program paints the screen as shown.
+  // Flat mode: the program paints the screen as shown (the caller has
+  // recomposed the top rows, so the status line is not part of it).
   const int rows = std::min<int>(Display.video.rows, kDesignRows);
   std::vector<Cell> screen(size_t(rows * kDesignCols));
   push_cursor();
   for (int r = 0; r < rows; r++)
     for (int c = 0; c < kDesignCols; c++) {
       set_cursor_vars(r, c);
-      screen[size_t(r * kDesignCols + c)] = in_status_area(r, c) ? design_cell(r, c) : read_cell();
+      screen[size_t(r * kDesignCols + c)] = read_cell();
     }
   pop_cursor();
   return dbase_code(d, screen.data(), rows);

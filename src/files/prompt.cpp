@@ -67,8 +67,7 @@ std::string with_ext(std::string s, const char* ext) {
 // The name with the command's extension: everything after the dot of the
 // file part is replaced, a name without one gets a dot first.
 void normalise(char* name, const char* ext) {
-  std::string s = name;
-  if (s.empty()) s = "*";
+  std::string s(name[0] ? name : "*");
   size_t dot = ext_dot(s);
   if (dot != std::string::npos) s.erase(dot + 1);
   else s += '.';
@@ -81,11 +80,18 @@ void snapshot_top_rows() {
   if (save_rect(0, 0, 1, Display.video.cols - 1, 4)) pop_restore();
 }
 
-// A message on row 1 that waits for a key, then the top rows from the snapshot.
+// A message on row 1 that waits for a key, then the top rows from the
+// snapshot. While the key is awaited the snapshot is back under the heap
+// top: the help (F1 at that wait) saves the screen there and would
+// otherwise overwrite it.
 void fail_with(const char* text) {
   write_string_at(1, 0, text, Display.modes.dialog_colour);
+  const int32_t mark = Display.heap.mark_after;
+  const bool held = mark > Display.heap.top && mark <= kHeapCells;
+  if (held) Display.heap.top = mark;
   read_key();
-  restore_last();
+  if (held) pop_restore();
+  else restore_last();
 }
 
 // The prompt on row 0; returns the key that ended it (Esc when the name

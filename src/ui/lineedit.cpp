@@ -102,15 +102,14 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
 }
 
 int ask_yes_no(const char* question) {
-  push_layer_context();
+  ParkedLayer parked;
   cursor_hidden();
-  push_cursor();
-  push_value(Display.lay.screen_only);
-  Display.lay.screen_only = 1;
+  SavedCursor cursor;
+  StackedValue screen_only(Display.lay.screen_only, 1);
   const int cols = Display.video.cols;
   // Without room on the heap the question is still asked (the exit must stay
   // possible); the two rows are then recomposed from the Layers.
-  const int saved = save_rect(0, 0, 1, cols - 1, 4);
+  const int saved = save_rect(0, 0, 1, cols - 1, kStyleBlank);
   bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, cols - 1);
   write_string_at(0, 0, question, Display.modes.dialog_colour);
   char answer[2] = "N";
@@ -119,9 +118,9 @@ int ask_yes_no(const char* question) {
   cursor_hidden();
   if (saved) pop_restore();
   else repaint_rect(0, 0, 1, cols - 1);
-  Display.lay.screen_only = pop_value();
-  pop_layer_context();
-  pop_cursor();
+  screen_only.restore();
+  parked.restore();
+  cursor.restore();
   cursor_normal();
   return answer[0] == 'Y' ? 1 : 0;
 }

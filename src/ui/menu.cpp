@@ -57,7 +57,7 @@ void draw_menu(const Menu& m, Choices& ch) {
   bios_scroll(0x06, 0, dialog, m.top, m.left, m.bottom, m.right);
   uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = dialog;
-  draw_frame(m.top, m.left, m.bottom, m.right, 2);
+  draw_frame(m.top, m.left, m.bottom, m.right, kStyleCombo1);
   Display.video.frame_colour = frame;
 
   int row = m.top;
@@ -89,7 +89,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
   if (M().open_count == 0) M().outer_screen_only = found;
   Display.lay.screen_only = 1;
   cursor_hidden();
-  if (!save_rect(m.top, m.left, m.bottom, m.right, 4)) {
+  if (!save_rect(m.top, m.left, m.bottom, m.right, kStyleBlank)) {
     // Nothing was opened; the key pressed at the message tells the caller how to go on.
     siren();
     Display.lay.screen_only = found;
@@ -206,7 +206,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
 int run_menu_bar() {
   Menu* const bar[4] = {&M().draw, &M().box_field, &M().files, &M().potluck};
   M().open_count = 0;
-  push_layer_context();
+  ParkedLayer parked;
   cursor_hidden();
   int result = 0;
   do {
@@ -216,14 +216,14 @@ int run_menu_bar() {
     if (Display.keys.key == key::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
     else if (Display.keys.key == key::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
   } while (Display.keys.key != key::Esc);
-  pop_layer_context();
+  parked.restore();
   cursor_normal();
   return result;
 }
 
 void pop_up_menu(Menu& menu) {
-  push_cursor();
-  push_layer_context();
+  SavedCursor cursor;
+  ParkedLayer parked;
   Menu copy = menu;
   const int height = menu.bottom - menu.top, width = menu.right - menu.left;
   const int rows = Display.video.rows, cols = Display.video.cols;
@@ -243,6 +243,4 @@ void pop_up_menu(Menu& menu) {
   }
   Display.keys.pushed_key = int16_t(run_menu(copy, kPopUpExitKeys));
   menu.current = copy.current;
-  pop_layer_context();
-  pop_cursor();
 }

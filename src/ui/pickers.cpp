@@ -61,11 +61,10 @@ bool starts_with(const char* text, const char* prefix, int n) {
 
 uint8_t pick_colour() {
   cursor_normal();
-  int16_t was_screen_only = Display.lay.screen_only;
-  Display.lay.screen_only = 1;
-  uint8_t text = V().text_colour, frame = V().frame_colour;
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+  Kept<uint8_t> text(V().text_colour), frame(V().frame_colour);
   uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
-  push_layer_context();
+  ParkedLayer parked;
 
   const int rows = V().rows, cols = V().cols;
   int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
@@ -73,12 +72,12 @@ uint8_t pick_colour() {
   int bottom = top + 9, right = left + 46;
 
   auto finish = [&] {
-    pop_layer_context();
-    V().text_colour = text;
-    V().frame_colour = frame;
-    Display.lay.screen_only = was_screen_only;
+    parked.restore();
+    text.restore();
+    frame.restore();
+    screen_only.restore();
   };
-  if (!save_rect(top, left, bottom, right, 0)) {
+  if (!save_rect(top, left, bottom, right, kStyleSingle)) {
     // No room to save what the window covers: nothing is chosen.
     finish();
     Display.keys.key = key::Esc;
@@ -87,7 +86,7 @@ uint8_t pick_colour() {
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(0x06, 0, dialog, top, left, bottom, right);
   V().text_colour = V().frame_colour = dialog;
-  draw_frame(top, left, bottom, right, 2);
+  draw_frame(top, left, bottom, right, kStyleCombo1);
   write_string_at(top, left + 6, kColourTop, dialog);
   write_string_at(bottom, left + 7, kColourBottom, dialog);
   set_window(top + 1, left + 1, bottom - 1, right - 1, dialog);
@@ -136,22 +135,21 @@ uint8_t pick_colour() {
 }
 
 int pick_option(OptionPicker& p) {
-  push_layer_context();
+  ParkedLayer parked;
   // Saved before the frame and title move it, so that the picker leaves the
   // cursor where it found it.
-  push_cursor();
+  SavedCursor cursor;
   cursor_hidden();
   int title_len = p.title ? int(std::strlen(p.title)) : 0;
   p.title_row = p.top;
   p.title_column = int16_t(p.left + ((p.right - p.left + 1) - title_len) / 2);
 
-  push_value(Display.lay.screen_only);
-  Display.lay.screen_only = 1;
-  if (!save_rect(p.top, p.left, p.bottom, p.right, 4)) {
+  StackedValue screen_only(Display.lay.screen_only, 1);
+  if (!save_rect(p.top, p.left, p.bottom, p.right, kStyleBlank)) {
     // No room to save the window: the picker does not open and counts as left.
-    Display.lay.screen_only = pop_value();
-    pop_cursor();
-    pop_layer_context();
+    screen_only.restore();
+    cursor.restore();
+    parked.restore();
     cursor_normal();
     Display.keys.key = key::Esc;
     return 0;
@@ -219,10 +217,10 @@ int pick_option(OptionPicker& p) {
     write_option(p, s, p.selected_colour);
     if (hot >= 0) break;
   }
-  pop_cursor();
+  cursor.restore();
   pop_restore();
-  Display.lay.screen_only = pop_value();
-  pop_layer_context();
+  screen_only.restore();
+  parked.restore();
   cursor_normal();
   return s;
 }
@@ -244,7 +242,7 @@ int pick_box_type() {
 }
 
 int choose_any_char() {
-  push_cursor();
+  SavedCursor cursor;
   cursor_hidden();
   OptionPicker& p = Ui.pick.char_picker;
   const int rows = V().rows, cols = V().cols;
@@ -260,7 +258,7 @@ int choose_any_char() {
   p.selected_colour = Display.modes.highlight_colour;
   Ui.pick.start_index = Ui.pick.remembered_char;
   int index = pick_option(p);
-  pop_cursor();
+  cursor.restore();
   if (Display.keys.key == key::Esc) return 0;
   Ui.pick.remembered_char = uint8_t(index);
   return index + 1;

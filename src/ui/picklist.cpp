@@ -26,14 +26,13 @@ struct View {
 
   // A text longer than the window is cut at the frame.
   void write_entry(int i, int row) const {
-    push_cursor();
+    SavedCursor cursor;
     set_cursor_vars(row, l.left + 1);
     const char* t = text(i);
     for (int n = 0; n < width && t[n]; n++) {
       write_cell(Cell(uint8_t(t[n]) | (Display.modes.dialog_colour << 8)));
       set_cursor_vars(row, l.left + 2 + n);
     }
-    pop_cursor();
   }
 
   void bar(uint8_t attr) const {
@@ -179,24 +178,21 @@ int pick_from_list(PickList& l) {
   }
   bring_into_range(l, v);
 
-  push_cursor();
-  push_layer_context();
-  push_value(Display.lay.screen_only);
-  Display.lay.screen_only = 1;
-  if (!save_rect(l.top, l.left, l.bottom, l.right, 4)) {
+  // Given back in the opposite order when the list closes.
+  SavedCursor cursor;
+  ParkedLayer parked;
+  StackedValue screen_only(Display.lay.screen_only, 1);
+  if (!save_rect(l.top, l.left, l.bottom, l.right, kStyleBlank)) {
     // The message has been shown; the list is not opened and nothing is chosen.
     Display.keys.key = key::Esc;
     Display.keys.key_char = uint8_t(key::Esc & 0xFF);
     Display.keys.key_scan = uint8_t(key::Esc >> 8);
-    Display.lay.screen_only = pop_value();
-    pop_layer_context();
-    pop_cursor();
     return l.selected;
   }
   bios_scroll(0x06, 0, Display.modes.dialog_colour, l.top, l.left, l.bottom, l.right);
   uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = Display.modes.dialog_colour;
-  draw_frame(l.top, l.left, l.bottom, l.right, 2);
+  draw_frame(l.top, l.left, l.bottom, l.right, kStyleCombo1);
   Display.video.frame_colour = frame;
   cursor_hidden();
 
@@ -215,9 +211,6 @@ int pick_from_list(PickList& l) {
   }
 
   pop_restore();
-  Display.lay.screen_only = pop_value();
-  pop_layer_context();
-  pop_cursor();
   return l.selected;
 }
 

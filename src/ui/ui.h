@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/guards.h"
 
 // ------------------------------------------------------------------ menus ----
 enum MenuKind : int16_t { kInactive = 0, kPushKey = 1, kSubMenu = 3, kTitle = 4, kCall = 5, kToggle = 6 };
@@ -69,6 +70,27 @@ uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, ch
 int ask_yes_no(const char* question);
 void push_value(int16_t v);
 int16_t pop_value();
+
+// Keeps a flag on the value stack for a scope: it gets `value`, and what it
+// was comes back from the stack at the end (or at restore()).
+class StackedValue {
+ public:
+  StackedValue(int16_t& var, int16_t value) : var_(var) {
+    push_value(var_);
+    var_ = value;
+  }
+  ~StackedValue() { restore(); }
+  void restore() {
+    if (!done_) var_ = pop_value();
+    done_ = true;
+  }
+  StackedValue(const StackedValue&) = delete;
+  StackedValue& operator=(const StackedValue&) = delete;
+
+ private:
+  int16_t& var_;
+  bool done_ = false;
+};
 
 // ---------------------------------------------------------------- pickers ----
 struct OptionPicker {

@@ -169,6 +169,8 @@ TEST(DbfHeader, LayoutsAndConventions) {
       {"dBASE 7", db7({{"CUSTOMER_NUMBER_LONG", 'I', 4, 0}, {"NAME", 'C', 40, 0}, {"STAMP", '@', 8, 0}}),
        {"CUSTOMER_N I 4.0", "NAME C 40.0", "STAMP @ 8.0"}},
       {"dBASE II", db2({{"EMP:NO", 'N', 5, 0}, {"LAST", 'C', 12, 0}}), {"EMP:NO N 5.0", "LAST C 12.0"}},
+      {"FoxBASE header with version byte 2", db3({{"ACCT", 'N', 6, 0}, {"OWNER", 'C', 30, 0}}, 0x02),
+       {"ACCT N 6.0", "OWNER C 30.0"}},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.bytes), c.expect) << c.what;
 }

@@ -192,3 +192,20 @@ TEST_F(InfoSession, DbaseCodeFileOfTheDesign) {
   more("<F2>d<Esc>");
   EXPECT_EQ(beeps(), b + 2);
 }
+
+TEST_F(InfoSession, FlatModeCodeIsTheScreenWithoutTheStatusLine) {
+  design::make_box(2, 10, 6, 30, 0, 0x1F);
+  design::write_into(1, 4, 12, "in box");
+  design::make_field("F", 8, 0, 3, 0x70);
+  design::write_into(0, 0, 72, "under");
+  more("<Alt-F><F2>d<Ctrl-Y>FLAT<Enter>");
+  ASSERT_TRUE(shown(" 00 "));  // the status line was up
+  const std::string prg = get("FLAT.PRG");
+  EXPECT_NE(prg.find("@0,72 SAY \"under\"\r\n"), std::string::npos) << prg;
+  // The box is text of the screen now, its border included.
+  EXPECT_NE(prg.find("@4,10 SAY \"\xB3 in box            \xB3\"\r\n"), std::string::npos) << prg;
+  EXPECT_NE(prg.find("@8,0 SAY \"F  \"\r\n"), std::string::npos) << prg;
+  EXPECT_EQ(prg.find(" TO 6,30"), std::string::npos) << prg;
+  EXPECT_EQ(prg.find("GET"), std::string::npos) << prg;
+  EXPECT_EQ(prg.find("READ"), std::string::npos) << prg;
+}

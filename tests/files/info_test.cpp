@@ -417,3 +417,17 @@ TEST_F(InfoFile, FullStringStorageLosesOnlyTheTextsThatDoNotFit) {
   for (int k = 0; k < 5; k++) EXPECT_EQ(Fields.defs[k].valid == kNoString, k >= 3) << k;
   EXPECT_STREQ(string_text(Fields.defs[2].valid), text.c_str());
 }
+
+TEST_F(InfoFile, ReplacingWhileInsideABoxKeepsTheFilesLayers) {
+  build();
+  enter_layer(2);
+  Display.lay.current_layer = 2;
+  move_cursor(3, 31);
+  s.keys("x");
+  ASSERT_EQ(load(small_file(), 0), 1);
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(Display.lay.layers[2].saved_row, 4);
+  EXPECT_EQ(Display.lay.layers[2].saved_col, 12);
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.cursor_col(), 31);
+}

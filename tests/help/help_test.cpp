@@ -359,3 +359,24 @@ TEST(Help, OnlyTheFirst6880BytesOfALongFileAndZerosAfterAShortOne) {
     EXPECT_EQ(Help.image[kHelpBytes - 1], bytes->size() > size_t(kHelpBytes) ? (*bytes)[kHelpBytes - 1] : 0);
   }
 }
+
+TEST(Help, OverAFileMessageKeepsThePromptsRows) {
+  // The file prompt takes its rows back at once and keeps their copy above
+  // the heap top for after the message; the help shown at the message's key
+  // wait (through a temporary Layer with snow suppression) must not
+  // overwrite that copy.
+  for (const char* snow : {"", "<Alt-S>"}) {
+    Session s;
+    s.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter>");
+    ASSERT_EQ(s.row(1).substr(0, 15), "Can't open file") << snow;
+    Session t;
+    t.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter><F1>x");
+    EXPECT_EQ(t.row(1).substr(0, 15), "Can't open file") << "the help closed, the message waits " << snow;
+    Session u;
+    u.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter><F1>xx");
+    EXPECT_EQ(design_faults(), "") << snow;
+    EXPECT_EQ(u.row(0).substr(0, 3), "ab ") << snow;
+    EXPECT_EQ(u.row(1).substr(0, 3), "   ") << snow;
+    EXPECT_EQ(Display.heap.top, 2000) << snow;
+  }
+}

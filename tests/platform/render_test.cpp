@@ -1,12 +1,22 @@
 // The terminal renderer, checked by feeding its frames to a terminal in
 // memory and reading back every cell.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/core.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 #include "platform/vt_screen.h"
@@ -550,6 +560,66 @@ TEST(RendererSessions, EveryFrameOfLongSessionsShowsVideoMemory) {
     EXPECT_EQ(t.next_key, t.keys.size());
     EXPECT_GT(t.frames, int(t.keys.size()) / 2);
   }
+}
+
+// The real start-up on a pseudo-terminal: the first screen comes at once
+// (the delay calibration costs no real time) and is sent once, cleared in one
+// go rather than cell by cell.
+TEST(TerminalStartUp, FirstScreenIsSentOnceAndAtOnce) {
+  Session expected;
+  expected.run("");  // the same start-up on the headless backend
+  std::vector<uint8_t> want(pc::machine().colour_mem, pc::machine().colour_mem + pc::kVideoBytes);
+
+  TempDir dir;
+  std::filesystem::copy_file(SOLKAVER_HELP_FILE, dir.path / "solkaver.hlp");
+  int master, slave;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  auto started = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
+    pc::power_on(term::adapter_for_terminal(slave), 25);
+    static term::TerminalBackend b(slave, slave);
+    pc::set_backend(&b);
+    dos::set_working_dir(dir.str());
+    b.start();
+    reset_state();
+    run_program();
+    _exit(1);
+  }
+  std::string out;
+  auto last = started;
+  char buf[4096];
+  pollfd pf{master, POLLIN, 0};
+  while (poll(&pf, 1, 300) > 0) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+    last = std::chrono::steady_clock::now();
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  close(slave);
+  close(master);
+
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(last - started).count();
+  EXPECT_LT(ms, 150) << "quiet after " << ms << " ms";
+  EXPECT_LT(out.size(), 300u) << "first screen in " << out.size() << " bytes";
+  size_t clears = 0;
+  for (size_t at = out.find("\x1b[2J"); at != std::string::npos; at = out.find("\x1b[2J", at + 1)) clears++;
+  EXPECT_EQ(clears, 1u);
+  VtScreen vt(25, 80);
+  vt.feed(out);
+  pc::Machine shown = pc::machine();
+  std::copy(want.begin(), want.end(), shown.colour_mem);
+  shown.mode = 3;
+  shown.rows = 25;
+  expect_shows(vt, shown, 0, 0);
 }
 
 }  // namespace

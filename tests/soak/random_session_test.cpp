@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "boxes_shape/box_checks.h"
 #include "display/keys.h"
-#include "fields/design.h"
+#include "harness.h"
 
 namespace {
 
@@ -94,17 +93,11 @@ std::string notation(const std::vector<uint16_t>& keys, size_t from, size_t to) 
   return out;
 }
 
-// Everything that must hold between two commands.
+// What must hold between two commands besides the design's own rules
+// (check_design): no pop-up is left open.
 ::testing::AssertionResult between_commands() {
-  ::testing::AssertionResult r = design::consistent();
-  if (!r) return r;
-  r = heap_in_order();
-  if (!r) return r;
-  if (Display.lay.screen_only != 0) return ::testing::AssertionFailure() << "screen_only " << Display.lay.screen_only;
-  if (Display.lay.context_depth != 0) return ::testing::AssertionFailure() << "context depth " << Display.lay.context_depth;
-  if (Display.video.cursor_depth != 0) return ::testing::AssertionFailure() << "cursor depth " << Display.video.cursor_depth;
-  if (Display.lay.current_layer < 0 || Display.lay.current_layer >= Display.lay.layer_count)
-    return ::testing::AssertionFailure() << "current layer " << Display.lay.current_layer;
+  const std::string faults = design_faults();
+  if (!faults.empty()) return ::testing::AssertionFailure() << faults;
   const pc::Machine& m = pc::machine();
   if (m.popup_top <= m.popup_bottom) return ::testing::AssertionFailure() << "a pop-up is still open";
   return ::testing::AssertionSuccess();
@@ -141,6 +134,8 @@ Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
     try {
       startup();
       Display.lay.current_layer = 0;
+      // The main loop's steps, one command at a time, so that each can be
+      // checked and counted here.
       for (;;) {
         edit_step(Core.command_keys);
         const uint16_t k = Display.keys.key;

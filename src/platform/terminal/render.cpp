@@ -324,7 +324,8 @@ void Renderer::paint_row(std::string& out, int r) {
           write_cost += 1 + std::min(gap, 4);
           gap = 0;
         }
-        int erase_cost = e == cols_ ? 3 : 3 + (len == 1 ? 0 : digits(len)) + 3;
+        // ECH leaves the cursor where it is: the cells it erased are stepped over after.
+        int erase_cost = e == cols_ ? 3 : 2 * (3 + digits(len));
         if (erase_cost < write_cost) {
           move_to(out, r, c);
           set_pen(out, w.style);
@@ -337,7 +338,18 @@ void Renderer::paint_row(std::string& out, int r) {
       }
     }
     move_to(out, r, c);
-    set_pen(out, w.style);
+    Style pen = w.style;
+    bool pen_fits = pen_known_ && pen_.bg == w.style.bg && !(pen_.flags & (kUnderline | kReverse));
+    if (loose && !pen_fits) {
+      // A blank takes the pen of the text that follows it on its background,
+      // if the pen must change anyway.
+      int k = c + 1;
+      while (k < cols_ && (want[k].style.flags & kLoose) && want[k].style.bg == w.style.bg) k++;
+      if (k < cols_ && want[k].style.bg == w.style.bg && !(want[k].style.flags & (kUnderline | kReverse)) &&
+          !(shadow(r, k) == want[k]))
+        pen = want[k].style;
+    }
+    set_pen(out, pen);
     out += loose ? " " : cp437::glyph(w.ch);
     have = w;
     // After the last column the terminal waits to wrap: the row is known, the column is not.

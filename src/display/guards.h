@@ -1,0 +1,70 @@
+// Scope guards for the paired saves of the display: the cursor stack, the
+// layer context and a saved flag or mode. Leaving the scope in any way (an
+// early return too) undoes the save as the pair's second call does. When an
+// exception unwinds through a guard (the headless backend ends a run that
+// way), the guard only rebalances its stack or puts its value back: the
+// screen and the cursor stay as the last key wait showed them.
+#pragma once
+#include <exception>
+
+#include "display/display.h"
+
+class SavedCursor {
+ public:
+  SavedCursor() : unwinding_(std::uncaught_exceptions()) { push_cursor(); }
+  ~SavedCursor() {
+    if (done_) return;
+    if (std::uncaught_exceptions() > unwinding_) drop_cursor();
+    else pop_cursor();
+  }
+  // Pops the position now rather than at the end of the scope.
+  void restore() {
+    if (!done_) pop_cursor();
+    done_ = true;
+  }
+  SavedCursor(const SavedCursor&) = delete;
+  SavedCursor& operator=(const SavedCursor&) = delete;
+
+ private:
+  int unwinding_;
+  bool done_ = false;
+};
+
+class ParkedLayer {
+ public:
+  ParkedLayer() : unwinding_(std::uncaught_exceptions()) { push_layer_context(); }
+  ~ParkedLayer() {
+    if (done_) return;
+    if (std::uncaught_exceptions() > unwinding_) drop_layer_context();
+    else pop_layer_context();
+  }
+  // Resumes the parked layer now rather than at the end of the scope.
+  void restore() {
+    if (!done_) pop_layer_context();
+    done_ = true;
+  }
+  ParkedLayer(const ParkedLayer&) = delete;
+  ParkedLayer& operator=(const ParkedLayer&) = delete;
+
+ private:
+  int unwinding_;
+  bool done_ = false;
+};
+
+// Keeps a flag or mode: gives it `value` for the scope, then puts back what it was.
+template <typename T>
+class Kept {
+ public:
+  explicit Kept(T& var) : var_(var), old_(var) {}
+  Kept(T& var, T value) : var_(var), old_(var) { var_ = value; }
+  ~Kept() { var_ = old_; }
+  // Puts the old value back now rather than at the end of the scope.
+  void restore() { var_ = old_; }
+  const T& old() const { return old_; }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+
+ private:
+  T& var_;
+  T old_;
+};

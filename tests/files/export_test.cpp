@@ -1,0 +1,187 @@
+// solkaver-export against the interactive commands of the program.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "boxes_shape/box_checks.h"
+#include "files/design_builder.h"
+#include "files/files.h"
+#include "files/recorder.h"
+#include "files/screens.h"
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+void write_file(const fs::path& p, const Bytes& data) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+struct ExportRun {
+  int status = -1;
+  std::string output;
+};
+// Runs the exporter with `args`; its standard error and output are returned.
+ExportRun run_export(const std::string& args) {
+  ExportRun r;
+  const std::string cmd = std::string(SOLKAVER_EXPORT) + " " + args + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  if (!p) return r;
+  char buf[256];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p.get())) r.output.append(buf, n);
+  int st = pclose(p.release());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// The designs the outputs are compared on.
+struct Design {
+  const char* name;
+  InfoDesign (*make)();
+};
+
+InfoDesign background_alone() { return infotest::Builder(0x1F).d; }
+
+InfoDesign boxes_and_text() {
+  infotest::Builder b(0x07);
+  b.text(0, 0, 0, "Customer entry", 0x0E);
+  b.text(0, 24, 10, "blinking", 0x8C);
+  int box = b.box(3, 5, 12, 60, 1, 0x1E);
+  b.text(box, 5, 8, "Name:");
+  int inner = b.box(7, 30, 10, 58, 0, 0x4F);
+  b.text(inner, 8, 32, "\xB0\xB1\xB2 shades \xDB");
+  return b.d;
+}
+
+InfoDesign fields() {
+  infotest::Builder b(0x17);
+  int box = b.box(2, 2, 8, 50, 1, 0x1F);
+  b.text(box, 4, 4, "Name");
+  InfoField& name = b.field("CUSTNAME", 4, 10, 20, 0x70, 'G', box);
+  name.picture = "@!";
+  b.field("TOTAL", 6, 10, 8, 0x1E, 'S', box);
+  b.text(0, 20, 0, "outside the box");
+  return b.d;
+}
+
+InfoDesign tall() {
+  infotest::Builder b(0x07, 43);
+  b.text(0, 42, 0, "the last row of 43");
+  b.box(30, 10, 40, 70, 3, 0x2F);
+  return b.d;
+}
+
+const Design kDesigns[] = {
+    {"background alone", background_alone},
+    {"boxes and text", boxes_and_text},
+    {"fields", fields},
+    {"43 rows", tall},
+};
+
+struct Export : ::testing::Test {
+  TempDir out;
+  fs::path at(const std::string& name) { return out.path / name; }
+};
+
+// What the program writes for the design: loaded from its Info file, the
+// status line off (F5), then each command of the FILE WRITE Menu.
+std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
+  Session s(rows == 43 ? pc::Adapter::EGA : pc::Adapter::VGA, rows);
+  Recorder rec;
+  pc::set_backend(&rec);
+  auto more = [&](const std::string& keys) {
+    std::string error;
+    EXPECT_TRUE(rec.add_keys(keys, error)) << error;
+    try {
+      main_loop();
+    } catch (const headless::KeysExhausted&) {
+    }
+  };
+  s.start();
+  more("<F5>");
+  EXPECT_EQ(load_info_bytes(info.data(), info.size(), 0), 1);
+  more("");
+  std::map<std::string, Bytes> files;
+  const struct {
+    char entry;
+    const char* file;
+  } kSaves[] = {{'S', "OUT.IMG"}, {'K', "OUT.KPX"}, {'T', "OUT.TXT"}, {'A', "OUT.ANS"}, {'F', "OUT.MEM"}};
+  for (auto& sv : kSaves) {
+    more(std::string("<F2>") + sv.entry + "<Ctrl-Y>OUT<Enter>");
+    files[sv.file] = read_file(s.dir.path / sv.file);
+  }
+  const std::string prg = dbase_code_of_design();
+  files["OUT.PRG"] = Bytes(prg.begin(), prg.end());
+  return files;
+}
+}  // namespace
+
+TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
+  for (const Design& d : kDesigns) {
+    const InfoDesign design = d.make();
+    const Bytes info = encode_info(design);
+    write_file(at("DESIGN.INF"), info);
+    for (int rows : {25, 43}) {
+      SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(rows) + " rows");
+      ExportRun r = run_export(at("DESIGN.INF").string() + " --prg " + at("out.prg").string() + " --ans " +
+                         at("out.ans").string() + " --img " + at("out.img").string() + " --kpx " +
+                         at("out.kpx").string() + " --txt " + at("out.txt").string() + " --mem " +
+                         at("out.mem").string() + " --rows " + std::to_string(rows));
+      ASSERT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(r.output, "");
+      std::map<std::string, Bytes> expected = interactive(info, rows);
+      EXPECT_EQ(read_file(at("out.img")), expected["OUT.IMG"]);
+      EXPECT_EQ(read_file(at("out.kpx")), expected["OUT.KPX"]);
+      EXPECT_EQ(read_file(at("out.txt")), expected["OUT.TXT"]);
+      EXPECT_EQ(read_file(at("out.ans")), expected["OUT.ANS"]);
+      EXPECT_EQ(read_file(at("out.mem")), expected["OUT.MEM"]);
+      EXPECT_EQ(read_file(at("out.prg")), expected["OUT.PRG"]);
+      // The image covers the background: the screen's rows, or the design's when it has more.
+      const int image_rows = std::max(rows, design.layers[0].bottom + 1);
+      EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);
+    }
+  }
+}
+
+TEST_F(Export, BadInputsAndOutputsWriteNothing) {
+  const Bytes info = encode_info(boxes_and_text());
+  write_file(at("GOOD.INF"), info);
+  write_file(at("SHORT.INF"), Bytes(info.begin(), info.begin() + long(info.size() / 2)));
+  write_file(at("keep.img"), {'o', 'l', 'd'});
+  struct {
+    const char* what;
+    std::string args;
+    std::string named;  // the file the message names
+  } cases[] = {
+      {"missing input", at("NONE.INF").string() + " --img " + at("keep.img").string(), at("NONE.INF").string()},
+      {"damaged input", at("SHORT.INF").string() + " --img " + at("keep.img").string(), at("SHORT.INF").string()},
+      {"a directory as input", out.str() + " --img " + at("keep.img").string(), out.str()},
+      {"output in a missing directory",
+       at("GOOD.INF").string() + " --img " + at("keep.img").string() + " --txt " + at("no/such.txt").string(),
+       at("no/such.txt").string()},
+  };
+  for (auto& c : cases) {
+    ExportRun r = run_export(c.args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.what << ": " << r.output;
+    EXPECT_NE(r.output.find(c.named), std::string::npos) << c.what << ": " << r.output;
+    EXPECT_EQ(read_file(at("keep.img")), (Bytes{'o', 'l', 'd'})) << c.what;
+  }
+  // Nothing else was left behind.
+  int files = 0;
+  for (auto& e : fs::directory_iterator(out.path)) files += e.is_regular_file();
+  EXPECT_EQ(files, 3);
+  // Bad arguments are a usage error.
+  EXPECT_EQ(run_export("").status, 2);
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --rows 30").status, 2);
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --png x").status, 2);
+}

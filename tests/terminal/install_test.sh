@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# make install's tree, installed from a build directory into a PREFIX and
+# into a DESTDIR: the files land where they belong, the manual page renders,
+# and the installed program, started in tmux from an empty directory with no
+# help file on PATH, shows its help on F1.
+#   install_test.sh BUILD_DIR
+# Exits 77 (skipped) without tmux.
+set -u
+build=$(readlink -f "$1")
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/solkaver-install-XXXXXX")
+sock="solkaver-install-$$"
+T() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+passed=0 failed=0
+fail() { echo "FAIL: $scenario: $*"; failed=$((failed + 1)); }
+wait_for() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+screen_has() { T capture-pane -p -t main | grep -qF -- "$1"; }
+
+check_tree() {  # ROOT: the installed prefix as it lies on disk
+  local root=$1 f
+  for f in bin/solkaver bin/solkaver-export share/solkaver/solkaver.hlp share/man/man1/solkaver.1; do
+    [ -f "$root/$f" ] || { fail "missing $f"; return 1; }
+  done
+  [ -x "$root/bin/solkaver" ] || { fail "bin/solkaver not executable"; return 1; }
+  if command -v man >/dev/null; then
+    MANPAGER=cat man -l "$root/share/man/man1/solkaver.1" 2>/dev/null | grep -q "SOLKAVER(1)" || { fail "the manual page does not render"; return 1; }
+    if [ -z "${2-}" ]; then
+      # Found by man through PATH, as after PREFIX=$HOME/.local.
+      PATH="$root/bin:$PATH" MANPAGER=cat man solkaver 2>/dev/null | grep -q "solkaver - full-screen" || { fail "man solkaver does not find the page"; return 1; }
+    fi
+  fi
+  mkdir -p "$work/empty"
+  T kill-server >/dev/null 2>&1
+  sock="solkaver-install-$$-$RANDOM"
+  T new-session -d -x 80 -y 25 -s main "cd '$work/empty' && PATH=/usr/bin:/bin '$root/bin/solkaver'; sleep 600" || { fail "tmux"; return 1; }
+  T set -sg escape-time 10
+  wait_for screen_has "O 00 00,00" || { fail "no start-up screen"; return 1; }
+  screen_has "Can't open help file" && { fail "help file not found"; return 1; }
+  T send-keys -t main F1
+  wait_for screen_has "SOLKAVER HELP" || { fail "F1 shows no help"; return 1; }
+  T send-keys -t main Escape
+  return 0
+}
+
+scenario="PREFIX"
+if cmake --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1; then
+  check_tree "$work/prefix" && { echo "ok: $scenario"; passed=$((passed + 1)); }
+else
+  fail "cmake --install: $(cat "$work/log")"
+fi
+scenario="DESTDIR"
+if DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >"$work/log" 2>&1; then
+  check_tree "$work/stage/usr/local" staged && { echo "ok: $scenario"; passed=$((passed + 1)); }
+else
+  fail "cmake --install: $(cat "$work/log")"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

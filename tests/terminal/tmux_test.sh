@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The real program in a real terminal: tmux (a private server) runs it in an
+# 80x25 pane; keys go in with send-keys, the screen comes back with
+# capture-pane, polled until it shows what is expected or a timeout passes.
+#   tmux_test.sh SOLKAVER HELPFILE
+# Exits 77 (skipped) without tmux.
+set -u
+prog=$(readlink -f "$1")
+help=$(readlink -f "$2")
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/solkaver-tmux-XXXXXX")
+# One private server per scenario: a server just killed may still hold its socket.
+run=0
+sock="solkaver-test-$$-$run"
+T() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+cp "$help" "$work/solkaver.hlp"
+# The pane runs this: the program, then what it left behind.
+cat >"$work/pane.sh" <<'PANE'
+cd "$1" || exit 1
+stty -g >stty.before
+# The inner shell leaves the program's pid behind for the signal scenarios.
+SHELL=/bin/sh sh -c 'echo $$ >pid; exec "$0"' "$2"
+echo $? >status.tmp && mv status.tmp status
+stty -g >stty.after
+exec sleep 600
+PANE
+
+passed=0 failed=0
+fail() { echo "FAIL: $scenario: $*"; echo "--- screen:"; T capture-pane -p -t main 2>/dev/null | sed -n '1,25p'; failed=$((failed + 1)); }
+
+# Polls until `check` succeeds (10 s at most).
+wait_for() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+screen_has() { T capture-pane -p -t main | grep -qF -- "$1"; }
+row_is() { [ "$(T capture-pane -p -t main | sed -n "$(($1 + 1))p" | sed 's/ *$//')" = "$2" ]; }
+pane_flags() { [ "$(T display -p -t main '#{alternate_on} #{cursor_flag} #{keypad_flag}')" = "$1" ]; }
+ended() { [ -f "$work/status" ]; }
+program_pid() { cat "$work/pid"; }
+
+start() {
+  scenario=$1
+  rm -f "$work/status" "$work/stty.before" "$work/stty.after" "$work/pid"
+  T kill-server >/dev/null 2>&1
+  run=$((run + 1))
+  sock="solkaver-test-$$-$run"
+  T new-session -d -x 80 -y 25 -s main "sh '$work/pane.sh' '$work' '$prog'" || { fail "tmux did not start"; return 1; }
+  T set -sg escape-time 10
+  # The status line's layer, row and column show once the design is up.
+  wait_for screen_has "O 00 00,00" || { fail "no start-up screen"; return 1; }
+  wait_for pane_flags "1 1 1" || { fail "not in the alternate screen with keypad mode"; return 1; }
+}
+
+# The program has ended with `status`; the terminal is as the program found it.
+expect_restored() {
+  local status=$1
+  wait_for ended || { fail "the program did not end"; return 1; }
+  [ "$(cat "$work/status")" = "$status" ] || { fail "exit status $(cat "$work/status"), expected $status"; return 1; }
+  wait_for test -f "$work/stty.after" || { fail "no stty after"; return 1; }
+  cmp -s "$work/stty.before" "$work/stty.after" || { fail "stty settings differ"; return 1; }
+  wait_for pane_flags "0 1 0" || { fail "alternate screen, cursor or keypad not restored: $(T display -p -t main '#{alternate_on} #{cursor_flag} #{keypad_flag}')"; return 1; }
+  return 0
+}
+ok() { echo "ok: $scenario"; passed=$((passed + 1)); }
+
+# Start-up, typing, a menu, a box, the shell and back, and Esc Y: status 1.
+if start "a whole session"; then
+  (
+    T send-keys -t main hello
+    wait_for row_is 0 "hello                                                                 O 00 00,05" || { echo "typing"; exit 1; }
+    T send-keys -t main F10
+    wait_for screen_has "DRAW MENU" || { echo "menu"; exit 1; }
+    T send-keys -t main Escape
+    wait_for row_is 1 "" || { echo "menu did not close"; exit 1; }
+    T send-keys -t main Down Down M-b
+    T send-keys -t main S Right Right Right Down Down Enter
+    wait_for row_is 2 "     ┌──┐" || { echo "box top"; exit 1; }
+    wait_for row_is 4 "     └──┘" || { echo "box bottom"; exit 1; }
+    T send-keys -t main M-x
+    wait_for screen_has "Type EXIT to return to SOLKAVER" || { echo "shell prompt"; exit 1; }
+    wait_for pane_flags "0 1 0" || { echo "the shell runs on the normal screen"; exit 1; }
+    T send-keys -t main EXIT Enter
+    wait_for pane_flags "1 1 1" || { echo "back from the shell"; exit 1; }
+    wait_for row_is 2 "     ┌──┐" || { echo "design repainted after the shell"; exit 1; }
+    wait_for screen_has "hello" || { echo "design repainted after the shell"; exit 1; }
+    T send-keys -t main Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+
+# Signals from outside.
+for sig in TERM HUP; do
+  if start "SIG$sig restores the terminal"; then
+    T send-keys -t main hello
+    wait_for screen_has "hello" || fail "typing"
+    pid=$(program_pid)
+    num=$(kill -l "$sig")
+    kill -s "$sig" "$pid"
+    if expect_restored $((128 + num)); then ok; fi
+  fi
+done
+
+# A stop from outside gives the terminal back; continuing takes it again.
+if start "SIGTSTP and SIGCONT"; then
+  T send-keys -t main hello
+  wait_for screen_has "hello" || fail "typing"
+  pid=$(program_pid)
+  kill -s TSTP "$pid"
+  if ! wait_for pane_flags "0 1 0"; then
+    fail "stopped without restoring the terminal"
+  else
+    kill -s CONT "$pid"
+    if ! wait_for pane_flags "1 1 1"; then fail "not taken back on SIGCONT"
+    elif ! wait_for row_is 0 "hello                                                                 O 00 00,05"; then fail "not repainted"
+    else
+      T send-keys -t main Escape
+      wait_for screen_has "Exit: are you sure?" && T send-keys -t main y
+      if expect_restored 1; then ok; fi
+    fi
+  fi
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,225 @@
+// solkaver-export: loads an Info file as the program would and writes the
+// program's outputs of it without a terminal, byte for byte what the
+// interactive commands write for that design with the status line off.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "files/files.h"
+#include "files/screens.h"
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+const char kName[] = "solkaver-export";
+
+enum class Kind { kPrg, kAns, kImg, kKpx, kTxt, kMem };
+struct Output {
+  Kind kind;
+  std::string path;
+  Bytes data;
+  std::string temp;  // written here first, renamed once every output is written
+};
+
+int usage(const std::string& why) {
+  if (!why.empty()) std::cerr << kName << ": " << why << "\n";
+  std::cerr << "usage: " << kName
+            << " DESIGN.INF [--prg FILE] [--ans FILE] [--img FILE] [--kpx FILE] [--txt FILE] [--mem FILE]"
+               " [--rows 25|43|50]\n";
+  return 2;
+}
+
+// One line naming the file; exit status 1.
+int fail(const std::string& file, const std::string& what) {
+  std::cerr << kName << ": " << file << ": " << what << "\n";
+  return 1;
+}
+
+bool read_input(const std::string& path, Bytes& out, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "not a regular file";
+    return false;
+  }
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return true;
+}
+
+// Writes the whole output to a new file beside its place.
+bool write_temp(Output& o, std::string& error) {
+  std::string dir = o.path.substr(0, o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
+  std::string name = dir + ".solkaver-export-XXXXXX";
+  std::vector<char> tmpl(name.begin(), name.end());
+  tmpl.push_back(0);
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  o.temp = tmpl.data();
+  size_t done = 0;
+  while (done < o.data.size()) {
+    ssize_t n = ::write(fd, o.data.data() + done, o.data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "nothing written";
+      ::close(fd);
+      return false;
+    }
+    done += size_t(n);
+  }
+  if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void remove_temps(std::vector<Output>& outputs) {
+  for (auto& o : outputs)
+    if (!o.temp.empty()) {
+      ::unlink(o.temp.c_str());
+      o.temp.clear();
+    }
+}
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input;
+  std::vector<Output> outputs;
+  int rows = 25;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    const struct {
+      const char* option;
+      Kind kind;
+    } kOptions[] = {{"--prg", Kind::kPrg}, {"--ans", Kind::kAns}, {"--img", Kind::kImg},
+                    {"--kpx", Kind::kKpx}, {"--txt", Kind::kTxt}, {"--mem", Kind::kMem}};
+    bool matched = false;
+    for (auto& o : kOptions) {
+      if (a != o.option) continue;
+      if (i + 1 >= argc) return usage(a + " needs a file name");
+      outputs.push_back({o.kind, argv[++i], {}, {}});
+      matched = true;
+    }
+    if (matched) continue;
+    if (a == "--rows") {
+      if (i + 1 >= argc) return usage("--rows needs 25, 43 or 50");
+      std::string v = argv[++i];
+      if (v != "25" && v != "43" && v != "50") return usage("--rows takes 25, 43 or 50");
+      rows = std::atoi(v.c_str());
+    } else if (a == "--help" || a == "-h") {
+      usage("");
+      return 0;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage("unknown option: " + a);
+    } else {
+      if (!input.empty()) return usage("more than one Info file");
+      input = a;
+    }
+  }
+  if (input.empty()) return usage("no Info file given");
+
+  Bytes data;
+  std::string error;
+  if (!read_input(input, data, error)) return fail(input, "cannot read: " + error);
+  // The checks of the interactive load, without its questions.
+  const std::optional<int16_t> version = info_version(data.data(), data.size());
+  if (version && !info_version_known(*version))
+    return fail(input, "Info file version " + std::to_string(*version) + " is not known");
+  const InfoReadResult read = decode_info(data.data(), data.size());
+  if (read.status != InfoStatus::kOk) return fail(input, "not a readable Info file (" + read.why + ")");
+  if (read.design.cells.size() > size_t(kHeapLimit)) return fail(input, "the design does not fit into the screen heap");
+
+  // The program on the headless backend: started, the status line off (F5),
+  // the design loaded as the FILE LOAD Menu loads it.
+  headless::Headless hl;
+  pc::power_on(rows == 43 ? pc::Adapter::EGA : pc::Adapter::VGA, rows);
+  pc::set_backend(&hl);
+  reset_state();
+  hl.keys.push_back(0x3920);  // answers the message of a help file not found
+  int loaded = 0;
+  try {
+    startup();
+    hl.keys.clear();
+    hl.next_key = 0;
+    Display.modes.status_flag = 0;
+    repaint_layer_rect(Display.modes.status_area);
+    loaded = load_info_bytes(data.data(), data.size(), 0);
+  } catch (const headless::KeysExhausted&) {
+    loaded = 0;
+  } catch (const headless::ProgramExit&) {
+    loaded = 0;
+  }
+  if (loaded != 1) return fail(input, "the design could not be loaded");
+
+  const Layer& bg = Display.lay.layers[0];
+  for (auto& o : outputs) {
+    switch (o.kind) {
+      case Kind::kPrg: o.data = bytes_of(dbase_code_of_design()); break;
+      case Kind::kAns: o.data = ansi_bytes(Display.video.rows, Display.video.cols); break;
+      case Kind::kImg: o.data = image_bytes(bg.bottom + 1, bg.right + 1, false); break;
+      case Kind::kKpx: o.data = image_bytes(bg.bottom + 1, bg.right + 1, true); break;
+      case Kind::kTxt: o.data = text_bytes(Display.video.rows, Display.video.cols); break;
+      case Kind::kMem: o.data = mem_bytes(o.path.c_str()); break;
+    }
+  }
+  pc::set_backend(nullptr);
+
+  // Every output is written whole before any takes its place.
+  for (auto& o : outputs) {
+    if (!write_temp(o, error)) {
+      remove_temps(outputs);
+      return fail(o.path, "cannot write: " + error);
+    }
+  }
+  for (auto& o : outputs) {
+    if (::rename(o.temp.c_str(), o.path.c_str()) != 0) {
+      error = std::strerror(errno);
+      remove_temps(outputs);
+      return fail(o.path, "cannot write: " + error);
+    }
+    o.temp.clear();
+  }
+  return 0;
+}
