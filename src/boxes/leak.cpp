@@ -20,7 +20,7 @@ int leak_source(int box) {
     int e = top_layer_at(row, col, layers_below(limit));
     if (e == 0) return 0;
     const Layer& l = layer(e);
-    if (l.field != kNoField || (l.style <= 3 && on_border(l, row, col))) {
+    if (l.field != kNoField || (l.style < kStyleBlank && on_border(l, row, col))) {
       limit = e;
       continue;
     }
@@ -37,7 +37,7 @@ void leak_text() {
   }
   push_cursor();
   const Layer& box = layer(n);
-  const int w = box.style == 4 ? 0 : 1;
+  const int w = box.style == kStyleBlank ? 0 : 1;
   for (int r = box.top + w; r <= box.bottom - w; r++) {
     for (int c = box.left + w; c <= box.right - w; c++) {
       set_cursor_vars(r, c);

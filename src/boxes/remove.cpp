@@ -62,7 +62,7 @@ void remove_layer(int leave) {
   if (leave) {
     // The characters the box showed go into whatever now lies beneath, never
     // onto the borders of the boxes there.
-    const int w = kept.style == 4 ? 0 : 1;
+    const int w = kept.style == kStyleBlank ? 0 : 1;
     Kept<int16_t> chars_only(Display.lay.chars_only, 1);
     absorb_rect(kept.top + w, kept.left + w, kept.bottom - w, kept.right - w);
   }

@@ -281,7 +281,7 @@ int shape_box(int index) {
   if (fresh) {
     b.style = pick_box_type();
     uint8_t colour = 0;
-    if (Display.keys.key != key::Esc && b.style == 4) colour = pick_colour();
+    if (Display.keys.key != key::Esc && b.style == kStyleBlank) colour = pick_colour();
     if (Display.keys.key == key::Esc) {
       move_cursor(b.start_row, b.start_col);
       pop_layer_context();
@@ -303,7 +303,7 @@ int shape_box(int index) {
     l.top = l.left = l.bottom = l.right = -1;
     V().text_colour = b.ic = w.inside_colour;
     V().frame_colour = b.fc = w.frame_colour;
-    b.style = w.style <= 4 ? w.style : 4;
+    b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
     b.top = w.top;
     b.left = w.left;
     b.bottom = b.init_bottom = w.bottom;
@@ -312,7 +312,7 @@ int shape_box(int index) {
     b.old_width = w.right - w.left + 1;
     b.old_area = area(w.top, w.left, w.bottom, w.right);
   }
-  b.bw = b.style == 4 ? 0 : 1;
+  b.bw = b.style == kStyleBlank ? 0 : 1;
   b.one_cell = kBorderStyles[b.style][2];
 
   if (fresh) {

@@ -70,7 +70,7 @@ void change_border_style() {
 void recolour_layer() {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   const int t = top_layer_at_cursor();
-  if (layer(t).style == 4 && Boxes.frame_only) {
+  if (layer(t).style == kStyleBlank && Boxes.frame_only) {
     beep();  // a Blank box has no frame
     return;
   }
@@ -107,9 +107,9 @@ void recolour_layer() {
     // where the command was given, before the picker moved the cursor.
     const bool strictly_inside = row > l.top && row < l.bottom && col > l.left && col < l.right;
     const bool inside = !Boxes.frame_only &&
-                        (strictly_inside || Display.lay.block_mark || l.style == 4 || Boxes.inside_only);
+                        (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
     if (inside) {
-      if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == 4) {
+      if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
         l.frame_colour = l.inside_colour = c;
         if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
         for (int r = l.top; r <= l.bottom; r++) colour_row(r, l.left, l.right, c);

@@ -1,6 +1,7 @@
 // Start-up from DOS to the first pass of the main loop, and the exit path.
 #include "boxes/boxes.h"
 #include "core/core.h"
+#include "display/keys.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "help/help.h"
@@ -12,8 +13,8 @@ void startup() {
   calibrate_delay();
   init_video();
   Help.save_reserved = 1;  // the help screen's save buffer comes with the video set-up
-  Ui.line.default_exit_keys[0] = 0x1C0D;
-  Ui.line.default_exit_keys[1] = 0x011B;
+  Ui.line.default_exit_keys[0] = key::Enter;
+  Ui.line.default_exit_keys[1] = key::Esc;
   Ui.line.default_exit_keys[2] = 0;
   Display.modes.dialog_colour = make_attr(15, 0);
   Display.modes.highlight_colour = make_attr(0, 15);
@@ -23,7 +24,7 @@ void startup() {
     a.left = int16_t(Display.video.cols - 11);
     a.bottom = 0;
     a.right = int16_t(Display.video.cols - 1);
-    a.style = 4;
+    a.style = kStyleBlank;
     a.inside_colour = a.frame_colour = Display.modes.dialog_colour;
   }
   clear_screen(Display.modes.dialog_colour);
@@ -35,7 +36,7 @@ void startup() {
   bg.left = 0;
   bg.bottom = int16_t(Display.video.rows - 1);
   bg.right = int16_t(Display.video.cols - 1);
-  bg.style = 4;
+  bg.style = kStyleBlank;
   bg.inside_colour = bg.frame_colour = 0x0F;
   bg.field = kNoField;
   clear_layers();

@@ -158,7 +158,13 @@ struct HeapState {
   int32_t mark_before = 0, mark_after = 0;
 };
 
+// The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank
+// Layer has no border: its whole rectangle is inside.
+constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
 extern const uint8_t kBorderStyles[5][10];
+
+// Where the Layer buffers end in the save heap: framed saves lie above this.
+int layer_buffers_end();
 
 int save_rect(int top, int left, int bottom, int right, int style);
 void pop_restore();

@@ -12,10 +12,6 @@ const uint8_t kBorderStyles[5][10] = {
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},  // Blank
 };
 
-namespace {
-HeapState& H() { return Display.heap; }
-
-// Where the Layer buffers end: framed saves lie above this.
 int layer_buffers_end() {
   int end = 0;
   for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
@@ -26,6 +22,9 @@ int layer_buffers_end() {
   }
   return end;
 }
+
+namespace {
+HeapState& H() { return Display.heap; }
 
 void push_word(int v) { H().cells[H().top++] = Cell(int16_t(v)); }
 
@@ -165,7 +164,7 @@ void show_message(const char* text) {
   SavedCursor cursor;
   // Without room for row 0 on the heap the message is shown anyway and row 0
   // is recomposed from the Layers afterwards.
-  bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, 4);
+  bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, kStyleBlank);
   bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   beep();

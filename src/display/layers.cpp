@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "display/keys.h"
 
 namespace {
 LayerState& L() { return Display.lay; }
@@ -157,7 +158,7 @@ void block_fill(int top, int left, int bottom, int right, bool widen, Write writ
       int t = top_layer_at_cursor();
       if (t != 0) {
         const Layer& l = layer(t);
-        int w = (widen && l.style == 4) ? 1 : 0;
+        int w = (widen && l.style == kStyleBlank) ? 1 : 0;
         if (!(r > l.top - w && r < l.bottom + w && c > l.left - w && c < l.right + w)) continue;
       }
       write();
@@ -204,7 +205,7 @@ void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim) {
         continue;
       }
       const Layer& l = layer(t);
-      int w = (l.style == 4 && l.field == kNoField) ? 1 : 0;
+      int w = (l.style == kStyleBlank && l.field == kNoField) ? 1 : 0;
       if (r == l.top - w || r == l.bottom + w || c == l.left - w || c == l.right + w) continue;
       *cell = Cell((*cell & 0xFF00) | (screen & 0x00FF));
     }
@@ -240,7 +241,7 @@ void enter_layer(int index) {
     V().win_left = int16_t(l.left + 1);
     V().win_bottom = int16_t(l.bottom > V().rows - 1 ? V().rows - 2 : l.bottom - 1);
     V().win_right = int16_t(l.right - 1);
-    if (l.style == 4) {
+    if (l.style == kStyleBlank) {
       V().win_top--;
       V().win_left--;
       V().win_bottom++;
@@ -249,7 +250,7 @@ void enter_layer(int index) {
   }
   V().text_colour = l.inside_colour;
   V().frame_colour = l.frame_colour;
-  if (l.style == 4) return;
+  if (l.style == kStyleBlank) return;
   int row = V().cursor_row, col = V().cursor_col;
   l.saved_row = int16_t(row == l.top ? l.top + 1 : row == l.bottom ? l.bottom - 1 : row);
   l.saved_col = int16_t(col == l.left ? l.left + 1 : col == l.right ? l.right - 1 : col);
@@ -268,7 +269,7 @@ void select_layer_under_cursor(int quiet) {
 }
 
 void leave_layer() {
-  if (L().current_layer == 0 && Display.keys.key == 0x4A2D) {
+  if (L().current_layer == 0 && Display.keys.key == key::GreyMinus) {
     beep();
     return;
   }

@@ -234,7 +234,7 @@ void switch_monitor() {
     beep();
     return;
   }
-  if (!save_rect(0, 0, V().rows - 1, V().cols - 1, 4)) return;
+  if (!save_rect(0, 0, V().rows - 1, V().cols - 1, kStyleBlank)) return;
   cursor_hidden();
   pc::equipment_byte() ^= 0x10;
   if (V().segment == pc::kColourSeg) {

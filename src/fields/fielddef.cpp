@@ -179,7 +179,7 @@ int place_field(const FieldDef& def) {
   l.top = l.bottom = f.row;
   l.left = f.column;
   l.right = int16_t(f.column + f.length - 1);
-  l.style = 4;
+  l.style = kStyleBlank;
   l.inside_colour = l.frame_colour = f.colour;
   l.saved_row = f.row;
   l.saved_col = f.column;

@@ -68,7 +68,7 @@ int owner_box(const FieldDef& f, int limit) {
   for (int i = std::min(limit, kMaxLayers) - 1; i >= 1; i--) {
     const Layer& b = layer(i);
     if (b.field != kNoField) continue;
-    const int w = b.style == 4 ? 1 : 0;
+    const int w = b.style == kStyleBlank ? 1 : 0;
     if (f.row > b.top - w && f.row < b.bottom + w && f.column > b.left - w && f.column + f.length - 1 < b.right + w)
       return i;
   }

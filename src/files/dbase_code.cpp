@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
 // A text run is built in a buffer of this many characters (its zero byte
 // included); a longer run goes on in the next SAY statement.
 constexpr size_t kRunBuffer = 242;
@@ -118,7 +117,7 @@ class Generator {
   void text_row(const Layer& l, int r, int first, int last) {
     row_ = l.top + r;
     left_ = l.left;
-    run_ = "\"";
+    run_.assign(1, '"');
     start_ = first - 1;
     coloured_ = false;
     for (int c = first; c <= last; c++) {
@@ -127,7 +126,7 @@ class Generator {
       if (attr != say_) {
         end_run();
         start_ = c - 1;
-        run_ = "\"";
+        run_.assign(1, '"');
         say_colour(attr);
       }
       coloured_ = attr != l.inside_colour;
@@ -143,7 +142,7 @@ class Generator {
       if (run_.size() + std::strlen(piece) + 1 >= kRunBuffer) {
         end_run();
         start_ = c - 1;
-        run_ = "\"";
+        run_.assign(1, '"');
         if (ch == ' ' && !coloured_) {
           start_++;
           continue;
@@ -162,7 +161,7 @@ class Generator {
       run_ += '"';
       put("@%d,%d SAY %s\r\n", row_, left_ + start_ + 1, run_.c_str());
     }
-    run_ = "\"";
+    run_.assign(1, '"');
   }
 
   const InfoDesign& d_;

@@ -31,6 +31,8 @@ int read_dbf_fields() {
   push_cursor();
   const int opened = ask_file_name(p.dbf_name, "DBF file name: ", "DBF", 0, p.dbf_load);
   pop_cursor();
+  // The picker's list reopens where the user left it, unless it was left with Esc.
+  if (!p.cancelled) p.dbf_load = p.list;
   if (!opened) return p.cancelled ? 0 : -1;
   std::vector<uint8_t> bytes;
   const bool read = read_header(p.handle, bytes);

@@ -137,7 +137,13 @@ void finish_load(int restore_flat_only) {
 InfoDesign capture_design() {
   InfoDesign d;
   const int count = std::clamp<int>(Display.lay.layer_count, 0, kMaxLayers);
-  const int top = std::clamp<int>(Display.heap.top, 0, kHeapCells);
+  // The Layer buffers: up to the heap top, which no pop-up raises while a
+  // file command runs; the end of the last buffer bounds them all the same.
+  int top = std::clamp<int>(Display.heap.top, 0, kHeapCells);
+  if (count > 0) {
+    const Layer& last = Display.lay.layers[count - 1];
+    top = std::clamp(int(last.cells) + (last.bottom - last.top + 1) * (last.right - last.left + 1), 0, top);
+  }
   d.cells.assign(Display.heap.cells, Display.heap.cells + top);
   d.layers.assign(Display.lay.layers, Display.lay.layers + count);
   const int fields = std::clamp<int>(Fields.field_count, 0, kMaxFields);

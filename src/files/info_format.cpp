@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kStyleBlank = 4;
 constexpr size_t kHeaderBytes = 6;
 
 class Writer {

@@ -138,6 +138,15 @@ std::string in_same_directory(const std::string& name, const char* file) {
   return name.substr(0, file_part(name)) + file;
 }
 
+// The name with its file part as the existing file has it on the disk, so
+// that saving over "design.prg" writes design.prg again, not DESIGN.PRG.
+std::string as_on_disk(const std::string& name) {
+  const std::string path = dos::resolve(name);
+  const size_t part = file_part(name);
+  const std::string found = path.substr(path.find_last_of('/') + 1);
+  return found.size() == name.size() - part ? name.substr(0, part) + found : name;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   std::string pa = dos::resolve(a), pb = dos::resolve(b);
   return !pa.empty() && pa == pb;
@@ -269,6 +278,7 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
     int existing = dos::open(name, dos::kReadWrite);
     if (existing >= 0) {
       dos::close(existing);
+      store(F().open_name, as_on_disk(name));
       write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
       // Without the backup the old file would be cut short by the create.
       if (!move_old_file(name)) {
@@ -278,7 +288,7 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
         return 0;
       }
     }
-    F().handle = dos::create(name);
+    F().handle = dos::create(F().open_name);
     if (F().handle < 0) {
       if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
       forget_save();

@@ -1,5 +1,6 @@
 // The help viewer: one screen picture read from "solkaver.hlp" at start-up
 // and shown over whatever is on the screen when F1 is pressed.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -88,18 +89,10 @@ Cell read_screen(int i) {
   return read_cell();
 }
 
-// Where the Layer buffers end. A block being dragged keeps its Cells just
-// above the heap top without raising it; nothing may be put there.
-int32_t layer_buffers_end() {
-  int32_t end = Display.heap.top;
-  for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
-    const Layer& l = Display.lay.layers[i];
-    if (l.bottom < l.top || l.right < l.left) continue;
-    int32_t e = l.cells + int32_t(l.bottom - l.top + 1) * (l.right - l.left + 1);
-    if (e > end) end = e;
-  }
-  return end;
-}
+// The first Cell of the heap that is free: above the heap top and above the
+// Layer buffers (a block being dragged keeps its Cells just above the heap
+// top without raising it).
+int32_t first_free_cell() { return std::max<int32_t>(Display.heap.top, layer_buffers_end()); }
 
 enum class Shown { Nothing, Layer, Buffer, AboveHeap };
 
@@ -123,11 +116,11 @@ bool show_through_layer(Showing& s) {
   const int n = screen_cells();
   const int slot = spare_index(Spare::Working);
   if (slot < 1 || slot >= kMaxLayers) return false;
-  if (layer_buffers_end() > Display.heap.top) return false;
+  if (first_free_cell() > Display.heap.top) return false;
   if (long(n) + 4 + n > kHeapCells - Display.heap.top) return false;
   s.mark_before = Display.heap.mark_before;
   s.mark_after = Display.heap.mark_after;
-  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, 4)) return false;
+  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlank)) return false;
   s.image_block = Display.heap.top;
   for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
   Display.heap.top += n;
@@ -138,7 +131,7 @@ bool show_through_layer(Showing& s) {
   l.left = 0;
   l.bottom = int16_t(Display.video.rows - 1);
   l.right = int16_t(Display.video.cols - 1);
-  l.style = 4;
+  l.style = kStyleBlank;
   l.cells = s.image_block;
   l.field = kNoField;
   append_layer(l);
@@ -160,8 +153,8 @@ bool show_by_copy(Showing& s) {
       H().save_buffer[2 * i + 1] = uint8_t(c >> 8);
     }
     s.how = Shown::Buffer;
-  } else if (long(n) <= kHeapCells - layer_buffers_end()) {
-    s.above_heap = layer_buffers_end();
+  } else if (long(n) <= kHeapCells - first_free_cell()) {
+    s.above_heap = first_free_cell();
     for (int i = 0; i < n; i++) Display.heap.cells[s.above_heap + i] = read_screen(i);
     s.how = Shown::AboveHeap;
   } else {
@@ -197,7 +190,7 @@ void take_away(const Showing& s) {
 
 void load_help() {
   int h = open_help_file();
-  int saved = save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, 4);
+  int saved = save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlank);
   bool loaded = false;
   if (h >= 0) {
     loaded = read_image(h);

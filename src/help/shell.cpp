@@ -100,7 +100,7 @@ esac
 }  // namespace
 
 void dos_shell() {
-  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, 4)) return;
+  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlank)) return;
   cursor_hidden();
   push_cursor();
   dos::set_env(kPromptSetting);

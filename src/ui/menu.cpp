@@ -57,7 +57,7 @@ void draw_menu(const Menu& m, Choices& ch) {
   bios_scroll(0x06, 0, dialog, m.top, m.left, m.bottom, m.right);
   uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = dialog;
-  draw_frame(m.top, m.left, m.bottom, m.right, 2);
+  draw_frame(m.top, m.left, m.bottom, m.right, kStyleCombo1);
   Display.video.frame_colour = frame;
 
   int row = m.top;
@@ -89,7 +89,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
   if (M().open_count == 0) M().outer_screen_only = found;
   Display.lay.screen_only = 1;
   cursor_hidden();
-  if (!save_rect(m.top, m.left, m.bottom, m.right, 4)) {
+  if (!save_rect(m.top, m.left, m.bottom, m.right, kStyleBlank)) {
     // Nothing was opened; the key pressed at the message tells the caller how to go on.
     siren();
     Display.lay.screen_only = found;

@@ -77,7 +77,7 @@ uint8_t pick_colour() {
     frame.restore();
     screen_only.restore();
   };
-  if (!save_rect(top, left, bottom, right, 0)) {
+  if (!save_rect(top, left, bottom, right, kStyleSingle)) {
     // No room to save what the window covers: nothing is chosen.
     finish();
     Display.keys.key = key::Esc;
@@ -86,7 +86,7 @@ uint8_t pick_colour() {
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(0x06, 0, dialog, top, left, bottom, right);
   V().text_colour = V().frame_colour = dialog;
-  draw_frame(top, left, bottom, right, 2);
+  draw_frame(top, left, bottom, right, kStyleCombo1);
   write_string_at(top, left + 6, kColourTop, dialog);
   write_string_at(bottom, left + 7, kColourBottom, dialog);
   set_window(top + 1, left + 1, bottom - 1, right - 1, dialog);
@@ -145,7 +145,7 @@ int pick_option(OptionPicker& p) {
   p.title_column = int16_t(p.left + ((p.right - p.left + 1) - title_len) / 2);
 
   StackedValue screen_only(Display.lay.screen_only, 1);
-  if (!save_rect(p.top, p.left, p.bottom, p.right, 4)) {
+  if (!save_rect(p.top, p.left, p.bottom, p.right, kStyleBlank)) {
     // No room to save the window: the picker does not open and counts as left.
     screen_only.restore();
     cursor.restore();

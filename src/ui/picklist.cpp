@@ -182,7 +182,7 @@ int pick_from_list(PickList& l) {
   SavedCursor cursor;
   ParkedLayer parked;
   StackedValue screen_only(Display.lay.screen_only, 1);
-  if (!save_rect(l.top, l.left, l.bottom, l.right, 4)) {
+  if (!save_rect(l.top, l.left, l.bottom, l.right, kStyleBlank)) {
     // The message has been shown; the list is not opened and nothing is chosen.
     Display.keys.key = key::Esc;
     Display.keys.key_char = uint8_t(key::Esc & 0xFF);
@@ -192,7 +192,7 @@ int pick_from_list(PickList& l) {
   bios_scroll(0x06, 0, Display.modes.dialog_colour, l.top, l.left, l.bottom, l.right);
   uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = Display.modes.dialog_colour;
-  draw_frame(l.top, l.left, l.bottom, l.right, 2);
+  draw_frame(l.top, l.left, l.bottom, l.right, kStyleCombo1);
   Display.video.frame_colour = frame;
   cursor_hidden();
 

@@ -347,6 +347,13 @@ TEST_F(Pick, EscAndFilesThatCannotBeReadChangeNothing) {
   EXPECT_STREQ(Fields.pick.dbf.fields[0].name, "AGE");
   EXPECT_STREQ(Fields.pick.dbf_name, "PEOPLE.DBF");
   expect_same(before, Snapshot::take(false));
+  // A name that does not open: the message, the list again; the directory
+  // list keeps where it was left ("new name/wc"), as only Esc forgets it.
+  ASSERT_EQ(Files.prompt.dbf_load.selected, 1);
+  s.more("<Ctrl-P><Home><Down><Enter><Home><Enter><Ctrl-Y>MISSING<Enter><Space><Esc>");
+  EXPECT_EQ(Files.prompt.dbf_load.selected, 0);
+  EXPECT_EQ(Fields.pick.dbf.count, 3);
+  expect_same(before, Snapshot::take(false));
   // A 254-character field does not fit right of column 60: refused with a message.
   s.more("<Ctrl-P><Home><Down><Enter>" + file(2) + "<End><Enter><Space><Esc>");
   EXPECT_EQ(Fields.pick.dbf.count, 2);

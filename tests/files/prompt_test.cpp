@@ -217,6 +217,13 @@ TEST_F(Prompt, SavingOverAFileKeepsOneBackupPerBaseName) {
   EXPECT_EQ(save_text("<Ctrl-Y>DESIGN.BAK<Enter>", "bak saved"), 1);
   EXPECT_EQ(get("DESIGN.BAK"), "bak saved");
   EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path), fs::directory_iterator{}), 4);  // + solkaver.hlp
+
+  // A file found whatever its case is saved again under its own name.
+  put("mixed.Prg", "old mixed");
+  EXPECT_EQ(save_text("<Ctrl-Y>mixed<Enter>", "new mixed"), 1);
+  EXPECT_EQ(get("mixed.Prg"), "new mixed");
+  EXPECT_FALSE(exists("MIXED.PRG"));
+  EXPECT_EQ(get("MIXED.BAK"), "old mixed");
 }
 
 TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {

@@ -696,6 +696,21 @@ TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
   }
 }
 
+TEST(Adapter, EraseInColourExceptUnderGnuScreen) {
+  struct Case {
+    const char* term;
+    const char* tmux;
+    bool colour_erase;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, true}, {"linux", nullptr, true},       {"tmux-256color", "/tmp/t,1,0", true},
+      {"screen", "/tmp/t,1,0", true},    {"screen", nullptr, false},     {"screen.xterm-256color", "", false},
+      {nullptr, nullptr, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(term::terminal_erases_in_colour(c.term, c.tmux), c.colour_erase) << (c.term ? c.term : "(unset)");
+}
+
 TEST(Adapter, ChosenFromRowsAndColours) {
   struct Case {
     int rows;

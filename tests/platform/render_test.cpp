@@ -154,6 +154,33 @@ void expect_plain_sequences(const std::string& out) {
   }
 }
 
+// A terminal that erases to its default colours (GNU screen) would show
+// every erase made with a background colour set wrongly.
+void expect_erases_only_in_default_colours(const std::string& out) {
+  bool coloured = false;  // a background colour is set
+  for (size_t i = 0; i + 1 < out.size(); i++) {
+    if (out[i] != 0x1B || out[i + 1] != '[') continue;
+    size_t end = out.find_first_not_of("0123456789;?", i + 2);
+    if (end == std::string::npos) return;
+    std::string params = out.substr(i + 2, end - i - 2);
+    if (out[end] == 'm') {
+      size_t start = 0;
+      for (;;) {
+        size_t semi = params.find(';', start);
+        std::string p = params.substr(start, semi - start);
+        int n = p.empty() ? 0 : std::stoi(p);
+        if (n == 0 || n == 49) coloured = false;
+        if (n >= 40 && n <= 47) coloured = true;
+        if (semi == std::string::npos) break;
+        start = semi + 1;
+      }
+    } else if (out[end] == 'K' || out[end] == 'X' || out[end] == 'J') {
+      EXPECT_FALSE(coloured) << "erase in colour at " << i;
+    }
+    i = end;
+  }
+}
+
 struct RendererTest : ::testing::Test {
   void SetUp() override { pc::power_on(pc::Adapter::VGA); }
   pc::Machine& m = pc::machine();
@@ -406,6 +433,7 @@ TEST_F(RendererTest, RandomFramesShowTheScreenExactly) {
       }
       std::string out = r.frame(m);
       expect_plain_sequences(out);
+      if (!t.erase_colour) expect_erases_only_in_default_colours(out);
       bytes += out.size();
       vt.feed(out);
       if (expect_shows(vt, m, r.view_top(), r.view_left()) != 0) {
