@@ -6,6 +6,7 @@
 
 #include "boxes/boxes.h"
 #include "display/display.h"
+#include "display/guards.h"
 #include "display/keys.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
@@ -15,19 +16,6 @@ LayerState& L() { return Display.lay; }
 VideoState& V() { return Display.video; }
 KeyState& K() { return Display.keys; }
 Layer& layer(int i) { return Display.lay.layers[i]; }
-
-// Sets a flag word for a scope and puts the old value back.
-class Hold {
- public:
-  Hold(int16_t& word, int value) : word_(word), was_(word) { word_ = int16_t(value); }
-  ~Hold() { word_ = was_; }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  int16_t& word_;
-  int16_t was_;
-};
 
 // The keys that run a command on the marked block.
 constexpr uint16_t kBlockKeys[] = {key::Esc, key::F8, key::AltC, key::CtrlB, key::F3, key::CtrlF, 0};
@@ -111,7 +99,7 @@ void move_key(uint16_t k) {
 // block is shown again from the Layers, and marked.
 void fill_block(const Area& b, uint8_t ch) {
   {
-    Hold skip(L().skip_fields, 1);
+    Kept<int16_t> skip(L().skip_fields, int16_t(1));
     fill_rect_char(b.top, b.left, b.bottom, b.right, ch);
   }
   repaint(b);
@@ -120,7 +108,7 @@ void fill_block(const Area& b, uint8_t ch) {
 
 void colour_block(const Area& b, uint8_t attr) {
   {
-    Hold skip(L().skip_fields, 1);
+    Kept<int16_t> skip(L().skip_fields, int16_t(1));
     colour_rect(b.top, b.left, b.bottom, b.right, attr);
   }
   repaint(b);
@@ -137,6 +125,8 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
     move_cursor(m.corner_row, m.corner_col);
     return;
   }
+  // However the drag ends, the block Layer leaves the table.
+  Kept<int16_t> table(L().layer_count);
   Layer& bl = layer(n);
   bl = Layer{};
   bl.top = int16_t(b.top);
@@ -155,7 +145,7 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
   move_cursor(row, col);
   int done = 0;
   {
-    Hold carry(Boxes.block_flag, 1);
+    Kept<int16_t> carry(Boxes.block_flag, int16_t(1));
     done = drag_group();
     const Area now{bl.top, bl.left, bl.bottom, bl.right};
     if (done) {
@@ -163,14 +153,14 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
         {
-          Hold below(L().layer_count, n);
+          Kept<int16_t> below(L().layer_count, int16_t(n));
           fill_rect_char(b.top, b.left, b.bottom, b.right, ' ');
         }
         repaint(now);
       }
       L().layer_count = int16_t(n);
       {
-        Hold chars(L().chars_only, 1);
+        Kept<int16_t> chars(L().chars_only, int16_t(1));
         highlight(now);
         absorb_layer_rect(bl);
       }
@@ -197,7 +187,7 @@ int command_step(Mark& m, uint16_t k) {
     cursor_normal();
     return 0;
   }
-  push_cursor();
+  SavedCursor remembered;
   switch (k) {
     case key::CtrlB: fill_block(b, ' '); break;
     case key::CtrlF: {
@@ -214,12 +204,9 @@ int command_step(Mark& m, uint16_t k) {
     case key::F8: drag_block(m, b, row, col, k == key::F3); break;
     default: break;
   }
-  if (k == key::F3 || k == key::F8) {
-    // The cursor stays on the block's moving corner.
-    if (V().cursor_depth >= 2) V().cursor_depth = int16_t(V().cursor_depth - 2);
-  } else {
-    pop_cursor();
-  }
+  remembered.restore();
+  // After a drag or copy the cursor stays on the block's moving corner.
+  if (k == key::F3 || k == key::F8) move_cursor(m.corner_row, m.corner_col);
   cursor_normal();
   K().key = 0;
   return 1;
@@ -230,8 +217,8 @@ void copy_below_into_block(int index) {
   if (index < 1 || index >= kMaxLayers) return;
   const Layer& bl = layer(index);
   const Area block{bl.top, bl.left, bl.bottom, bl.right};
-  Hold count(L().layer_count, L().layer_count);
-  push_cursor();
+  Kept<int16_t> count(L().layer_count);
+  SavedCursor cursor;
   for (int r = bl.top; r <= bl.bottom; r++) {
     for (int c = bl.left; c <= bl.right; c++) {
       set_cursor_vars(r, c);
@@ -260,21 +247,21 @@ void copy_below_into_block(int index) {
       if (Cell* cell = layer_cell(index, r, c)) *cell = layer_cell_at_cursor(taken);
     }
   }
-  pop_cursor();
 }
 
 void block_mark_mode() {
   Mark m;
   m.anchor_row = m.corner_row = V().cursor_row;
   m.anchor_col = m.corner_col = V().cursor_col;
-  Hold marking(L().block_mark, 1);
+  Kept<int16_t> marking(L().block_mark, int16_t(1));
   // On a monochrome display marking twice does not give the colour back, so
   // the cell's own attribute is kept for an Esc at once.
   const uint8_t unmarked = read_attr();
-  push_cursor();
-  cursor_hidden();
-  highlight(m.block());
-  pop_cursor();
+  {
+    SavedCursor cursor;
+    cursor_hidden();
+    highlight(m.block());
+  }
   cursor_normal();
   read_key();
   if (K().key == key::Esc) {

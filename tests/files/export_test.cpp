@@ -92,8 +92,9 @@ struct Export : ::testing::Test {
   fs::path at(const std::string& name) { return out.path / name; }
 };
 
-// What the program writes for the design: loaded from its Info file, the
-// status line off (F5), then each command of the FILE WRITE Menu.
+// What the program writes for the design: the status line off (F5), the
+// Info file loaded from the FILE LOAD Menu, then each command of the FILE
+// WRITE Menu.
 std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
   Session s(rows == 43 ? pc::Adapter::EGA : pc::Adapter::VGA, rows);
   Recorder rec;
@@ -107,20 +108,19 @@ std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
     }
   };
   s.start();
-  more("<F5>");
-  EXPECT_EQ(load_info_bytes(info.data(), info.size(), 0), 1);
-  more("");
+  EXPECT_EQ(Display.video.rows, rows);
+  write_file(s.dir.path / "DESIGN.INF", info);
+  more("<F5><Alt-G>I<Home><Enter><Ctrl-Y>DESIGN<Enter>");
+  EXPECT_EQ(Display.lay.layer_count, int(decode_info(info.data(), info.size()).design.layers.size()));
   std::map<std::string, Bytes> files;
   const struct {
     char entry;
     const char* file;
-  } kSaves[] = {{'S', "OUT.IMG"}, {'K', "OUT.KPX"}, {'T', "OUT.TXT"}, {'A', "OUT.ANS"}, {'F', "OUT.MEM"}};
+  } kSaves[] = {{'S', "OUT.IMG"}, {'K', "OUT.KPX"}, {'T', "OUT.TXT"}, {'A', "OUT.ANS"}, {'F', "OUT.MEM"}, {'D', "OUT.PRG"}};
   for (auto& sv : kSaves) {
     more(std::string("<F2>") + sv.entry + "<Ctrl-Y>OUT<Enter>");
     files[sv.file] = read_file(s.dir.path / sv.file);
   }
-  const std::string prg = dbase_code_of_design();
-  files["OUT.PRG"] = Bytes(prg.begin(), prg.end());
   return files;
 }
 }  // namespace
@@ -130,7 +130,7 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
     const InfoDesign design = d.make();
     const Bytes info = encode_info(design);
     write_file(at("DESIGN.INF"), info);
-    for (int rows : {25, 43}) {
+    for (int rows : {25, 43, 50}) {
       SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(rows) + " rows");
       ExportRun r = run_export(at("DESIGN.INF").string() + " --prg " + at("out.prg").string() + " --ans " +
                          at("out.ans").string() + " --img " + at("out.img").string() + " --kpx " +
@@ -145,6 +145,7 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       EXPECT_EQ(read_file(at("out.ans")), expected["OUT.ANS"]);
       EXPECT_EQ(read_file(at("out.mem")), expected["OUT.MEM"]);
       EXPECT_EQ(read_file(at("out.prg")), expected["OUT.PRG"]);
+      EXPECT_FALSE(expected["OUT.PRG"].empty());
       // The image covers the background: the screen's rows, or the design's when it has more.
       const int image_rows = std::max(rows, design.layers[0].bottom + 1);
       EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);
