@@ -168,6 +168,14 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
       // Cells there kept their own characters.
       repaint(now);
       highlight(now);
+      // A corner that left the box being edited could not be moved any more:
+      // the background becomes current, as when the drag takes the top-left
+      // corner out of it.
+      const VideoState& v = V();
+      if (now.bottom > v.win_bottom || now.right > v.win_right || now.bottom < v.win_top || now.right < v.win_left) {
+        enter_layer(0);
+        L().current_layer = 0;
+      }
     } else {
       L().layer_count = int16_t(n);
       repaint(now);

@@ -36,10 +36,13 @@ void item_text(const FormEntry& e, char* out) {
       if (buf[0] == 0) buf[0] = ' ';
       src = buf;
       break;
-    case '9':
-      std::snprintf(buf, sizeof buf, "%*d", w, item_number(e.item));
-      src = buf;
-      break;
+    case '9': {
+      // Right-aligned in the width, whatever the width (cut like every text).
+      const int n = std::snprintf(buf, sizeof buf, "%d", item_number(e.item));
+      if (n <= w) std::memcpy(out + (w - n), buf, size_t(n));
+      else std::memcpy(out, buf, size_t(w));
+      return;
+    }
     default:
       src = string_text(*static_cast<StringRef*>(e.item.p));
       break;

@@ -120,7 +120,7 @@ void pick_fields(DbfReader read_dbf) {
     d.type = src.type;
     d.length = uint8_t(src.length);
     d.decimals = src.decimals;
-    std::strncpy(d.dbf_name, P().dbf_name, kDbfNameChars);
+    std::memcpy(d.dbf_name, P().dbf_name, strnlen(P().dbf_name, kDbfNameChars));
     d.field_memvar = 'F';
     d.say_get = 'G';
     place_at_cursor(d);

@@ -406,6 +406,23 @@ TEST_F(Blocks, BordersAtTheNewPlaceKeepTheirCharacters) {
   EXPECT_TRUE(consistent());
 }
 
+TEST_F(Blocks, ACornerDraggedOutOfTheBoxBeingEditedCanStillMove) {
+  const int box = make_box(5, 5, 12, 30);
+  move_cursor(7, 7);
+  // Marked inside the box, then dragged so that the moving corner leaves it.
+  s.more("<Grey+><F6><Down><Down><Down><Right><F8><Down><Down><Enter><Right><Up><Esc>");
+  EXPECT_EQ(s.beeps(), 0);
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(s.cursor_row(), 11);
+  EXPECT_EQ(s.cursor_col(), 9);
+  // Within the box it stays the one being edited.
+  move_cursor(7, 7);
+  s.more("<Grey+><F6><Right><F3><Down><Enter><Esc>");
+  EXPECT_EQ(Display.lay.current_layer, box);
+  EXPECT_EQ(s.beeps(), 0);
+  s.more("<Grey->");
+}
+
 TEST_F(Blocks, DragOrCopyRefusedWithoutTheSpareLayerRecords) {
   Core.check_design = 0;  // the layer table is filled by hand
   type_at(s, 5, 5, "TEXT");

@@ -301,6 +301,8 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
       {"<Ctrl-Y>RO<Enter><Space>", 1, kSave, "RO.INF", 0},
       {"<Ctrl-Y>PIPE<Enter><Space>", 1, kSave, "PIPE.INF", 0},
   };
+  // Something on row 1, to see where each message ends.
+  write_string_at(1, 0, std::string(80, 'X').c_str(), 0x07);
   for (auto& c : cases) {
     Snapshot before = Snapshot::take();
     rec.seen.clear();
@@ -308,7 +310,7 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
                 c.writing ? Files.prompt.info_save : Files.prompt.info_load);
     EXPECT_EQ(r, c.result) << c.keys;
     if (c.message) {
-      EXPECT_TRUE(seen_on_row1(c.message)) << c.keys;
+      EXPECT_TRUE(seen_on_row1(std::string(c.message) + "X")) << c.keys;
       EXPECT_EQ(rec.seen.back().row(0).substr(0, 24 + std::strlen(c.name)), std::string(24, ' ') + c.name) << c.keys;
     }
     if (r == 1) {
