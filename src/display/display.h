@@ -142,6 +142,8 @@ void select_layer_under_cursor(int quiet);
 void leave_layer();
 void push_layer_context();
 void pop_layer_context();
+// The parked Layers belonged to a design that has been replaced: they resume as the background.
+void forget_parked_layers();
 // Forgets the newest parked layer: it becomes current again, but its editing
 // window is not set up.
 void drop_layer_context();

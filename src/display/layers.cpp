@@ -1,6 +1,7 @@
 // The layer table: hit test, writing into the design, composition of the
 // screen from the Layers and absorption of the screen into them.
 #include <algorithm>
+#include <iterator>
 
 #include "display/display.h"
 #include "display/keys.h"
@@ -300,6 +301,10 @@ void pop_layer_context() {
   if (index >= L().layer_count) index = 0;
   enter_layer(index);
   L().current_layer = int16_t(index);
+}
+
+void forget_parked_layers() {
+  for (int i = 0; i < L().context_depth && i < int(std::size(L().context)); i++) L().context[i] = 0;
 }
 
 void drop_layer_context() {

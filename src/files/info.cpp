@@ -85,6 +85,8 @@ void install_design(const InfoDesign& d, int overlay) {
     lay.layer_count = 0;
     clear_fields();
     heap.top = 0;
+    // A box parked by the menu that called the load was one of the old design's.
+    forget_parked_layers();
   }
   const int base = heap.top;
   const int first = lay.layer_count;

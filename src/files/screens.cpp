@@ -178,7 +178,12 @@ std::vector<uint8_t> ansi_bytes(int nrows, int ncols) {
           seq += std::to_string(intensity) + ";";
           last_intensity = intensity;
         }
-        seq += "4" + std::to_string(ansi_colour(attr >> 4)) + ";3" + std::to_string(ansi_colour(attr)) + "m";
+        // Appended one by one: GCC 12 gives a false restrict warning for the chain of +.
+        seq += '4';
+        seq += std::to_string(ansi_colour(attr >> 4));
+        seq += ";3";
+        seq += std::to_string(ansi_colour(attr));
+        seq += 'm';
         append(out, seq);
         last_attr = attr;
       }

@@ -103,6 +103,24 @@ TEST_F(InfoSession, SaveZapLoadSaveGivesTheSameFileAndTheBackup) {
   EXPECT_EQ(get("DESIGN.BAK"), first);
 }
 
+// The box being edited is parked while the menu runs; the design it belonged
+// to is gone once the load has replaced it.
+TEST_F(InfoSession, ALoadFromInsideABoxLeavesTheBackgroundCurrent) {
+  build();
+  more("<F2>I<Ctrl-Y>DESIGN<Enter>");
+  for (const char* load : {"<Alt-G>I<Down><Enter>", "<F10><Right><Right>LI<Down><Enter><Esc>"}) {
+    SCOPED_TRACE(load);
+    move_cursor(4, 33);  // inside the box of Layer 5
+    const int b = beeps();
+    // Typed from the background, the x lands under the box: refused.
+    more(std::string("<Grey+>") + load + "x");
+    ASSERT_EQ(Display.lay.layer_count, 8);
+    EXPECT_EQ(beeps(), b + 1);
+    EXPECT_EQ(layer_char(5, 4, 33), 'b');
+    EXPECT_EQ(layer_char(0, 4, 33), ' ');
+  }
+}
+
 TEST_F(InfoSession, OverlayAddsTheFileAndMendsTheName) {
   build();
   more("<F2>I<Ctrl-Y>DESIGN<Enter>");

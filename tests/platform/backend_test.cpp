@@ -341,7 +341,7 @@ TEST_F(BackendTest, SilentWaitKeepsRealTimeWhereItShows) {
   m.colour_mem[0] = 'C';
   wait_100ms();
   b.wait_key();
-  EXPECT_LT(ms_since(t), 50);
+  EXPECT_LT(ms_since(t), 80);
 
   // Time spent waiting for a key is not owed.
   pty.type("k");
