@@ -196,13 +196,11 @@ int command_step(Mark& m, uint16_t k) {
   switch (k) {
     case key::CtrlB: fill_block(b, ' '); break;
     case key::CtrlF: {
-      const int ch = choose_any_char();
-      if (K().key != key::Esc) fill_block(b, uint8_t(ch));
+      if (const std::optional<uint8_t> ch = choose_any_char()) fill_block(b, *ch);
       break;
     }
     case key::AltC: {
-      const uint8_t attr = pick_colour();
-      if (K().key != key::Esc) colour_block(b, attr);
+      if (const std::optional<uint8_t> attr = pick_colour()) colour_block(b, *attr);
       break;
     }
     case key::F3:
