@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
     loaded = 0;
   }
   if (loaded != 1) return fail(input, "the design could not be loaded");
+  // At the heap limit the program's next step deletes the newest box.
+  if (Display.heap.top >= kHeapLimit) return fail(input, "the design fills the screen heap");
 
   const Layer& bg = Display.lay.layers[0];
   for (auto& o : outputs) {

@@ -126,17 +126,17 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
     return;
   }
   // However the drag ends, the block Layer leaves the table.
-  Kept<int16_t> table(L().layer_count);
-  Layer& bl = layer(n);
+  TopLayer block;
+  Layer& bl = spare_slot(Spare::Working);
   bl = Layer{};
   bl.top = int16_t(b.top);
   bl.left = int16_t(b.left);
   bl.bottom = int16_t(b.bottom);
   bl.right = int16_t(b.right);
-  bl.style = 4;
+  bl.style = kStyleBlank;
   bl.field = kNoField;
   bl.cells = Display.heap.top;
-  L().layer_count++;
+  block.append(bl);
   copy_below_into_block(n);
   repaint_layer_rect(bl);
   highlight(b);
@@ -152,13 +152,10 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
-        {
-          Kept<int16_t> below(L().layer_count, int16_t(n));
-          fill_rect_char(b.top, b.left, b.bottom, b.right, ' ');
-        }
+        fill_rect_char(b.top, b.left, b.bottom, b.right, ' ', layers_below(n));
         repaint(now);
       }
-      L().layer_count = int16_t(n);
+      block.drop();
       {
         Kept<int16_t> chars(L().chars_only, int16_t(1));
         highlight(now);
@@ -177,7 +174,7 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
         L().current_layer = 0;
       }
     } else {
-      L().layer_count = int16_t(n);
+      block.drop();
       repaint(now);
       highlight(b);
     }
@@ -199,13 +196,11 @@ int command_step(Mark& m, uint16_t k) {
   switch (k) {
     case key::CtrlB: fill_block(b, ' '); break;
     case key::CtrlF: {
-      const int ch = choose_any_char();
-      if (K().key != key::Esc) fill_block(b, uint8_t(ch));
+      if (const std::optional<uint8_t> ch = choose_any_char()) fill_block(b, *ch);
       break;
     }
     case key::AltC: {
-      const uint8_t attr = pick_colour();
-      if (K().key != key::Esc) colour_block(b, attr);
+      if (const std::optional<uint8_t> attr = pick_colour()) colour_block(b, *attr);
       break;
     }
     case key::F3:
@@ -225,32 +220,31 @@ void copy_below_into_block(int index) {
   if (index < 1 || index >= kMaxLayers) return;
   const Layer& bl = layer(index);
   const Area block{bl.top, bl.left, bl.bottom, bl.right};
-  Kept<int16_t> count(L().layer_count);
   SavedCursor cursor;
   for (int r = bl.top; r <= bl.bottom; r++) {
     for (int c = bl.left; c <= bl.right; c++) {
       set_cursor_vars(r, c);
-      L().layer_count = int16_t(index);
+      int limit = index;
       int taken = 0;
       for (;;) {
-        const int t = top_layer_at_cursor();
+        const int t = top_layer_at(r, c, layers_below(limit));
         const Layer& l = layer(t);
         if (const FieldDef* f = field_of(t)) {
           // A field is carried only when it lies wholly inside the block;
           // one reaching outside is looked through.
-          if (owner_box(*f, L().layer_count + 1) == index) {
+          if (owner_box(*f, limit + 1) == index) {
             taken = t;
             break;
           }
         } else {
           // So is a box border, unless the whole box lies inside the block.
-          const bool border = t != 0 && l.style != 4 && (r == l.top || r == l.bottom || c == l.left || c == l.right);
+          const bool border = t != 0 && l.style != kStyleBlank && (r == l.top || r == l.bottom || c == l.left || c == l.right);
           if (!border || within(block, l)) {
             taken = t;
             break;
           }
         }
-        L().layer_count = int16_t(t);
+        limit = t;
       }
       if (Cell* cell = layer_cell(index, r, c)) *cell = layer_cell_at_cursor(taken);
     }

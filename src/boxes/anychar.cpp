@@ -7,11 +7,10 @@
 void any_character_cmd() {
   SavedCursor cursor;
   Display.modes.draw_single = Display.modes.draw_double = Display.modes.draw_blank = 0;
-  int ch = choose_any_char();
-  Display.modes.draw_char = Display.keys.key == key::Esc ? 0 : uint8_t(ch);
+  Display.modes.draw_char = choose_any_char().value_or(0);
 }
 
 void paint_colour_cmd() {
   SavedCursor cursor;
-  Display.modes.paint_colour = pick_colour();
+  Display.modes.paint_colour = pick_colour().value_or(0);
 }

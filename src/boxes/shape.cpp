@@ -279,10 +279,11 @@ int shape_box(int index) {
   }
 
   if (fresh) {
-    b.style = pick_box_type();
-    uint8_t colour = 0;
-    if (Display.keys.key != key::Esc && b.style == kStyleBlank) colour = pick_colour();
-    if (Display.keys.key == key::Esc) {
+    const std::optional<uint8_t> style = pick_box_type();
+    // A Blank box takes its colour at once.
+    std::optional<uint8_t> colour;
+    if (style == kStyleBlank) colour = pick_colour();
+    if (!style || (*style == kStyleBlank && !colour)) {
       move_cursor(b.start_row, b.start_col);
       pop_layer_context();
       Display.lay.screen_only = 0;
@@ -290,7 +291,8 @@ int shape_box(int index) {
       Display.modes.flat = flat;
       return 0;
     }
-    if (colour) V().text_colour = V().frame_colour = colour;
+    b.style = *style;
+    if (colour) V().text_colour = V().frame_colour = *colour;
     move_cursor(b.start_row, b.start_col);
     b.ic = V().text_colour;
     b.fc = V().frame_colour;

@@ -35,8 +35,9 @@ void change_border_style() {
     beep();
     return;
   }
-  int style = pick_box_type();
-  if (Display.keys.key == key::Esc) return;
+  const std::optional<uint8_t> picked = pick_box_type();
+  if (!picked) return;
+  const uint8_t style = *picked;
   if (style == layer(n).style) {
     beep();
     return;
@@ -76,11 +77,12 @@ void recolour_layer() {
   }
   cursor_normal();
   SavedCursor cursor;
-  uint8_t c = pick_colour();
-  if (c == 0) {
+  const std::optional<uint8_t> picked = pick_colour();
+  if (!picked) {
     beep();
     return;
   }
+  const uint8_t c = *picked;
   Display.modes.paint_colour = 0;
   Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();

@@ -122,14 +122,14 @@ Cell layer_cell_at_cursor(int index);
 // Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
 Cell* layer_cell(int index, int row, int col);
 
-void put_cell(uint8_t ch, uint8_t attr);
+void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim = whole_table());
 void put_char(uint8_t ch);
 void put_char_at(int row, int col, uint8_t ch);
 void hline(int row, int col, uint8_t ch, int count);
 void vline(int row, int col, uint8_t ch, int count);
 void colour_run(uint8_t attr, int count);
-void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch);
-void colour_rect(int top, int left, int bottom, int right, uint8_t attr);
+void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch, LayerLimits lim = whole_table());
+void colour_rect(int top, int left, int bottom, int right, uint8_t attr, LayerLimits lim = whole_table());
 
 void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());
 void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());

@@ -51,6 +51,29 @@ class ParkedLayer {
   bool done_ = false;
 };
 
+// A Layer on top of the table for a scope (the block Layer of a block drag):
+// whatever way the scope is left, the table ends below it again.
+class TopLayer {
+ public:
+  TopLayer() = default;
+  ~TopLayer() { drop(); }
+  // Appends the record; false when the table is full.
+  bool append(const Layer& rec) {
+    index_ = append_layer(rec);
+    return index_ >= 0;
+  }
+  // Takes the Layer off the table now.
+  void drop() {
+    if (index_ >= 0 && Display.lay.layer_count == index_ + 1) drop_top_layer();
+    index_ = -1;
+  }
+  TopLayer(const TopLayer&) = delete;
+  TopLayer& operator=(const TopLayer&) = delete;
+
+ private:
+  int index_ = -1;
+};
+
 // Keeps a flag or mode: gives it `value` for the scope, then puts back what it was.
 template <typename T>
 class Kept {

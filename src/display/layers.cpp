@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "display/keys.h"
 
 namespace {
@@ -86,8 +87,8 @@ Cell layer_cell_at_cursor(int index) {
   return c ? *c : 0;
 }
 
-void put_cell(uint8_t ch, uint8_t attr) {
-  int t = top_layer_at_cursor();
+void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim) {
+  int t = top_layer_at(V().cursor_row, V().cursor_col, lim);
   if (Display.modes.paint_colour && !L().screen_only) attr = Display.modes.paint_colour;
   if (t != L().current_layer && !Display.modes.flat && !L().screen_only) {
     // Covered by a Layer above the one being edited.
@@ -146,9 +147,9 @@ namespace {
 // Block fill: every position of the rectangle that lies on the background or
 // strictly inside a Layer (a Blank Layer counts to its edges when `widen`).
 template <typename Write>
-void block_fill(int top, int left, int bottom, int right, bool widen, Write write) {
-  int16_t was_flat = Display.modes.flat;
-  Display.modes.flat = 1;
+void block_fill(int top, int left, int bottom, int right, bool widen, LayerLimits lim, Write write) {
+  Kept<int16_t> flat(Display.modes.flat, 1);
+  const int16_t was_flat = flat.old();
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
       set_cursor_vars(r, c);
@@ -156,7 +157,7 @@ void block_fill(int top, int left, int bottom, int right, bool widen, Write writ
         write();
         continue;
       }
-      int t = top_layer_at_cursor();
+      int t = top_layer_at(r, c, lim);
       if (t != 0) {
         const Layer& l = layer(t);
         int w = (widen && l.style == kStyleBlank) ? 1 : 0;
@@ -165,16 +166,15 @@ void block_fill(int top, int left, int bottom, int right, bool widen, Write writ
       write();
     }
   }
-  Display.modes.flat = was_flat;
 }
 }  // namespace
 
-void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch) {
-  block_fill(top, left, bottom, right, true, [&] { put_cell(ch, 0); });
+void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch, LayerLimits lim) {
+  block_fill(top, left, bottom, right, true, lim, [&] { put_cell(ch, 0, lim); });
 }
 
-void colour_rect(int top, int left, int bottom, int right, uint8_t attr) {
-  block_fill(top, left, bottom, right, false, [&] { put_cell(0, attr); });
+void colour_rect(int top, int left, int bottom, int right, uint8_t attr, LayerLimits lim) {
+  block_fill(top, left, bottom, right, false, lim, [&] { put_cell(0, attr, lim); });
 }
 
 void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim) {

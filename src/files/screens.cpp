@@ -128,7 +128,7 @@ void discard_design() {
   bg.bottom = int16_t(rows() - 1);
   bg.right = int16_t(cols() - 1);
   Display.lay.current_layer = 0;
-  Display.lay.layer_count = 1;
+  clear_layers();
   clear_fields();
   enter_layer(0);
 }

@@ -59,7 +59,7 @@ bool starts_with(const char* text, const char* prefix, int n) {
 }
 }  // namespace
 
-uint8_t pick_colour() {
+std::optional<uint8_t> pick_colour() {
   cursor_normal();
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   Kept<uint8_t> text(V().text_colour), frame(V().frame_colour);
@@ -81,7 +81,7 @@ uint8_t pick_colour() {
     // No room to save what the window covers: nothing is chosen.
     finish();
     Display.keys.key = key::Esc;
-    return 0;
+    return std::nullopt;
   }
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(0x06, 0, dialog, top, left, bottom, right);
@@ -131,7 +131,8 @@ uint8_t pick_colour() {
   uint8_t chosen = read_attr();
   pop_restore();
   finish();
-  return Display.keys.key == key::Esc ? 0 : chosen;
+  if (Display.keys.key == key::Esc) return std::nullopt;
+  return chosen;
 }
 
 int pick_option(OptionPicker& p) {
@@ -230,7 +231,7 @@ int pick_option_on_row(OptionPicker& p) {
   return pick_option(p);
 }
 
-int pick_box_type() {
+std::optional<uint8_t> pick_box_type() {
   OptionPicker& p = Ui.pick.box_type;
   p.top = int16_t(V().rows - 3);
   p.left = 0;
@@ -238,10 +239,12 @@ int pick_box_type() {
   p.right = int16_t(V().cols - 1);
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
-  return pick_option_on_row(p);
+  const int style = pick_option_on_row(p);
+  if (Display.keys.key == key::Esc) return std::nullopt;
+  return uint8_t(style);
 }
 
-int choose_any_char() {
+std::optional<uint8_t> choose_any_char() {
   SavedCursor cursor;
   cursor_hidden();
   OptionPicker& p = Ui.pick.char_picker;
@@ -259,9 +262,9 @@ int choose_any_char() {
   Ui.pick.start_index = Ui.pick.remembered_char;
   int index = pick_option(p);
   cursor.restore();
-  if (Display.keys.key == key::Esc) return 0;
+  if (Display.keys.key == key::Esc) return std::nullopt;
   Ui.pick.remembered_char = uint8_t(index);
-  return index + 1;
+  return uint8_t(index + 1);
 }
 
 void init_pickers(PickerState& p) {

@@ -2,6 +2,7 @@
 // editor with the yes/no question, the colour, character and box-type pickers.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "display/display.h"
 #include "display/guards.h"
@@ -115,13 +116,17 @@ struct PickerState {
   OptionPicker char_picker;
 };
 
-uint8_t pick_colour();
+// The pickers return their choice, nothing when the user pressed Esc (or the
+// window had no room); Esc also stays the current key, as callers that go on
+// to other key loops expect.
+// The colour grid: the chosen attribute.
+std::optional<uint8_t> pick_colour();
 int pick_option(OptionPicker& p);
 int pick_option_on_row(OptionPicker& p);
-// Runs the box-type picker over the bottom three rows; returns the style 0-4
-// (the current key tells Esc apart).
-int pick_box_type();
-int choose_any_char();
+// The box-type picker over the bottom three rows: the style 0-4.
+std::optional<uint8_t> pick_box_type();
+// The character picker: the chosen character, 1-255.
+std::optional<uint8_t> choose_any_char();
 // Fills the static picker records.
 void init_pickers(PickerState& p);
 

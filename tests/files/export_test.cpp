@@ -158,6 +158,12 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
   write_file(at("GOOD.INF"), info);
   write_file(at("SHORT.INF"), Bytes(info.begin(), info.begin() + long(info.size() / 2)));
   write_file(at("keep.img"), {'o', 'l', 'd'});
+  // A design at the heap limit: the program deletes its newest box once it is loaded.
+  infotest::Builder full(0x07);
+  for (int i = 0; i < 6; i++) full.box(0, 0, 24, 79, 0, 0x1F);
+  full.box(0, 0, 6, 79, 0, 0x2F);
+  ASSERT_EQ(full.d.cells.size(), size_t(kHeapLimit));
+  write_file(at("FULL.INF"), encode_info(full.d));
   struct {
     const char* what;
     std::string args;
@@ -166,6 +172,8 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
       {"missing input", at("NONE.INF").string() + " --img " + at("keep.img").string(), at("NONE.INF").string()},
       {"damaged input", at("SHORT.INF").string() + " --img " + at("keep.img").string(), at("SHORT.INF").string()},
       {"a directory as input", out.str() + " --img " + at("keep.img").string(), out.str()},
+      {"a design at the heap limit", at("FULL.INF").string() + " --img " + at("keep.img").string(),
+       at("FULL.INF").string()},
       {"output in a missing directory",
        at("GOOD.INF").string() + " --img " + at("keep.img").string() + " --txt " + at("no/such.txt").string(),
        at("no/such.txt").string()},
@@ -180,7 +188,7 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
   // Nothing else was left behind.
   int files = 0;
   for (auto& e : fs::directory_iterator(out.path)) files += e.is_regular_file();
-  EXPECT_EQ(files, 3);
+  EXPECT_EQ(files, 4);
   // Bad arguments are a usage error.
   EXPECT_EQ(run_export("").status, 2);
   EXPECT_EQ(run_export(at("GOOD.INF").string() + " --rows 30").status, 2);

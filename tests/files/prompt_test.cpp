@@ -323,3 +323,46 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
   EXPECT_EQ(get("RO.INF"), "read only");
   EXPECT_FALSE(exists("RO.BAK"));
 }
+
+TEST_F(Prompt, EachCommandReopensItsListWhereItWasLeft) {
+  auto more = [&](const std::string& notation) {
+    rec.seen.clear();
+    keys(notation);
+    try {
+      main_loop();
+      ADD_FAILURE() << "the program ended";
+    } catch (const headless::KeysExhausted&) {
+    }
+  };
+  // The row of the list's bar at the key wait before the last (the list starts at row 1).
+  auto bar_row = [&] {
+    if (rec.seen.size() < 2) return -1;
+    const Seen& v = rec.seen[rec.seen.size() - 2];
+    for (int r = 1; r < 24; r++)
+      if (v.attr(r, 1) == 0x70) return r;
+    return -1;
+  };
+  // A.*, B.* and C.* of every kind, saved by the program itself.
+  for (char entry : {'I', 'S', 'K', 'T'})
+    for (const char* name : {"A", "B", "C"}) more(std::string("<F2>") + entry + "<Ctrl-Y>" + name + "<Enter>");
+  ASSERT_TRUE(exists("C.INF") && exists("C.IMG") && exists("C.KPX") && exists("C.TXT"));
+  struct {
+    const char* left;    // leaves a list on an entry (C, the third file, or B)
+    const char* opened;  // opens another command's list
+    int bar;             // where its bar stands
+  } cases[] = {
+      {"<Alt-G>S<Down><Down><Down><Enter>", "<Alt-G>K", 4},  // the two image loads share
+      {"<Alt-G>K<Home><Down><Enter>", "<Alt-G>S", 2},
+      {"<Alt-G>T<Home><Down><Down><Down><Enter>", "<Alt-G>S", 2},  // text keeps its own
+      {"<Alt-G>I<Home><Down><Down><Enter>", "<Alt-O>", 3},  // Info load and overlay share
+      {"<Alt-O><Home><Down><Enter>", "<Alt-G>I", 2},
+      {"<F2>S<Ctrl-Y>*<Enter><Down><Down><Enter>", "<F2>K<Ctrl-Y>*<Enter>", 3},  // the image saves share
+      {"<F2>T<Ctrl-Y>*<Enter><Home><Down><Enter>", "<F2>K<Ctrl-Y>*<Enter>", 3},
+      {"<F2>I<Ctrl-Y>*<Enter><Home><Enter><Esc><Esc>", "<Alt-G>I", 2},  // saves apart from loads
+  };
+  for (auto& c : cases) {
+    more(c.left);
+    more(std::string(c.opened) + "<Esc>");
+    EXPECT_EQ(bar_row(), c.bar) << c.left << " then " << c.opened;
+  }
+}

@@ -8,7 +8,8 @@ namespace {
 constexpr uint8_t kTopLeft = 0xD5, kBottomRight = 0xBE;  // the pickers' Combo 1 frame
 
 // Runs a picker whose keys run out while it is open.
-void leave_open(int (*picker)()) {
+template <typename Picker>
+void leave_open(Picker picker) {
   try {
     picker();
     ADD_FAILURE() << "the picker ended";
@@ -153,7 +154,7 @@ TEST(BoxTypePicker, CursorKeysAndSpace) {
   Session s;
   s.start();
   s.keys("<Right><Esc>");
-  pick_box_type();
+  EXPECT_EQ(pick_box_type(), std::nullopt);
   EXPECT_EQ(Display.keys.key, 0x011B);
 }
 

@@ -22,6 +22,11 @@ constexpr uint8_t kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A cursor move over this many cells is never cheaper written out again.
 constexpr int kMaxOverwrite = 8;
+// Up to this many LFs (down) or BSs (left) are no longer than CSI n B / D.
+constexpr int kMaxSingleSteps = 3;
+// Each attribute with its SGR on and off codes.
+constexpr std::array<std::array<int, 3>, 4> kFlagCodes = {
+    {{kBold, 1, 22}, {kUnderline, 4, 24}, {kBlink, 5, 25}, {kReverse, 7, 27}}};
 // Fewer blanks than this are written, not erased.
 constexpr int kMinErase = 4;
 
@@ -189,7 +194,6 @@ void Renderer::set_pen(std::string& out, const Style& want) {
     step = "\x1b[";
     if (step_pen.fg != pen_.fg) add_code(step, fg_code(step_pen.fg));
     if (step_pen.bg != pen_.bg) add_code(step, bg_code(step_pen.bg));
-    const std::array<std::array<int, 3>, 4> kFlagCodes = {{{kBold, 1, 22}, {kUnderline, 4, 24}, {kBlink, 5, 25}, {kReverse, 7, 27}}};
     for (const auto& f : kFlagCodes) {
       bool on = step_pen.flags & f[0];
       if (on != bool(pen_.flags & f[0])) add_code(step, on ? f[1] : f[2]);
@@ -232,7 +236,7 @@ void Renderer::move_to(std::string& out, int r, int c) {
     std::string vert;
     int dr = r - cur_row_;
     if (dr > 0) {
-      if (raw_output_ && dr <= 3) vert.assign(size_t(dr), '\n');
+      if (raw_output_ && dr <= kMaxSingleSteps) vert.assign(size_t(dr), '\n');
       else csi_count(vert, dr, 'B');
     } else if (dr < 0) {
       csi_count(vert, -dr, 'A');
@@ -255,7 +259,7 @@ void Renderer::move_to(std::string& out, int r, int c) {
           if (!again.empty() && again.size() < h.size()) h = again;
         }
       } else if (c < from) {
-        if (from - c <= 3) h.assign(size_t(from - c), '\b');
+        if (from - c <= kMaxSingleSteps) h.assign(size_t(from - c), '\b');
         else csi_count(h, from - c, 'D');
       }
       return h;
