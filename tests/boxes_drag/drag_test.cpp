@@ -107,6 +107,19 @@ TEST_F(Drag, JumpKeysKeepAFieldStickingOutOfItsBoxOnTheScreen) {
   move_cursor(9, 24);
   s.more("<F4><Right><Right><Right><Right><Right><Right><Enter>");
   EXPECT_TRUE(consistent());
+  // The same below the box: PgDn keeps the field on the last row.
+  s.more("<F4><Up><Up><Up><Enter>");
+  ASSERT_EQ(lay(1).bottom, 6);
+  ASSERT_EQ(def(2).owner, 1);
+  move_cursor(5, 0);
+  s.more("<F3><PgDn><Enter>");
+  EXPECT_EQ(rect(2), (Rect{24, 20, 24, 27}));
+  EXPECT_EQ(rect(1), (Rect{22, 0, 23, 30}));
+  s.more("<F3><PgUp><Enter>");
+  EXPECT_EQ(rect(2), (Rect{2, 20, 2, 27}));
+  move_cursor(1, 30);
+  s.more("<F4><Down><Down><Enter>");
+  EXPECT_TRUE(consistent());
 }
 
 // At each edge of the screen, on every height the screen can have: the jump
