@@ -234,10 +234,9 @@ InfoReadResult decode_info(const uint8_t* data, size_t size) {
       if (f.owner < 0 || f.owner >= i || d.layers[size_t(f.owner)].field != kNoField)
         return damaged(at + "the field's owner is not a box below it");
       if (has_owner) {
-        // As the program keeps them: the box holds the field, and its fields
-        // stand directly above it.
-        if (holding_box(d.layers, l.top, l.left, f.length, f.owner + 1) != f.owner)
-          return damaged(at + "the field's owner does not hold it");
+        // As the program keeps them: a box's fields stand directly above it.
+        // A box made smaller keeps the fields that now reach past its border,
+        // so the owner need not hold the field any more.
         for (int j = f.owner + 1; j < i; j++) {
           const Layer& between = d.layers[size_t(j)];
           if (between.field == kNoField || d.fields[size_t(between.field)].owner != f.owner)

@@ -316,6 +316,29 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
   EXPECT_EQ(load(good, 1), 1);
 }
 
+// Size Box keeps the fields that now reach past the border (the program's own
+// design check allows it; the stricter test helper does not, hence no fixture).
+TEST(InfoFileOwners, AFieldItsBoxNoLongerHoldsIsSavedAndLoadedBack) {
+  Session s;
+  s.start();
+  s.keys("x");
+  ASSERT_EQ(load(small_file(), 0), 1);
+  // The box's right border moves from column 30 to 13, across its field.
+  move_cursor(3, 11);
+  std::string keys = "<F4>";
+  for (int i = 0; i < 17; i++) keys += "<Left>";
+  s.more(keys + "<Enter>");
+  ASSERT_EQ(Display.lay.layers[1].right, 13);
+  ASSERT_EQ(design::def(2).owner, 1);
+  const std::vector<uint8_t> file = info_file_bytes();
+  s.more("<Alt-Z>y");
+  s.keys("x");
+  ASSERT_EQ(load(file, 0), 1);
+  EXPECT_EQ(design::def(2).owner, 1);
+  EXPECT_EQ(info_file_bytes(), file);
+  EXPECT_EQ(design_faults(), "");
+}
+
 TEST_F(InfoFile, CellsThatDoNotFitLeaveTheDesignAsItWas) {
   build();
   // Four full Layers of 50 rows: 16000 Cells.
