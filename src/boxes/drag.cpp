@@ -12,10 +12,7 @@ LayerState& L() { return Display.lay; }
 BoxState& B() { return Boxes; }
 Layer& layer(int i) { return Display.lay.layers[i]; }
 
-int area(const Layer& l) {
-  if (l.bottom < l.top || l.right < l.left) return 0;
-  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
-}
+int area(const Layer& l) { return l.rect().area(); }
 
 bool inside(const Layer& outer, const Layer& in) {
   return in.top >= outer.top && in.bottom <= outer.bottom && in.left >= outer.left && in.right <= outer.right;
@@ -176,9 +173,9 @@ void finish_drag(const Drag& g) {
   }
   const Layer lead = layer(g.lead_index());
   if (B().block_flag && B().group_count > 1) {
-    highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
+    highlight_rect(lead.rect());
     rehome_marked(count - 1);  // the block Layer on top is left out
-    highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
+    highlight_rect(lead.rect());
   }
   rehome_on_layer1(g);
   const int cur = L().current_layer;

@@ -312,7 +312,7 @@ int shape_box(int index) {
     b.right = b.init_right = w.right;
     b.old_cells = w.cells;
     b.old_width = w.right - w.left + 1;
-    b.old_area = area(w.top, w.left, w.bottom, w.right);
+    b.old_area = w.rect().area();
   }
   b.bw = b.style == kStyleBlank ? 0 : 1;
   b.one_cell = kBorderStyles[b.style][2];

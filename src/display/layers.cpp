@@ -214,8 +214,8 @@ void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim) {
   pop_cursor();
 }
 
-void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.top, rec.left, rec.bottom, rec.right, lim); }
-void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.top, rec.left, rec.bottom, rec.right, lim); }
+void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.rect(), lim); }
+void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.rect(), lim); }
 
 void show_layer(const Layer& l) {
   int w = l.right - l.left + 1;

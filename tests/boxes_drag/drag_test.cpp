@@ -9,17 +9,12 @@ using namespace design;
 namespace {
 const Layer& lay(int i) { return Display.lay.layers[i]; }
 
-struct Rect {
-  int top, left, bottom, right;
-};
-Rect rect(int i) { return {lay(i).top, lay(i).left, lay(i).bottom, lay(i).right}; }
-bool operator==(const Rect& a, const Rect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
+Rect rect(int i) { return lay(i).rect(); }
+}  // namespace
+
 std::ostream& operator<<(std::ostream& o, const Rect& r) {
   return o << "(" << r.top << "," << r.left << ")-(" << r.bottom << "," << r.right << ")";
 }
-}  // namespace
 
 using Drag = Design;
 
