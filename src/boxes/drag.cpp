@@ -164,7 +164,7 @@ void cancel_drag(const Drag& g) {
 }
 
 void finish_drag(const Drag& g) {
-  push_cursor();
+  SavedCursor corner;
   const int count = L().layer_count;
   if (B().group_count == 1 && field_of(B().group[0].index)) {
     int j = restack_field(B().group[0].index, count);
@@ -185,14 +185,12 @@ void finish_drag(const Drag& g) {
     enter_layer(0);
     L().current_layer = 0;
   }
-  pop_cursor();
-  drop_cursor();
+  corner.restore();
   // A box being edited that moved takes its editing window along. The cursor
   // stays on the corner; the first edit key steps it inside.
   if (cur != 0 && L().current_layer == cur && in_group(cur)) {
-    push_cursor();
+    SavedCursor stays;
     enter_layer(cur);
-    pop_cursor();
   }
 }
 }  // namespace
@@ -320,7 +318,9 @@ int drag_group() {
     }
   }
   g.start = g.lead_index();
-  push_cursor();
+  // Where the drag began: Esc goes back there, Enter leaves the cursor on the
+  // group's corner.
+  SavedCursor start;
   if (!B().copy_mode) absorb_layer_rect(layer(g.lead_index()));
   move_cursor(layer(g.lead_index()).top, layer(g.lead_index()).left);
   cursor_normal();
@@ -375,7 +375,7 @@ int drag_group() {
           break;
         }
         cancel_drag(g);
-        pop_cursor();
+        start.restore();
         return 0;
       default: beep(); break;
     }
@@ -386,15 +386,15 @@ int drag_group() {
     read_key();
   }
   finish_drag(g);
+  start.drop();
   return 1;
 }
 
 void drag_cmd() { drag_group(); }
 
 void drag_all_cmd() {
-  B().drag_all = 1;
+  Kept<int16_t> all(B().drag_all, 1);
   drag_group();
-  B().drag_all = 0;
 }
 
 void copy_layer() {
@@ -421,7 +421,7 @@ void copy_layer() {
     show_message("screen heap corrupted...press any key");
     return;
   }
-  B().copy_mode = 1;
+  Kept<int16_t> copy_mode(B().copy_mode, 1);
   const int32_t old_top = Display.heap.top;
   leave_layer();
   Layer& c = spare_slot(Spare::Working);
@@ -430,9 +430,10 @@ void copy_layer() {
   c.cells = old_top;
   Display.heap.top += size;
   append_layer(c);
-  push_cursor();
-  show_layer(c);
-  pop_cursor();
+  {
+    SavedCursor cursor;
+    show_layer(c);
+  }
   c.field = kNoField;
   if (!drag_group()) {
     drop_top_layer();
@@ -452,5 +453,4 @@ void copy_layer() {
       repaint_layer_rect(layer(j));
     }
   }
-  B().copy_mode = 0;
 }

@@ -183,8 +183,7 @@ void push_layer_context();
 void pop_layer_context();
 // The parked Layers belonged to a design that has been replaced: they resume as the background.
 void forget_parked_layers();
-// Forgets the newest parked layer: it becomes current again, but its editing
-// window is not set up.
+// Forgets the newest parked layer without resuming it.
 void drop_layer_context();
 void fit_background_rows();
 

@@ -308,10 +308,7 @@ void forget_parked_layers() {
 }
 
 void drop_layer_context() {
-  if (L().context_depth <= 0) return;
-  L().context_depth--;
-  int index = L().context_depth < 63 ? L().context[L().context_depth] : 0;
-  L().current_layer = int16_t(index < L().layer_count ? index : 0);
+  if (L().context_depth > 0) L().context_depth--;
 }
 
 void fit_background_rows() {
