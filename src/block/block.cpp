@@ -20,51 +20,41 @@ Layer& layer(int i) { return Display.lay.layers[i]; }
 // The keys that run a command on the marked block.
 constexpr uint16_t kBlockKeys[] = {key::Esc, key::F8, key::AltC, key::CtrlB, key::F3, key::CtrlF, 0};
 
-struct Area {
-  int top = 0, left = 0, bottom = 0, right = 0;
-};
-
-bool overlap(const Area& a, const Area& b) {
+bool overlap(const Rect& a, const Rect& b) {
   return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
 }
-
-bool within(const Area& outer, const Layer& l) {
-  return l.top >= outer.top && l.bottom <= outer.bottom && l.left >= outer.left && l.right <= outer.right;
-}
-
-int cells_of(const Area& a) { return (a.bottom - a.top + 1) * (a.right - a.left + 1); }
 
 // The anchor stays where the mode began; the moving corner follows the cursor.
 struct Mark {
   int anchor_row = 0, anchor_col = 0;
   int corner_row = 0, corner_col = 0;
 
-  Area block() const {
+  Rect block() const {
     return {std::min(anchor_row, corner_row), std::min(anchor_col, corner_col), std::max(anchor_row, corner_row),
             std::max(anchor_col, corner_col)};
   }
 };
 
-void highlight(const Area& a) { highlight_rect(a.top, a.left, a.bottom, a.right); }
-void repaint(const Area& a) { repaint_rect(a.top, a.left, a.bottom, a.right); }
+void highlight(const Rect& r) { highlight_rect(r); }
+void repaint(const Rect& r) { repaint_rect(r); }
 
 // Calls `f` on the parts of `a` that lie outside `b`, at most four rectangles.
 template <typename F>
-void outside(const Area& a, const Area& b, F f) {
+void outside(const Rect& a, const Rect& b, F f) {
   if (!overlap(a, b)) {
     f(a);
     return;
   }
-  if (a.top < b.top) f(Area{a.top, a.left, b.top - 1, a.right});
-  if (a.bottom > b.bottom) f(Area{b.bottom + 1, a.left, a.bottom, a.right});
+  if (a.top < b.top) f(Rect{a.top, a.left, b.top - 1, a.right});
+  if (a.bottom > b.bottom) f(Rect{b.bottom + 1, a.left, a.bottom, a.right});
   const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
-  if (a.left < b.left) f(Area{top, a.left, bottom, b.left - 1});
-  if (a.right > b.right) f(Area{top, b.right + 1, bottom, a.right});
+  if (a.left < b.left) f(Rect{top, a.left, bottom, b.left - 1});
+  if (a.right > b.right) f(Rect{top, b.right + 1, bottom, a.right});
 }
 
 // Only what the move changed is drawn: the strip it adds is marked, the strip
 // it takes away shows the design again.
-void remark(const Area& before, const Area& after) {
+void remark(const Rect& before, const Rect& after) {
   outside(after, before, highlight);
   outside(before, after, repaint);
 }
@@ -97,30 +87,27 @@ void move_key(uint16_t k) {
 // Blank, Fill and Color write into the box or background seen at each place,
 // never into a field. They also write the screen under the fields, so the
 // block is shown again from the Layers, and marked.
-void fill_block(const Area& b, uint8_t ch) {
-  {
-    Kept<int16_t> skip(L().skip_fields, int16_t(1));
-    fill_rect_char(b.top, b.left, b.bottom, b.right, ch);
-  }
+LayerLimits all_but_fields() { return {L().layer_count, true}; }
+
+void fill_block(const Rect& b, uint8_t ch) {
+  fill_rect_char(b, ch, all_but_fields());
   repaint(b);
   highlight(b);
 }
 
-void colour_block(const Area& b, uint8_t attr) {
-  {
-    Kept<int16_t> skip(L().skip_fields, int16_t(1));
-    colour_rect(b.top, b.left, b.bottom, b.right, attr);
-  }
+void colour_block(const Rect& b, uint8_t attr) {
+  colour_rect(b, attr, all_but_fields());
   repaint(b);
   highlight(b);
 }
 
 // Drag (F3, `move_text`) or copy (F8) of the block through a temporary Layer
 // on top of the table, whose Cells lie just past the heap top.
-void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
+void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   const int n = L().layer_count;
-  // The block Layer takes slot n and the drag keeps its saved record above it.
-  if (n + 2 >= kMaxLayers || Display.heap.top + cells_of(b) > kHeapCells) {
+  // The block Layer takes the working slot, and once it is in the table the
+  // drag keeps its saved record in the slot above it.
+  if (spare_index(Spare::Saved) + 1 >= kMaxLayers || Display.heap.top + b.area() > kHeapCells) {
     beep();
     move_cursor(m.corner_row, m.corner_col);
     return;
@@ -129,10 +116,7 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
   TopLayer block;
   Layer& bl = spare_slot(Spare::Working);
   bl = Layer{};
-  bl.top = int16_t(b.top);
-  bl.left = int16_t(b.left);
-  bl.bottom = int16_t(b.bottom);
-  bl.right = int16_t(b.right);
+  bl.set_rect(b);
   bl.style = kStyleBlank;
   bl.field = kNoField;
   bl.cells = Display.heap.top;
@@ -147,12 +131,12 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
   {
     Kept<int16_t> carry(Boxes.block_flag, int16_t(1));
     done = drag_group();
-    const Area now{bl.top, bl.left, bl.bottom, bl.right};
+    const Rect now = bl.rect();
     if (done) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
-        fill_rect_char(b.top, b.left, b.bottom, b.right, ' ', layers_below(n));
+        fill_rect_char(b, ' ', layers_below(n));
         repaint(now);
       }
       block.drop();
@@ -186,7 +170,7 @@ void drag_block(Mark& m, const Area& b, int row, int col, bool move_text) {
 int command_step(Mark& m, uint16_t k) {
   cursor_hidden();
   const int row = V().cursor_row, col = V().cursor_col;
-  const Area b = m.block();
+  const Rect b = m.block();
   if (k == key::Esc) {
     repaint(b);
     cursor_normal();
@@ -219,11 +203,9 @@ int command_step(Mark& m, uint16_t k) {
 void copy_below_into_block(int index) {
   if (index < 1 || index >= kMaxLayers) return;
   const Layer& bl = layer(index);
-  const Area block{bl.top, bl.left, bl.bottom, bl.right};
-  SavedCursor cursor;
+  const Rect block = bl.rect();
   for (int r = bl.top; r <= bl.bottom; r++) {
     for (int c = bl.left; c <= bl.right; c++) {
-      set_cursor_vars(r, c);
       int limit = index;
       int taken = 0;
       for (;;) {
@@ -239,14 +221,15 @@ void copy_below_into_block(int index) {
         } else {
           // So is a box border, unless the whole box lies inside the block.
           const bool border = t != 0 && l.style != kStyleBlank && (r == l.top || r == l.bottom || c == l.left || c == l.right);
-          if (!border || within(block, l)) {
+          if (!border || block.holds(l.rect())) {
             taken = t;
             break;
           }
         }
         limit = t;
       }
-      if (Cell* cell = layer_cell(index, r, c)) *cell = layer_cell_at_cursor(taken);
+      const Cell* below = layer_cell(taken, r, c);
+      if (Cell* cell = layer_cell(index, r, c)) *cell = below ? *below : 0;
     }
   }
 }
@@ -277,7 +260,7 @@ void block_mark_mode() {
     } else {
       cursor_hidden();
       move_cursor(V().cursor_row, V().cursor_col);
-      const Area before = m.block();
+      const Rect before = m.block();
       move_key(k);
       m.corner_row = V().cursor_row;
       m.corner_col = V().cursor_col;

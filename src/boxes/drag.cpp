@@ -12,10 +12,7 @@ LayerState& L() { return Display.lay; }
 BoxState& B() { return Boxes; }
 Layer& layer(int i) { return Display.lay.layers[i]; }
 
-int area(const Layer& l) {
-  if (l.bottom < l.top || l.right < l.left) return 0;
-  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
-}
+int area(const Layer& l) { return l.rect().area(); }
 
 bool inside(const Layer& outer, const Layer& in) {
   return in.top >= outer.top && in.bottom <= outer.bottom && in.left >= outer.left && in.right <= outer.right;
@@ -167,7 +164,7 @@ void cancel_drag(const Drag& g) {
 }
 
 void finish_drag(const Drag& g) {
-  push_cursor();
+  SavedCursor corner;
   const int count = L().layer_count;
   if (B().group_count == 1 && field_of(B().group[0].index)) {
     int j = restack_field(B().group[0].index, count);
@@ -176,9 +173,9 @@ void finish_drag(const Drag& g) {
   }
   const Layer lead = layer(g.lead_index());
   if (B().block_flag && B().group_count > 1) {
-    highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
+    highlight_rect(lead.rect());
     rehome_marked(count - 1);  // the block Layer on top is left out
-    highlight_rect(lead.top, lead.left, lead.bottom, lead.right);
+    highlight_rect(lead.rect());
   }
   rehome_on_layer1(g);
   const int cur = L().current_layer;
@@ -188,14 +185,12 @@ void finish_drag(const Drag& g) {
     enter_layer(0);
     L().current_layer = 0;
   }
-  pop_cursor();
-  drop_cursor();
+  corner.restore();
   // A box being edited that moved takes its editing window along. The cursor
   // stays on the corner; the first edit key steps it inside.
   if (cur != 0 && L().current_layer == cur && in_group(cur)) {
-    push_cursor();
+    SavedCursor stays;
     enter_layer(cur);
-    pop_cursor();
   }
 }
 }  // namespace
@@ -323,7 +318,9 @@ int drag_group() {
     }
   }
   g.start = g.lead_index();
-  push_cursor();
+  // Where the drag began: Esc goes back there, Enter leaves the cursor on the
+  // group's corner.
+  SavedCursor start;
   if (!B().copy_mode) absorb_layer_rect(layer(g.lead_index()));
   move_cursor(layer(g.lead_index()).top, layer(g.lead_index()).left);
   cursor_normal();
@@ -378,7 +375,7 @@ int drag_group() {
           break;
         }
         cancel_drag(g);
-        pop_cursor();
+        start.restore();
         return 0;
       default: beep(); break;
     }
@@ -389,15 +386,15 @@ int drag_group() {
     read_key();
   }
   finish_drag(g);
+  start.drop();
   return 1;
 }
 
 void drag_cmd() { drag_group(); }
 
 void drag_all_cmd() {
-  B().drag_all = 1;
+  Kept<int16_t> all(B().drag_all, 1);
   drag_group();
-  B().drag_all = 0;
 }
 
 void copy_layer() {
@@ -424,7 +421,7 @@ void copy_layer() {
     show_message("screen heap corrupted...press any key");
     return;
   }
-  B().copy_mode = 1;
+  Kept<int16_t> copy_mode(B().copy_mode, 1);
   const int32_t old_top = Display.heap.top;
   leave_layer();
   Layer& c = spare_slot(Spare::Working);
@@ -433,9 +430,10 @@ void copy_layer() {
   c.cells = old_top;
   Display.heap.top += size;
   append_layer(c);
-  push_cursor();
-  show_layer(c);
-  pop_cursor();
+  {
+    SavedCursor cursor;
+    show_layer(c);
+  }
   c.field = kNoField;
   if (!drag_group()) {
     drop_top_layer();
@@ -455,5 +453,4 @@ void copy_layer() {
       repaint_layer_rect(layer(j));
     }
   }
-  B().copy_mode = 0;
 }

@@ -160,13 +160,9 @@ bool move_corner(Band& b, uint16_t k) {
   }
 }
 
-// The parked layer of push_layer_context is dropped, not resumed.
-void discard_layer_context() {
-  if (Display.lay.context_depth > 0) Display.lay.context_depth--;
-}
-
 // Esc in the key loop, or no room for the box's Cells: everything as before.
-int cancel(Band& b, int16_t flat) {
+// The layer parked at the start is dropped, not resumed.
+int cancel(Band& b, ParkedLayer& parked) {
   if (!b.fresh) {
     drop_top_layer();  // the working copy
     Layer& l = layer(b.index);
@@ -177,21 +173,20 @@ int cancel(Band& b, int16_t flat) {
     repaint_layer_rect(l);
   }
   repaint_rect(b.top, b.left, b.bottom, b.right);
-  discard_layer_context();
+  parked.drop();
   cursor_normal();
   Display.lay.screen_only = 0;
   move_cursor(b.start_row, b.start_col);
-  Display.modes.flat = flat;
   return 0;
 }
 
-int commit(Band& b, int16_t flat) {
+int commit(Band& b, ParkedLayer& parked) {
   const int new_area = area(b.top, b.left, b.bottom, b.right);
   const int room = kHeapCells - Display.heap.top + (b.fresh ? 0 : b.old_area);
   if (new_area > room) {
     // The box is not made (a sized box keeps its old size).
     show_message(kHeapFull);
-    return cancel(b, flat);
+    return cancel(b, parked);
   }
   Layer& l = layer(b.index);
   if (b.fresh) {
@@ -222,7 +217,7 @@ int commit(Band& b, int16_t flat) {
     append_layer(l);
     save_rect(b.top, b.left, b.bottom, b.right, kStyleBlockPlain);
   } else {
-    push_cursor();
+    SavedCursor cursor;
     int32_t i = l.cells;
     for (int r = b.top; r <= b.bottom; r++) {
       for (int c = b.left; c <= b.right; c++, i++) {
@@ -230,14 +225,12 @@ int commit(Band& b, int16_t flat) {
         if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
       }
     }
-    pop_cursor();
   }
   leave_layer();
-  discard_layer_context();
+  parked.drop();
   repaint_layer_rect(l);
   if (Display.modes.status_flag) draw_status();
   cursor_normal();
-  Display.modes.flat = flat;
   return 1;
 }
 }  // namespace
@@ -259,8 +252,8 @@ int shape_box(int index) {
     beep();
     return 0;
   }
-  const int16_t flat = Display.modes.flat;
-  Display.modes.flat = 0;
+  // Put back however the command ends.
+  Kept<int16_t> flat(Display.modes.flat, 0);
 
   Band b;
   b.index = index;
@@ -272,7 +265,7 @@ int shape_box(int index) {
 
   Display.lay.screen_only = 1;
   cursor_hidden();
-  push_layer_context();
+  ParkedLayer parked;
   if (!fresh) {
     enter_layer(index);
     leave_layer();
@@ -285,10 +278,9 @@ int shape_box(int index) {
     if (style == kStyleBlank) colour = pick_colour();
     if (!style || (*style == kStyleBlank && !colour)) {
       move_cursor(b.start_row, b.start_col);
-      pop_layer_context();
+      parked.restore();
       Display.lay.screen_only = 0;
       cursor_normal();
-      Display.modes.flat = flat;
       return 0;
     }
     b.style = *style;
@@ -312,7 +304,7 @@ int shape_box(int index) {
     b.right = b.init_right = w.right;
     b.old_cells = w.cells;
     b.old_width = w.right - w.left + 1;
-    b.old_area = area(w.top, w.left, w.bottom, w.right);
+    b.old_area = w.rect().area();
   }
   b.bw = b.style == kStyleBlank ? 0 : 1;
   b.one_cell = kBorderStyles[b.style][2];
@@ -326,9 +318,9 @@ int shape_box(int index) {
     cursor_normal();
     read_key();
     const uint16_t k = Display.keys.key;
-    if (key_in_list(kEndKeys, k)) return commit(b, flat);
+    if (key_in_list(kEndKeys, k)) return commit(b, parked);
     cursor_hidden();
-    if (k == key::Esc) return cancel(b, flat);
+    if (k == key::Esc) return cancel(b, parked);
     if (!move_corner(b, k)) beep();
   }
 }

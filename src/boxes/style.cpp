@@ -52,7 +52,7 @@ void change_border_style() {
   const Layer& box = layer(n);
   show_layer(box);
   Display.video.frame_colour = box.frame_colour;
-  draw_frame(box.top, box.left, box.bottom, box.right, style);
+  draw_frame(box.rect(), style);
   Display.lay.screen_only = 0;
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.

@@ -7,10 +7,7 @@
 #include "fields/fields.h"
 
 namespace {
-int area(const Layer& l) {
-  if (l.bottom < l.top || l.right < l.left) return 0;
-  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
-}
+int area(const Layer& l) { return l.rect().area(); }
 }  // namespace
 
 std::string design_faults() {

@@ -5,6 +5,23 @@
 
 using Cell = uint16_t;  // character low, attribute high
 
+// A rectangle of screen positions, every edge inclusive.
+struct Rect {
+  int16_t top = 0, left = 0, bottom = -1, right = -1;
+  constexpr Rect() = default;
+  constexpr Rect(int t, int l, int b, int r)
+      : top(int16_t(t)), left(int16_t(l)), bottom(int16_t(b)), right(int16_t(r)) {}
+  constexpr bool empty() const { return bottom < top || right < left; }
+  constexpr int height() const { return bottom - top + 1; }
+  constexpr int width() const { return right - left + 1; }
+  constexpr int area() const { return empty() ? 0 : height() * width(); }
+  constexpr bool holds(int row, int col) const { return top <= row && row <= bottom && left <= col && col <= right; }
+  constexpr bool holds(const Rect& r) const {
+    return r.top >= top && r.bottom <= bottom && r.left >= left && r.right <= right;
+  }
+  constexpr bool operator==(const Rect&) const = default;
+};
+
 // ---------------------------------------------------------------- video ----
 struct VideoState {
   int16_t rows = 25;
@@ -32,6 +49,9 @@ void print_string(const char* s);
 void print_at(int row, int col, const char* s);
 void write_string_at(int row, int col, const char* s, uint8_t attr);
 void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int operation);
+inline void modify_attrs(const Rect& r, uint8_t value, int operation) {
+  modify_attrs(r.top, r.left, r.bottom, r.right, value, operation);
+}
 
 int move_cursor(int row, int col);
 int move_in_window(int row, int col);
@@ -76,6 +96,13 @@ struct Layer {
   int16_t saved_row = 0, saved_col = 0;
   int32_t cells = 0;       // offset of the Layer's buffer in the save heap
   int16_t field = kNoField;  // index into the FieldDef table, or kNoField for a box
+  constexpr Rect rect() const { return {top, left, bottom, right}; }
+  constexpr void set_rect(const Rect& r) {
+    top = r.top;
+    left = r.left;
+    bottom = r.bottom;
+    right = r.right;
+  }
 };
 
 struct LayerState {
@@ -130,9 +157,21 @@ void vline(int row, int col, uint8_t ch, int count);
 void colour_run(uint8_t attr, int count);
 void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch, LayerLimits lim = whole_table());
 void colour_rect(int top, int left, int bottom, int right, uint8_t attr, LayerLimits lim = whole_table());
+inline void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim = whole_table()) {
+  fill_rect_char(r.top, r.left, r.bottom, r.right, ch, lim);
+}
+inline void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table()) {
+  colour_rect(r.top, r.left, r.bottom, r.right, attr, lim);
+}
 
 void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());
 void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());
+inline void repaint_rect(const Rect& r, LayerLimits lim = whole_table()) {
+  repaint_rect(r.top, r.left, r.bottom, r.right, lim);
+}
+inline void absorb_rect(const Rect& r, LayerLimits lim = whole_table()) {
+  absorb_rect(r.top, r.left, r.bottom, r.right, lim);
+}
 void repaint_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void show_layer(const Layer& layer);
@@ -144,8 +183,7 @@ void push_layer_context();
 void pop_layer_context();
 // The parked Layers belonged to a design that has been replaced: they resume as the background.
 void forget_parked_layers();
-// Forgets the newest parked layer: it becomes current again, but its editing
-// window is not set up.
+// Forgets the newest parked layer without resuming it.
 void drop_layer_context();
 void fit_background_rows();
 
@@ -169,9 +207,11 @@ extern const uint8_t kBorderStyles[5][10];
 int layer_buffers_end();
 
 int save_rect(int top, int left, int bottom, int right, int style);
+inline int save_rect(const Rect& r, int style) { return save_rect(r.top, r.left, r.bottom, r.right, style); }
 void pop_restore();
 void restore_last();
 void draw_frame(int top, int left, int bottom, int right, int style);
+inline void draw_frame(const Rect& r, int style) { draw_frame(r.top, r.left, r.bottom, r.right, style); }
 void show_message(const char* text);
 
 // Moves the heap contents from `from` up to the heap top by `delta` Cells

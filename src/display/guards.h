@@ -22,6 +22,11 @@ class SavedCursor {
     if (!done_) pop_cursor();
     done_ = true;
   }
+  // Forgets the position: the cursor stays where it is now.
+  void drop() {
+    if (!done_) drop_cursor();
+    done_ = true;
+  }
   SavedCursor(const SavedCursor&) = delete;
   SavedCursor& operator=(const SavedCursor&) = delete;
 
@@ -41,6 +46,11 @@ class ParkedLayer {
   // Resumes the parked layer now rather than at the end of the scope.
   void restore() {
     if (!done_) pop_layer_context();
+    done_ = true;
+  }
+  // Forgets the parked layer: the current layer stays as it is now.
+  void drop() {
+    if (!done_) drop_layer_context();
     done_ = true;
   }
   ParkedLayer(const ParkedLayer&) = delete;

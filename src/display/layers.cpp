@@ -214,8 +214,8 @@ void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim) {
   pop_cursor();
 }
 
-void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.top, rec.left, rec.bottom, rec.right, lim); }
-void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.top, rec.left, rec.bottom, rec.right, lim); }
+void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.rect(), lim); }
+void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.rect(), lim); }
 
 void show_layer(const Layer& l) {
   int w = l.right - l.left + 1;
@@ -308,10 +308,7 @@ void forget_parked_layers() {
 }
 
 void drop_layer_context() {
-  if (L().context_depth <= 0) return;
-  L().context_depth--;
-  int index = L().context_depth < 63 ? L().context[L().context_depth] : 0;
-  L().current_layer = int16_t(index < L().layer_count ? index : 0);
+  if (L().context_depth > 0) L().context_depth--;
 }
 
 void fit_background_rows() {

@@ -188,7 +188,7 @@ int place_field(const FieldDef& def) {
   show_field(f);
   const int n = append_layer(l);
   int name_end = f.column + int(strnlen(f.name, sizeof f.name));
-  if (!save_rect(l.top, l.left, l.bottom, l.right, kStyleBlockPlain)) {
+  if (!save_rect(l.rect(), kStyleBlockPlain)) {
     drop_top_layer();
     if (adopt) f = items;
     else free_field_texts(f);

@@ -8,10 +8,7 @@
 namespace {
 Layer& layer(int i) { return Display.lay.layers[i]; }
 
-int area(const Layer& l) {
-  if (l.bottom < l.top || l.right < l.left) return 0;
-  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
-}
+int area(const Layer& l) { return l.rect().area(); }
 }  // namespace
 
 // Moves the record in slot `from` to slot `to`; the records between slide one

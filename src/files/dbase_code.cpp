@@ -75,7 +75,8 @@ class Generator {
       put("@%d,%d GET %s", int(f.row), int(f.column), name.c_str());
     }
     if (has_text(f.picture)) put(" PICTURE %c%s%c", '[', f.picture->c_str(), ']');
-    if (get) {
+    // Only a field marked "G" has its range and valid clauses written.
+    if (f.say_get == 'G') {
       // dBASE, FoxBASE and their successors write a range as RANGE low, high.
       if (has_text(f.range_low)) put(" RANGE %s,%s", f.range_low->c_str(), f.range_high.value_or("").c_str());
       if (has_text(f.valid)) put(" VALID %s", f.valid->c_str());

@@ -100,6 +100,23 @@ int holding_box(const std::vector<Layer>& layers, int row, int column, int lengt
   return 0;
 }
 
+// Whether the Layers between box `owner` and Layer `index` are all fields of
+// that box, as the program keeps a box's fields: directly above it.
+bool stands_above_owner(const InfoDesign& d, int index, int owner) {
+  for (int j = owner + 1; j < index; j++) {
+    const Layer& between = d.layers[size_t(j)];
+    if (between.field == kNoField || d.fields[size_t(between.field)].owner != owner) return false;
+  }
+  return true;
+}
+
+// The first box (or the background) below Layer `index`, past the fields between.
+int box_below(const InfoDesign& d, int index) {
+  int j = index - 1;
+  while (j > 0 && d.layers[size_t(j)].field != kNoField) j--;
+  return j;
+}
+
 InfoReadResult damaged(std::string why) {
   InfoReadResult r;
   r.status = InfoStatus::kDamaged;
@@ -230,20 +247,18 @@ InfoReadResult decode_info(const uint8_t* data, size_t size) {
       if (!r.ok()) return damaged(at + "the file ends in its field");
       if (l.top != l.bottom || f.length < 1 || l.right - l.left + 1 != f.length)
         return damaged(at + "the field's rectangle differs from its length");
-      if (!has_owner) f.owner = int16_t(holding_box(d.layers, l.top, l.left, f.length, i));
+      if (!has_owner) {
+        f.owner = int16_t(holding_box(d.layers, l.top, l.left, f.length, i));
+        // The design needs a box's fields directly above it: where the file's
+        // order does not allow the box that holds the field, the field belongs
+        // to the box it stands on, as a box made smaller keeps its fields.
+        if (!stands_above_owner(d, i, f.owner)) f.owner = int16_t(box_below(d, i));
+      }
       if (f.owner < 0 || f.owner >= i || d.layers[size_t(f.owner)].field != kNoField)
         return damaged(at + "the field's owner is not a box below it");
-      if (has_owner) {
-        // As the program keeps them: the box holds the field, and its fields
-        // stand directly above it.
-        if (holding_box(d.layers, l.top, l.left, f.length, f.owner + 1) != f.owner)
-          return damaged(at + "the field's owner does not hold it");
-        for (int j = f.owner + 1; j < i; j++) {
-          const Layer& between = d.layers[size_t(j)];
-          if (between.field == kNoField || d.fields[size_t(between.field)].owner != f.owner)
-            return damaged(at + "the field does not stand above its owner");
-        }
-      }
+      // A box made smaller keeps the fields that now reach past its border,
+      // so the owner need not hold the field any more.
+      if (!stands_above_owner(d, i, f.owner)) return damaged(at + "the field does not stand above its owner");
       f.row = l.top;
       f.column = l.left;
       f.colour = l.inside_colour;

@@ -9,17 +9,12 @@ using namespace design;
 namespace {
 const Layer& lay(int i) { return Display.lay.layers[i]; }
 
-struct Rect {
-  int top, left, bottom, right;
-};
-Rect rect(int i) { return {lay(i).top, lay(i).left, lay(i).bottom, lay(i).right}; }
-bool operator==(const Rect& a, const Rect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
+Rect rect(int i) { return lay(i).rect(); }
+}  // namespace
+
 std::ostream& operator<<(std::ostream& o, const Rect& r) {
   return o << "(" << r.top << "," << r.left << ")-(" << r.bottom << "," << r.right << ")";
 }
-}  // namespace
 
 using Drag = Design;
 
@@ -106,6 +101,19 @@ TEST_F(Drag, JumpKeysKeepAFieldStickingOutOfItsBoxOnTheScreen) {
   // Wide enough again to hold its field, as every owner does.
   move_cursor(9, 24);
   s.more("<F4><Right><Right><Right><Right><Right><Right><Enter>");
+  EXPECT_TRUE(consistent());
+  // The same below the box: PgDn keeps the field on the last row.
+  s.more("<F4><Up><Up><Up><Enter>");
+  ASSERT_EQ(lay(1).bottom, 6);
+  ASSERT_EQ(def(2).owner, 1);
+  move_cursor(5, 0);
+  s.more("<F3><PgDn><Enter>");
+  EXPECT_EQ(rect(2), (Rect{24, 20, 24, 27}));
+  EXPECT_EQ(rect(1), (Rect{22, 0, 23, 30}));
+  s.more("<F3><PgUp><Enter>");
+  EXPECT_EQ(rect(2), (Rect{2, 20, 2, 27}));
+  move_cursor(1, 30);
+  s.more("<F4><Down><Down><Enter>");
   EXPECT_TRUE(consistent());
 }
 

@@ -143,6 +143,16 @@ TEST(DbaseCode, FieldsWithTheirClausesAndTwoColourMemories) {
                              "READ\n");
 }
 
+TEST(DbaseCode, FieldMarkedNeitherSayNorGetIsAGetWithoutRangeOrValid) {
+  Builder b;
+  InfoField& odd = b.field("ODD", 1, 1, 2, 0x07, 'X');
+  odd.range_low = "1";
+  odd.valid = "ODD>0";
+  odd.picture = "99";
+  EXPECT_EQ(dbase_code(b.d), "SET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET ODD PICTURE [99]\r\n"
+                             "SET COLOR TO W/\r\nREAD\n");
+}
+
 TEST(DbaseCode, DeletedFieldDefWritesNoDefault) {
   Builder b;
   b.field("A", 1, 1, 2, 0x07, 'G').default_value = "1";

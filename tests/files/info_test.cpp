@@ -316,6 +316,53 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
   EXPECT_EQ(load(good, 1), 1);
 }
 
+// Size Box keeps the fields that now reach past the border (the program's own
+// design check allows it; the stricter test helper does not, hence no fixture).
+TEST(InfoFileOwners, AFieldItsBoxNoLongerHoldsIsSavedAndLoadedBack) {
+  Session s;
+  s.start();
+  s.keys("x");
+  ASSERT_EQ(load(small_file(), 0), 1);
+  // The box's right border moves from column 30 to 13, across its field.
+  move_cursor(3, 11);
+  std::string keys = "<F4>";
+  for (int i = 0; i < 17; i++) keys += "<Left>";
+  s.more(keys + "<Enter>");
+  ASSERT_EQ(Display.lay.layers[1].right, 13);
+  ASSERT_EQ(design::def(2).owner, 1);
+  const std::vector<uint8_t> file = info_file_bytes();
+  s.more("<Alt-Z>y");
+  s.keys("x");
+  ASSERT_EQ(load(file, 0), 1);
+  EXPECT_EQ(design::def(2).owner, 1);
+  EXPECT_EQ(info_file_bytes(), file);
+  EXPECT_EQ(design_faults(), "");
+}
+
+// An old file whose field lies in box 1 but stands above box 3: the box that
+// holds it cannot own it there, so it belongs to the box it stands on.
+TEST(InfoFileOwners, OldFileFieldAboveAnotherBoxBelongsToTheBoxItStandsOn) {
+  Session s;
+  s.start();
+  Bytes b;
+  const int bg = 2000, a = 9 * 56, f = 5, box = 3 * 16;
+  b.words({102, 5, bg + a + f + box + f}).cells(bg, 0x07).cells(a, 0x1F).cells(f, 0x70).cells(box, 0x2F).cells(f, 0x70);
+  b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+  b.record(2, 5, 10, 60, 0, 0x1F, 0x1F, bg).word(0);
+  b.record(5, 10, 5, 14, 4, 0x70, 0x70, bg + a).word(1);
+  field_block(b, 5, "F", 0);
+  b.b.resize(b.b.size() - 4);  // no owner word and no letters before 103 and 105
+  b.record(4, 40, 6, 55, 1, 0x2F, 0x2F, bg + a + f).word(0);
+  b.record(8, 10, 8, 14, 4, 0x70, 0x70, bg + a + f + box).word(1);
+  field_block(b, 5, "G", 0);
+  b.b.resize(b.b.size() - 4);
+  s.keys("x");
+  ASSERT_EQ(load(b, 0), 1);
+  EXPECT_EQ(design::def(2).owner, 1);
+  EXPECT_EQ(design::def(4).owner, 3);
+  EXPECT_EQ(design_faults(), "");
+}
+
 TEST_F(InfoFile, CellsThatDoNotFitLeaveTheDesignAsItWas) {
   build();
   // Four full Layers of 50 rows: 16000 Cells.

@@ -114,7 +114,7 @@ TEST_F(Prompt, TypedNamesGetTheDefaultExtension) {
     const char* keys;
     const char* file;
   } cases[] = {
-      {"foo<Enter>", "FOO.PRG"},     {"FOO.BAR<Enter>", "FOO.BAR"},  {"FOO.<Enter>", "FOO."},
+      {"foo<Enter>", "FOO.PRG"},     {"FOO.BAR<Enter>", "FOO.BAR"},  {"FOO.<Enter>", "FOO"},
       {"a:baz<Enter>", "BAZ.PRG"},   {"sub.d\\x<Enter>", "sub.d/X.PRG"}, {"sub.d/y<Home><Left>", "sub.d/Y.PRG"},
       {"long_linux_name<Enter>", "LONG_LINUX_NAME.PRG"},
   };

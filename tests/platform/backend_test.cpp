@@ -606,10 +606,13 @@ TEST_F(BackendTest, AltEOnTheSmallAdapterSaysWhyItBeeps) {
   b.stop();
 }
 
-// A program on a pseudo-terminal in a child process, ending with status 7 on 'q'.
+// A program on a pseudo-terminal in a child process, ending with status 7 on
+// 'q'. It has a process group of its own, whose parent (the test) is outside
+// it: the kernel stops a process of an orphaned group on no signal.
 pid_t start_program(int slave) {
   pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     static term::TerminalBackend b(slave, slave);
     pc::set_backend(&b);
     pc::machine().colour_mem[0] = 'A';
@@ -618,6 +621,7 @@ pid_t start_program(int slave) {
     for (;;)
       if (b.wait_key() == 0x1071) b.exit_program(7);
   }
+  if (pid > 0) setpgid(pid, pid);
   return pid;
 }
 
@@ -657,6 +661,56 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_EQ(write(master, "q", 1), 1);
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 7);
+  close(slave);
+  close(master);
+}
+
+TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
+  // In an orphaned process group (its parent gone) SIGTSTP stops nothing:
+  // the program, having put the terminal back, takes it again at once.
+  int master, slave;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t middle = fork();
+  if (middle == 0) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      close(report[0]);
+      close(report[1]);
+      usleep(100000);  // until the middle process is gone
+      static term::TerminalBackend b(slave, slave);
+      pc::set_backend(&b);
+      b.start();
+      for (;;)
+        if (b.wait_key() == 0x1071) b.exit_program(7);
+    }
+    (void)!write(report[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(report[1]);
+  pid_t pid = 0;
+  ASSERT_EQ(read(report[0], &pid, sizeof pid), ssize_t(sizeof pid));
+  close(report[0]);
+  waitpid(middle, nullptr, 0);
+  std::string out;
+  for (int i = 0; i < 50 && out.find("\x1b[?1049h") == std::string::npos; i++) out += drain(master);
+  ASSERT_NE(out.find("\x1b[?1049h"), std::string::npos);
+  kill(pid, SIGTSTP);
+  std::string back;
+  for (int i = 0; i < 50 && back.find("\x1b[?1049h") == std::string::npos; i++) back += drain(master);
+  EXPECT_LT(back.find("\x1b[?1049l"), back.find("\x1b[?1049h")) << "put back, then taken again";
+  termios during{};
+  tcgetattr(slave, &during);
+  EXPECT_FALSE(during.c_lflag & ICANON) << "raw again";
+  ASSERT_EQ(write(master, "q", 1), 1);
+  for (int i = 0; i < 200 && kill(pid, 0) == 0; i++) usleep(10000);
+  EXPECT_NE(kill(pid, 0), 0) << "ended on q";
+  if (kill(pid, 0) == 0) kill(pid, SIGKILL);
   close(slave);
   close(master);
 }

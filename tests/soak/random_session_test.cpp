@@ -7,6 +7,7 @@
 //   SOLKAVER_SOAK_KEYS     keys per adapter and session (default 6000)
 //   SOLKAVER_SOAK_SECONDS  keep playing sessions with new seeds this long
 //   SOLKAVER_SOAK_SEED     the first seed (default 1)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,9 @@ std::vector<uint16_t> random_keys(uint64_t seed, size_t n) {
       pick -= each.weight;
     }
     uint16_t k = g->keys[rng() % g->keys.size()];
+    // Esc then Y ends the program; mostly the session goes on, so that
+    // designs grow large enough to reach the heap limit.
+    if (!out.empty() && out.back() == key::Esc && (k & 0xFF) == 'Y' && rng() % 10 != 0) continue;
     out.push_back(k);
     // Moving the cursor or a rubber band a long way is what users do most.
     if (g == &groups[1] && rng() % 4 == 0)
@@ -106,6 +110,7 @@ std::string notation(const std::vector<uint16_t>& keys, size_t from, size_t to) 
 struct Outcome {
   bool ok = true;
   size_t commands = 0, restarts = 0;
+  int most_layers = 0, most_fields = 0;
   std::set<uint16_t> dispatched;
 };
 
@@ -143,6 +148,8 @@ Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
         check_heap_limit();
         out.commands++;
         out.dispatched.insert(k);
+        out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
+        out.most_fields = std::max(out.most_fields, int(Fields.field_count));
         ::testing::AssertionResult r = between_commands();
         if (!r) {
           used = s.hl.next_key;
@@ -180,19 +187,23 @@ void soak(pc::Adapter adapter) {
   uint64_t seed = env_number("SOLKAVER_SOAK_SEED", 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   size_t sessions = 0, commands = 0, restarts = 0;
+  int most_layers = 0, most_fields = 0;
   std::set<uint16_t> dispatched;
   do {
     Outcome o = play(adapter, seed, keys);
     sessions++;
     commands += o.commands;
     restarts += o.restarts;
+    most_layers = std::max(most_layers, o.most_layers);
+    most_fields = std::max(most_fields, o.most_fields);
     dispatched.insert(o.dispatched.begin(), o.dispatched.end());
     if (!o.ok) return;
     seed++;
   } while (std::chrono::steady_clock::now() < until);
   if (seconds)
-    std::printf("%s: %zu sessions of %zu keys (%zu exits and restarts), %zu commands checked, no violation\n",
-                adapter_name(adapter), sessions, keys, restarts, commands);
+    std::printf("%s: %zu sessions of %zu keys (%zu exits and restarts), %zu commands checked, "
+                "at most %d Layers and %d fields, no violation\n",
+                adapter_name(adapter), sessions, keys, restarts, commands, most_layers, most_fields);
   // Every command key, and so every dialog and picker behind them, came up.
   uint16_t list[kCommandKeys + 1] = {};
   main_loop_keys(list);

@@ -14,7 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/solkaver-tmux-XXXXXX")
 run=0
 sock="solkaver-test-$$-$run"
 T() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }
+cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work" 2>/dev/null || { sleep 0.2; rm -rf "$work"; }; }
 trap cleanup EXIT
 cp "$help" "$work/solkaver.hlp"
 # The pane runs this: the program, then what it left behind.
@@ -110,22 +110,45 @@ for sig in TERM HUP; do
   fi
 done
 
-# A stop from outside gives the terminal back; continuing takes it again.
-if start "SIGTSTP and SIGCONT"; then
-  T send-keys -t main hello
-  wait_for screen_has "hello" || fail "typing"
-  pid=$(program_pid)
-  kill -s TSTP "$pid"
-  if ! wait_for pane_flags "0 1 0"; then
-    fail "stopped without restoring the terminal"
+# A stop from outside gives the terminal back; fg in the user's shell takes
+# it again. The program runs under an interactive shell with job control (in
+# a process group with no parent outside the session, the kernel would not
+# stop it at all).
+scenario="SIGTSTP, then fg"
+if ! command -v bash >/dev/null; then
+  echo "ok: $scenario (skipped: no bash)"
+else
+  rm -f "$work/status" "$work/pid"
+  T kill-server >/dev/null 2>&1
+  run=$((run + 1))
+  sock="solkaver-test-$$-$run"
+  T new-session -d -x 80 -y 25 -s main "cd '$work' && env -i PATH='$PATH' TERM=\"\$TERM\" HOME='$work' PS1='job$ ' bash --norc --noprofile -i"
+  T set -sg escape-time 10
+  if ! wait_for screen_has 'job$'; then
+    fail "no shell prompt"
   else
-    kill -s CONT "$pid"
-    if ! wait_for pane_flags "1 1 1"; then fail "not taken back on SIGCONT"
-    elif ! wait_for row_is 0 "hello                                                                 O 00 00,05"; then fail "not repainted"
+    T send-keys -t main "SHELL=/bin/sh sh -c 'echo \$\$ >pid; exec \"\$0\"' '$prog'" Enter
+    if ! wait_for screen_has "O 00 00,00"; then fail "no start-up screen"
     else
-      T send-keys -t main Escape
-      wait_for screen_has "Exit: are you sure?" && T send-keys -t main y
-      if expect_restored 1; then ok; fi
+      T send-keys -t main hello
+      wait_for screen_has "hello" || fail "typing"
+      kill -s TSTP "$(cat "$work/pid")"
+      if ! wait_for pane_flags "0 1 0"; then fail "stopped without restoring the terminal"
+      elif ! wait_for screen_has "Stopped"; then fail "the shell did not see the stop"
+      else
+        T send-keys -t main fg Enter
+        if ! wait_for pane_flags "1 1 1"; then fail "not taken back on fg"
+        elif ! wait_for row_is 0 "hello                                                                 O 00 00,05"; then fail "not repainted"
+        else
+          T send-keys -t main Escape
+          wait_for screen_has "Exit: are you sure?" && T send-keys -t main y
+          if ! wait_for pane_flags "0 1 0"; then fail "terminal not restored at the end"
+          else
+            T send-keys -t main 'echo "status=$?"' Enter
+            if wait_for screen_has "status=1"; then ok; else fail "exit status not 1"; fi
+          fi
+        fi
+      fi
     fi
   fi
 fi

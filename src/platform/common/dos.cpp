@@ -98,6 +98,9 @@ std::string resolve(const std::string& dos_name) {
     bool last = slash == std::string::npos;
     std::string comp = name.substr(pos, last ? std::string::npos : slash - pos);
     pos = last ? name.size() : slash + 1;
+    // To DOS "FOO." is FOO without an extension: the trailing dot is not part of the name.
+    if (comp.find_first_not_of('.') != std::string::npos)
+      comp.erase(comp.find_last_not_of('.') + 1);
     if (comp.empty()) continue;
     std::string candidate = path + "/" + comp;
     if (comp != "." && comp != ".." && !exists(candidate)) {

@@ -158,6 +158,10 @@ void on_stop_signal(int sig) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);  // stops here until SIGCONT
   sigprocmask(SIG_BLOCK, &set, nullptr);
   sigaction(sig, &mine, nullptr);
+  // The main loop takes the terminal back: after SIGCONT, or at once when
+  // the kernel did not stop us (an orphaned process group ignores stops).
+  char c = 'c';
+  if (g_pipe[1] >= 0) (void)::write(g_pipe[1], &c, 1);
   errno = saved;
 }
 

@@ -1,0 +1,82 @@
+// The folders of src/ stand in layers: each library names in CMakeLists.txt
+// the folders below it, and a folder includes only its own headers and those
+// of the folders below it. The linker catches calls upwards; this catches
+// includes upwards (a type or an inline function used from above).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// Folder -> the folders it links directly, from the solkaver_module lines.
+std::map<std::string, std::set<std::string>> declared() {
+  std::map<std::string, std::set<std::string>> deps{{"platform", {}}};
+  const std::string text = read_file(fs::path(SOLKAVER_SOURCE_DIR) / "CMakeLists.txt");
+  const std::regex module(R"(solkaver_module\((\w+) DEPS ([^)]*)\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), module); it != std::sregex_iterator(); ++it) {
+    std::istringstream names((*it)[2].str());
+    std::string name;
+    auto& d = deps[(*it)[1].str()];
+    while (names >> name) d.insert(name.substr(name.rfind('_') + 1));
+  }
+  return deps;
+}
+}  // namespace
+
+TEST(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
+  const auto deps = declared();
+  ASSERT_GT(deps.size(), 5u);
+  // Everything below a folder, refusing a circle on the way.
+  std::function<std::set<std::string>(const std::string&, std::set<std::string>)> below =
+      [&](const std::string& m, std::set<std::string> path) {
+        std::set<std::string> out;
+        if (!path.insert(m).second) {
+          ADD_FAILURE() << "circle through " << m;
+          return out;
+        }
+        auto it = deps.find(m);
+        if (it == deps.end()) return out;
+        for (const std::string& d : it->second) {
+          out.insert(d);
+          for (const std::string& e : below(d, path)) out.insert(e);
+        }
+        return out;
+      };
+  const std::regex include(R"(^\s*#\s*include\s+"(\w+)/)");
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(SOLKAVER_SOURCE_DIR) / "src")) {
+    if (!e.is_regular_file()) continue;
+    const fs::path rel = fs::relative(e.path(), fs::path(SOLKAVER_SOURCE_DIR) / "src");
+    if (rel.begin() == rel.end() || std::next(rel.begin()) == rel.end()) continue;  // src/main.cpp
+    const std::string folder = rel.begin()->string();
+    ASSERT_TRUE(deps.count(folder)) << folder << " has no library in CMakeLists.txt";
+    std::set<std::string> allowed = below(folder, {});
+    allowed.insert(folder);
+    std::ifstream f(e.path());
+    std::string line;
+    int n = 0;
+    while (std::getline(f, line)) {
+      n++;
+      std::smatch m;
+      if (std::regex_search(line, m, include) && !allowed.count(m[1].str()))
+        ADD_FAILURE() << rel.string() << ":" << n << " includes " << m[1].str() << "/, above " << folder;
+    }
+    files++;
+  }
+  EXPECT_GT(files, 20);
+}
