@@ -36,12 +36,23 @@ struct Output {
   std::string temp;  // written here first, renamed once every output is written
 };
 
+void print_usage(std::ostream& to) {
+  to << "usage: " << kName
+     << " DESIGN.INF [--prg FILE] [--ans FILE] [--img FILE] [--kpx FILE] [--txt FILE] [--mem FILE]"
+        " [--rows 25|43|50]\n";
+}
+
 int usage(const std::string& why) {
-  if (!why.empty()) std::cerr << kName << ": " << why << "\n";
-  std::cerr << "usage: " << kName
-            << " DESIGN.INF [--prg FILE] [--ans FILE] [--img FILE] [--kpx FILE] [--txt FILE] [--mem FILE]"
-               " [--rows 25|43|50]\n";
+  std::cerr << kName << ": " << why << "\n";
+  print_usage(std::cerr);
   return 2;
+}
+
+// The mode a newly created file gets, as the user's umask says.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 // One line naming the file; exit status 1.
@@ -101,7 +112,7 @@ bool write_temp(Output& o, std::string& error) {
     }
     done += size_t(n);
   }
-  if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
+  if (::fchmod(fd, new_file_mode()) != 0 || ::fsync(fd) != 0) {
     error = std::strerror(errno);
     ::close(fd);
     return false;
@@ -149,7 +160,7 @@ int main(int argc, char** argv) {
       if (v != "25" && v != "43" && v != "50") return usage("--rows takes 25, 43 or 50");
       rows = std::atoi(v.c_str());
     } else if (a == "--help" || a == "-h") {
-      usage("");
+      print_usage(std::cout);
       return 0;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage("unknown option: " + a);

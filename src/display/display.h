@@ -41,6 +41,9 @@ struct VideoState {
 };
 
 Cell read_cell();
+// The Cell at `index` of the text page (row by row from its first Cell), also
+// past the rows the screen shows now; 0 beyond the page.
+Cell video_cell(int index);
 void write_cell(Cell c);
 uint8_t read_attr();
 void write_attr(uint8_t attr);

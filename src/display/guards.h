@@ -90,9 +90,13 @@ class Kept {
  public:
   explicit Kept(T& var) : var_(var), old_(var) {}
   Kept(T& var, T value) : var_(var), old_(var) { var_ = value; }
-  ~Kept() { var_ = old_; }
+  ~Kept() {
+    if (active_) var_ = old_;
+  }
   // Puts the old value back now rather than at the end of the scope.
   void restore() { var_ = old_; }
+  // Leaves the value as it is now at the end of the scope.
+  void keep() { active_ = false; }
   const T& old() const { return old_; }
   Kept(const Kept&) = delete;
   Kept& operator=(const Kept&) = delete;
@@ -100,4 +104,5 @@ class Kept {
  private:
   T& var_;
   T old_;
+  bool active_ = true;
 };

@@ -33,6 +33,12 @@ Cell read_cell() {
   return Cell(vmem()[off] | (vmem()[off + 1] << 8));
 }
 
+Cell video_cell(int index) {
+  if (index < 0 || 2 * index + 1 >= pc::kVideoBytes) return 0;
+  snow_wait();
+  return Cell(vmem()[2 * index] | (vmem()[2 * index + 1] << 8));
+}
+
 void write_cell(Cell c) {
   int off = cell_offset(V().cursor_row, V().cursor_col);
   if (off < 0) return;

@@ -1,6 +1,7 @@
 // The place of fields in the layer stack: the box that holds each field, and
 // the order of the records that keeps a box's fields just above it.
 #include <algorithm>
+#include <iterator>
 
 #include "display/display.h"
 #include "fields/fields.h"
@@ -13,8 +14,8 @@ int area(const Layer& l) { return l.rect().area(); }
 
 // Moves the record in slot `from` to slot `to`; the records between slide one
 // place towards `from`. Their buffers move with them in the heap when they lie
-// there one after another, so that the buffers keep the stacking order. Owners
-// and the current layer follow the renumbering.
+// there one after another, so that the buffers keep the stacking order. Owners,
+// the current layer and the parked layers follow the renumbering.
 void move_record(int from, int to) {
   if (from == to || from < 1 || to < 1 || from >= kMaxLayers || to >= kMaxLayers) return;
   const int lo = std::min(from, to), hi = std::max(from, to);
@@ -52,6 +53,10 @@ void move_record(int from, int to) {
     d.owner = int16_t(renumber(d.owner));
   }
   Display.lay.current_layer = int16_t(renumber(Display.lay.current_layer));
+  // So do the Layers parked by the menus and dialogs the move happens in.
+  LayerState& lay = Display.lay;
+  for (int i = 0; i < lay.context_depth && i < int(std::size(lay.context)); i++)
+    lay.context[i] = int16_t(renumber(lay.context[i]));
 }
 
 FieldDef* field_of(int index) {

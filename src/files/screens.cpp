@@ -36,17 +36,14 @@ Cell screen_cell(int row, int col) {
   return read_cell();
 }
 
-// The first rows × cols Cells of the screen, character then attribute.
-void append_screen(std::vector<uint8_t>& out, int nrows, int ncols) {
-  push_cursor();
-  for (int r = 0; r < nrows; r++) {
-    for (int c = 0; c < ncols; c++) {
-      Cell cell = screen_cell(r, c);
-      out.push_back(uint8_t(cell & 0xFF));
-      out.push_back(uint8_t(cell >> 8));
-    }
+// The first `count` Cells of video memory, character then attribute: past the
+// rows the screen shows when the background is taller (back from 43 or 50 rows).
+void append_video(std::vector<uint8_t>& out, int count) {
+  for (int i = 0; i < count; i++) {
+    const Cell cell = video_cell(i);
+    out.push_back(uint8_t(cell & 0xFF));
+    out.push_back(uint8_t(cell >> 8));
   }
-  pop_cursor();
 }
 
 // Bytes of Cells (character, attribute) into video memory from the top left,
@@ -101,8 +98,12 @@ void load_image_kind(bool kpx) {
     return;
   }
   const size_t skip = kpx ? std::min(data.size(), kKpxHeaderBytes) : 0;
+  size_t cell_bytes = data.size() - skip;
+  // The KPX trailing byte is no Cell: a smaller image than the screen must
+  // not put it on the first Cell past its own.
+  if (kpx) cell_bytes -= cell_bytes % 2;
   discard_design();
-  put_screen(data.data() + skip, data.size() - skip);
+  put_screen(data.data() + skip, cell_bytes);
   capture_background();
 }
 
@@ -136,7 +137,7 @@ void discard_design() {
 std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
   std::vector<uint8_t> out;
   if (kpx) out.assign(kKpxHeader, kKpxHeader + kKpxHeaderBytes);
-  append_screen(out, nrows, ncols);
+  append_video(out, nrows * ncols);
   if (kpx) out.push_back(kKpxTrailer);
   return out;
 }
@@ -204,7 +205,7 @@ std::vector<uint8_t> mem_bytes(const char* name) {
   std::vector<uint8_t> out(kMemHeaderBytes, 0);
   for (size_t i = 0; i < base.size(); i++) out[i] = uint8_t(std::toupper(uint8_t(base[i])));
   out[kMemNameBytes] = kMemScreenType;
-  append_screen(out, kMemRows, kMemCols);
+  append_video(out, kMemRows * kMemCols);
   return out;
 }
 

@@ -85,14 +85,14 @@ void draw_menu(const Menu& m, Choices& ch) {
 }  // namespace
 
 int run_menu(Menu& m, const uint16_t* exit_keys) {
-  const int16_t found = Display.lay.screen_only;
-  if (M().open_count == 0) M().outer_screen_only = found;
-  Display.lay.screen_only = 1;
+  // The flag comes back as it was on every way out but the two below that
+  // hand the design back to the outermost caller's setting.
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+  if (M().open_count == 0) M().outer_screen_only = screen_only.old();
   cursor_hidden();
   if (!save_rect(m.top, m.left, m.bottom, m.right, kStyleBlank)) {
     // Nothing was opened; the key pressed at the message tells the caller how to go on.
     siren();
-    Display.lay.screen_only = found;
     return 0;
   }
   M().open_count++;
@@ -106,7 +106,6 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
       if (key_in_list(exit_keys, Display.keys.key)) break;
     }
     close_window();
-    Display.lay.screen_only = found;
     return 0;
   }
 
@@ -124,7 +123,6 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
     read_key();
     if (key_in_list(exit_keys, Display.keys.key)) {
       close_window();
-      Display.lay.screen_only = found;
       return 0;
     }
     const int was = sel;
@@ -168,18 +166,17 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
       case kPushKey:
         set_key(it.code);
         close_window();
-        Display.lay.screen_only = found;
         return 1;
       case kSubMenu: {
         int r = it.action.menu ? run_menu(*it.action.menu, exit_keys) : 0;
         set_key(r == 1 ? key::Esc : key::Enter);
         if (M().open_count > 0) close_window();
-        Display.lay.screen_only = found;
         return 0;
       }
       case kToggle:
         if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
         close_all_windows();
+        screen_only.keep();
         Display.lay.screen_only = M().outer_screen_only;
         set_key(key::Esc);
         return 0;
@@ -189,6 +186,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
         push_cursor();
         cursor_normal();
         if (it.code == 1) close_all_windows();
+        screen_only.keep();
         Display.lay.screen_only = M().outer_screen_only;
         if (it.action.call) it.action.call();
         // A call that kept the windows open must not leave them on the heap.

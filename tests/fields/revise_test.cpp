@@ -199,6 +199,21 @@ TEST_F(Revise, ANewFieldInsideABoxBelongsToIt) {
   EXPECT_EQ(text_at(7, 8, 8), "CITY    ");
 }
 
+// The menu parks the box being edited; a new field on the background goes in
+// below it, and the box must stay the one being edited.
+TEST_F(Revise, ANewFieldFromTheMenuKeepsTheBoxBeingEdited) {
+  make_box(2, 0, 5, 10);              // A
+  const int b = make_box(5, 10, 10, 30);  // B
+  move_cursor(7, 25);  // a field of 8 from here reaches past B's right border
+  s.more("<Grey+><F10><Right>P<Home><Enter>" + form_keys({{kName, "fld"}}) + "<Ctrl-W>zz");
+  ASSERT_EQ(field_layer("FLD"), 1);
+  EXPECT_EQ(def(1).owner, 0);
+  EXPECT_EQ(Display.lay.current_layer, b + 1);
+  EXPECT_EQ(layer_char(b + 1, 7, 25), 'z');
+  EXPECT_EQ(layer_char(b + 1, 7, 26), 'z');
+  EXPECT_EQ(layer_char(b, 4, 9), ' ');
+}
+
 TEST_F(Revise, ZoomRevisesAFieldAndItsLayerFollows) {
   make_box(10, 10, 16, 50);
   ASSERT_GE(make_field("AMOUNT", 2, 5, 8), 0);

@@ -31,9 +31,10 @@ struct ExportRun {
   std::string output;
 };
 // Runs the exporter with `args`; its standard error and output are returned.
-ExportRun run_export(const std::string& args) {
+// `shell` goes before the command (e.g. "umask 077;"); `streams` sends its output.
+ExportRun run_export(const std::string& args, const std::string& shell = "", const char* streams = " 2>&1") {
   ExportRun r;
-  const std::string cmd = std::string(SOLKAVER_EXPORT) + " " + args + " 2>&1";
+  const std::string cmd = shell + std::string(SOLKAVER_EXPORT) + " " + args + streams;
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   if (!p) return r;
   char buf[256];
@@ -193,4 +194,18 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
   EXPECT_EQ(run_export("").status, 2);
   EXPECT_EQ(run_export(at("GOOD.INF").string() + " --rows 30").status, 2);
   EXPECT_EQ(run_export(at("GOOD.INF").string() + " --png x").status, 2);
+}
+
+TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {
+  ExportRun help = run_export("--help", "", " 2>/dev/null");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: solkaver-export DESIGN.INF [--prg FILE]", 0), 0u) << help.output;
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  for (const char* mask : {"022", "077"}) {
+    ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at("out.img").string(),
+                             std::string("umask ") + mask + "; ");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto perms = fs::status(at("out.img")).permissions();
+    EXPECT_EQ(perms, std::string(mask) == "022" ? fs::perms(0644) : fs::perms(0600)) << mask;
+  }
 }

@@ -206,6 +206,20 @@ TEST_F(ScreenFiles, ImagesOnA43RowScreen) {
   EXPECT_EQ(background(43), expected);
   EXPECT_EQ(screen(43), expected);
   EXPECT_EQ(Display.heap.top, 43 * 80);
+  // So does a 25-row KPX image: its trailing byte stays out of row 25.
+  put("SMALL.KPX", concat(concat(kKpxHeader, small), {0x00}));
+  load_from('K', "SMALL");
+  EXPECT_EQ(background(43), expected);
+
+  // Back on 25 rows the background keeps its 43: the image holds them all,
+  // the rows past the screen as video memory holds them (blank since the switch).
+  load_from('S', "TALL");
+  more("<Alt-E>");
+  ASSERT_EQ(Display.video.rows, 25);
+  save_as('S', "back");
+  Bytes back = screen(25);
+  for (int i = 25 * 80; i < 43 * 80; i++) back.insert(back.end(), {' ', 0x07});
+  EXPECT_EQ(get("BACK.IMG"), back);
 }
 
 // ------------------------------------------------------------------- text

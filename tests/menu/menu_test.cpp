@@ -114,7 +114,9 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
     EXPECT_EQ(frames_on_screen(s), 1);  // the neighbour has closed
     EXPECT_EQ(Ui.menu.open_count, 1);
     EXPECT_EQ(Display.heap.top, base + (w.bottom - w.top + 1) * (w.right - w.left + 1) + 4);
-    EXPECT_EQ(Display.lay.screen_only, 1);
+    // The run ended inside the menu: the menu stays on the screen, its
+    // screen-only setting was given back as the stack unwound.
+    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_TRUE(s.cursor_hidden());
     expect_bar(s, w.bar_row, w.left, w.right);
   }
