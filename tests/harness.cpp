@@ -111,8 +111,7 @@ uint8_t layer_attr(int index, int row, int col) {
 }
 
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
-  int n = Display.lay.layer_count;
-  Layer& l = Display.lay.layers[n];
+  Layer& l = spare_slot(Spare::Working);
   l = Layer{};
   l.top = int16_t(top);
   l.left = int16_t(left);
@@ -124,17 +123,13 @@ int make_test_box(int top, int left, int bottom, int right, int style, uint8_t c
   l.saved_col = int16_t(left + 1);
   l.field = kNoField;
   l.cells = Display.heap.top;
-  push_cursor();
-  int16_t was = Display.lay.screen_only;
-  uint8_t frame = Display.video.frame_colour;
-  Display.lay.screen_only = 1;
-  bios_scroll(0x06, 0, colour, top, left, bottom, right);
-  Display.video.frame_colour = colour;
-  draw_frame(top, left, bottom, right, style);
-  Display.video.frame_colour = frame;
-  Display.lay.screen_only = was;
+  SavedCursor cursor;
+  {
+    Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+    Kept<uint8_t> frame(Display.video.frame_colour, colour);
+    bios_scroll(0x06, 0, colour, top, left, bottom, right);
+    draw_frame(top, left, bottom, right, style);
+  }
   save_rect(top, left, bottom, right, kStyleBlockPlain);
-  Display.lay.layer_count++;
-  pop_cursor();
-  return n;
+  return append_layer(l);
 }

@@ -156,6 +156,10 @@ class TerminalBackend final : public pc::Backend {
   [[noreturn]] void exit_program(int status) override;
 
   const Renderer& renderer() const { return renderer_; }
+  // Machine time, in microseconds, screens have been held on the terminal so
+  // far: each hold ends that long after its screen was shown, however busy the
+  // host is.
+  uint64_t held_us() const { return held_us_; }
 
  private:
   void enter_terminal();
@@ -191,6 +195,7 @@ class TerminalBackend final : public pc::Backend {
   uint64_t busy_us_ = 0;   // gathered since the screen was last looked at
   uint64_t owed_us_ = 0;   // how long the screen shown now has been held
   timespec hold_from_{};   // when that hold began
+  uint64_t held_us_ = 0;   // all holds so far
 
   // Bell: one ring per run of tones.
   bool any_tone_ = false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
+#include "platform/off_cpu.h"
 #include "platform/vt_screen.h"
 
 namespace {
@@ -52,25 +54,31 @@ class Pty {
   std::string path() const { return ttyname(slave_); }
 
   void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Bytes typed that no one has read yet.
+  int unread() const {
+    int n = 0;
+    ioctl(slave_, FIONREAD, &n);
+    return n;
+  }
   void resize(int rows, int cols) {
     winsize ws{};
     ws.ws_row = uint16_t(rows);
     ws.ws_col = uint16_t(cols);
     ioctl(master_, TIOCSWINSZ, &ws);
   }
-  // Everything sent since the last call, once the output has gone quiet.
+  // Everything written to the terminal so far and not taken yet: a mark
+  // written after it comes out after it, however slowly the output flows.
   std::string take() {
-    size_t seen = SIZE_MAX;
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      std::lock_guard<std::mutex> lock(mu_);
-      if (out_.size() == seen) {
-        std::string s;
-        s.swap(out_);
-        return s;
-      }
-      seen = out_.size();
-    }
+    static const std::string kMark = "\x1b_taken\x1b\\";
+    EXPECT_EQ(write(slave_, kMark.data(), kMark.size()), ssize_t(kMark.size()));
+    std::unique_lock<std::mutex> lock(mu_);
+    size_t at = std::string::npos;
+    bool came = arrived_.wait_for(lock, std::chrono::seconds(30),
+                                  [&] { return (at = out_.find(kMark)) != std::string::npos; });
+    EXPECT_TRUE(came) << "the output did not come through";
+    std::string s = out_.substr(0, at);
+    out_.erase(0, came ? at + kMark.size() : std::string::npos);
+    return s;
   }
 
  private:
@@ -83,6 +91,7 @@ class Pty {
       if (n <= 0) continue;
       std::lock_guard<std::mutex> lock(mu_);
       out_.append(buf, size_t(n));
+      arrived_.notify_all();
     }
   }
 
@@ -90,10 +99,47 @@ class Pty {
   std::thread reader_;
   std::atomic<bool> stop_{false};
   std::mutex mu_;
+  std::condition_variable arrived_;
   std::string out_;
 };
 
 size_t count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
+
+std::string drain(int master, int quiet_ms = 100) {
+  std::string out;
+  char buf[4096];
+  pollfd pf{master, POLLIN, 0};
+  while (poll(&pf, 1, quiet_ms) > 0) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+// Output until `done` holds for it (30 s at most, however loaded the host),
+// then whatever follows at once.
+template <class Done>
+std::string read_until(int master, Done done) {
+  std::string out;
+  char buf[4096];
+  pollfd pf{master, POLLIN, 0};
+  auto until = Clock::now() + std::chrono::seconds(30);
+  while (!done(out) && Clock::now() < until) {
+    if (poll(&pf, 1, 100) <= 0) continue;
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+  }
+  EXPECT_TRUE(done(out)) << "not seen in 30 s: " << out;
+  return out + drain(master);
+}
+bool has(const std::string& out, const char* what) { return out.find(what) != std::string::npos; }
+// The program's whole first screen: its last cell is 'Z'.
+bool whole_screen(const std::string& out) {
+  size_t at = out.rfind("\x1b[?1049h");
+  return at != std::string::npos && out.find('Z', at) != std::string::npos;
+}
 
 struct BackendTest : ::testing::Test {
   void SetUp() override { pc::power_on(pc::Adapter::CGA); }
@@ -160,18 +206,10 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   // A lone Esc waits a moment for the rest of a sequence, then is Esc.
   pty.type("\x1b");
   auto t = Clock::now();
+  OffCpu waited;
   EXPECT_EQ(b.wait_key(), 0x011B);
   EXPECT_GE(ms_since(t), 25);
-  EXPECT_LT(ms_since(t), 500);
-
-  // A sequence split between reads is still one key.
-  pty.type("\x1b[");
-  std::thread late([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    pty.type("1;5D");
-  });
-  EXPECT_EQ(b.wait_key(), 0x7300);
-  late.join();
+  EXPECT_LT(waited.ms(), 500);
 
   // The start of a sequence read with a key before it, and the program busy
   // for longer than the Esc wait: what has arrived since counts.
@@ -179,8 +217,43 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   EXPECT_EQ(b.wait_key(), 0x1E61);
   pty.type("[B");
   std::this_thread::sleep_for(std::chrono::milliseconds(2 * term::kEscWaitMs));
+  while (pty.unread() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(b.wait_key(), 0x5000);
   b.stop();
+}
+
+// A sequence split between reads is still one key when the rest comes
+// within the Esc wait. Whether it did is up to the scheduler: a try where
+// the rest came late proves nothing and is made again.
+TEST_F(BackendTest, SequenceSplitBetweenReadsIsOneKey) {
+  constexpr int kTries = 10;
+  int proven = 0;
+  for (int attempt = 0; attempt < kTries && !proven; attempt++) {
+    Pty pty(25, 80);
+    term::TerminalBackend b(pty.slave(), pty.slave());
+    pc::set_backend(&b);
+    b.start();
+    pty.type("\x1b[");
+    while (pty.unread() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<bool> in_time{false};
+    std::thread rest([&] {
+      // Typed as soon as the start has been read.
+      auto unread_seen = Clock::now();
+      while (pty.unread() > 0) {
+        unread_seen = Clock::now();
+        std::this_thread::yield();
+      }
+      pty.type("1;5D");
+      in_time = ms_since(unread_seen) < term::kEscWaitMs / 2;
+    });
+    uint16_t key = b.wait_key();
+    rest.join();
+    b.stop();
+    if (!in_time) continue;
+    EXPECT_EQ(key, 0x7300);
+    proven++;
+  }
+  EXPECT_EQ(proven, 1) << "the rest never came within half the Esc wait in " << kTries << " tries";
 }
 
 TEST_F(BackendTest, ResizeRepaintsInFull) {
@@ -287,14 +360,15 @@ TEST_F(BackendTest, TonesNeverHoldTheProgramUp) {
   pty.take();
   // 20 back-to-back tones of 10 ms machine time (222 busy passes of 45 us each),
   // the screen changing between them.
-  auto t = Clock::now();
+  OffCpu t;
   for (int i = 0; i < 20; i++) {
     m.colour_mem[i * 2] = 'T';
     pc::speaker_on(100 + i * 10);
     for (int p = 0; p < 222; p++) pc::busy_pass();
   }
   pc::speaker_off();
-  EXPECT_LT(ms_since(t), 100);
+  EXPECT_LT(t.ms(), 50) << "200 ms of tones";
+  EXPECT_EQ(b.held_us(), 0u);
   EXPECT_EQ(count(pty.take(), '\a'), 1u);
 
   // A tone rings as it starts, not when it ends.
@@ -322,38 +396,51 @@ TEST_F(BackendTest, SilentWaitKeepsRealTimeWhereItShows) {
     for (int p = 0; p < 2222; p++) pc::busy_pass();
   };
 
+  // The holds add up to the machine time of the wait, but for its last part
+  // too short to look at the screen for (under 2 ms), whatever the load on
+  // the host.
+  auto held_for_the_wait = [&](uint64_t since) {
+    uint64_t held = b.held_us() - since;
+    EXPECT_GE(held, 95'000u);
+    EXPECT_LE(held, 100'000u);
+  };
+
   // 'A' is shown for the wait, then 'B' replaces it.
   pty.type("k");
   auto t = Clock::now();
+  uint64_t held = b.held_us();
   m.colour_mem[0] = 'A';
   wait_100ms();
   m.colour_mem[0] = 'B';
   b.wait_key();
   EXPECT_GE(ms_since(t), 95);
-  EXPECT_LT(ms_since(t), 600);
+  held_for_the_wait(held);
   std::string out = pty.take();
   ASSERT_NE(out.find('A'), std::string::npos) << "the held screen was shown";
   EXPECT_LT(out.find('A'), out.find('B'));
 
   // Nothing replaces what the wait shows: no time is lost.
   pty.type("k");
-  t = Clock::now();
+  OffCpu off;
+  held = b.held_us();
   m.colour_mem[0] = 'C';
   wait_100ms();
   b.wait_key();
-  EXPECT_LT(ms_since(t), 80);
+  EXPECT_LT(off.ms(), 50);
+  EXPECT_LT(b.held_us() - held, 5'000u) << "only the first look (2 ms) that replaced 'B'";
 
   // Time spent waiting for a key is not owed.
   pty.type("k");
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   t = Clock::now();
   b.wait_key();
+  held = b.held_us();
   wait_100ms();
   m.colour_mem[0] = 'D';
   pty.type("k");
   b.wait_key();
   EXPECT_GE(ms_since(t), 95);
-  EXPECT_LT(ms_since(t), 600);
+  held_for_the_wait(held);
   b.stop();
 }
 
@@ -371,9 +458,10 @@ TEST_F(BackendTest, CalibrationTakesNoRealTime) {
   term::TerminalBackend b(pty.slave(), pty.slave());
   pc::set_backend(&b);
   b.start();
-  auto t = Clock::now();
+  OffCpu t;
   calibrate_delay();
-  EXPECT_LT(ms_since(t), 50);
+  EXPECT_LT(t.ms(), 50) << "calibration is about 250 ms of machine time";
+  EXPECT_EQ(b.held_us(), 0u);
   EXPECT_EQ(Display.video.delay_calibration, headless_value);
   b.stop();
   EXPECT_EQ(pty.take().find('\x20'), std::string::npos) << "no frame was drawn";
@@ -463,14 +551,7 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << c.what;
-    std::string out;
-    char buf[4096];
-    pollfd pf{master, POLLIN, 0};
-    while (poll(&pf, 1, 50) > 0) {
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
+    std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
     close(slave);
     close(master);
 #ifdef HAVE_VTERM
@@ -544,18 +625,6 @@ pid_t start_program(int slave) {
   return pid;
 }
 
-std::string drain(int master, int quiet_ms = 100) {
-  std::string out;
-  char buf[4096];
-  pollfd pf{master, POLLIN, 0};
-  while (poll(&pf, 1, quiet_ms) > 0) {
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, size_t(n));
-  }
-  return out;
-}
-
 TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   int master, slave;
   winsize ws{};
@@ -565,12 +634,12 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   termios before{};
   tcgetattr(slave, &before);
   pid_t pid = start_program(slave);
-  drain(master, 300);
+  read_until(master, whole_screen);  // its handlers are in place before it shows anything
   kill(pid, SIGTSTP);
   int st = 0;
   ASSERT_EQ(waitpid(pid, &st, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(st));
-  std::string stopped = drain(master);
+  std::string stopped = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
   termios during{};
   tcgetattr(slave, &during);
   EXPECT_EQ(during.c_lflag, before.c_lflag) << "cooked while stopped";
@@ -578,9 +647,7 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_NE(stopped.find("\x1b[?25h"), std::string::npos);
 
   kill(pid, SIGCONT);
-  std::string back;
-  for (int i = 0; i < 50 && back.find("\x1b[?1049h") == std::string::npos; i++) back += drain(master);
-  back += drain(master);
+  std::string back = read_until(master, whole_screen);
   EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos);
   tcgetattr(slave, &during);
   EXPECT_FALSE(during.c_lflag & ICANON) << "raw again";
@@ -671,7 +738,7 @@ TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
       _exit(99);
     }
     pid_t child = 0;
-    for (int i = 0; i < 500 && child <= 0; i++) {
+    for (int i = 0; i < 3000 && child <= 0; i++) {  // 30 s
       FILE* f = fopen(pidfile, "r");
       if (f) {
         if (fscanf(f, "%d", &child) != 1) child = 0;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/core.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/off_cpu.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 #include "platform/vt_screen.h"
@@ -97,18 +99,22 @@ void put(pc::Machine& m, int r, int c, uint8_t ch, uint8_t attr) {
 
 // Every terminal cell against the screen seen through the view (cells past
 // the emulated screen blank), the notice row left out. Returns the mismatches.
-int expect_shows(const VtScreen& vt, const pc::Machine& m, int top, int left, int skip_row = -1) {
-  int mismatches = 0;
+int mismatches(const VtScreen& vt, const pc::Machine& m, int top, int left, int skip_row = -1, bool report = false) {
+  int count = 0;
   for (int r = 0; r < vt.rows(); r++) {
     if (r == skip_row) continue;
     for (int c = 0; c < vt.cols(); c++) {
       Look want = seen(shown_by(m, r + top, c + left));
       Look got = seen(look_at(vt, r, c));
-      if (got != want && ++mismatches <= 5) ADD_FAILURE() << "terminal " << r << "," << c << ": " << got << ", want " << want;
+      if (got != want && ++count <= 5 && report) ADD_FAILURE() << "terminal " << r << "," << c << ": " << got << ", want " << want;
     }
   }
-  EXPECT_EQ(mismatches, 0);
-  return mismatches;
+  return count;
+}
+int expect_shows(const VtScreen& vt, const pc::Machine& m, int top, int left, int skip_row = -1) {
+  int count = mismatches(vt, m, top, left, skip_row, true);
+  EXPECT_EQ(count, 0);
+  return count;
 }
 
 // The frame may hold only cursor moves (CUP, CUU/CUD/CUF/CUB, CHA, CR, LF,
@@ -605,7 +611,6 @@ TEST(TerminalStartUp, FirstScreenIsSentOnceAndAtOnce) {
   ws.ws_row = 25;
   ws.ws_col = 80;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-  auto started = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -620,33 +625,45 @@ TEST(TerminalStartUp, FirstScreenIsSentOnceAndAtOnce) {
     run_program();
     _exit(1);
   }
+  // The time the program gave up before its screen was complete: its own
+  // sleeps, not the host's load. It waits for keys from its last byte on,
+  // until this test, queued for a CPU itself, has read that byte.
+  OffCpu program(pid), reader;
+  pc::Machine shown = pc::machine();
+  std::copy(want.begin(), want.end(), shown.colour_mem);
+  shown.mode = 3;
+  shown.rows = 25;
+  VtScreen vt(25, 80);
   std::string out;
-  auto last = started;
+  long gave_up_ms = -1;
   char buf[4096];
   pollfd pf{master, POLLIN, 0};
-  while (poll(&pf, 1, 300) > 0) {
+  // Until the screen is complete (30 s at most), then until quiet.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    bool complete = gave_up_ms >= 0;
+    if (!complete && std::chrono::steady_clock::now() > until) break;
+    if (poll(&pf, 1, complete ? 300 : 100) <= 0) {
+      if (complete) break;
+      continue;
+    }
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, size_t(n));
-    last = std::chrono::steady_clock::now();
+    vt.feed(std::string(buf, size_t(n)));
+    if (!complete && mismatches(vt, shown, 0, 0) == 0) gave_up_ms = std::max(0L, program.ms() - reader.queued_ms());
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   close(slave);
   close(master);
 
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(last - started).count();
-  EXPECT_LT(ms, 150) << "quiet after " << ms << " ms";
+  ASSERT_GE(gave_up_ms, 0) << "no whole first screen in 30 s";
+  EXPECT_LT(gave_up_ms, 100) << "the calibration is about 250 ms of machine time";
   EXPECT_LT(out.size(), 300u) << "first screen in " << out.size() << " bytes";
   size_t clears = 0;
   for (size_t at = out.find("\x1b[2J"); at != std::string::npos; at = out.find("\x1b[2J", at + 1)) clears++;
   EXPECT_EQ(clears, 1u);
-  VtScreen vt(25, 80);
-  vt.feed(out);
-  pc::Machine shown = pc::machine();
-  std::copy(want.begin(), want.end(), shown.colour_mem);
-  shown.mode = 3;
-  shown.rows = 25;
   expect_shows(vt, shown, 0, 0);
 }
 

@@ -338,7 +338,9 @@ void TerminalBackend::show_after_hold(const std::string& frame) {
   // The screen on the terminal was shown for a time on the PC before this one
   // replaced it: keep it there as long.
   if (owed_us_ > 0) {
-    timespec until = add_ns(hold_from_, int64_t(std::min(owed_us_, kMaxHoldUs)) * 1000);
+    const uint64_t hold_us = std::min(owed_us_, kMaxHoldUs);
+    held_us_ += hold_us;
+    timespec until = add_ns(hold_from_, int64_t(hold_us) * 1000);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
   }
