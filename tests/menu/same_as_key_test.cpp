@@ -151,3 +151,44 @@ TEST(SameAsKey, WhileEditingABox) {
   };
   for (const Case& c : cases) expect_same(c, inside);
 }
+
+// The entries shown but doing nothing: their letters are no hot keys (no other
+// entry of their menus starts with them), and the bar never reaches them.
+TEST(ShownOnly, LettersOfInactiveEntriesChangeNothing) {
+  struct Shown {
+    const char* open;
+    char letter;
+    Menu* menu;
+  };
+  const Shown shown[] = {
+      {"<F10><Right>", 'a', &Ui.menu.box_field},           // "Add/Change Title"
+      {"<F10><Left>", 'd', &Ui.menu.potluck},              // "Default Colors"
+      {"<F10><Left>", 'C', &Ui.menu.potluck},              // "Code Style"
+      {"<F10><Left>", 'F', &Ui.menu.potluck},              // "File Defaults"
+      {"<F2>", 'c', &Ui.menu.file_write},                  // "Clipper MEM File"
+      {"<Alt-G>", 'C', &Ui.menu.file_load},                // "Clipper MEM File"
+      {"<F10><Right><Right>W", 'c', &Ui.menu.file_write},  // the same, as a sub-menu
+      {"<F10><Right><Right>L", 'c', &Ui.menu.file_load},
+  };
+  for (const Shown& s : shown) {
+    SCOPED_TRACE(std::string(s.open) + s.letter);
+    // Each run ends inside the open menu.
+    int current = 0;
+    Outcome before, after;
+    {
+      Session a;
+      ASSERT_TRUE(a.run(kSetup + s.open));
+      before = outcome(a);
+      current = s.menu->current;
+    }
+    Session a;
+    ASSERT_TRUE(a.run(kSetup + s.open + s.letter));
+    after = outcome(a);
+    EXPECT_EQ(after.text, before.text);
+    EXPECT_EQ(after.attrs, before.attrs);
+    EXPECT_EQ(after.state, before.state);
+    EXPECT_EQ(after.beeps, before.beeps);
+    EXPECT_EQ(s.menu->current, current);
+    EXPECT_GT(Ui.menu.open_count, 0);
+  }
+}
