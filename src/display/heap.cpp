@@ -35,8 +35,10 @@ void note_newest_popup() {
   if (top - 4 >= end) {
     int right = int16_t(H().cells[top - 1]), bottom = int16_t(H().cells[top - 2]);
     int left = int16_t(H().cells[top - 3]), rtop = int16_t(H().cells[top - 4]);
-    if (rtop >= 0 && rtop <= bottom && left >= 0 && left <= right &&
-        top - 4 - long(bottom - rtop + 1) * (right - left + 1) >= end) {
+    // A plain save below (a block, a box's Cells) has no header: Cells read
+    // as one would name a rectangle off the screen.
+    if (rtop >= 0 && rtop <= bottom && bottom < Display.video.rows && left >= 0 && left <= right &&
+        right < Display.video.cols && top - 4 - long(bottom - rtop + 1) * (right - left + 1) >= end) {
       pc::set_popup(rtop, left, bottom, right);
       return;
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -103,7 +104,9 @@ std::string notation(const std::vector<uint16_t>& keys, size_t from, size_t to) 
   const std::string faults = design_faults();
   if (!faults.empty()) return ::testing::AssertionFailure() << faults;
   const pc::Machine& m = pc::machine();
-  if (m.popup_top <= m.popup_bottom) return ::testing::AssertionFailure() << "a pop-up is still open";
+  if (m.popup_top <= m.popup_bottom)
+    return ::testing::AssertionFailure() << "a pop-up is still open: " << m.popup_top << "," << m.popup_left << "-"
+                                         << m.popup_bottom << "," << m.popup_right;
   return ::testing::AssertionSuccess();
 }
 
@@ -124,12 +127,13 @@ const char* adapter_name(pc::Adapter a) {
   return "?";
 }
 
-// Plays `n` random keys from `seed` on `adapter`, checking after every
-// command the way the main loop runs them. A program that exits (Esc, Y)
-// starts again with the keys that are left.
-Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
+// Plays `keys` on `adapter`, checking after every command the way the main
+// loop runs them. A program that exits (Esc, Y) starts again with the keys
+// that are left. On a violation the keys that lead to it are written to
+// FILE_STEM.keys.
+Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const std::string& label,
+                  const std::string& file_stem) {
   Outcome out;
-  const std::vector<uint16_t> keys = random_keys(seed, n);
   size_t start = 0;
   while (start < keys.size()) {
     Session s(adapter);
@@ -153,11 +157,13 @@ Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
         ::testing::AssertionResult r = between_commands();
         if (!r) {
           used = s.hl.next_key;
-          std::string file = std::string("random-session-") + adapter_name(adapter) + "-" + std::to_string(seed) + ".keys";
+          const std::string file = file_stem + ".keys";
           std::ofstream(file) << notation(keys, start, start + used) << "\n";
-          ADD_FAILURE() << adapter_name(adapter) << " seed " << seed << ": after key " << start + used
-                        << " (command 0x" << std::hex << k << std::dec << "): " << r.message()
-                        << "\nreproduce: solkaver-replay --adapter " << adapter_name(adapter) << " --keys-file " << file
+          ADD_FAILURE() << adapter_name(adapter) << " " << label << ": after key " << start + used << " (command 0x"
+                        << std::hex << k << std::dec << "): " << r.message()
+                        << "\nreproduce: SOLKAVER_SOAK_REPLAY=" << file << " SOLKAVER_SOAK_ADAPTER="
+                        << adapter_name(adapter) << " solkaver_tests --gtest_filter=RandomSessions.Replay"
+                        << "\n       or: solkaver-replay --adapter " << adapter_name(adapter) << " --keys-file " << file
                         << "\nkeys: " << notation(keys, start, start + used).substr(0, 2000);
           out.ok = false;
           return out;
@@ -174,6 +180,11 @@ Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
     out.restarts++;
   }
   return out;
+}
+
+Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
+  return play_keys(adapter, random_keys(seed, n), "seed " + std::to_string(seed),
+                   std::string("random-session-") + adapter_name(adapter) + "-" + std::to_string(seed));
 }
 
 size_t env_number(const char* name, size_t fallback) {
@@ -216,6 +227,47 @@ TEST(RandomSessions, Vga) { soak(pc::Adapter::VGA); }
 TEST(RandomSessions, Ega) { soak(pc::Adapter::EGA); }
 TEST(RandomSessions, Cga) { soak(pc::Adapter::CGA); }
 TEST(RandomSessions, Mono) { soak(pc::Adapter::Mono); }
+
+// Plays a key file (replay notation) with the same checks:
+//   SOLKAVER_SOAK_REPLAY=FILE [SOLKAVER_SOAK_ADAPTER=vga|ega|cga|mono]
+TEST(RandomSessions, Replay) {
+  const char* file = std::getenv("SOLKAVER_SOAK_REPLAY");
+  if (!file || !*file) GTEST_SKIP() << "SOLKAVER_SOAK_REPLAY names no key file";
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << file;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint16_t> keys;
+  std::string error;
+  ASSERT_TRUE(headless::parse_keys(text, keys, error)) << error;
+  const std::string a = std::getenv("SOLKAVER_SOAK_ADAPTER") ? std::getenv("SOLKAVER_SOAK_ADAPTER") : "vga";
+  const pc::Adapter adapter = a == "ega" ? pc::Adapter::EGA : a == "cga" ? pc::Adapter::CGA
+                              : a == "mono" ? pc::Adapter::Mono : pc::Adapter::VGA;
+  play_keys(adapter, keys, file, "replayed");
+}
+
+// Sessions that once broke a rule, cut down to the keys that matter.
+TEST(RandomSessions, FoundBefore) {
+  struct Found {
+    pc::Adapter adapter;
+    const char* keys;
+  } found[] = {
+      // F1 at the file prompt's message, with snow suppression: the help's
+      // save overwrote the prompt rows' copy above the heap top.
+      {pc::Adapter::VGA, "<0x1F00><0x1800><0x1C0D>6<0x1C0D><0x3B00><0x3000><0x0F09>"},
+      // F1 while sizing a box: closing the help took Cells of the heap for
+      // a pop-up off the screen, which stayed open.
+      {pc::Adapter::CGA,
+       "<0x3C00><0x1C0D>D<0x4F00>3<0x2100><0x1800><0x5000><0x1C0D><0x1F00><0x1F00><0x1F00><0x2100><0x2100><0x1910>"
+       "<0x011B><0x2100><0x3E00><0x4900><0x3B00><0x2100><0x1C0D>"},
+  };
+  for (const Found& f : found) {
+    std::vector<uint16_t> keys;
+    std::string error;
+    ASSERT_TRUE(headless::parse_keys(f.keys, keys, error)) << error;
+    for (pc::Adapter a : {f.adapter, pc::Adapter::VGA, pc::Adapter::EGA, pc::Adapter::CGA, pc::Adapter::Mono})
+      EXPECT_TRUE(play_keys(a, keys, f.keys, "found-before").ok);
+  }
+}
 
 TEST(RandomSessions, NotationReplaysTheSameKeys) {
   const std::vector<uint16_t> keys = random_keys(7, 500);
