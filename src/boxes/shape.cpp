@@ -70,7 +70,7 @@ void draw(const Band& b, int r, int c) {
 // A strip the band has just taken: blanked in one go, then whatever is not a
 // blank is drawn over it.
 void cover(const Band& b, int top, int left, int bottom, int right) {
-  bios_scroll(0x06, 0, b.ic, top, left, bottom, right);
+  bios_scroll(kScrollUp, 0, b.ic, top, left, bottom, right);
   for (int r = top; r <= bottom; r++)
     for (int c = left; c <= right; c++)
       if (picture(b, r, c) != blank(b)) draw(b, r, c);

@@ -70,7 +70,12 @@ void set_window(int top, int left, int bottom, int right, uint8_t attr);
 void cursor_normal();
 void cursor_hidden();
 
+// The BIOS scroll functions: up, or down, by `lines` (0 clears the window).
+constexpr int kScrollUp = 0x06, kScrollDown = 0x07;
 void bios_scroll(int function, int lines, uint8_t attr, int top, int left, int bottom, int right);
+inline void bios_scroll(int function, int lines, uint8_t attr, const Rect& r) {
+  bios_scroll(function, lines, attr, r.top, r.left, r.bottom, r.right);
+}
 void clear_screen(uint8_t attr);
 int bios_video_mode();
 void bios_set_video_mode(int mode);

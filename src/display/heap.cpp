@@ -167,7 +167,7 @@ void show_message(const char* text) {
   // Without room for row 0 on the heap the message is shown anyway and row 0
   // is recomposed from the Layers afterwards.
   bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, kStyleBlank);
-  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   beep();
   print_string(text);
