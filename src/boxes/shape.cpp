@@ -263,7 +263,9 @@ int shape_box(int index) {
   b.top = b.bottom = b.start_row;
   b.left = b.right = b.start_col;
 
-  Display.lay.screen_only = 1;
+  // Drawn over the design while the band moves; each way out sets it back
+  // at its own moment, and the guard covers the others.
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   cursor_hidden();
   ParkedLayer parked;
   if (!fresh) {

@@ -200,10 +200,21 @@ constexpr int kHeapCells = 18000;
 constexpr int kHeapLimit = 14560;
 constexpr int kStyleBlockPlain = 'd';  // save_rect style for a Layer buffer
 
+// A framed save on the heap as save_rect made it: where it ends (its header
+// is the four words below) and the rectangle it covers.
+struct SavedFrame {
+  int32_t end = 0;
+  Rect rect;
+};
+constexpr int kMaxFrames = 32;
+
 struct HeapState {
   Cell cells[kHeapCells] = {};
   int32_t top = 0;
   int32_t mark_before = 0, mark_after = 0;
+  // The framed saves still open, oldest first (the oldest go when more nest).
+  SavedFrame frames[kMaxFrames];
+  int16_t frame_count = 0;
 };
 
 // The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank
