@@ -1,14 +1,15 @@
 #include "harness.h"
 
 #include <cstdlib>
-#include <random>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::random_device rd;
-  path = fs::temp_directory_path() / ("solkaver-test-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(path);
+  // Made by mkdtemp, so that no other test, here or in a parallel run, can have it.
+  std::string name = (fs::temp_directory_path() / "solkaver-test-XXXXXX").string();
+  if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp: " + name);
+  path = name;
 }
 
 TempDir::~TempDir() {

@@ -70,7 +70,7 @@ void draw(const Band& b, int r, int c) {
 // A strip the band has just taken: blanked in one go, then whatever is not a
 // blank is drawn over it.
 void cover(const Band& b, int top, int left, int bottom, int right) {
-  bios_scroll(0x06, 0, b.ic, top, left, bottom, right);
+  bios_scroll(kScrollUp, 0, b.ic, top, left, bottom, right);
   for (int r = top; r <= bottom; r++)
     for (int c = left; c <= right; c++)
       if (picture(b, r, c) != blank(b)) draw(b, r, c);
@@ -263,7 +263,9 @@ int shape_box(int index) {
   b.top = b.bottom = b.start_row;
   b.left = b.right = b.start_col;
 
-  Display.lay.screen_only = 1;
+  // Drawn over the design while the band moves; each way out sets it back
+  // at its own moment, and the guard covers the others.
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   cursor_hidden();
   ParkedLayer parked;
   if (!fresh) {

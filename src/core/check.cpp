@@ -32,6 +32,11 @@ std::string design_faults() {
   if (lay.screen_only || lay.block_mark || lay.skip_fields || lay.chars_only || Boxes.block_flag ||
       Boxes.copy_mode || Boxes.drag_all || Boxes.inside_only || Boxes.frame_only)
     why << "a command's flag is still set; ";
+  for (int k = 0; k < Display.heap.frame_count && k < kMaxFrames; k++)
+    if (Display.heap.frames[k].end <= Display.heap.top) {
+      why << "a pop-up is still open; ";
+      break;
+    }
   if (lay.context_depth != 0) why << "layer context depth " << lay.context_depth << "; ";
   if (Display.video.cursor_depth != 0) why << "cursor stack depth " << Display.video.cursor_depth << "; ";
   if (Ui.line.value_count != 0) why << "value stack depth " << Ui.line.value_count << "; ";

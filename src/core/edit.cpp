@@ -181,11 +181,11 @@ void edit_key(uint16_t k) {
     case key::CtrlLeft: word_left(); break;
     case key::Backspace: backspace(); break;
     case key::Del: delete_at_cursor(); break;
-    case key::F10:
-      push_cursor();
+    case key::F10: {
+      SavedCursor cursor;
       Display.keys.pushed_key = int16_t(run_menu_bar());
-      pop_cursor();
       break;
+    }
     default: break;  // Ins (toggled by read_key), Grey + and Grey -
   }
 }

@@ -128,7 +128,7 @@ void check_heap_limit() {
   // The key being handled (perhaps one a menu handed back) outlives the wait.
   const uint16_t k = Display.keys.key;
   const int saved = save_rect(0, 0, 1, Display.video.cols - 1, kStyleBlank);
-  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
   move_cursor(1, 0);

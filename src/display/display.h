@@ -70,7 +70,12 @@ void set_window(int top, int left, int bottom, int right, uint8_t attr);
 void cursor_normal();
 void cursor_hidden();
 
+// The BIOS scroll functions: up, or down, by `lines` (0 clears the window).
+constexpr int kScrollUp = 0x06, kScrollDown = 0x07;
 void bios_scroll(int function, int lines, uint8_t attr, int top, int left, int bottom, int right);
+inline void bios_scroll(int function, int lines, uint8_t attr, const Rect& r) {
+  bios_scroll(function, lines, attr, r.top, r.left, r.bottom, r.right);
+}
 void clear_screen(uint8_t attr);
 int bios_video_mode();
 void bios_set_video_mode(int mode);
@@ -195,10 +200,21 @@ constexpr int kHeapCells = 18000;
 constexpr int kHeapLimit = 14560;
 constexpr int kStyleBlockPlain = 'd';  // save_rect style for a Layer buffer
 
+// A framed save on the heap as save_rect made it: where it ends (its header
+// is the four words below) and the rectangle it covers.
+struct SavedFrame {
+  int32_t end = 0;
+  Rect rect;
+};
+constexpr int kMaxFrames = 32;
+
 struct HeapState {
   Cell cells[kHeapCells] = {};
   int32_t top = 0;
   int32_t mark_before = 0, mark_after = 0;
+  // The framed saves still open, oldest first (the oldest go when more nest).
+  SavedFrame frames[kMaxFrames];
+  int16_t frame_count = 0;
 };
 
 // The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank

@@ -28,20 +28,27 @@ HeapState& H() { return Display.heap; }
 
 void push_word(int v) { H().cells[H().top++] = Cell(int16_t(v)); }
 
-// Tells the platform which pop-up is open now: the framed save on top of the
-// heap, if there is one.
+// Forgets the frames the heap top has come down past.
+void forget_frames_above(int32_t top) {
+  while (H().frame_count > 0 && H().frames[H().frame_count - 1].end > top) H().frame_count--;
+}
+
+void record_frame(int32_t end, const Rect& r) {
+  if (H().frame_count == kMaxFrames) {
+    for (int i = 1; i < kMaxFrames; i++) H().frames[i - 1] = H().frames[i];
+    H().frame_count--;
+  }
+  H().frames[H().frame_count++] = SavedFrame{end, r};
+}
+
+// Tells the platform which pop-up is open now: the newest framed save that
+// the heap top has not come down past.
 void note_newest_popup() {
-  int top = H().top, end = layer_buffers_end();
-  if (top - 4 >= end) {
-    int right = int16_t(H().cells[top - 1]), bottom = int16_t(H().cells[top - 2]);
-    int left = int16_t(H().cells[top - 3]), rtop = int16_t(H().cells[top - 4]);
-    // A plain save below (a block, a box's Cells) has no header: Cells read
-    // as one would name a rectangle off the screen.
-    if (rtop >= 0 && rtop <= bottom && bottom < Display.video.rows && left >= 0 && left <= right &&
-        right < Display.video.cols && top - 4 - long(bottom - rtop + 1) * (right - left + 1) >= end) {
-      pc::set_popup(rtop, left, bottom, right);
-      return;
-    }
+  forget_frames_above(H().top);
+  if (H().frame_count > 0) {
+    const Rect& r = H().frames[H().frame_count - 1].rect;
+    pc::set_popup(r.top, r.left, r.bottom, r.right);
+    return;
   }
   pc::set_popup(0, 0, -1, -1);
 }
@@ -82,6 +89,8 @@ int save_rect(int top, int left, int bottom, int right, int style) {
   }
   H().mark_after = H().top;
   if (framed) {
+    forget_frames_above(H().mark_before);
+    record_frame(H().top, Rect(top, left, bottom, right));
     {
       Kept<int16_t> screen_only(Display.lay.screen_only, 1);
       draw_frame(top, left, bottom, right, style);
@@ -167,7 +176,7 @@ void show_message(const char* text) {
   // Without room for row 0 on the heap the message is shown anyway and row 0
   // is recomposed from the Layers afterwards.
   bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, kStyleBlank);
-  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
   move_cursor(0, 0);
   beep();
   print_string(text);

@@ -324,7 +324,7 @@ void fit_background_rows() {
     beep();
     return;
   }
-  bios_scroll(0x06, 0, bg.inside_colour, old_bottom + 1, 0, rows - 1, V().cols - 1);
+  bios_scroll(kScrollUp, 0, bg.inside_colour, old_bottom + 1, 0, rows - 1, V().cols - 1);
   for (int i = 1; i < L().layer_count && i < kMaxLayers; i++) layer(i).cells += extra;
   bg.bottom = int16_t(rows - 1);
   leave_layer();

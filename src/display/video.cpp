@@ -181,7 +181,7 @@ void bios_scroll(int function, int lines, uint8_t attr, int top, int left, int b
   pc::bios_scroll(function, lines, attr, top, left, bottom, right);
 }
 
-void clear_screen(uint8_t attr) { bios_scroll(0x06, 0, attr, 0, 0, V().rows - 1, V().cols - 1); }
+void clear_screen(uint8_t attr) { bios_scroll(kScrollUp, 0, attr, 0, 0, V().rows - 1, V().cols - 1); }
 
 int bios_video_mode() { return pc::bios_get_mode(); }
 void bios_set_video_mode(int mode) { pc::bios_set_mode(mode); }

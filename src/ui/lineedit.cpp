@@ -110,7 +110,7 @@ int ask_yes_no(const char* question) {
   // Without room on the heap the question is still asked (the exit must stay
   // possible); the two rows are then recomposed from the Layers.
   const int saved = save_rect(0, 0, 1, cols - 1, kStyleBlank);
-  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, cols - 1);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, 0, 0, 0, cols - 1);
   write_string_at(0, 0, question, Display.modes.dialog_colour);
   char answer[2] = "N";
   cursor_normal();

@@ -54,7 +54,7 @@ struct Choices {
 // Frame and entries of the window, in the dialog colour.
 void draw_menu(const Menu& m, Choices& ch) {
   const uint8_t dialog = Display.modes.dialog_colour;
-  bios_scroll(0x06, 0, dialog, m.top, m.left, m.bottom, m.right);
+  bios_scroll(kScrollUp, 0, dialog, m.top, m.left, m.bottom, m.right);
   uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = dialog;
   draw_frame(m.top, m.left, m.bottom, m.right, kStyleCombo1);

@@ -84,7 +84,7 @@ std::optional<uint8_t> pick_colour() {
     return std::nullopt;
   }
   const uint8_t dialog = Display.modes.dialog_colour;
-  bios_scroll(0x06, 0, dialog, top, left, bottom, right);
+  bios_scroll(kScrollUp, 0, dialog, top, left, bottom, right);
   V().text_colour = V().frame_colour = dialog;
   draw_frame(top, left, bottom, right, kStyleCombo1);
   write_string_at(top, left + 6, kColourTop, dialog);
@@ -155,7 +155,7 @@ int pick_option(OptionPicker& p) {
     Display.keys.key = key::Esc;
     return 0;
   }
-  bios_scroll(0x06, 0, p.normal_colour, p.top, p.left, p.bottom, p.right);
+  bios_scroll(kScrollUp, 0, p.normal_colour, p.top, p.left, p.bottom, p.right);
   V().frame_colour = p.normal_colour;
   draw_frame(p.top, p.left, p.bottom, p.right, p.frame_style);
   if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);

@@ -41,7 +41,7 @@ struct View {
   }
 
   void clear_area() const {
-    bios_scroll(0x06, 0, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+    bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
   }
 
   void write_page() const {
@@ -69,7 +69,7 @@ struct View {
         if (l.selected == 0) return false;
         if (l.selected == l.first) {
           l.first--;
-          bios_scroll(0x07, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          bios_scroll(kScrollDown, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
           write_entry(l.first, first_row());
         }
         l.selected--;
@@ -80,7 +80,7 @@ struct View {
         if (l.selected == l.count - 1) return false;
         if (l.selected == last_visible()) {
           l.first++;
-          bios_scroll(0x06, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          bios_scroll(kScrollUp, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
           write_entry(last_visible(), last_row());
         }
         l.selected++;
@@ -189,7 +189,7 @@ int pick_from_list(PickList& l) {
     Display.keys.key_scan = uint8_t(key::Esc >> 8);
     return l.selected;
   }
-  bios_scroll(0x06, 0, Display.modes.dialog_colour, l.top, l.left, l.bottom, l.right);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.top, l.left, l.bottom, l.right);
   uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = Display.modes.dialog_colour;
   draw_frame(l.top, l.left, l.bottom, l.right, kStyleCombo1);

@@ -158,3 +158,27 @@ TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
   EXPECT_EQ(Display.video.win_top, 6);  // the box's window is back
   EXPECT_EQ(Display.video.win_right, 39);
 }
+
+// The platform is told of the newest framed save that is still open, even
+// when a plain save above it ends in Cells that read like a frame header.
+TEST_F(Heap, TheOpenPopUpIsKnownWithoutReadingTheHeapWords) {
+  ASSERT_EQ(save_rect(0, 0, 1, 79, kStyleBlank), 1);
+  const int16_t words[] = {5, 5, 6, 6};
+  for (int c = 0; c < 4; c++) {
+    set_cursor_vars(10, c);
+    write_cell(Cell(words[c]));
+  }
+  ASSERT_EQ(save_rect(10, 0, 10, 3, kStyleBlockPlain), 1);
+  ASSERT_EQ(save_rect(15, 10, 20, 40, kStyleSingle), 1);
+  EXPECT_EQ(pc::machine().popup_top, 15);
+  EXPECT_EQ(pc::machine().popup_right, 40);
+  pop_restore();
+  EXPECT_EQ(pc::machine().popup_top, 0);
+  EXPECT_EQ(pc::machine().popup_left, 0);
+  EXPECT_EQ(pc::machine().popup_bottom, 1);
+  EXPECT_EQ(pc::machine().popup_right, 79);
+  Display.heap.top -= 4;  // the plain save is taken back by hand
+  pop_restore();
+  EXPECT_EQ(pc::machine().popup_bottom, -1);
+  EXPECT_EQ(Display.heap.frame_count, 0);
+}

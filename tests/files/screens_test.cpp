@@ -389,10 +389,9 @@ TEST_F(ScreenFiles, MemFileHoldsTheNamedScreenVariable) {
   EXPECT_EQ(Display.lay.layer_count, 1);
 
   // On a 43-row screen: the top 25 rows are saved; a load leaves the rest blank.
-  fs::copy_file(path("MENU.MEM"), fs::temp_directory_path() / "solkaver-menu.mem", fs::copy_options::overwrite_existing);
+  const Bytes saved = get("MENU.MEM");
   restart(pc::Adapter::EGA, 43);
-  fs::copy_file(fs::temp_directory_path() / "solkaver-menu.mem", path("MENU.MEM"));
-  fs::remove(fs::temp_directory_path() / "solkaver-menu.mem");
+  put("MENU.MEM", saved);
   load_from('F', "MENU");
   Bytes expected = shown;
   for (int i = 25 * 80; i < 43 * 80; i++) expected.insert(expected.end(), {' ', 0x0F});

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -677,12 +678,14 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   ASSERT_EQ(pipe(report), 0);
   pid_t middle = fork();
   if (middle == 0) {
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
       setpgid(0, 0);
       close(report[0]);
       close(report[1]);
-      usleep(100000);  // until the middle process is gone
+      // Until the middle process is gone.
+      for (int i = 0; i < 30000 && getppid() == parent; i++) usleep(1000);
       static term::TerminalBackend b(slave, slave);
       pc::set_backend(&b);
       b.start();
@@ -697,20 +700,27 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   ASSERT_EQ(read(report[0], &pid, sizeof pid), ssize_t(sizeof pid));
   close(report[0]);
   waitpid(middle, nullptr, 0);
-  std::string out;
-  for (int i = 0; i < 50 && out.find("\x1b[?1049h") == std::string::npos; i++) out += drain(master);
-  ASSERT_NE(out.find("\x1b[?1049h"), std::string::npos);
+  std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049h"); });
+  ASSERT_TRUE(has(out, "\x1b[?1049h"));
   kill(pid, SIGTSTP);
-  std::string back;
-  for (int i = 0; i < 50 && back.find("\x1b[?1049h") == std::string::npos; i++) back += drain(master);
+  std::string back = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049h"); });
   EXPECT_LT(back.find("\x1b[?1049l"), back.find("\x1b[?1049h")) << "put back, then taken again";
   termios during{};
   tcgetattr(slave, &during);
   EXPECT_FALSE(during.c_lflag & ICANON) << "raw again";
   ASSERT_EQ(write(master, "q", 1), 1);
-  for (int i = 0; i < 200 && kill(pid, 0) == 0; i++) usleep(10000);
-  EXPECT_NE(kill(pid, 0), 0) << "ended on q";
-  if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+  // Not ours to reap: ended once it is gone or a zombie (30 s at most; its
+  // leak check at exit takes a while on a loaded host).
+  auto ended = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t paren = line.rfind(')');
+    return paren == std::string::npos || line.substr(paren + 2, 1) == "Z";
+  };
+  for (int i = 0; i < 3000 && !ended(); i++) usleep(10000);
+  EXPECT_TRUE(ended()) << "ended on q";
+  if (!ended()) kill(pid, SIGKILL);
   close(slave);
   close(master);
 }

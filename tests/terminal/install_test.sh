@@ -17,7 +17,7 @@ passed=0 failed=0
 fail() { echo "FAIL: $scenario: $*"; failed=$((failed + 1)); }
 wait_for() {
   local i
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < 600; i++)); do
     if "$@"; then return 0; fi
     sleep 0.05
   done

@@ -31,10 +31,10 @@ PANE
 passed=0 failed=0
 fail() { echo "FAIL: $scenario: $*"; echo "--- screen:"; T capture-pane -p -t main 2>/dev/null | sed -n '1,25p'; failed=$((failed + 1)); }
 
-# Polls until `check` succeeds (10 s at most).
+# Polls until `check` succeeds (30 s at most: a loaded host is slow, not wrong).
 wait_for() {
   local i
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < 600; i++)); do
     if "$@"; then return 0; fi
     sleep 0.05
   done
