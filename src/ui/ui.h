@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/guards.h"
+#include "display/keys.h"
 
 // ------------------------------------------------------------------ menus ----
 enum MenuKind : int16_t { kInactive = 0, kPushKey = 1, kSubMenu = 3, kTitle = 4, kCall = 5, kToggle = 6 };
@@ -64,7 +65,7 @@ int compare_names(const void* a, const void* b);
 struct LineEditState {
   int16_t values[50] = {};
   int16_t value_count = 0;
-  uint16_t default_exit_keys[3] = {0x1C0D, 0x011B, 0};
+  uint16_t default_exit_keys[3] = {key::Enter, key::Esc, 0};
 };
 
 uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed);
