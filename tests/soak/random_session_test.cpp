@@ -20,6 +20,7 @@
 
 #include "display/keys.h"
 #include "harness.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ std::vector<uint16_t> random_keys(uint64_t seed, size_t n) {
   std::mt19937_64 rng(seed);
   std::vector<uint16_t> out;
   out.reserve(n);
+  constexpr size_t kExitWindow = 30;
+  size_t since_esc = kExitWindow;
   while (out.size() < n) {
     int pick = int(rng() % uint64_t(total));
     const Group* g = &groups[0];
@@ -69,9 +72,11 @@ std::vector<uint16_t> random_keys(uint64_t seed, size_t n) {
       pick -= each.weight;
     }
     uint16_t k = g->keys[rng() % g->keys.size()];
-    // Esc then Y ends the program; mostly the session goes on, so that
-    // designs grow large enough to reach the heap limit.
-    if (!out.empty() && out.back() == key::Esc && (k & 0xFF) == 'Y' && rng() % 10 != 0) continue;
+    // Esc then (after keys the question ignores) Y ends the program; mostly
+    // the session goes on, so that designs grow large enough to reach the
+    // heap limit.
+    if ((k & 0xFF) == 'Y' && since_esc < kExitWindow && rng() % 10 != 0) continue;
+    since_esc = k == key::Esc ? 0 : since_esc + 1;
     out.push_back(k);
     // Moving the cursor or a rubber band a long way is what users do most.
     if (g == &groups[1] && rng() % 4 == 0)
@@ -135,6 +140,9 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
                   const std::string& file_stem) {
   Outcome out;
   size_t start = 0;
+  // The terminal's view of the screen after every command too: a terminal
+  // smaller than the screen follows the cursor and the open pop-up.
+  term::Renderer small(20, 60), exact(25, 80);
   while (start < keys.size()) {
     Session s(adapter);
     s.hl.keys.assign(keys.begin() + long(start), keys.end());
@@ -154,6 +162,8 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
         out.dispatched.insert(k);
         out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
         out.most_fields = std::max(out.most_fields, int(Fields.field_count));
+        small.frame(pc::machine());
+        exact.frame(pc::machine());
         ::testing::AssertionResult r = between_commands();
         if (!r) {
           used = s.hl.next_key;
