@@ -116,6 +116,9 @@ TEST(SameAsKey, BoxFieldMenu) {
 TEST(SameAsKey, FilesMenu) {
   const Case cases[] = {
       {"<Alt-O>", "<F10><Right><Right>O", "<Esc>"},
+      // From the menu bar FILES MENU opens again after the command.
+      {"<F2>T<Ctrl-Y>NOTE<Enter>", "<F10><Right><Right>WT<Ctrl-Y>NOTE<Enter><Esc>", "x"},
+      {"<Alt-G>T<Esc>", "<F10><Right><Right>LT<Esc><Esc>", "x"},
   };
   for (const Case& c : cases) expect_same(c, kSetup);
 }
@@ -129,6 +132,7 @@ TEST(SameAsKey, PotluckMenu) {
       {"<F6>", "<F10><Left>B", "<Right><Down><Ctrl-B>"},
       {"<Alt-E>", "<F10><Left>E", "", false},
       {"<Alt-S>", "<F10><Left>S", ""},
+      {"<Alt-X>", "<F10><Left>L", "x"},
       {"<Esc>", "<F10><Left><End><Enter>", "n"},
       {"<Esc>", "<F10><Left><End><Enter>", "y"},
   };
