@@ -56,7 +56,17 @@ struct Case {
   const char* menu;   // the menu entry instead, and what follows it
   const char* then;   // keys after the command in both runs
   bool cursor = true; // a Call entry gives the cursor back where F10 found it
+  // The menu bar resumes the box it parked, where the key's command leaves
+  // the background current.
+  bool resumes = false;
 };
+
+// The state with the current layer left out.
+std::string without_current(const std::string& state) {
+  const size_t at = state.find(" current ");
+  const size_t end = state.find(" heap ");
+  return state.substr(0, at) + state.substr(end);
+}
 
 void expect_same(const Case& c, const std::string& setup) {
   SCOPED_TRACE(std::string(c.typed) + " / " + c.menu);
@@ -72,7 +82,13 @@ void expect_same(const Case& c, const std::string& setup) {
     EXPECT_EQ(a.text.substr(row1), b.text.substr(row1));
   }
   EXPECT_EQ(a.attrs, b.attrs);
-  EXPECT_EQ(a.state, b.state);
+  if (c.resumes) {
+    EXPECT_EQ(without_current(a.state), without_current(b.state));
+    EXPECT_NE(a.state.find(" current 0 "), std::string::npos);
+    EXPECT_NE(b.state.find(" current 1 "), std::string::npos);
+  } else {
+    EXPECT_EQ(a.state, b.state);
+  }
   EXPECT_EQ(a.beeps, b.beeps);
   EXPECT_EQ(a.exit_status, b.exit_status);
   if (c.cursor) {
@@ -152,6 +168,13 @@ TEST(SameAsKey, WhileEditingABox) {
       {"<Alt-J>", "<F10>M", "x"},
       {"<Ctrl-A>", "<F10>A", "<Right><Right>"},
       {"<Alt-P>", "<F10>P", "<Down><Enter>ab"},
+      {"<Alt-E>", "<F10><Left>E", "", false, true},
+      {"<Alt-B>", "<F10><Right>N", "S<Right><Right><Down><Down><Enter>", false, true},
+      {"<F4>", "<F10><Right>S", "<Right><Down><Enter>", false, true},
+      {"<Ctrl-L>", "<F10><Right>L", "x"},
+      {"<Ctrl-P>", "<F10><Right>P", "<Esc>x"},
+      {"<Alt-X>", "<F10><Left>L", "x"},
+      {"<F2>T<Ctrl-Y>NOTE<Enter>", "<F10><Right><Right>WT<Ctrl-Y>NOTE<Enter><Esc>", "x"},
   };
   for (const Case& c : cases) expect_same(c, inside);
 }
