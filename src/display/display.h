@@ -97,9 +97,13 @@ void siren();
 constexpr int kMaxLayers = 80;
 constexpr int kNoField = -1;
 
+// The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank
+// Layer has no border: its whole rectangle is inside.
+constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
+
 struct Layer {
   int16_t top = 0, left = 0, bottom = 0, right = 0;
-  uint8_t style = 4;
+  uint8_t style = kStyleBlank;
   uint8_t inside_colour = 0, frame_colour = 0;
   int16_t saved_row = 0, saved_col = 0;
   int32_t cells = 0;       // offset of the Layer's buffer in the save heap
@@ -217,9 +221,6 @@ struct HeapState {
   int16_t frame_count = 0;
 };
 
-// The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank
-// Layer has no border: its whole rectangle is inside.
-constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
 extern const uint8_t kBorderStyles[5][10];
 
 // Where the Layer buffers end in the save heap: framed saves lie above this.
