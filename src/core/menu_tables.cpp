@@ -1,12 +1,8 @@
 // The static menu tables and their headers.
 #include "block/block.h"
 #include "boxes/boxes.h"
-#include "display/keys.h"
-#include "boxes/boxes.h"
 #include "core/core.h"
-#include "draw/draw.h"
-#include "fields/fields.h"
-#include "help/help.h"
+#include "display/keys.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "files/files.h"

@@ -213,6 +213,7 @@ int detect_rows() {
 
 void toggle_ega_lines() {
   if (!V().ega || V().segment == pc::kMonoSeg) {
+    pc::backend().lines_refused();
     beep();
     return;
   }

@@ -28,6 +28,8 @@ class Headless : public pc::Backend {
   uint16_t wait_key() override;
   void elapse(uint64_t) override {}
   void tone(int freq, uint64_t us) override { tones.emplace_back(freq, us); }
+  void lines_refused() override { lines_refusals++; }
+  int lines_refusals = 0;  // times the switch to 43/50 lines was refused
   int run_interactive(const std::string& program, const std::vector<std::string>& args) override;
   [[noreturn]] void exit_program(int status) override { throw ProgramExit{status}; }
 

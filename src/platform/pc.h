@@ -49,6 +49,9 @@ class Backend {
   virtual void elapse(uint64_t us) = 0;
   // The speaker sounded `freq` Hz for `us` microseconds.
   virtual void tone(int freq, uint64_t us) = 0;
+  // The program refuses to switch to 43/50 lines (it beeps next); a backend
+  // that knows why the adapter lacks them may say so.
+  virtual void lines_refused() {}
   // Hands the terminal to an interactive program and waits for it.
   // Returns its exit status, or -1 when it could not be started.
   virtual int run_interactive(const std::string& program, const std::vector<std::string>& args) = 0;

@@ -151,6 +151,7 @@ class TerminalBackend final : public pc::Backend {
   uint16_t wait_key() override;
   void elapse(uint64_t us) override;
   void tone(int freq, uint64_t us) override;
+  void lines_refused() override;
   // Runs `program` (looked up in PATH) with `args` as its arguments.
   int run_interactive(const std::string& program, const std::vector<std::string>& args) override;
   [[noreturn]] void exit_program(int status) override;
@@ -186,7 +187,6 @@ class TerminalBackend final : public pc::Backend {
   // Why the last command beeped, when the terminal is the reason.
   std::string hint_;
   timespec hint_until_{};
-  uint16_t last_key_ = 0;
 
   // Silent busy time is paid back in real time only when it is seen: the
   // terminal shows a screen that is then replaced. Before the first frame

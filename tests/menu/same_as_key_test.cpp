@@ -192,3 +192,21 @@ TEST(ShownOnly, LettersOfInactiveEntriesChangeNothing) {
     EXPECT_GT(Ui.menu.open_count, 0);
   }
 }
+
+// Without 43/50 lines both ways beep once, and both tell the backend why.
+TEST(SameAsKey, RefusedLinesAreReportedFromTheKeyAndTheMenu) {
+  for (const char* keys : {"<Alt-E>", "<F10><Left>E"}) {
+    SCOPED_TRACE(keys);
+    {
+      Session s(pc::Adapter::CGA);
+      ASSERT_TRUE(s.run(keys));
+      EXPECT_EQ(Display.video.rows, 25);
+      EXPECT_EQ(s.beeps(), 1);
+      EXPECT_EQ(s.hl.lines_refusals, 1);
+    }
+    Session s(pc::Adapter::VGA);
+    ASSERT_TRUE(s.run(keys));
+    EXPECT_EQ(Display.video.rows, 50);
+    EXPECT_EQ(s.hl.lines_refusals, 0);
+  }
+}

@@ -565,7 +565,7 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
   }
 }
 
-TEST_F(BackendTest, AltEOnTheSmallAdapterSaysWhyItBeeps) {
+TEST_F(BackendTest, RefusedLinesOnTheSmallAdapterSayWhyItBeeps) {
   struct Case {
     pc::Adapter adapter;
     const char* hint;  // nullptr: no hint
@@ -582,6 +582,7 @@ TEST_F(BackendTest, AltEOnTheSmallAdapterSaysWhyItBeeps) {
     b.start();
     pty.type("\x1b" "e");
     EXPECT_EQ(b.wait_key(), 0x1200);
+    b.lines_refused();
     b.tone(1760, 100000);
     pty.type("x");
     b.wait_key();
@@ -592,7 +593,7 @@ TEST_F(BackendTest, AltEOnTheSmallAdapterSaysWhyItBeeps) {
     }
     b.stop();
   }
-  // Another key's beep says nothing.
+  // Another beep says nothing.
   pc::power_on(pc::Adapter::CGA);
   Pty pty(25, 80);
   term::TerminalBackend b(pty.slave(), pty.slave());

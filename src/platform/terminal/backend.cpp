@@ -51,9 +51,9 @@ constexpr uint64_t kLookChunkUs = 2000;
 constexpr uint64_t kMaxHoldUs = 5'000'000;
 // How long the notice about a small terminal stays.
 constexpr int64_t kNoticeNs = 3'000'000'000;
-// Alt-E asks for 43/50 lines, which the adapter chosen for a small or
-// colourless terminal does not have: it beeps, and the notice says why.
-constexpr uint16_t kAltEKey = 0x1200;
+// Alt-E (or its menu entry) asks for 43/50 lines, which the adapter chosen
+// for a small or colourless terminal does not have: it beeps, and the notice
+// says why.
 constexpr char kNoLinesSmall[] = "43/50 lines need a terminal of 43 rows or more when SOLKAVER starts";
 constexpr char kNoLinesMono[] = "43/50 lines need a colour terminal of 43 rows or more when SOLKAVER starts";
 
@@ -400,7 +400,6 @@ uint16_t TerminalBackend::key_arrived(uint16_t key) {
   // terminal is held from here on.
   busy_us_ = owed_us_ = 0;
   hold_from_ = now_mono();
-  last_key_ = key;
   return key;
 }
 
@@ -430,16 +429,18 @@ void TerminalBackend::note_tone_start(uint64_t start_us) {
 }
 
 void TerminalBackend::tone(int, uint64_t us) {
-  pc::Adapter adapter = pc::machine().adapter;
-  if (last_key_ == kAltEKey && (adapter == pc::Adapter::CGA || adapter == pc::Adapter::Mono)) {
-    hint_ = adapter == pc::Adapter::Mono ? kNoLinesMono : kNoLinesSmall;
-    hint_until_ = add_ns(now_mono(), kNoticeNs);
-  }
   uint64_t now = pc::machine().clock_us;
   note_tone_start(now >= us ? now - us : 0);
   any_tone_ = true;
   last_tone_end_ = now;
   tone_pending_start_ = false;
+}
+
+void TerminalBackend::lines_refused() {
+  pc::Adapter adapter = pc::machine().adapter;
+  if (adapter != pc::Adapter::CGA && adapter != pc::Adapter::Mono) return;
+  hint_ = adapter == pc::Adapter::Mono ? kNoLinesMono : kNoLinesSmall;
+  hint_until_ = add_ns(now_mono(), kNoticeNs);
 }
 
 int TerminalBackend::run_interactive(const std::string& program, const std::vector<std::string>& args) {
