@@ -1,6 +1,7 @@
 // Leak Text From Below: the characters beneath a box's inside move up into
 // the box, and the fields beneath it become its fields.
 #include "boxes/boxes.h"
+#include "display/guards.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
 
@@ -35,7 +36,7 @@ void leak_text() {
     beep();
     return;
   }
-  push_cursor();
+  SavedCursor cursor;
   const Layer& box = layer(n);
   const int w = box.style == kStyleBlank ? 0 : 1;
   for (int r = box.top + w; r <= box.bottom - w; r++) {
@@ -53,5 +54,4 @@ void leak_text() {
   // The Layers above the box are left out.
   gather_box_fields(n, n + 1);
   rehome_marked(n + 1);
-  pop_cursor();
 }

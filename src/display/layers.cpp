@@ -178,18 +178,17 @@ void colour_rect(int top, int left, int bottom, int right, uint8_t attr, LayerLi
 }
 
 void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim) {
-  push_cursor();
+  SavedCursor cursor;
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
       set_cursor_vars(r, c);
       if (Cell* cell = layer_cell(top_layer_at(r, c, lim), r, c)) write_cell(*cell);
     }
   }
-  pop_cursor();
 }
 
 void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim) {
-  push_cursor();
+  SavedCursor cursor;
   if (bottom > V().rows - 1) bottom = V().rows - 1;
   const Layer& status = Display.modes.status_area;
   for (int r = top; r <= bottom; r++) {
@@ -211,7 +210,6 @@ void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim) {
       *cell = Cell((*cell & 0xFF00) | (screen & 0x00FF));
     }
   }
-  pop_cursor();
 }
 
 void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.rect(), lim); }

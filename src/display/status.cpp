@@ -2,9 +2,10 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "display/guards.h"
 
 void draw_status() {
-  push_cursor();
+  SavedCursor cursor;
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;  // the position shown
   uint8_t saved = Display.video.text_colour;
   cursor_hidden();
@@ -22,7 +23,7 @@ void draw_status() {
   text[11] = 0;
   Display.video.text_colour = Display.modes.highlight_colour;
   print_string(text);
-  pop_cursor();
+  cursor.restore();
   Display.video.text_colour = saved;
   cursor_normal();
 }

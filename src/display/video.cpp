@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "platform/pc.h"
 
 DisplayState Display;
@@ -99,7 +100,7 @@ void write_string_at(int row, int col, const char* s, uint8_t attr) {
 }
 
 void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int operation) {
-  push_cursor();
+  SavedCursor cursor;
   for (int r = top; r <= bottom; r++) {
     for (int c = left; c <= right; c++) {
       set_cursor_vars(r, c);
@@ -109,7 +110,6 @@ void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int o
       write_attr(a);
     }
   }
-  pop_cursor();
 }
 
 int move_cursor(int row, int col) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/guards.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
 
@@ -173,7 +174,7 @@ int place_field(const FieldDef& def) {
   if (!adopt) copy_field_texts(f, def);
   f.owner = 0;
 
-  push_cursor();
+  SavedCursor cursor;
   Layer& l = spare_slot(Spare::Working);
   l = Layer{};
   l.top = l.bottom = f.row;
@@ -194,7 +195,6 @@ int place_field(const FieldDef& def) {
     else free_field_texts(f);
     F().field_count--;
     repaint_rect(f.row, f.column, f.row, std::min(cols - 1, std::max(name_end, f.column + f.length) - 1));
-    pop_cursor();
     return -1;
   }
   int i = restack_field(n, Display.lay.layer_count);
@@ -206,6 +206,5 @@ int place_field(const FieldDef& def) {
     repaint_rect(f.row, f.column, f.row, cols - 1);
     if (end / cols > f.row) repaint_rect(f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1);
   }
-  pop_cursor();
   return i;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "display/keys.h"
 #include "fields/fields.h"
 
@@ -244,11 +245,10 @@ void write_char_at(int row, int col, uint8_t ch, uint8_t attr) {
 }  // namespace
 
 uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
-  push_cursor();
-  push_layer_context();
+  SavedCursor cursor;
+  ParkedLayer parked;
   cursor_hidden();
-  const int16_t screen_only = Display.lay.screen_only;
-  Display.lay.screen_only = 1;
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   const uint8_t dc = Display.modes.dialog_colour;
   const int right = Display.video.cols - 1;
   uint16_t k = key::Esc;
@@ -269,8 +269,5 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   Display.keys.key = k;
   Display.keys.key_char = uint8_t(k & 0xFF);
   Display.keys.key_scan = uint8_t(k >> 8);
-  Display.lay.screen_only = screen_only;
-  pop_layer_context();
-  pop_cursor();
   return k;
 }

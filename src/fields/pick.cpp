@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "display/keys.h"
 #include "fields/fields.h"
 
@@ -93,9 +94,10 @@ void pick_fields(DbfReader read_dbf) {
   if (!room_for_a_field()) return;
   for (;;) {
     fill_list();
-    push_cursor();
-    const int chosen = pick_from_list(P().list);
-    pop_cursor();
+    const int chosen = [] {
+      SavedCursor cursor;
+      return pick_from_list(P().list);
+    }();
     if (Display.keys.key == key::Esc) return;
     if (chosen == 0) {
       make_field();

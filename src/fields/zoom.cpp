@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "display/keys.h"
 #include "fields/fields.h"
 
@@ -68,7 +69,7 @@ void zoom_field(int index) {
     beep();
     return;
   }
-  push_cursor();
+  SavedCursor cursor;
   // The dialog's room on the heap is free again and holds any growth; were
   // it missing, the field would keep its old place and length.
   if (!resize_buffer(index, f->length)) {
@@ -77,7 +78,6 @@ void zoom_field(int index) {
     f->column = before.column;
     f->colour = before.colour;
     show_message(kHeapFull);
-    pop_cursor();
     return;
   }
   Layer& l = layer(index);
@@ -93,5 +93,4 @@ void zoom_field(int index) {
   repaint_layer_rect(layer(i));
   repaint_name_overflow(before);
   repaint_name_overflow(*f);
-  pop_cursor();
 }

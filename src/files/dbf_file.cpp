@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "fields/fields.h"
 #include "files/files.h"
 #include "platform/dos.h"
@@ -28,9 +29,10 @@ bool read_header(int handle, std::vector<uint8_t>& out) {
 
 int read_dbf_fields() {
   FilePromptState& p = Files.prompt;
-  push_cursor();
-  const int opened = ask_file_name(p.dbf_name, "DBF file name: ", "DBF", 0, p.dbf_load);
-  pop_cursor();
+  const int opened = [&] {
+    SavedCursor cursor;
+    return ask_file_name(p.dbf_name, "DBF file name: ", "DBF", 0, p.dbf_load);
+  }();
   // The picker's list reopens where the user left it, unless it was left with Esc.
   if (!p.cancelled) p.dbf_load = p.list;
   if (!opened) return p.cancelled ? 0 : -1;

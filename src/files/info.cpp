@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/guards.h"
 #include "display/keys.h"
 #include "fields/fields.h"
 #include "files/files.h"
@@ -82,20 +83,20 @@ void install_design(const InfoDesign& d, int overlay) {
   if (!overlay) {
     // The Layer being edited is gone with the design.
     lay.current_layer = 0;
-    lay.layer_count = 0;
+    clear_layers();
     clear_fields();
     heap.top = 0;
     // A box parked by the menu that called the load was one of the old design's.
     forget_parked_layers();
   }
   const int base = heap.top;
-  const int first = lay.layer_count;
+  // In place of the design, the file's first Layer is the new background.
+  const int first = overlay ? lay.layer_count : 0;
   const int first_field = Fields.field_count;
   std::copy(d.cells.begin(), d.cells.end(), heap.cells + base);
   heap.top = base + int(d.cells.size());
   for (const Layer& from : d.layers) {
-    Layer& l = lay.layers[lay.layer_count];
-    l = from;
+    Layer l = from;
     l.cells = base + from.cells;
     if (from.field != kNoField) {
       const InfoField& f = d.fields[size_t(from.field)];
@@ -117,22 +118,13 @@ void install_design(const InfoDesign& d, int overlay) {
       l.field = int16_t(k);
       Fields.field_count++;
     }
-    lay.layer_count++;
+    if (!overlay && &from == &d.layers.front()) lay.layers[0] = l;
+    else append_layer(l);
   }
   for (size_t i = 0; i < d.fields.size(); i++)
     store_field_texts(Fields.defs[first_field + int(i)], d.fields[i]);
 }
 
-// The end of every load: cursor back, the background current, flat mode as it was.
-void finish_load(int restore_flat_only) {
-  pop_cursor();
-  if (!restore_flat_only) {
-    leave_layer();
-    fit_background_rows();
-    repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
-  }
-  Display.modes.flat = pop_value();
-}
 
 }  // namespace
 
@@ -153,52 +145,49 @@ InfoDesign capture_design() {
   return d;
 }
 
+// Every way out of a load gives back the cursor, then flat mode as it was.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
-  push_value(Display.modes.flat);
-  Display.modes.flat = 0;
-  push_cursor();
+  StackedValue flat(Display.modes.flat, 0);
+  SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
   if (version && !info_version_known(*version)) {
     show_message(kVersionQuestion);
     if (Display.keys.key != key::Space) {
-      pop_cursor();
+      cursor.restore();
       leave_layer();
-      Display.modes.flat = pop_value();
       return 0;
     }
   }
   const InfoReadResult read = decode_info(data, size);
   if (read.status != InfoStatus::kOk) {
     show_message(kDamaged);
-    finish_load(1);
     return 0;
   }
   const InfoDesign& d = read.design;
   const int base = overlay ? Display.heap.top : 0;
   if (base + int(d.cells.size()) > kHeapLimit) {
     show_message(kNoStackSpace);
-    finish_load(1);
     return 0;
   }
   if (overlay && (Display.lay.layer_count + int(d.layers.size()) > kMaxLayers ||
                   Fields.field_count + file_field_count(d) > kMaxFields)) {
     show_message(kTooManyLayers);
-    finish_load(1);
     return 0;
   }
   install_design(d, overlay);
-  finish_load(0);
+  // The new design is shown with the background current.
+  cursor.restore();
+  leave_layer();
+  fit_background_rows();
+  repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
   return 1;
 }
 
 std::vector<uint8_t> info_file_bytes() {
-  push_value(Display.modes.flat);
-  Display.modes.flat = 0;
+  StackedValue flat(Display.modes.flat, 0);
   // The file holds exactly what is shown.
   absorb_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
-  std::vector<uint8_t> bytes = encode_info(capture_design());
-  Display.modes.flat = pop_value();
-  return bytes;
+  return encode_info(capture_design());
 }
 
 std::string dbase_code_of_design() {
@@ -208,13 +197,14 @@ std::string dbase_code_of_design() {
   // recomposed the top rows, so the status line is not part of it).
   const int rows = std::min<int>(Display.video.rows, kDesignRows);
   std::vector<Cell> screen(size_t(rows * kDesignCols));
-  push_cursor();
-  for (int r = 0; r < rows; r++)
-    for (int c = 0; c < kDesignCols; c++) {
-      set_cursor_vars(r, c);
-      screen[size_t(r * kDesignCols + c)] = read_cell();
-    }
-  pop_cursor();
+  {
+    SavedCursor cursor;
+    for (int r = 0; r < rows; r++)
+      for (int c = 0; c < kDesignCols; c++) {
+        set_cursor_vars(r, c);
+        screen[size_t(r * kDesignCols + c)] = read_cell();
+      }
+  }
   return dbase_code(d, screen.data(), rows);
 }
 

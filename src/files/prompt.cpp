@@ -9,6 +9,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "display/keys.h"
 #include "files/files.h"
 #include "platform/dos.h"
@@ -185,7 +186,7 @@ void forget_save() {
 
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
 void report(const char* text) {
-  push_cursor();
+  SavedCursor cursor;
   const int cols = Display.video.cols;
   const bool saved = save_rect(1, 0, 1, cols - 1, 4);
   bios_scroll(0x06, 0, Display.modes.dialog_colour, 1, 0, 1, cols - 1);
@@ -194,7 +195,6 @@ void report(const char* text) {
   read_key();
   if (saved) pop_restore();
   else repaint_rect(1, 0, 1, cols - 1);
-  pop_cursor();
 }
 }  // namespace
 
@@ -238,7 +238,7 @@ uint16_t pick_from_directory(char* name, const char* ext) {
 
 int ask_file_name(char* name, const char* prompt, const char* ext, int writing, ListPos& pos) {
   F().list = pos;
-  push_cursor();
+  SavedCursor cursor;
   uint16_t state = writing ? kShowPrompt : kShowList;
   bool from_prompt = false;
   F().cancelled = 0;
@@ -248,7 +248,7 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
     if (state == key::Esc) {
       beep();
       F().cancelled = 1;
-      pop_cursor();
+      cursor.restore();
       cursor_normal();
       return 0;
     }
@@ -270,7 +270,6 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
     F().handle = dos::open(name, dos::kRead);
     if (F().handle < 0) {
       fail_with(kLoadFailed);
-      pop_cursor();
       return 0;
     }
   } else {
@@ -284,7 +283,6 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
       if (!move_old_file(name)) {
         forget_save();
         fail_with(kBackupFailed);
-        pop_cursor();
         return 0;
       }
     }
@@ -293,12 +291,11 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
       if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
       forget_save();
       fail_with(kSaveFailed);
-      pop_cursor();
       return 0;
     }
   }
   restore_last();
-  pop_cursor();
+  cursor.restore();
   pos = F().list;
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/guards.h"
 #include "fields/fields.h"
 #include "files/files.h"
 
@@ -49,7 +50,7 @@ void append_video(std::vector<uint8_t>& out, int count) {
 // Bytes of Cells (character, attribute) into video memory from the top left,
 // as far as the screen reaches; an odd last byte sets only a character.
 void put_screen(const uint8_t* data, size_t size) {
-  push_cursor();
+  SavedCursor cursor;
   const size_t cells = size_t(rows()) * size_t(cols());
   for (size_t i = 0; i < cells && 2 * i < size; i++) {
     set_cursor_vars(int(i) / cols(), int(i) % cols());
@@ -58,7 +59,6 @@ void put_screen(const uint8_t* data, size_t size) {
     if (2 * i + 1 < size) c = Cell((c & 0x00FF) | (data[2 * i + 1] << 8));
     write_cell(c);
   }
-  pop_cursor();
 }
 
 // The screen as it now stands becomes the background's Cells.
@@ -144,13 +144,12 @@ std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
 
 std::vector<uint8_t> text_bytes(int nrows, int ncols) {
   std::vector<uint8_t> out;
-  push_cursor();
+  SavedCursor cursor;
   for (int r = 0; r < nrows; r++) {
     for (int c = 0; c < ncols; c++) out.push_back(uint8_t(screen_cell(r, c) & 0xFF));
     out.push_back(kCR);
     out.push_back(kLF);
   }
-  pop_cursor();
   return out;
 }
 
@@ -158,7 +157,7 @@ std::vector<uint8_t> ansi_bytes(int nrows, int ncols) {
   std::vector<uint8_t> out = {kEsc, '[', 'f'};
   int last_blink = -1, last_intensity = -1;  // unset at the start
   int last_attr = 0;
-  push_cursor();
+  SavedCursor cursor;
   for (int r = 0; r < nrows; r++) {
     for (int c = 0; c < ncols; c++) {
       const Cell cell = screen_cell(r, c);
@@ -191,7 +190,6 @@ std::vector<uint8_t> ansi_bytes(int nrows, int ncols) {
       out.push_back(uint8_t(cell & 0xFF));
     }
   }
-  pop_cursor();
   return out;
 }
 
@@ -227,7 +225,7 @@ void load_text() {
   if (!read_file("Text file name to load: ", "TXT", Files.prompt.text_load, data)) return;
   cursor_hidden();
   discard_design();
-  push_cursor();
+  SavedCursor cursor;
   const int nrows = rows(), ncols = cols();
   const long break_limit = 2L * nrows;  // CR and LF bytes beyond it are plain characters
   long breaks_seen = 0;
@@ -259,7 +257,7 @@ void load_text() {
       col = 0;
     }
   }
-  pop_cursor();
+  cursor.restore();
   capture_background();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "display/guards.h"
 #include "help/help.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
@@ -102,7 +103,7 @@ esac
 void dos_shell() {
   if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlank)) return;
   cursor_hidden();
-  push_cursor();
+  SavedCursor cursor;
   dos::set_env(kPromptSetting);
   clear_screen(Display.lay.layers[0].inside_colour);
   cursor_normal();
@@ -111,6 +112,6 @@ void dos_shell() {
   pc::backend().run_interactive(shell, {"-c", kStartScript, "solkaver", shell, dos::working_dir()});
   cursor_hidden();
   pop_restore();
-  pop_cursor();
+  cursor.restore();
   cursor_normal();
 }
