@@ -128,7 +128,7 @@ int make_test_box(int top, int left, int bottom, int right, int style, uint8_t c
   {
     Kept<int16_t> screen_only(Display.lay.screen_only, 1);
     Kept<uint8_t> frame(Display.video.frame_colour, colour);
-    bios_scroll(0x06, 0, colour, Rect{top, left, bottom, right});
+    bios_scroll(kScrollUp, 0, colour, Rect{top, left, bottom, right});
     draw_frame(Rect{top, left, bottom, right}, style);
   }
   save_rect(Rect{top, left, bottom, right}, kStyleBlockPlain);

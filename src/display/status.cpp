@@ -7,7 +7,7 @@
 void draw_status() {
   SavedCursor cursor;
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;  // the position shown
-  uint8_t saved = Display.video.text_colour;
+  Kept<uint8_t> text_colour(Display.video.text_colour);
   cursor_hidden();
   const Layer& a = Display.modes.status_area;
   set_cursor_vars(a.top, a.left);
@@ -24,6 +24,6 @@ void draw_status() {
   Display.video.text_colour = Display.modes.highlight_colour;
   print_string(text);
   cursor.restore();
-  Display.video.text_colour = saved;
+  text_colour.restore();
   cursor_normal();
 }

@@ -19,6 +19,9 @@ int cell_offset(int row, int col) {
 
 uint8_t* vmem() { return pc::video_memory(V().segment); }
 
+// CRTC register 0Ah (cursor start) set to line 6: the underline of the 8x8 font.
+constexpr uint16_t kEgaCursorStart = 0x060A;
+
 // With snow suppression on, every access waits for the start of a retrace.
 void snow_wait() {
   if (!V().snow) return;
@@ -170,11 +173,11 @@ void set_window(const Rect& r, uint8_t attr) {
 }
 
 void cursor_normal() {
-  pc::bios_set_cursor_shape(V().segment == pc::kMonoSeg ? 0x0B0C : 0x0607);
-  if (V().ega && V().rows != 25) pc::out_crtc(0x060A);
+  pc::bios_set_cursor_shape(V().segment == pc::kMonoSeg ? pc::kMonoCursor : pc::kColourCursor);
+  if (V().ega && V().rows != 25) pc::out_crtc(kEgaCursorStart);
 }
 
-void cursor_hidden() { pc::bios_set_cursor_shape(0x200F); }
+void cursor_hidden() { pc::bios_set_cursor_shape(pc::kNoCursor); }
 
 void bios_scroll(int function, int lines, uint8_t attr, const Rect& r) {
   if (r.empty()) return;
@@ -192,7 +195,7 @@ uint16_t bios_read_char_attr() { return pc::bios_read_char_attr(); }
 uint8_t make_attr(int fg, int bg) { return uint8_t(((bg << 4) + fg) & 0x7F); }
 
 void init_video() {
-  V().mono_at_start = bios_video_mode() == 7;
+  V().mono_at_start = bios_video_mode() == pc::kMonoTextMode;
   V().rows = 25;
   V().cols = 80;
   set_window(Rect{0, 0, 24, 79}, make_attr(7, 1));
@@ -222,11 +225,11 @@ void toggle_ega_lines() {
   cursor_hidden();
   if (V().rows == 25) {
     pc::bios_load_8x8_font();
-    pc::out_crtc(0x060A);
+    pc::out_crtc(kEgaCursorStart);
     detect_rows();
   } else {
     V().rows = 25;
-    bios_set_video_mode(3);
+    bios_set_video_mode(pc::kColourTextMode);
     // A cursor on a row the screen no longer has comes up to its last row.
     if (V().cursor_row > V().rows - 1) move_cursor(V().rows - 1, V().cursor_col);
   }
@@ -248,10 +251,10 @@ void switch_monitor() {
   pc::equipment_byte() ^= 0x10;
   if (V().segment == pc::kColourSeg) {
     V().segment = pc::kMonoSeg;
-    bios_set_video_mode(7);
+    bios_set_video_mode(pc::kMonoTextMode);
   } else {
     V().segment = pc::kColourSeg;
-    bios_set_video_mode(3);
+    bios_set_video_mode(pc::kColourTextMode);
   }
   cursor_normal();
   pop_restore();

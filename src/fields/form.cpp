@@ -176,7 +176,7 @@ uint16_t run_form(FormCheck check, const void* context) {
 // ------------------------------------------------------- revision dialog ----
 namespace {
 constexpr int kDialogBottom = 18;
-constexpr int kDialogStyle = 2;  // double horizontal, single vertical lines
+constexpr int kDialogStyle = kStyleCombo1;  // double horizontal, single vertical lines
 
 struct Label {
   int row, column;
@@ -218,10 +218,8 @@ void register_entries(FieldDef& f) {
 }
 
 void redraw_frame() {
-  const uint8_t frame = Display.video.frame_colour;
-  Display.video.frame_colour = Display.modes.dialog_colour;
+  Kept<uint8_t> frame(Display.video.frame_colour, Display.modes.dialog_colour);
   draw_frame(Rect{0, 0, kDialogBottom, Display.video.cols - 1}, kDialogStyle);
-  Display.video.frame_colour = frame;
 }
 
 // A field is only made where the screen can show it whole.
@@ -253,8 +251,8 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   const int right = Display.video.cols - 1;
   uint16_t k = key::Esc;
   // Without room for the dialog the save heap has said so: nothing is revised.
-  if (save_rect(Rect{0, 0, kDialogBottom, right}, 4)) {
-    bios_scroll(0x06, 0, dc, Rect{0, 0, kDialogBottom, right});
+  if (save_rect(Rect{0, 0, kDialogBottom, right}, kStyleBlank)) {
+    bios_scroll(kScrollUp, 0, dc, Rect{0, 0, kDialogBottom, right});
     redraw_frame();
     write_char_at(1, 30, 0x04, dc);
     write_string_at(1, 31, " Revising Field ", dc);

@@ -26,7 +26,7 @@ class Generator {
 
   std::string run() {
     for (const InfoField& f : d_.fields)
-      if (f.owner != -1 && f.default_value) put("%s=%s\r\n", name_of(f).c_str(), f.default_value->c_str());
+      if (f.owner != kOwnerDeleted && f.default_value) put("%s=%s\r\n", name_of(f).c_str(), f.default_value->c_str());
     bool any_field = false;
     for (size_t i = 0; i < d_.layers.size(); i++) {
       const Layer& l = d_.layers[i];

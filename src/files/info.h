@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "fields/fields.h"  // kDbfNameChars
+#include "fields/fields.h"  // kDbfNameChars, kOwnerDeleted
 
 constexpr int16_t kInfoVersion = 109;     // written in every file
 constexpr int16_t kInfoOldestVersion = 100;
@@ -36,7 +36,7 @@ struct InfoField {
   std::string dbf_name;
   std::string alias;
   std::optional<std::string> valid, default_value, picture, reserved[4], range_low, range_high;
-  int16_t owner = 0;  // Layer index of the box that holds the field; -1 deleted
+  int16_t owner = 0;  // Layer index of the box that holds the field; kOwnerDeleted
   char say_get = 'G';
   char field_memvar = 'F';
   // Not kept in the file: a loaded field takes them from its Layer.

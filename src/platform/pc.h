@@ -18,14 +18,20 @@ constexpr uint16_t kMonoSeg = 0xB000;
 
 // Hardware state of the emulated machine. The backends read it to show the
 // screen; the program reaches it only through the functions below.
+// Cursor shapes (CH start line, bit 5 = hidden; CL end line): the BIOS's
+// underline for each adapter, and one that shows no cursor.
+constexpr uint16_t kColourCursor = 0x0607, kMonoCursor = 0x0B0C, kNoCursor = 0x200F;
+// BIOS video modes: 80x25 colour text, 80x25 monochrome text.
+constexpr int kColourTextMode = 3, kMonoTextMode = 7;
+
 struct Machine {
   Adapter adapter = Adapter::VGA;
   uint8_t colour_mem[kVideoBytes] = {};  // B800:0000
   uint8_t mono_mem[kVideoBytes] = {};    // B000:0000
-  int mode = 3;                          // BIOS video mode: 3 colour text, 7 monochrome
+  int mode = kColourTextMode;            // BIOS video mode
   int rows = 25;                         // rows the CRT shows now
   int cursor_row = 0, cursor_col = 0;    // BIOS cursor, page 0
-  uint16_t cursor_shape = 0x0607;        // CH start line (bit 5 = hidden), CL end line
+  uint16_t cursor_shape = kColourCursor;
   uint8_t equipment = 0x20;              // BIOS data area 0040:0010
   uint8_t status_bits = 0;               // CRT status register (retrace bit 0)
   uint64_t clock_us = 0;                 // machine time: busy passes and reads advance it

@@ -192,10 +192,10 @@ int pick_from_list(PickList& l) {
     return l.selected;
   }
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.rect());
-  uint8_t frame = Display.video.frame_colour;
-  Display.video.frame_colour = Display.modes.dialog_colour;
-  draw_frame(l.rect(), kStyleCombo1);
-  Display.video.frame_colour = frame;
+  {
+    Kept<uint8_t> frame(Display.video.frame_colour, Display.modes.dialog_colour);
+    draw_frame(l.rect(), kStyleCombo1);
+  }
   cursor_hidden();
 
   View view{l, v, width};

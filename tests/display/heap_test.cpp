@@ -13,7 +13,7 @@ using Heap = Started;
 
 TEST_F(Heap, SaveSizes) {
   int base = Display.heap.top;
-  ASSERT_EQ(save_rect(Rect{0, 0, 24, 79}, 4), 1);
+  ASSERT_EQ(save_rect(Rect{0, 0, 24, 79}, kStyleBlank), 1);
   EXPECT_EQ(Display.heap.top, base + 25 * 80 + 4);
   pop_restore();
   EXPECT_EQ(Display.heap.top, base);
@@ -25,12 +25,12 @@ TEST_F(Heap, NestedPopUpsRestoreExactly) {
   write_string_at(3, 3, "design text", 0x1E);
   std::string before = screen();
   Display.video.frame_colour = 0x4F;
-  ASSERT_EQ(save_rect(Rect{2, 2, 10, 30}, 0), 1);
+  ASSERT_EQ(save_rect(Rect{2, 2, 10, 30}, kStyleSingle), 1);
   EXPECT_EQ(s.ch(2, 2), 0xDA);
   EXPECT_EQ(s.ch(10, 30), 0xD9);
   EXPECT_EQ(s.attr(2, 3), 0x4F);
   std::string middle = screen();
-  ASSERT_EQ(save_rect(Rect{5, 20, 15, 60}, 2), 1);
+  ASSERT_EQ(save_rect(Rect{5, 20, 15, 60}, kStyleCombo1), 1);
   EXPECT_EQ(s.ch(5, 20), 0xD5);
   pop_restore();
   EXPECT_EQ(screen(), middle);
@@ -42,7 +42,7 @@ TEST_F(Heap, NestedPopUpsRestoreExactly) {
 
 TEST_F(Heap, RestoreLastDropsLaterPushes) {
   std::string before = screen();
-  ASSERT_EQ(save_rect(Rect{1, 1, 3, 10}, 1), 1);
+  ASSERT_EQ(save_rect(Rect{1, 1, 3, 10}, kStyleDouble), 1);
   int after = Display.heap.top;
   Display.heap.cells[Display.heap.top++] = 0x1234;
   Display.heap.cells[Display.heap.top++] = 0x5678;
@@ -54,7 +54,7 @@ TEST_F(Heap, RestoreLastDropsLaterPushes) {
 
 TEST_F(Heap, RestoreLastBringsBackASnapshotAlreadyPopped) {
   std::string before = screen();
-  ASSERT_EQ(save_rect(Rect{0, 0, 1, 79}, 4), 1);
+  ASSERT_EQ(save_rect(Rect{0, 0, 1, 79}, kStyleBlank), 1);
   pop_restore();
   write_string_at(1, 0, "over the design", 0x0F);
   restore_last();
@@ -66,7 +66,7 @@ TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
   s.keys("x");
   Display.heap.top = kHeapCells - 50;
   std::string before = screen();
-  EXPECT_EQ(save_rect(Rect{0, 0, 1, 79}, 4), 0);
+  EXPECT_EQ(save_rect(Rect{0, 0, 1, 79}, kStyleBlank), 0);
   EXPECT_EQ(Display.heap.top, kHeapCells - 50);
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(Display.keys.key, pc::key_for_char('x'));
@@ -93,7 +93,7 @@ TEST_F(Heap, MessageLeavesBoxesAndBuffersAlone) {
   EXPECT_EQ(layer_char(0, 0, 0), 't');
   EXPECT_EQ(Display.heap.top, 25 * 80);
   EXPECT_EQ(s.beeps(), 1);
-  EXPECT_EQ(Display.keys.key, 0x1C0D);
+  EXPECT_EQ(Display.keys.key, key::Enter);
 }
 
 TEST_F(Heap, MessageRowIsInTheDialogColour) {
@@ -124,8 +124,8 @@ TEST_F(Heap, FramesOfEveryStyle) {
   }
   // One row thick: horizontal characters at both ends; one column: vertical.
   Display.lay.screen_only = 1;
-  draw_frame(Rect{10, 2, 10, 8}, 0);
-  draw_frame(Rect{12, 20, 15, 20}, 1);
+  draw_frame(Rect{10, 2, 10, 8}, kStyleSingle);
+  draw_frame(Rect{12, 20, 15, 20}, kStyleDouble);
   Display.lay.screen_only = 0;
   EXPECT_EQ(s.ch(10, 2), 0xC4);
   EXPECT_EQ(s.ch(10, 8), 0xC4);
@@ -142,7 +142,7 @@ TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
   Display.video.frame_colour = 0x4E;
   std::string before = screen();
 
-  ASSERT_EQ(save_rect(Rect{2, 5, 15, 60}, 2), 1);
+  ASSERT_EQ(save_rect(Rect{2, 5, 15, 60}, kStyleCombo1), 1);
   EXPECT_EQ(s.ch(2, 5), 0xD5);
   EXPECT_EQ(s.ch(2, 60), 0xB8);
   EXPECT_EQ(s.ch(15, 5), 0xD4);

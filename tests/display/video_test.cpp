@@ -68,8 +68,8 @@ TEST_F(Video, ModifyAttrsXorAndOr) {
 
 TEST_F(Video, ScrollWithBottomAboveTopDoesNothing) {
   write_string_at(5, 0, "keep", 0x0F);
-  bios_scroll(0x06, 0, 0x40, Rect{6, 0, 5, 79});
-  bios_scroll(0x06, 0, 0x40, Rect{0, 10, 24, 9});
+  bios_scroll(kScrollUp, 0, 0x40, Rect{6, 0, 5, 79});
+  bios_scroll(kScrollUp, 0, 0x40, Rect{0, 10, 24, 9});
   EXPECT_EQ(s.row(5).substr(0, 4), "keep");
   EXPECT_EQ(s.attr(5, 0), 0x0F);
   clear_screen(0x40);

@@ -149,13 +149,13 @@ TEST(BoxTypePicker, CursorKeysAndSpace) {
     s.start();
     s.keys(c.keys);
     EXPECT_EQ(pick_box_type(), c.style) << c.keys;
-    EXPECT_EQ(Display.keys.key, 0x1C0D);
+    EXPECT_EQ(Display.keys.key, key::Enter);
   }
   Session s;
   s.start();
   s.keys("<Right><Esc>");
   EXPECT_EQ(pick_box_type(), std::nullopt);
-  EXPECT_EQ(Display.keys.key, 0x011B);
+  EXPECT_EQ(Display.keys.key, key::Esc);
 }
 
 TEST(BoxTypePicker, LayoutOverTheBottomRows) {

@@ -10,7 +10,7 @@ namespace {
 Machine g_machine;
 Backend* g_backend = nullptr;
 
-uint8_t* active_page() { return g_machine.mode == 7 ? g_machine.mono_mem : g_machine.colour_mem; }
+uint8_t* active_page() { return g_machine.mode == kMonoTextMode ? g_machine.mono_mem : g_machine.colour_mem; }
 
 void clear_page(uint8_t* mem) {
   for (int i = 0; i < kVideoBytes; i += 2) {
@@ -34,13 +34,13 @@ void power_on(Adapter adapter, int rows) {
   clear_page(g_machine.colour_mem);
   clear_page(g_machine.mono_mem);
   if (adapter == Adapter::Mono) {
-    g_machine.mode = 7;
+    g_machine.mode = kMonoTextMode;
     g_machine.equipment = 0x30;  // initial video mode: 80x25 monochrome
-    g_machine.cursor_shape = 0x0B0C;
+    g_machine.cursor_shape = kMonoCursor;
   } else {
-    g_machine.mode = 3;
+    g_machine.mode = kColourTextMode;
     g_machine.equipment = 0x20;  // initial video mode: 80x25 colour
-    g_machine.cursor_shape = 0x0607;
+    g_machine.cursor_shape = kColourCursor;
   }
   int max_rows = adapter == Adapter::VGA ? 50 : adapter == Adapter::EGA ? 43 : 25;
   g_machine.rows = (rows == max_rows || rows == 25) ? rows : 25;
@@ -49,12 +49,12 @@ void power_on(Adapter adapter, int rows) {
 int bios_get_mode() { return g_machine.mode; }
 
 void bios_set_mode(int mode) {
-  if (mode != 3 && mode != 7) return;
+  if (mode != kColourTextMode && mode != kMonoTextMode) return;
   g_machine.mode = mode;
   g_machine.rows = 25;
   clear_page(active_page());
   g_machine.cursor_row = g_machine.cursor_col = 0;
-  g_machine.cursor_shape = mode == 7 ? 0x0B0C : 0x0607;
+  g_machine.cursor_shape = mode == kMonoTextMode ? kMonoCursor : kColourCursor;
 }
 
 void bios_set_cursor_shape(uint16_t cx) { g_machine.cursor_shape = cx; }

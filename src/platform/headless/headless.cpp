@@ -95,7 +95,7 @@ bool parse_keys(const std::string& text, std::vector<uint16_t>& out, std::string
 namespace {
 const uint8_t* shown_page() {
   const pc::Machine& m = pc::machine();
-  return m.mode == 7 ? m.mono_mem : m.colour_mem;
+  return m.mode == pc::kMonoTextMode ? m.mono_mem : m.colour_mem;
 }
 }  // namespace
 

@@ -131,7 +131,7 @@ Renderer::Cell Renderer::wanted(const pc::Machine& m, int r, int c, int notice_r
   } else {
     int er = r + top_, ec = c + left_;
     if (er < m.rows && ec < pc::kCols) {
-      bool mono = m.mode == 7;
+      bool mono = m.mode == pc::kMonoTextMode;
       const uint8_t* p = (mono ? m.mono_mem : m.colour_mem) + (er * pc::kCols + ec) * 2;
       uint8_t ch = p[0], attr = p[1];
       cell.ch = ch;
