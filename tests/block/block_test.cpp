@@ -336,6 +336,20 @@ TEST_F(DragDesign, ShortDragsKeepTheCarriedFieldWhole) {
   EXPECT_TRUE(heap_in_order());
 }
 
+TEST_F(DragDesign, BlankRightAfterADragBlanksTheNewPlace) {
+  const std::string whole_text = held(field_layer("WHOLE"), 6, 5, 5);
+  s.more(to_new_place("<F3>") + "<Ctrl-B>");
+  EXPECT_EQ(marked(s), "15,24-17,30");
+  EXPECT_EQ(s.cursor_row(), 17);
+  EXPECT_EQ(s.cursor_col(), 30);
+  unmark();
+  for (int r = 15; r <= 17; r++) EXPECT_EQ(held(0, r, 24, 7), "       ") << r;
+  EXPECT_EQ(held(field_layer("WHOLE"), 16, 25, 5), whole_text);
+  EXPECT_EQ(text_at(16, 25, 5), whole_text);
+  EXPECT_EQ(held(0, 5, 4, 7), "       ");  // the old place stays blank
+  EXPECT_TRUE(heap_in_order());
+}
+
 TEST_F(DragDesign, CopyLeavesTheTextAndMovesTheFields) {
   s.more(to_new_place("<F8>") + "<Ctrl-B><Esc>");
   const int whole = field_layer("WHOLE"), part = field_layer("PART");
@@ -536,6 +550,36 @@ TEST_F(Blocks, AFullLayerTableRefusesDragAndCopyOnly) {
     EXPECT_EQ(Display.lay.layer_count, c.layers);
     EXPECT_TRUE(consistent());
     EXPECT_TRUE(heap_in_order());
+  }
+}
+
+// Help in the middle of a drag is shown and taken away without touching the
+// block Layer, whose Cells lie above the heap top: through the help's own
+// save buffer, above the block, or (snow suppression) by copying.
+TEST(BlockHelp, HelpDuringADragLeavesTheBlockAsItWas) {
+  struct {
+    const char* snow;
+    bool save_buffer;
+  } cases[] = {{"", true}, {"", false}, {"<Alt-S>", true}, {"<Alt-S>", false}};
+  const std::string mark = "<F6><Down><Down>" + times(9, "<Right>") + "<F3><Down><Right>";
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.snow) + (c.save_buffer ? " with the save buffer" : " without it"));
+    Snapshot done[2];
+    for (int with_help = 0; with_help < 2; with_help++) {
+      Session s;
+      s.start();
+      Help.save_reserved = c.save_buffer ? 1 : 0;
+      type_at(s, 5, 5, std::string("TEXT HERE") + c.snow);
+      type_at(s, 7, 5, "MORE TEXT");
+      ASSERT_GE(make_field("F", 6, 6, 4), 0);
+      move_cursor(5, 5);
+      s.more(mark + (with_help ? "<F1>x" : "") + "<Down><Right><Enter><Esc>");
+      EXPECT_EQ(held(0, 7, 7, 9), "TEXT HERE");
+      EXPECT_TRUE(consistent());
+      EXPECT_TRUE(heap_in_order());
+      done[with_help] = Snapshot::take(false);
+    }
+    expect_same(done[1], done[0]);
   }
 }
 
