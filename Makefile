@@ -35,10 +35,15 @@ install: build
 run: deps build
 	@./build/release/solkaver || [ $$? -eq 1 ]
 
+# Warnings are errors here (WERROR=OFF to look past them). After ctest the
+# tests run once more as a single process, so that state one test leaves
+# behind for the next shows.
+WERROR ?= ON
 test: deps
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cd build/test && ./solkaver_tests --gtest_brief=1
 
 bench: deps
 	@$(MAKE) deps DEPS="libbenchmark-dev python3"

@@ -41,7 +41,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   p.keys("<Space>");  // the message of the missing help file
   FUZZ_CHECK(p.run([] { startup(); }));
   write_string_at(3, 3, "before the load", 0x1E);
-  absorb_rect(3, 3, 3, 20);
+  absorb_rect(Rect{3, 3, 3, 20});
   static uint8_t before[pc::kVideoBytes];
   std::memcpy(before, shown(), sizeof before);
   const int16_t layers_before = Display.lay.layer_count;

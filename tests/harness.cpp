@@ -128,9 +128,9 @@ int make_test_box(int top, int left, int bottom, int right, int style, uint8_t c
   {
     Kept<int16_t> screen_only(Display.lay.screen_only, 1);
     Kept<uint8_t> frame(Display.video.frame_colour, colour);
-    bios_scroll(0x06, 0, colour, top, left, bottom, right);
-    draw_frame(top, left, bottom, right, style);
+    bios_scroll(0x06, 0, colour, Rect{top, left, bottom, right});
+    draw_frame(Rect{top, left, bottom, right}, style);
   }
-  save_rect(top, left, bottom, right, kStyleBlockPlain);
+  save_rect(Rect{top, left, bottom, right}, kStyleBlockPlain);
   return append_layer(l);
 }

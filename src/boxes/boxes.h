@@ -43,8 +43,7 @@ int drag_group();
 void drag_cmd();      // F3
 void drag_all_cmd();  // Alt-F3
 void copy_layer();    // F8
-void highlight_rect(int top, int left, int bottom, int right);
-inline void highlight_rect(const Rect& r) { highlight_rect(r.top, r.left, r.bottom, r.right); }
+void highlight_rect(const Rect& r);
 // The drag group of a box and the fields it holds among the Layers below `end`.
 void gather_box_fields(int box, int end);
 // Re-homes the fields of the drag group among the Layers below `end`.

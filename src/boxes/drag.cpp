@@ -67,7 +67,7 @@ void move_group(const Drag& g, int d, int e, bool each) {
     shift_layer(i, d, e);
   }
   if (B().drag_all) {
-    repaint_rect(0, 0, rows - 1, cols - 1);
+    repaint_rect(screen_rect());
     return;
   }
   const Layer& lead_old = old[g.lead];
@@ -220,19 +220,19 @@ void rehome_marked(int end) {
   }
 }
 
-void highlight_rect(int top, int left, int bottom, int right) {
+void highlight_rect(const Rect& rect) {
   Kept<int16_t> screen_only(L().screen_only, 1);
   if (Display.video.mono_at_start) {
     SavedCursor cursor;
-    for (int r = top; r <= bottom; r++) {
-      for (int c = left; c <= right; c++) {
+    for (int r = rect.top; r <= rect.bottom; r++) {
+      for (int c = rect.left; c <= rect.right; c++) {
         set_cursor_vars(r, c);
         uint8_t a = read_attr();
         write_attr(a == 0x78 || a == 0x70 ? 0x10 : 0x78);
       }
     }
   } else {
-    modify_attrs(top, left, bottom, right, 0x77, 0);
+    modify_attrs(rect, 0x77, 0);
   }
 }
 

@@ -61,7 +61,7 @@ void remove_layer(int leave) {
     // onto the borders of the boxes there.
     const int w = kept.style == kStyleBlank ? 0 : 1;
     Kept<int16_t> chars_only(Display.lay.chars_only, 1);
-    absorb_rect(kept.top + w, kept.left + w, kept.bottom - w, kept.right - w);
+    absorb_rect(kept.rect().inset(w));
   }
   repaint_layer_rect(kept);
   enter_layer(0);

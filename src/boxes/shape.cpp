@@ -26,9 +26,8 @@ struct Band {
   int old_width = 0, old_area = 0;
   uint8_t one_cell = 0;              // what a band of one cell shows
   int start_row = 0, start_col = 0;
+  Rect rect() const { return Rect{top, left, bottom, right}; }
 };
-
-int area(int top, int left, int bottom, int right) { return (bottom - top + 1) * (right - left + 1); }
 
 Cell make_cell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
 
@@ -69,10 +68,10 @@ void draw(const Band& b, int r, int c) {
 
 // A strip the band has just taken: blanked in one go, then whatever is not a
 // blank is drawn over it.
-void cover(const Band& b, int top, int left, int bottom, int right) {
-  bios_scroll(kScrollUp, 0, b.ic, top, left, bottom, right);
-  for (int r = top; r <= bottom; r++)
-    for (int c = left; c <= right; c++)
+void cover(const Band& b, const Rect& strip) {
+  bios_scroll(kScrollUp, 0, b.ic, strip);
+  for (int r = strip.top; r <= strip.bottom; r++)
+    for (int c = strip.left; c <= strip.right; c++)
       if (picture(b, r, c) != blank(b)) draw(b, r, c);
 }
 
@@ -91,11 +90,11 @@ void set_right(Band& b, int right) {
   b.right = right;
   follow(b);
   if (right > old) {
-    cover(b, b.top, old + 1, b.bottom, right);
+    cover(b, Rect{b.top, old + 1, b.bottom, right});
     if (b.bw)
       for (int r = b.top; r <= b.bottom; r++) draw(b, r, old);
   } else {
-    repaint_rect(b.top, right + 1, b.bottom, old);
+    repaint_rect(Rect{b.top, right + 1, b.bottom, old});
     if (right == b.left && b.bottom == b.top) b.one_cell = kBorderStyles[b.style][1];
     if (b.bw)
       for (int r = b.top; r <= b.bottom; r++) draw(b, r, right);
@@ -108,11 +107,11 @@ void set_bottom(Band& b, int bottom) {
   b.bottom = bottom;
   follow(b);
   if (bottom > old) {
-    cover(b, old + 1, b.left, bottom, b.right);
+    cover(b, Rect{old + 1, b.left, bottom, b.right});
     if (b.bw)
       for (int c = b.left; c <= b.right; c++) draw(b, old, c);
   } else {
-    repaint_rect(bottom + 1, b.left, old, b.right);
+    repaint_rect(Rect{bottom + 1, b.left, old, b.right});
     if (bottom == b.top && b.right == b.left) b.one_cell = kBorderStyles[b.style][0];
     if (b.bw)
       for (int c = b.left; c <= b.right; c++) draw(b, bottom, c);
@@ -172,7 +171,7 @@ int cancel(Band& b, ParkedLayer& parked) {
     l.right = int16_t(b.init_right);
     repaint_layer_rect(l);
   }
-  repaint_rect(b.top, b.left, b.bottom, b.right);
+  repaint_rect(b.rect());
   parked.drop();
   cursor_normal();
   Display.lay.screen_only = 0;
@@ -181,7 +180,7 @@ int cancel(Band& b, ParkedLayer& parked) {
 }
 
 int commit(Band& b, ParkedLayer& parked) {
-  const int new_area = area(b.top, b.left, b.bottom, b.right);
+  const int new_area = b.rect().area();
   const int room = kHeapCells - Display.heap.top + (b.fresh ? 0 : b.old_area);
   if (new_area > room) {
     // The box is not made (a sized box keeps its old size).
@@ -215,7 +214,7 @@ int commit(Band& b, ParkedLayer& parked) {
     l.saved_col = int16_t(b.left + 1);
     l.field = kNoField;
     append_layer(l);
-    save_rect(b.top, b.left, b.bottom, b.right, kStyleBlockPlain);
+    save_rect(b.rect(), kStyleBlockPlain);
   } else {
     SavedCursor cursor;
     int32_t i = l.cells;

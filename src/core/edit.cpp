@@ -90,7 +90,7 @@ void delete_at_cursor() {
   if (covered()) return;
   cursor_hidden();
   const int r = row(), c = col(), right = V().win_right;
-  if (Display.modes.flat) absorb_rect(r, c, r, right);
+  if (Display.modes.flat) absorb_rect(Rect{r, c, r, right});
   shift_row(r, c, right, -1);
   move_cursor(r, right);
   uint8_t attr = Display.modes.flat ? 0 : V().text_colour;
@@ -104,9 +104,9 @@ void delete_at_cursor() {
   } else {
     put_cell(0x20, attr);
   }
-  repaint_rect(r, c, r, right);
+  repaint_rect(Rect{r, c, r, right});
   if (Display.modes.status_flag != 0) Display.modes.status_flag = -1;
-  if (Display.modes.flat) absorb_rect(r, right, r, right);
+  if (Display.modes.flat) absorb_rect(Rect{r, right, r, right});
   if (Display.modes.status_flag == -1) Display.modes.status_flag = 1;
   move_cursor(r, c);
   cursor_normal();
@@ -137,9 +137,9 @@ void type_char(uint8_t ch) {
   if (Display.modes.insert_mode == 'I' && !covered()) {
     cursor_hidden();
     const int r = row(), c = col(), right = V().win_right;
-    if (Display.modes.flat) absorb_rect(r, c, r, right);
+    if (Display.modes.flat) absorb_rect(Rect{r, c, r, right});
     shift_row(r, c, right, +1);
-    repaint_rect(r, c, r, right);
+    repaint_rect(Rect{r, c, r, right});
     move_cursor(r, c);
     cursor_normal();
   }

@@ -39,7 +39,7 @@ void cmd_zap() {
   Layer& bg = Display.lay.layers[0];
   clear_screen(bg.inside_colour);
   Display.heap.top = 0;
-  save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlockPlain);
+  save_rect(screen_rect(), kStyleBlockPlain);
   Display.lay.current_layer = 0;
   clear_layers();
   clear_fields();
@@ -127,8 +127,8 @@ void check_heap_limit() {
   SavedCursor cursor;
   // The key being handled (perhaps one a menu handed back) outlives the wait.
   const uint16_t k = Display.keys.key;
-  const int saved = save_rect(0, 0, 1, Display.video.cols - 1, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
+  const int saved = save_rect(Rect{0, 0, 1, Display.video.cols - 1}, kStyleBlank);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
   move_cursor(0, 0);
   print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
   move_cursor(1, 0);
@@ -136,7 +136,7 @@ void check_heap_limit() {
   read_key();
   // Rows that could not be saved are recomposed from the Layers instead.
   if (saved) pop_restore();
-  else repaint_rect(0, 0, 1, Display.video.cols - 1);
+  else repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
   int newest = Display.lay.layer_count - 1;
   if (newest < 0 || newest >= kMaxLayers) newest = 0;
   const Layer& l = Display.lay.layers[newest];

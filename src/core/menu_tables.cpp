@@ -118,12 +118,12 @@ constexpr MenuItem kBlockItems[] = {
 #undef RULE9
 
 template <int N>
-Menu header(int top, int left, int bottom, int right, const MenuItem (&items)[N]) {
+Menu header(const Rect& r, const MenuItem (&items)[N]) {
   Menu m;
-  m.top = int16_t(top);
-  m.left = int16_t(left);
-  m.bottom = int16_t(bottom);
-  m.right = int16_t(right);
+  m.top = r.top;
+  m.left = r.left;
+  m.bottom = r.bottom;
+  m.right = r.right;
   m.item_count = int16_t(N);
   m.items = items;
   m.current = 2;
@@ -132,13 +132,13 @@ Menu header(int top, int left, int bottom, int right, const MenuItem (&items)[N]
 }  // namespace
 
 void init_menus(MenuState& m) {
-  m.draw = header(0, 0, 13, 25, kDrawItems);
-  m.box_field = header(0, 19, 19, 44, kBoxFieldItems);
-  m.files = header(0, 39, 8, 62, kFilesItems);
-  m.potluck = header(0, 58, 17, 79, kPotluckItems);
-  m.file_write = header(6, 44, 19, 66, kFileWriteItems);
-  m.file_load = header(5, 44, 16, 66, kFileLoadItems);
-  m.block = header(5, 44, 15, 68, kBlockItems);
+  m.draw = header(Rect{0, 0, 13, 25}, kDrawItems);
+  m.box_field = header(Rect{0, 19, 19, 44}, kBoxFieldItems);
+  m.files = header(Rect{0, 39, 8, 62}, kFilesItems);
+  m.potluck = header(Rect{0, 58, 17, 79}, kPotluckItems);
+  m.file_write = header(Rect{6, 44, 19, 66}, kFileWriteItems);
+  m.file_load = header(Rect{5, 44, 16, 66}, kFileLoadItems);
+  m.block = header(Rect{5, 44, 15, 68}, kBlockItems);
   m.open_count = 0;
   m.outer_screen_only = 0;
   m.pulldown = 0;

@@ -40,7 +40,7 @@ void startup() {
   bg.inside_colour = bg.frame_colour = 0x0F;
   bg.field = kNoField;
   clear_layers();
-  save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlockPlain);
+  save_rect(screen_rect(), kStyleBlockPlain);
   bg.cells = 0;
   enter_layer(0);
   load_help();

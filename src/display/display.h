@@ -19,6 +19,8 @@ struct Rect {
   constexpr bool holds(const Rect& r) const {
     return r.top >= top && r.bottom <= bottom && r.left >= left && r.right <= right;
   }
+  // The rectangle `d` positions in from every edge.
+  constexpr Rect inset(int d) const { return Rect(top + d, left + d, bottom - d, right - d); }
   constexpr bool operator==(const Rect&) const = default;
 };
 
@@ -51,10 +53,7 @@ void write_string(const char* s, uint8_t attr);
 void print_string(const char* s);
 void print_at(int row, int col, const char* s);
 void write_string_at(int row, int col, const char* s, uint8_t attr);
-void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int operation);
-inline void modify_attrs(const Rect& r, uint8_t value, int operation) {
-  modify_attrs(r.top, r.left, r.bottom, r.right, value, operation);
-}
+void modify_attrs(const Rect& r, uint8_t value, int operation);
 
 int move_cursor(int row, int col);
 int move_in_window(int row, int col);
@@ -66,17 +65,16 @@ void push_cursor();
 int pop_cursor();
 // Forgets the newest saved position without moving the cursor.
 void drop_cursor();
-void set_window(int top, int left, int bottom, int right, uint8_t attr);
+void set_window(const Rect& r, uint8_t attr);
 void cursor_normal();
 void cursor_hidden();
 
 // The BIOS scroll functions: up, or down, by `lines` (0 clears the window).
 constexpr int kScrollUp = 0x06, kScrollDown = 0x07;
-void bios_scroll(int function, int lines, uint8_t attr, int top, int left, int bottom, int right);
-inline void bios_scroll(int function, int lines, uint8_t attr, const Rect& r) {
-  bios_scroll(function, lines, attr, r.top, r.left, r.bottom, r.right);
-}
+void bios_scroll(int function, int lines, uint8_t attr, const Rect& r);
 void clear_screen(uint8_t attr);
+// The whole screen at its present size.
+Rect screen_rect();
 int bios_video_mode();
 void bios_set_video_mode(int mode);
 uint16_t bios_read_char_attr();
@@ -167,23 +165,11 @@ void put_char_at(int row, int col, uint8_t ch);
 void hline(int row, int col, uint8_t ch, int count);
 void vline(int row, int col, uint8_t ch, int count);
 void colour_run(uint8_t attr, int count);
-void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch, LayerLimits lim = whole_table());
-void colour_rect(int top, int left, int bottom, int right, uint8_t attr, LayerLimits lim = whole_table());
-inline void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim = whole_table()) {
-  fill_rect_char(r.top, r.left, r.bottom, r.right, ch, lim);
-}
-inline void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table()) {
-  colour_rect(r.top, r.left, r.bottom, r.right, attr, lim);
-}
+void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim = whole_table());
+void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table());
 
-void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());
-void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim = whole_table());
-inline void repaint_rect(const Rect& r, LayerLimits lim = whole_table()) {
-  repaint_rect(r.top, r.left, r.bottom, r.right, lim);
-}
-inline void absorb_rect(const Rect& r, LayerLimits lim = whole_table()) {
-  absorb_rect(r.top, r.left, r.bottom, r.right, lim);
-}
+void repaint_rect(const Rect& r, LayerLimits lim = whole_table());
+void absorb_rect(const Rect& r, LayerLimits lim = whole_table());
 void repaint_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void show_layer(const Layer& layer);
@@ -205,7 +191,8 @@ constexpr int kHeapLimit = 14560;
 constexpr int kStyleBlockPlain = 'd';  // save_rect style for a Layer buffer
 
 // A framed save on the heap as save_rect made it: where it ends (its header
-// is the four words below) and the rectangle it covers.
+// is the four words below: top, left, bottom, right) and the rectangle it covers.
+constexpr int kFrameHeaderWords = 4;
 struct SavedFrame {
   int32_t end = 0;
   Rect rect;
@@ -226,12 +213,10 @@ extern const uint8_t kBorderStyles[5][10];
 // Where the Layer buffers end in the save heap: framed saves lie above this.
 int layer_buffers_end();
 
-int save_rect(int top, int left, int bottom, int right, int style);
-inline int save_rect(const Rect& r, int style) { return save_rect(r.top, r.left, r.bottom, r.right, style); }
+int save_rect(const Rect& r, int style);
 void pop_restore();
 void restore_last();
-void draw_frame(int top, int left, int bottom, int right, int style);
-inline void draw_frame(const Rect& r, int style) { draw_frame(r.top, r.left, r.bottom, r.right, style); }
+void draw_frame(const Rect& r, int style);
 void show_message(const char* text);
 
 // Moves the heap contents from `from` up to the heap top by `delta` Cells

@@ -66,36 +66,36 @@ int shift_heap(int from, int delta) {
   return 1;
 }
 
-int save_rect(int top, int left, int bottom, int right, int style) {
+int save_rect(const Rect& rect, int style) {
   bool framed = style != kStyleBlockPlain;
-  long n = (bottom >= top && right >= left) ? long(bottom - top + 1) * (right - left + 1) : 0;
-  if (n + (framed ? 4 : 0) > kHeapCells - H().top) {
+  long n = rect.empty() ? 0 : long(rect.height()) * rect.width();
+  if (n + (framed ? kFrameHeaderWords : 0) > kHeapCells - H().top) {
     show_message("screen heap corrupted...press any key");
     return 0;
   }
   SavedCursor cursor;
   H().mark_before = H().top;
-  for (int r = top; r <= bottom; r++) {
-    for (int c = left; c <= right; c++) {
+  for (int r = rect.top; r <= rect.bottom; r++) {
+    for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       H().cells[H().top++] = read_cell();
     }
   }
   if (framed) {
-    push_word(top);
-    push_word(left);
-    push_word(bottom);
-    push_word(right);
+    push_word(rect.top);
+    push_word(rect.left);
+    push_word(rect.bottom);
+    push_word(rect.right);
   }
   H().mark_after = H().top;
   if (framed) {
     forget_frames_above(H().mark_before);
-    record_frame(H().top, Rect(top, left, bottom, right));
+    record_frame(H().top, rect);
     {
       Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-      draw_frame(top, left, bottom, right, style);
+      draw_frame(rect, style);
     }
-    pc::set_popup(top, left, bottom, right);
+    pc::set_popup(rect.top, rect.left, rect.bottom, rect.right);
   }
   return 1;
 }
@@ -128,8 +128,9 @@ void restore_last() {
   pop_restore();
 }
 
-void draw_frame(int top, int left, int bottom, int right, int style) {
+void draw_frame(const Rect& rect, int style) {
   if (style < 0 || style > 4) return;
+  const int top = rect.top, left = rect.left, bottom = rect.bottom, right = rect.right;
   const uint8_t* t = kBorderStyles[style];
   VideoState& v = Display.video;
   uint8_t saved = v.text_colour;
@@ -175,12 +176,13 @@ void show_message(const char* text) {
   SavedCursor cursor;
   // Without room for row 0 on the heap the message is shown anyway and row 0
   // is recomposed from the Layers afterwards.
-  bool saved = Display.video.cols + 4 <= kHeapCells - H().top && save_rect(0, 0, 0, Display.video.cols - 1, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, 0, 0, 0, Display.video.cols - 1);
+  bool saved = Display.video.cols + kFrameHeaderWords <= kHeapCells - H().top &&
+               save_rect(Rect{0, 0, 0, Display.video.cols - 1}, kStyleBlank);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
   move_cursor(0, 0);
   beep();
   print_string(text);
   read_key();
   if (saved) pop_restore();
-  else repaint_rect(0, 0, 0, Display.video.cols - 1);
+  else repaint_rect(Rect{0, 0, 0, Display.video.cols - 1});
 }

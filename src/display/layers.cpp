@@ -147,11 +147,11 @@ namespace {
 // Block fill: every position of the rectangle that lies on the background or
 // strictly inside a Layer (a Blank Layer counts to its edges when `widen`).
 template <typename Write>
-void block_fill(int top, int left, int bottom, int right, bool widen, LayerLimits lim, Write write) {
+void block_fill(const Rect& rect, bool widen, LayerLimits lim, Write write) {
   Kept<int16_t> flat(Display.modes.flat, 1);
   const int16_t was_flat = flat.old();
-  for (int r = top; r <= bottom; r++) {
-    for (int c = left; c <= right; c++) {
+  for (int r = rect.top; r <= rect.bottom; r++) {
+    for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       if (was_flat) {
         write();
@@ -169,30 +169,30 @@ void block_fill(int top, int left, int bottom, int right, bool widen, LayerLimit
 }
 }  // namespace
 
-void fill_rect_char(int top, int left, int bottom, int right, uint8_t ch, LayerLimits lim) {
-  block_fill(top, left, bottom, right, true, lim, [&] { put_cell(ch, 0, lim); });
+void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim) {
+  block_fill(r, true, lim, [&] { put_cell(ch, 0, lim); });
 }
 
-void colour_rect(int top, int left, int bottom, int right, uint8_t attr, LayerLimits lim) {
-  block_fill(top, left, bottom, right, false, lim, [&] { put_cell(0, attr, lim); });
+void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim) {
+  block_fill(r, false, lim, [&] { put_cell(0, attr, lim); });
 }
 
-void repaint_rect(int top, int left, int bottom, int right, LayerLimits lim) {
+void repaint_rect(const Rect& rect, LayerLimits lim) {
   SavedCursor cursor;
-  for (int r = top; r <= bottom; r++) {
-    for (int c = left; c <= right; c++) {
+  for (int r = rect.top; r <= rect.bottom; r++) {
+    for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       if (Cell* cell = layer_cell(top_layer_at(r, c, lim), r, c)) write_cell(*cell);
     }
   }
 }
 
-void absorb_rect(int top, int left, int bottom, int right, LayerLimits lim) {
+void absorb_rect(const Rect& rect, LayerLimits lim) {
   SavedCursor cursor;
-  if (bottom > V().rows - 1) bottom = V().rows - 1;
+  const int bottom = std::min<int>(rect.bottom, V().rows - 1);
   const Layer& status = Display.modes.status_area;
-  for (int r = top; r <= bottom; r++) {
-    for (int c = left; c <= right; c++) {
+  for (int r = rect.top; r <= bottom; r++) {
+    for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       int t = top_layer_at(r, c, lim);
       if (Display.modes.status_flag == 1 && r >= status.top && r <= status.bottom && c >= status.left && c <= status.right)
@@ -322,10 +322,10 @@ void fit_background_rows() {
     beep();
     return;
   }
-  bios_scroll(kScrollUp, 0, bg.inside_colour, old_bottom + 1, 0, rows - 1, V().cols - 1);
+  bios_scroll(kScrollUp, 0, bg.inside_colour, Rect{old_bottom + 1, 0, rows - 1, V().cols - 1});
   for (int i = 1; i < L().layer_count && i < kMaxLayers; i++) layer(i).cells += extra;
   bg.bottom = int16_t(rows - 1);
   leave_layer();
   enter_layer(0);
-  absorb_rect(old_bottom + 1, 0, rows - 1, 79);
+  absorb_rect(Rect{old_bottom + 1, 0, rows - 1, 79});
 }

@@ -99,10 +99,10 @@ void write_string_at(int row, int col, const char* s, uint8_t attr) {
   write_string(s, attr);
 }
 
-void modify_attrs(int top, int left, int bottom, int right, uint8_t value, int operation) {
+void modify_attrs(const Rect& rect, uint8_t value, int operation) {
   SavedCursor cursor;
-  for (int r = top; r <= bottom; r++) {
-    for (int c = left; c <= right; c++) {
+  for (int r = rect.top; r <= rect.bottom; r++) {
+    for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       uint8_t a = read_attr();
       if (operation == 0) a ^= value;
@@ -160,13 +160,13 @@ void drop_cursor() {
   if (V().cursor_depth >= 2) V().cursor_depth = int16_t(V().cursor_depth - 2);
 }
 
-void set_window(int top, int left, int bottom, int right, uint8_t attr) {
-  V().win_top = int16_t(top);
-  V().win_left = int16_t(left);
-  V().win_bottom = int16_t(bottom > V().rows - 1 ? V().rows - 1 : bottom);
-  V().win_right = int16_t(right);
+void set_window(const Rect& r, uint8_t attr) {
+  V().win_top = r.top;
+  V().win_left = r.left;
+  V().win_bottom = int16_t(r.bottom > V().rows - 1 ? V().rows - 1 : r.bottom);
+  V().win_right = r.right;
   V().text_colour = attr;
-  move_cursor(top, left);
+  move_cursor(r.top, r.left);
 }
 
 void cursor_normal() {
@@ -176,12 +176,14 @@ void cursor_normal() {
 
 void cursor_hidden() { pc::bios_set_cursor_shape(0x200F); }
 
-void bios_scroll(int function, int lines, uint8_t attr, int top, int left, int bottom, int right) {
-  if (top > bottom || right < left) return;
-  pc::bios_scroll(function, lines, attr, top, left, bottom, right);
+void bios_scroll(int function, int lines, uint8_t attr, const Rect& r) {
+  if (r.empty()) return;
+  pc::bios_scroll(function, lines, attr, r.top, r.left, r.bottom, r.right);
 }
 
-void clear_screen(uint8_t attr) { bios_scroll(kScrollUp, 0, attr, 0, 0, V().rows - 1, V().cols - 1); }
+Rect screen_rect() { return Rect{0, 0, V().rows - 1, V().cols - 1}; }
+
+void clear_screen(uint8_t attr) { bios_scroll(kScrollUp, 0, attr, screen_rect()); }
 
 int bios_video_mode() { return pc::bios_get_mode(); }
 void bios_set_video_mode(int mode) { pc::bios_set_mode(mode); }
@@ -193,7 +195,7 @@ void init_video() {
   V().mono_at_start = bios_video_mode() == 7;
   V().rows = 25;
   V().cols = 80;
-  set_window(0, 0, 24, 79, make_attr(7, 1));
+  set_window(Rect{0, 0, 24, 79}, make_attr(7, 1));
   V().ega = int16_t(detect_rows());
   V().segment = V().mono_at_start ? pc::kMonoSeg : pc::kColourSeg;
   V().status_port = V().mono_at_start ? 0x3BA : 0x3DA;
@@ -229,7 +231,7 @@ void toggle_ega_lines() {
     if (V().cursor_row > V().rows - 1) move_cursor(V().rows - 1, V().cursor_col);
   }
   fit_background_rows();
-  repaint_rect(0, 0, V().rows - 1, V().cols - 1);
+  repaint_rect(screen_rect());
   leave_layer();
   cursor_normal();
 }
@@ -241,7 +243,7 @@ void switch_monitor() {
     beep();
     return;
   }
-  if (!save_rect(0, 0, V().rows - 1, V().cols - 1, kStyleBlank)) return;
+  if (!save_rect(screen_rect(), kStyleBlank)) return;
   cursor_hidden();
   pc::equipment_byte() ^= 0x10;
   if (V().segment == pc::kColourSeg) {

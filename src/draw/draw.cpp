@@ -139,7 +139,7 @@ void join_lines_at_cursor() {
     join_at_cursor();
   }
   if (top_layer_at_cursor() == Display.lay.current_layer)
-    absorb_rect(V().cursor_row, V().cursor_col, V().cursor_row, V().cursor_col);
+    absorb_rect(Rect{V().cursor_row, V().cursor_col, V().cursor_row, V().cursor_col});
 }
 
 void join_all() {

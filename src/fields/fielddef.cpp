@@ -194,7 +194,7 @@ int place_field(const FieldDef& def) {
     if (adopt) f = items;
     else free_field_texts(f);
     F().field_count--;
-    repaint_rect(f.row, f.column, f.row, std::min(cols - 1, std::max(name_end, f.column + f.length) - 1));
+    repaint_rect(Rect{f.row, f.column, f.row, std::min(cols - 1, std::max(name_end, f.column + f.length) - 1)});
     return -1;
   }
   int i = restack_field(n, Display.lay.layer_count);
@@ -203,8 +203,8 @@ int place_field(const FieldDef& def) {
   // A name longer than the field was drawn over its neighbours on the screen only.
   if (name_end > f.column + f.length) {
     int end = f.row * cols + name_end - 1;
-    repaint_rect(f.row, f.column, f.row, cols - 1);
-    if (end / cols > f.row) repaint_rect(f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1);
+    repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
+    if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
   }
   return i;
 }

@@ -220,7 +220,7 @@ void register_entries(FieldDef& f) {
 void redraw_frame() {
   const uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = Display.modes.dialog_colour;
-  draw_frame(0, 0, kDialogBottom, Display.video.cols - 1, kDialogStyle);
+  draw_frame(Rect{0, 0, kDialogBottom, Display.video.cols - 1}, kDialogStyle);
   Display.video.frame_colour = frame;
 }
 
@@ -253,8 +253,8 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   const int right = Display.video.cols - 1;
   uint16_t k = key::Esc;
   // Without room for the dialog the save heap has said so: nothing is revised.
-  if (save_rect(0, 0, kDialogBottom, right, 4)) {
-    bios_scroll(0x06, 0, dc, 0, 0, kDialogBottom, right);
+  if (save_rect(Rect{0, 0, kDialogBottom, right}, 4)) {
+    bios_scroll(0x06, 0, dc, Rect{0, 0, kDialogBottom, right});
     redraw_frame();
     write_char_at(1, 30, 0x04, dc);
     write_string_at(1, 31, " Revising Field ", dc);

@@ -179,14 +179,14 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
   cursor.restore();
   leave_layer();
   fit_background_rows();
-  repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
+  repaint_rect(screen_rect());
   return 1;
 }
 
 std::vector<uint8_t> info_file_bytes() {
   StackedValue flat(Display.modes.flat, 0);
   // The file holds exactly what is shown.
-  absorb_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
+  absorb_rect(screen_rect());
   return encode_info(capture_design());
 }
 
@@ -230,7 +230,7 @@ void overlay_info_cmd() {
   char* name = P().current_name;
   name[strnlen(name, kNameChars)] = ' ';
   name[kOverlayNameChars] = 0;
-  repaint_rect(0, 0, 1, Display.video.cols - 1);
+  repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
 }
 
 void generate_dbase_code() {
@@ -239,7 +239,7 @@ void generate_dbase_code() {
     return;
   }
   // The top rows held the prompt.
-  repaint_rect(0, 0, 1, Display.video.cols - 1);
+  repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
   const std::string code = dbase_code_of_design();
   finish_save(reinterpret_cast<const uint8_t*>(code.data()), code.size());
 }

@@ -78,7 +78,7 @@ void normalise(char* name, const char* ext) {
 // Rows 0 and 1 are saved, blanked and put back at once: their copy stays
 // above the heap top for restore_last.
 void snapshot_top_rows() {
-  if (save_rect(0, 0, 1, Display.video.cols - 1, 4)) pop_restore();
+  if (save_rect(Rect{0, 0, 1, Display.video.cols - 1}, 4)) pop_restore();
 }
 
 // A message on row 1 that waits for a key, then the top rows from the
@@ -107,8 +107,8 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   std::memcpy(field, name, std::strlen(name));
   field[width] = 0;
 
-  if (!save_rect(0, 0, 1, cols - 1, 4)) return key::Esc;  // the heap's message has been shown
-  bios_scroll(0x06, 0, Display.modes.dialog_colour, 0, 0, 0, cols - 1);
+  if (!save_rect(Rect{0, 0, 1, cols - 1}, 4)) return key::Esc;  // the heap's message has been shown
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
   move_cursor(0, 0);
   cursor_normal();
   write_string_at(0, 0, prompt, Display.modes.dialog_colour);
@@ -188,13 +188,13 @@ void forget_save() {
 void report(const char* text) {
   SavedCursor cursor;
   const int cols = Display.video.cols;
-  const bool saved = save_rect(1, 0, 1, cols - 1, 4);
-  bios_scroll(0x06, 0, Display.modes.dialog_colour, 1, 0, 1, cols - 1);
+  const bool saved = save_rect(Rect{1, 0, 1, cols - 1}, 4);
+  bios_scroll(0x06, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   read_key();
   if (saved) pop_restore();
-  else repaint_rect(1, 0, 1, cols - 1);
+  else repaint_rect(Rect{1, 0, 1, cols - 1});
 }
 }  // namespace
 

@@ -63,7 +63,7 @@ void put_screen(const uint8_t* data, size_t size) {
 
 // The screen as it now stands becomes the background's Cells.
 void capture_background() {
-  save_rect(0, 0, rows() - 1, cols() - 1, kStyleBlockPlain);
+  save_rect(screen_rect(), kStyleBlockPlain);
   cursor_normal();
 }
 

@@ -120,7 +120,7 @@ bool show_through_layer(Showing& s) {
   if (long(n) + 4 + n > kHeapCells - Display.heap.top) return false;
   s.mark_before = Display.heap.mark_before;
   s.mark_after = Display.heap.mark_after;
-  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlank)) return false;
+  if (!save_rect(screen_rect(), kStyleBlank)) return false;
   s.image_block = Display.heap.top;
   for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
   Display.heap.top += n;
@@ -135,7 +135,7 @@ bool show_through_layer(Showing& s) {
   l.cells = s.image_block;
   l.field = kNoField;
   append_layer(l);
-  repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1);
+  repaint_rect(screen_rect());
   s.how = Shown::Layer;
   return true;
 }
@@ -190,7 +190,7 @@ void take_away(const Showing& s) {
 
 void load_help() {
   int h = open_help_file();
-  int saved = save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlank);
+  int saved = save_rect(screen_rect(), kStyleBlank);
   bool loaded = false;
   if (h >= 0) {
     loaded = read_image(h);

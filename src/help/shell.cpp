@@ -101,7 +101,7 @@ esac
 }  // namespace
 
 void dos_shell() {
-  if (!save_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1, kStyleBlank)) return;
+  if (!save_rect(screen_rect(), kStyleBlank)) return;
   cursor_hidden();
   SavedCursor cursor;
   dos::set_env(kPromptSetting);

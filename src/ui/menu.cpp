@@ -54,11 +54,11 @@ struct Choices {
 // Frame and entries of the window, in the dialog colour.
 void draw_menu(const Menu& m, Choices& ch) {
   const uint8_t dialog = Display.modes.dialog_colour;
-  bios_scroll(kScrollUp, 0, dialog, m.top, m.left, m.bottom, m.right);
-  uint8_t frame = Display.video.frame_colour;
-  Display.video.frame_colour = dialog;
-  draw_frame(m.top, m.left, m.bottom, m.right, kStyleCombo1);
-  Display.video.frame_colour = frame;
+  bios_scroll(kScrollUp, 0, dialog, m.rect());
+  {
+    Kept<uint8_t> frame(Display.video.frame_colour, dialog);
+    draw_frame(m.rect(), kStyleCombo1);
+  }
 
   int row = m.top;
   for (int i = 0; i < m.item_count && m.items; i++) {
@@ -90,7 +90,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   if (M().open_count == 0) M().outer_screen_only = screen_only.old();
   cursor_hidden();
-  if (!save_rect(m.top, m.left, m.bottom, m.right, kStyleBlank)) {
+  if (!save_rect(m.rect(), kStyleBlank)) {
     // Nothing was opened; the key pressed at the message tells the caller how to go on.
     siren();
     return 0;

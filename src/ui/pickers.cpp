@@ -70,6 +70,7 @@ std::optional<uint8_t> pick_colour() {
   int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
   int left = cols / 2 > V().cursor_col ? cols - 47 : 0;
   int bottom = top + 9, right = left + 46;
+  const Rect window{top, left, bottom, right};
 
   auto finish = [&] {
     parked.restore();
@@ -77,19 +78,19 @@ std::optional<uint8_t> pick_colour() {
     frame.restore();
     screen_only.restore();
   };
-  if (!save_rect(top, left, bottom, right, kStyleSingle)) {
+  if (!save_rect(window, kStyleSingle)) {
     // No room to save what the window covers: nothing is chosen.
     finish();
     Display.keys.key = key::Esc;
     return std::nullopt;
   }
   const uint8_t dialog = Display.modes.dialog_colour;
-  bios_scroll(kScrollUp, 0, dialog, top, left, bottom, right);
+  bios_scroll(kScrollUp, 0, dialog, window);
   V().text_colour = V().frame_colour = dialog;
-  draw_frame(top, left, bottom, right, kStyleCombo1);
+  draw_frame(window, kStyleCombo1);
   write_string_at(top, left + 6, kColourTop, dialog);
   write_string_at(bottom, left + 7, kColourBottom, dialog);
-  set_window(top + 1, left + 1, bottom - 1, right - 1, dialog);
+  set_window(window.inset(1), dialog);
 
   // The current colour may not be in the grid: blink is ignored, and an
   // invisible colour starts on the next foreground of its row, which stands
@@ -125,7 +126,7 @@ std::optional<uint8_t> pick_colour() {
     } else if (k == key::Down) {
       move_in_window(row + 1, col);
     } else if (k == key::GreyPlus) {
-      modify_attrs(top + 1, left + 1, bottom - 1, right - 1, 0x80, 0);
+      modify_attrs(window.inset(1), 0x80, 0);
     }
   }
   uint8_t chosen = read_attr();
@@ -146,7 +147,7 @@ int pick_option(OptionPicker& p) {
   p.title_column = int16_t(p.left + ((p.right - p.left + 1) - title_len) / 2);
 
   StackedValue screen_only(Display.lay.screen_only, 1);
-  if (!save_rect(p.top, p.left, p.bottom, p.right, kStyleBlank)) {
+  if (!save_rect(p.rect(), kStyleBlank)) {
     // No room to save the window: the picker does not open and counts as left.
     screen_only.restore();
     cursor.restore();
@@ -155,9 +156,9 @@ int pick_option(OptionPicker& p) {
     Display.keys.key = key::Esc;
     return 0;
   }
-  bios_scroll(kScrollUp, 0, p.normal_colour, p.top, p.left, p.bottom, p.right);
+  bios_scroll(kScrollUp, 0, p.normal_colour, p.rect());
   V().frame_colour = p.normal_colour;
-  draw_frame(p.top, p.left, p.bottom, p.right, p.frame_style);
+  draw_frame(p.rect(), p.frame_style);
   if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
 
   for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);

@@ -18,6 +18,8 @@ struct View {
   int last_row() const { return l.top + v; }
   int bar_row() const { return first_row() + (l.selected - l.first); }
   int last_visible() const { return l.first + v - 1; }
+  // The list rows between the frame lines.
+  Rect rows_area() const { return Rect{first_row(), l.left + 1, last_row(), l.right - 1}; }
 
   const char* text(int i) const {
     if (!l.entries || i < 0 || i >= l.count || !l.entries[i]) return "";
@@ -41,7 +43,7 @@ struct View {
   }
 
   void clear_area() const {
-    bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+    bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, rows_area());
   }
 
   void write_page() const {
@@ -69,7 +71,7 @@ struct View {
         if (l.selected == 0) return false;
         if (l.selected == l.first) {
           l.first--;
-          bios_scroll(kScrollDown, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          bios_scroll(kScrollDown, 1, Display.modes.dialog_colour, rows_area());
           write_entry(l.first, first_row());
         }
         l.selected--;
@@ -80,7 +82,7 @@ struct View {
         if (l.selected == l.count - 1) return false;
         if (l.selected == last_visible()) {
           l.first++;
-          bios_scroll(kScrollUp, 1, Display.modes.dialog_colour, first_row(), l.left + 1, last_row(), l.right - 1);
+          bios_scroll(kScrollUp, 1, Display.modes.dialog_colour, rows_area());
           write_entry(last_visible(), last_row());
         }
         l.selected++;
@@ -182,17 +184,17 @@ int pick_from_list(PickList& l) {
   SavedCursor cursor;
   ParkedLayer parked;
   StackedValue screen_only(Display.lay.screen_only, 1);
-  if (!save_rect(l.top, l.left, l.bottom, l.right, kStyleBlank)) {
+  if (!save_rect(l.rect(), kStyleBlank)) {
     // The message has been shown; the list is not opened and nothing is chosen.
     Display.keys.key = key::Esc;
     Display.keys.key_char = uint8_t(key::Esc & 0xFF);
     Display.keys.key_scan = uint8_t(key::Esc >> 8);
     return l.selected;
   }
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.top, l.left, l.bottom, l.right);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.rect());
   uint8_t frame = Display.video.frame_colour;
   Display.video.frame_colour = Display.modes.dialog_colour;
-  draw_frame(l.top, l.left, l.bottom, l.right, kStyleCombo1);
+  draw_frame(l.rect(), kStyleCombo1);
   Display.video.frame_colour = frame;
   cursor_hidden();
 

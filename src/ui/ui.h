@@ -29,6 +29,7 @@ struct MenuItem {
 
 struct Menu {
   int16_t top = 0, left = 0, bottom = 0, right = 0;
+  Rect rect() const { return Rect{top, left, bottom, right}; }
   int16_t item_count = 0;
   const MenuItem* items = nullptr;
   int16_t current = 2;
@@ -54,6 +55,7 @@ struct PickList {
   int16_t first = 0;
   const char* const* entries = nullptr;
   int16_t top = 0, left = 0, bottom = 0, right = 0;
+  Rect rect() const { return Rect{top, left, bottom, right}; }
 };
 
 constexpr int kMaxTyped = 20;  // typed characters of the pick list's search
@@ -103,6 +105,7 @@ struct OptionPicker {
   uint8_t normal_colour = 0, selected_colour = 0;
   int16_t frame_style = 2;
   int16_t top = 0, left = 0, bottom = 0, right = 0;
+  Rect rect() const { return Rect{top, left, bottom, right}; }
   const char* title = nullptr;
   int16_t title_row = 0, title_column = 0;
   int16_t per_row = 1;

@@ -50,7 +50,7 @@ std::string marked(const Session& s) {
 }
 
 // Shows the design again after a sequence that stopped inside the mode.
-void unmark() { repaint_rect(0, 0, Display.video.rows - 1, Display.video.cols - 1); }
+void unmark() { repaint_rect(screen_rect()); }
 
 // The characters a Layer holds at row r, columns c..c+n-1.
 std::string held(int index, int r, int c, int n) { return layer_chars(index, r, c, n); }

@@ -399,10 +399,10 @@ TEST(Highlight, ColourFlipsAttributesMonochromeMarksThem) {
     Session s(c.adapter);
     s.start();
     write_string_at(3, 3, "abc", c.before);
-    highlight_rect(3, 3, 3, 5);
+    highlight_rect(Rect{3, 3, 3, 5});
     EXPECT_EQ(s.attr(3, 4), c.once);
     EXPECT_EQ(s.attr(3, 6), 0x0F);  // outside: unchanged
-    highlight_rect(3, 3, 3, 5);
+    highlight_rect(Rect{3, 3, 3, 5});
     EXPECT_EQ(s.attr(3, 5), c.twice);
     EXPECT_EQ(layer_attr(0, 3, 4), Display.lay.layers[0].inside_colour);  // the screen only
   }

@@ -102,7 +102,7 @@ inline void add_field_layer(int row, int left, int right, uint8_t colour) {
   f.inside_colour = f.frame_colour = colour;
   f.field = 0;
   f.cells = Display.heap.top;
-  ASSERT_EQ(save_rect(row, left, row, right, kStyleBlockPlain), 1);
+  ASSERT_EQ(save_rect(Rect{row, left, row, right}, kStyleBlockPlain), 1);
   Display.lay.layer_count++;
   Fields.field_count = 1;
   FieldDef& d = Fields.defs[0];

@@ -286,7 +286,7 @@ TEST(Covered, UndertypeStoresInvisiblyIntoTheCurrentLayer) {
   EXPECT_EQ(layer_char(1, 7, 15), ' ');
   // Once the box is gone the character shows.
   Display.lay.layer_count = 1;
-  repaint_rect(5, 10, 9, 30);
+  repaint_rect(Rect{5, 10, 9, 30});
   EXPECT_EQ(s.ch(7, 15), 'x');
 }
 
@@ -308,7 +308,7 @@ TEST(FlatMode, TypingOverABoxWritesTheBackground) {
   s.more("<Grey+>");  // in flat mode the background stays current
   EXPECT_EQ(Display.lay.current_layer, 0);
   s.more("<Alt-F>");
-  repaint_rect(5, 10, 9, 30);
+  repaint_rect(Rect{5, 10, 9, 30});
   EXPECT_EQ(s.ch(7, 15), ' ');
 }
 

@@ -13,11 +13,11 @@ using Heap = Started;
 
 TEST_F(Heap, SaveSizes) {
   int base = Display.heap.top;
-  ASSERT_EQ(save_rect(0, 0, 24, 79, 4), 1);
+  ASSERT_EQ(save_rect(Rect{0, 0, 24, 79}, 4), 1);
   EXPECT_EQ(Display.heap.top, base + 25 * 80 + 4);
   pop_restore();
   EXPECT_EQ(Display.heap.top, base);
-  ASSERT_EQ(save_rect(0, 0, 24, 79, kStyleBlockPlain), 1);
+  ASSERT_EQ(save_rect(Rect{0, 0, 24, 79}, kStyleBlockPlain), 1);
   EXPECT_EQ(Display.heap.top, base + 25 * 80);
 }
 
@@ -25,12 +25,12 @@ TEST_F(Heap, NestedPopUpsRestoreExactly) {
   write_string_at(3, 3, "design text", 0x1E);
   std::string before = screen();
   Display.video.frame_colour = 0x4F;
-  ASSERT_EQ(save_rect(2, 2, 10, 30, 0), 1);
+  ASSERT_EQ(save_rect(Rect{2, 2, 10, 30}, 0), 1);
   EXPECT_EQ(s.ch(2, 2), 0xDA);
   EXPECT_EQ(s.ch(10, 30), 0xD9);
   EXPECT_EQ(s.attr(2, 3), 0x4F);
   std::string middle = screen();
-  ASSERT_EQ(save_rect(5, 20, 15, 60, 2), 1);
+  ASSERT_EQ(save_rect(Rect{5, 20, 15, 60}, 2), 1);
   EXPECT_EQ(s.ch(5, 20), 0xD5);
   pop_restore();
   EXPECT_EQ(screen(), middle);
@@ -42,7 +42,7 @@ TEST_F(Heap, NestedPopUpsRestoreExactly) {
 
 TEST_F(Heap, RestoreLastDropsLaterPushes) {
   std::string before = screen();
-  ASSERT_EQ(save_rect(1, 1, 3, 10, 1), 1);
+  ASSERT_EQ(save_rect(Rect{1, 1, 3, 10}, 1), 1);
   int after = Display.heap.top;
   Display.heap.cells[Display.heap.top++] = 0x1234;
   Display.heap.cells[Display.heap.top++] = 0x5678;
@@ -54,7 +54,7 @@ TEST_F(Heap, RestoreLastDropsLaterPushes) {
 
 TEST_F(Heap, RestoreLastBringsBackASnapshotAlreadyPopped) {
   std::string before = screen();
-  ASSERT_EQ(save_rect(0, 0, 1, 79, 4), 1);
+  ASSERT_EQ(save_rect(Rect{0, 0, 1, 79}, 4), 1);
   pop_restore();
   write_string_at(1, 0, "over the design", 0x0F);
   restore_last();
@@ -66,7 +66,7 @@ TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
   s.keys("x");
   Display.heap.top = kHeapCells - 50;
   std::string before = screen();
-  EXPECT_EQ(save_rect(0, 0, 1, 79, 4), 0);
+  EXPECT_EQ(save_rect(Rect{0, 0, 1, 79}, 4), 0);
   EXPECT_EQ(Display.heap.top, kHeapCells - 50);
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(Display.keys.key, pc::key_for_char('x'));
@@ -75,7 +75,7 @@ TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
 
 TEST_F(Heap, MessageWithoutRoomForRowZeroIsStillShown) {
   write_string_at(0, 0, "row zero", 0x0F);
-  absorb_rect(0, 0, 0, 20);
+  absorb_rect(Rect{0, 0, 0, 20});
   Display.heap.top = kHeapCells - 10;
   s.keys("k");
   show_message("screen heap corrupted...press any key");
@@ -85,7 +85,7 @@ TEST_F(Heap, MessageWithoutRoomForRowZeroIsStillShown) {
 
 TEST_F(Heap, MessageLeavesBoxesAndBuffersAlone) {
   write_string_at(0, 0, "top row", 0x1E);
-  absorb_rect(0, 0, 0, 10);
+  absorb_rect(Rect{0, 0, 0, 10});
   std::string before = screen();
   s.keys("<Enter>");
   show_message("hello there");
@@ -115,7 +115,7 @@ TEST_F(Heap, FramesOfEveryStyle) {
                {3, 0xD6, 0xC4, 0xBA, 0xBD}, {4, ' ', ' ', ' ', ' '}};
   for (auto& c : cases) {
     Display.lay.screen_only = 1;
-    draw_frame(2, 2, 6, 10, c.style);
+    draw_frame(Rect{2, 2, 6, 10}, c.style);
     Display.lay.screen_only = 0;
     EXPECT_EQ(s.ch(2, 2), c.tl);
     EXPECT_EQ(s.ch(2, 5), c.h);
@@ -124,8 +124,8 @@ TEST_F(Heap, FramesOfEveryStyle) {
   }
   // One row thick: horizontal characters at both ends; one column: vertical.
   Display.lay.screen_only = 1;
-  draw_frame(10, 2, 10, 8, 0);
-  draw_frame(12, 20, 15, 20, 1);
+  draw_frame(Rect{10, 2, 10, 8}, 0);
+  draw_frame(Rect{12, 20, 15, 20}, 1);
   Display.lay.screen_only = 0;
   EXPECT_EQ(s.ch(10, 2), 0xC4);
   EXPECT_EQ(s.ch(10, 8), 0xC4);
@@ -135,14 +135,14 @@ TEST_F(Heap, FramesOfEveryStyle) {
 
 TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
   write_string_at(1, 0, "second row of the design", 0x0F);
-  absorb_rect(1, 0, 1, 30);
+  absorb_rect(Rect{1, 0, 1, 30});
   int b = make_test_box(5, 10, 12, 40, 0, 0x1F);
   enter_layer(b);
   Display.lay.current_layer = int16_t(b);
   Display.video.frame_colour = 0x4E;
   std::string before = screen();
 
-  ASSERT_EQ(save_rect(2, 5, 15, 60, 2), 1);
+  ASSERT_EQ(save_rect(Rect{2, 5, 15, 60}, 2), 1);
   EXPECT_EQ(s.ch(2, 5), 0xD5);
   EXPECT_EQ(s.ch(2, 60), 0xB8);
   EXPECT_EQ(s.ch(15, 5), 0xD4);
@@ -162,14 +162,14 @@ TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
 // The platform is told of the newest framed save that is still open, even
 // when a plain save above it ends in Cells that read like a frame header.
 TEST_F(Heap, TheOpenPopUpIsKnownWithoutReadingTheHeapWords) {
-  ASSERT_EQ(save_rect(0, 0, 1, 79, kStyleBlank), 1);
+  ASSERT_EQ(save_rect(Rect{0, 0, 1, 79}, kStyleBlank), 1);
   const int16_t words[] = {5, 5, 6, 6};
   for (int c = 0; c < 4; c++) {
     set_cursor_vars(10, c);
     write_cell(Cell(words[c]));
   }
-  ASSERT_EQ(save_rect(10, 0, 10, 3, kStyleBlockPlain), 1);
-  ASSERT_EQ(save_rect(15, 10, 20, 40, kStyleSingle), 1);
+  ASSERT_EQ(save_rect(Rect{10, 0, 10, 3}, kStyleBlockPlain), 1);
+  ASSERT_EQ(save_rect(Rect{15, 10, 20, 40}, kStyleSingle), 1);
   EXPECT_EQ(pc::machine().popup_top, 15);
   EXPECT_EQ(pc::machine().popup_right, 40);
   pop_restore();

@@ -59,7 +59,7 @@ TEST_F(Layers, TypingUnderACoveringLayer) {
   EXPECT_EQ(s.ch(4, 5), ' ');
   EXPECT_EQ(layer_char(0, 4, 5), 'Q');
   Display.lay.layer_count = 1;
-  repaint_rect(2, 2, 6, 20);
+  repaint_rect(Rect{2, 2, 6, 20});
   EXPECT_EQ(s.ch(4, 5), 'Q');
 }
 
@@ -73,7 +73,7 @@ TEST_F(Layers, FlatModeWritesTheBackgroundOverBoxes) {
   EXPECT_EQ(layer_char(0, 4, 5), 'F');
   EXPECT_EQ(layer_char(1, 4, 5), ' ');
   Display.modes.flat = 0;
-  repaint_rect(0, 0, 24, 79);
+  repaint_rect(Rect{0, 0, 24, 79});
   EXPECT_EQ(s.ch(4, 5), ' ');
 }
 
@@ -91,7 +91,7 @@ TEST_F(Layers, PaintColourAppliesToEveryWriteButScreenOnly) {
 }
 
 TEST_F(Layers, PutCharWrapsInTheEditingWindow) {
-  set_window(3, 10, 4, 12, 0x0F);
+  set_window(Rect{3, 10, 4, 12}, 0x0F);
   for (char c : std::string("abcdefgh")) put_char(uint8_t(c));
   EXPECT_EQ(s.row(3).substr(10, 3), "abc");
   EXPECT_EQ(s.row(4).substr(10, 2), "de");
@@ -102,13 +102,13 @@ TEST_F(Layers, PutCharWrapsInTheEditingWindow) {
 
 TEST_F(Layers, AbsorbSkipsTheStatusArea) {
   write_string_at(0, 60, "ABCDEFGHIJKLMNOPQRST", 0x0F);
-  absorb_rect(0, 0, 0, 79);
+  absorb_rect(Rect{0, 0, 0, 79});
   EXPECT_EQ(layer_char(0, 0, 60), 'A');
   EXPECT_EQ(layer_char(0, 0, 68), 'I');
   EXPECT_EQ(layer_char(0, 0, 69), ' ');
   EXPECT_EQ(layer_char(0, 0, 79), ' ');
   Display.modes.status_flag = 0;
-  absorb_rect(0, 0, 0, 79);
+  absorb_rect(Rect{0, 0, 0, 79});
   EXPECT_EQ(layer_char(0, 0, 69), 'J');
 }
 
@@ -117,7 +117,7 @@ TEST_F(Layers, AbsorbCharactersOnlySkipsBorders) {
   write_string_at(2, 2, "XXXX", 0x4F);  // over the top border
   write_string_at(4, 4, "in", 0x4F);
   Display.lay.chars_only = 1;
-  absorb_rect(2, 2, 6, 20);
+  absorb_rect(Rect{2, 2, 6, 20});
   Display.lay.chars_only = 0;
   EXPECT_EQ(layer_char(b, 2, 3), 0xC4);
   EXPECT_EQ(layer_char(b, 4, 4), 'i');
@@ -172,13 +172,13 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   int plain = make_box(2, 2, 6, 10, 0, 0x1F);
   int blank = make_box(2, 20, 6, 28, 4, 0x2E);
   Display.lay.block_mark = 1;  // block commands run in block-mark mode
-  colour_rect(0, 0, 8, 40, 0x4C);
+  colour_rect(Rect{0, 0, 8, 40}, 0x4C);
   EXPECT_EQ(layer_attr(0, 0, 0), 0x4C);
   EXPECT_EQ(layer_attr(plain, 2, 2), 0x1F);   // border untouched
   EXPECT_EQ(layer_attr(plain, 3, 3), 0x4C);   // inside coloured
   EXPECT_EQ(layer_attr(blank, 2, 20), 0x2E);  // a Blank box keeps its outermost Cells
   EXPECT_EQ(layer_attr(blank, 3, 21), 0x4C);
-  fill_rect_char(0, 0, 8, 40, '#');
+  fill_rect_char(Rect{0, 0, 8, 40}, '#');
   // Every border Cell keeps its character, the bottom and right lines too.
   for (int c = 2; c <= 10; c++) {
     EXPECT_EQ(layer_char(plain, 2, c), c == 2 ? 0xDA : c == 10 ? 0xBF : 0xC4) << c;
@@ -198,7 +198,7 @@ TEST(FitBackground, From25To43Rows) {
   s.start();
   int b = make_box(3, 3, 8, 30, 1, 0x1F);
   write_string_at(5, 5, "box text", 0x1F);
-  absorb_rect(5, 5, 5, 12);
+  absorb_rect(Rect{5, 5, 5, 12});
   int before = Display.heap.top;
   pc::bios_load_8x8_font();
   detect_rows();
@@ -206,7 +206,7 @@ TEST(FitBackground, From25To43Rows) {
   EXPECT_EQ(Display.lay.layers[0].bottom, 42);
   EXPECT_EQ(Display.heap.top, before + 18 * 80);
   EXPECT_EQ(Display.lay.layers[b].cells, 43 * 80);
-  repaint_rect(0, 0, 42, 79);
+  repaint_rect(Rect{0, 0, 42, 79});
   EXPECT_EQ(s.ch(5, 5), 'b');
   EXPECT_EQ(s.ch(5, 12), 't');
   EXPECT_EQ(s.ch(3, 3), 0xC9);

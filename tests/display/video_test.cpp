@@ -56,20 +56,20 @@ TEST_F(Video, StringRunsOnIntoTheNextRowAndTheCursorWraps) {
 }
 
 TEST_F(Video, ModifyAttrsXorAndOr) {
-  modify_attrs(2, 2, 3, 4, 0x77, 0);
+  modify_attrs(Rect{2, 2, 3, 4}, 0x77, 0);
   EXPECT_EQ(s.attr(2, 2), 0x78);
   EXPECT_EQ(s.attr(3, 4), 0x78);
   EXPECT_EQ(s.attr(3, 5), 0x0F);
-  modify_attrs(2, 2, 3, 4, 0x77, 0);
+  modify_attrs(Rect{2, 2, 3, 4}, 0x77, 0);
   EXPECT_EQ(s.attr(2, 2), 0x0F);
-  modify_attrs(2, 2, 2, 2, 0x80, 1);
+  modify_attrs(Rect{2, 2, 2, 2}, 0x80, 1);
   EXPECT_EQ(s.attr(2, 2), 0x8F);
 }
 
 TEST_F(Video, ScrollWithBottomAboveTopDoesNothing) {
   write_string_at(5, 0, "keep", 0x0F);
-  bios_scroll(0x06, 0, 0x40, 6, 0, 5, 79);
-  bios_scroll(0x06, 0, 0x40, 0, 10, 24, 9);
+  bios_scroll(0x06, 0, 0x40, Rect{6, 0, 5, 79});
+  bios_scroll(0x06, 0, 0x40, Rect{0, 10, 24, 9});
   EXPECT_EQ(s.row(5).substr(0, 4), "keep");
   EXPECT_EQ(s.attr(5, 0), 0x0F);
   clear_screen(0x40);

@@ -228,7 +228,7 @@ TEST(Drawing, AutoJoinOffOverwritesAndCtrlJJoins) {
 TEST(Drawing, BlankModeErasesAndKeepsColours) {
   Session s;
   s.run(go(5, 0) + "abc");
-  colour_rect(5, 0, 5, 2, 0x4E);
+  colour_rect(Rect{5, 0, 5, 2}, 0x4E);
   s.more("<Home><Ctrl-B><Right><Right><Right>");
   for (int c = 0; c < 3; c++) {
     EXPECT_EQ(s.ch(5, c), B);
@@ -322,7 +322,7 @@ TEST(Drawing, MakeAllLinesJoinChangesTheScreenOnly) {
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_EQ(s.cursor_col(), 17);
   EXPECT_EQ(layer_char(0, 3, 10), H1);  // the Layers keep their own characters
-  repaint_rect(0, 0, 24, 79);
+  repaint_rect(Rect{0, 0, 24, 79});
   EXPECT_EQ(s.ch(3, 10), H1);
   EXPECT_EQ(s.ch(7, 10), V1);
 

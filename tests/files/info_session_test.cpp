@@ -64,7 +64,7 @@ struct InfoSession : design::Design {
   void build() {
     design::write_into(0, 1, 0, "Customer");
     for (int c = 10; c < 14; c++) *layer_cell(0, 1, c) = Cell(0x4E00 | 'x');
-    repaint_rect(1, 0, 1, 79);
+    repaint_rect(Rect{1, 0, 1, 79});
     for (int st = 0; st < 5; st++) {
       int box = design::make_box(3 + 4 * (st % 2), 2 + 15 * st, 5 + 4 * (st % 2), 14 + 15 * st, st, uint8_t(0x17 + st));
       design::write_into(box, 4 + 4 * (st % 2), 3 + 15 * st, "box");

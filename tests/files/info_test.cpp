@@ -69,7 +69,7 @@ struct InfoFile : design::Design {
   void build() {
     design::write_into(0, 1, 0, "Title line");
     for (int c = 20; c < 26; c++) *layer_cell(0, 1, c) = Cell(0x4E00 | 'x');
-    repaint_rect(1, 0, 1, 79);
+    repaint_rect(Rect{1, 0, 1, 79});
     const int styles[5][5] = {{2, 2, 6, 20, 0}, {2, 30, 6, 50, 1}, {8, 2, 12, 20, 2}, {8, 30, 12, 50, 3},
                               {14, 2, 18, 20, 4}};
     for (const auto& st : styles) {

@@ -72,7 +72,7 @@ struct ScreenFiles : ::testing::Test {
     more("<Home>Top line of the design");
     make_test_box(5, 10, 9, 40, 1, 0x1E);
     write_string_at(7, 12, "inside the box", 0x1E);
-    absorb_rect(7, 12, 7, 25);
+    absorb_rect(Rect{7, 12, 7, 25});
     more("");
   }
 
@@ -87,7 +87,7 @@ struct ScreenFiles : ::testing::Test {
         write_cell(cell(r, c));
       }
     pop_cursor();
-    absorb_rect(0, 0, Display.video.rows - 1, 79);
+    absorb_rect(Rect{0, 0, Display.video.rows - 1, 79});
   }
 
   // Saves through the FILE WRITE Menu entry with the hot key `entry` as `name`.
