@@ -197,15 +197,19 @@ struct SavedFrame {
   int32_t end = 0;
   Rect rect;
 };
-constexpr int kMaxFrames = 32;
+// Every framed save takes its header at least, so the heap never holds more.
+constexpr int kMaxFrames = kHeapCells / kFrameHeaderWords;
 
 struct HeapState {
   Cell cells[kHeapCells] = {};
   int32_t top = 0;
   int32_t mark_before = 0, mark_after = 0;
-  // The framed saves still open, oldest first (the oldest go when more nest).
+  // The framed saves still open, oldest first.
   SavedFrame frames[kMaxFrames];
   int16_t frame_count = 0;
+  // The newest save when it was framed (end 0 when it was not): its copy may
+  // be taken back from above the heap top after it has been restored.
+  SavedFrame last_frame;
 };
 
 extern const uint8_t kBorderStyles[5][10];

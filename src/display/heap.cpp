@@ -88,9 +88,11 @@ int save_rect(const Rect& rect, int style) {
     push_word(rect.right);
   }
   H().mark_after = H().top;
+  if (!framed) H().last_frame = SavedFrame{};
   if (framed) {
     forget_frames_above(H().mark_before);
     record_frame(H().top, rect);
+    H().last_frame = SavedFrame{H().top, rect};
     {
       Kept<int16_t> screen_only(Display.lay.screen_only, 1);
       draw_frame(rect, style);
@@ -100,19 +102,31 @@ int save_rect(const Rect& rect, int style) {
   return 1;
 }
 
+namespace {
+// The framed save that ends at the heap top: the newest one open, or the
+// newest save, restored before and brought back under the heap top since.
+const SavedFrame* frame_on_top() {
+  const int32_t top = H().top;
+  forget_frames_above(top);
+  if (H().frame_count > 0 && H().frames[H().frame_count - 1].end == top) return &H().frames[H().frame_count - 1];
+  if (H().last_frame.end > 0 && H().last_frame.end == top) return &H().last_frame;
+  return nullptr;
+}
+}  // namespace
+
 void pop_restore() {
-  int top = H().top;
-  if (top < 4) return;
-  int right = int16_t(H().cells[top - 1]), bottom = int16_t(H().cells[top - 2]);
-  int left = int16_t(H().cells[top - 3]), rtop = int16_t(H().cells[top - 4]);
-  long n = (bottom >= rtop && right >= left) ? long(bottom - rtop + 1) * (right - left + 1) : 0;
+  const SavedFrame* frame = frame_on_top();
   // Nothing framed on top (a caller error): leave the heap and the Layers alone.
-  if (top - 4 - n < layer_buffers_end()) return;
-  H().top = top - 4;
+  if (!frame) return;
+  const Rect rect = frame->rect;
+  const int top = H().top;
+  long n = rect.empty() ? 0 : long(rect.height()) * rect.width();
+  if (top - kFrameHeaderWords - n < layer_buffers_end()) return;
+  H().top = top - kFrameHeaderWords;
   {
     SavedCursor cursor;
-    for (int r = bottom; r >= rtop; r--) {
-      for (int c = right; c >= left; c--) {
+    for (int r = rect.bottom; r >= rect.top; r--) {
+      for (int c = rect.right; c >= rect.left; c--) {
         set_cursor_vars(r, c);
         write_cell(H().cells[--H().top]);
       }
@@ -129,19 +143,15 @@ void restore_last() {
 }
 
 void draw_frame(const Rect& rect, int style) {
-  if (style < 0 || style > 4) return;
+  if (style < 0 || style > kStyleBlank) return;
   const int top = rect.top, left = rect.left, bottom = rect.bottom, right = rect.right;
   const uint8_t* t = kBorderStyles[style];
   VideoState& v = Display.video;
-  uint8_t saved = v.text_colour;
-  v.text_colour = v.frame_colour;
+  Kept<uint8_t> text(v.text_colour, v.frame_colour);
   // The frame covers its border Cells whatever Layer is current: a box's
   // inside as editing window would wrap the lines and misplace the corners.
-  const int16_t win[4] = {v.win_top, v.win_left, v.win_bottom, v.win_right};
-  v.win_top = 0;
-  v.win_left = 0;
-  v.win_bottom = int16_t(v.rows - 1);
-  v.win_right = int16_t(v.cols - 1);
+  Kept<int16_t> win_top(v.win_top, 0), win_left(v.win_left, 0);
+  Kept<int16_t> win_bottom(v.win_bottom, int16_t(v.rows - 1)), win_right(v.win_right, int16_t(v.cols - 1));
   // A corner off the screen is dropped, not written at the cursor.
   auto corner = [](int row, int col, uint8_t ch) {
     if (move_in_window(row, col)) put_char(ch);
@@ -165,11 +175,6 @@ void draw_frame(const Rect& rect, int style) {
       corner(bottom, left, t[1]);
     }
   }
-  v.win_top = win[0];
-  v.win_left = win[1];
-  v.win_bottom = win[2];
-  v.win_right = win[3];
-  v.text_colour = saved;
 }
 
 void show_message(const char* text) {

@@ -102,6 +102,7 @@ struct Showing {
   int32_t image_block = 0;  // Layer: where the image's Cells lie in the save heap
   Layer spare;              // Layer: the record the temporary Layer displaced
   int32_t mark_before = 0, mark_after = 0;
+  SavedFrame last_frame;
   int32_t above_heap = 0;   // AboveHeap: where the screen was put
 };
 
@@ -120,6 +121,7 @@ bool show_through_layer(Showing& s) {
   if (long(n) + 4 + n > kHeapCells - Display.heap.top) return false;
   s.mark_before = Display.heap.mark_before;
   s.mark_after = Display.heap.mark_after;
+  s.last_frame = Display.heap.last_frame;
   if (!save_rect(screen_rect(), kStyleBlank)) return false;
   s.image_block = Display.heap.top;
   for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
@@ -174,6 +176,7 @@ void take_away(const Showing& s) {
       pop_restore();
       Display.heap.mark_before = s.mark_before;
       Display.heap.mark_after = s.mark_after;
+      Display.heap.last_frame = s.last_frame;
       break;
     case Shown::Buffer:
       for (int i = 0; i < n; i++) write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));

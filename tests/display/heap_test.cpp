@@ -182,3 +182,37 @@ TEST_F(Heap, TheOpenPopUpIsKnownWithoutReadingTheHeapWords) {
   EXPECT_EQ(pc::machine().popup_bottom, -1);
   EXPECT_EQ(Display.heap.frame_count, 0);
 }
+
+// A save that was not framed is never taken for one, whatever its last Cells
+// read like; a framed save restored and then brought back under the heap top
+// is still known by its rectangle.
+TEST_F(Heap, OnlyARecordedFrameIsRestored) {
+  const std::string before = screen();
+  const int base = Display.heap.top;
+  const int16_t words[] = {0, 0, 0, 0};  // a header for the Cell at 0,0
+  for (int c = 0; c < 4; c++) {
+    set_cursor_vars(10, 4 + c);
+    write_cell(Cell(words[c]));
+  }
+  const std::string with_words = screen();
+  ASSERT_EQ(save_rect(Rect{10, 0, 10, 7}, kStyleBlockPlain), 1);
+  pop_restore();
+  EXPECT_EQ(Display.heap.top, base + 8);
+  EXPECT_EQ(screen(), with_words);
+  restore_last();
+  EXPECT_EQ(Display.heap.top, base + 8);
+  EXPECT_EQ(screen(), with_words);
+
+  Display.heap.top = base;
+  repaint_rect(screen_rect());
+  ASSERT_EQ(screen(), before);
+  ASSERT_EQ(save_rect(Rect{3, 5, 6, 30}, kStyleDouble), 1);
+  pop_restore();
+  EXPECT_EQ(Display.heap.top, base);
+  write_string_at(4, 6, "over the snapshot", 0x0F);
+  Display.heap.top = Display.heap.mark_after;
+  pop_restore();
+  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(screen(), before);
+  EXPECT_EQ(Display.heap.frame_count, 0);
+}

@@ -195,7 +195,11 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   // A record a command keeps in the slot above the table survives the help.
   Display.lay.layers[1].top = 7;
   Display.lay.layers[1].cells = 1234;
+  // The top rows as a snapshot a failed save takes before it waits for a key.
+  ASSERT_EQ(save_rect(Rect{0, 0, 1, 79}, kStyleBlank), 1);
+  pop_restore();
   int32_t mark_before = Display.heap.mark_before, mark_after = Display.heap.mark_after;
+  const SavedFrame last_frame = Display.heap.last_frame;
   t.more("<F1>x");
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(t.cursor_row(), row);
@@ -206,6 +210,9 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   EXPECT_EQ(Display.heap.top, 2000);
   EXPECT_EQ(Display.heap.mark_before, mark_before);
   EXPECT_EQ(Display.heap.mark_after, mark_after);
+  // A snapshot a wait for a key left above the heap top can still be taken back.
+  EXPECT_EQ(Display.heap.last_frame.end, last_frame.end);
+  EXPECT_EQ(Display.heap.last_frame.rect, last_frame.rect);
   EXPECT_EQ(layer_char(0, 0, 0), 'a');
   EXPECT_EQ(t.beeps(), 0);
 }
