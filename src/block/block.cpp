@@ -3,6 +3,7 @@
 #include "block/block.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "boxes/boxes.h"
 #include "display/display.h"
@@ -101,6 +102,51 @@ void colour_block(const Rect& b, uint8_t attr) {
   highlight(b);
 }
 
+// The Cells of the fields that travelled with the block. Blanking the old
+// place must not reach them where the old and the new place overlap: only
+// the text left behind is removed.
+class KeptFieldCells {
+ public:
+  explicit KeptFieldCells(const std::vector<int16_t>& defs) {
+    for (int i = 1; i < L().layer_count; i++) {
+      const Layer& l = layer(i);
+      if (l.field == kNoField || std::find(defs.begin(), defs.end(), l.field) == defs.end()) continue;
+      Held k{i, {}};
+      for (int r = l.top; r <= l.bottom; r++)
+        for (int c = l.left; c <= l.right; c++)
+          if (const Cell* cell = layer_cell(i, r, c)) k.cells.push_back(*cell);
+      kept_.push_back(std::move(k));
+    }
+  }
+  ~KeptFieldCells() {
+    for (const Held& k : kept_) {
+      const Layer& l = layer(k.index);
+      size_t n = 0;
+      for (int r = l.top; r <= l.bottom; r++)
+        for (int c = l.left; c <= l.right; c++)
+          if (Cell* cell = layer_cell(k.index, r, c); cell && n < k.cells.size()) *cell = k.cells[n++];
+    }
+  }
+  KeptFieldCells(const KeptFieldCells&) = delete;
+  KeptFieldCells& operator=(const KeptFieldCells&) = delete;
+
+ private:
+  struct Held {
+    int index;
+    std::vector<Cell> cells;
+  };
+  std::vector<Held> kept_;
+};
+
+// The FieldDefs of the fields that a drag of the block Layer at `index`
+// carries along: the group `drag_group` will form.
+std::vector<int16_t> carried_fields(int index) {
+  gather_box_fields(index, index + 1);
+  std::vector<int16_t> defs;
+  for (int k = 1; k < Boxes.group_count; k++) defs.push_back(layer(Boxes.group[k].index).field);
+  return defs;
+}
+
 // Drag (F3, `move_text`) or copy (F8) of the block through a temporary Layer
 // on top of the table, whose Cells lie just past the heap top.
 void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
@@ -125,6 +171,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   repaint_layer_rect(bl);
   highlight(b);
   absorb_layer_rect(bl);
+  const std::vector<int16_t> carried = carried_fields(n);
 
   move_cursor(row, col);
   int done = 0;
@@ -136,7 +183,10 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
-        fill_rect_char(b, ' ', layers_below(n));
+        {
+          KeptFieldCells fields(carried);
+          fill_rect_char(b, ' ', layers_below(n));
+        }
         repaint(now);
       }
       block.drop();
@@ -234,7 +284,7 @@ void copy_below_into_block(int index) {
   }
 }
 
-void block_mark_mode() {
+void block_mark_mode(void (*after_command)()) {
   Mark m;
   m.anchor_row = m.corner_row = V().cursor_row;
   m.anchor_col = m.corner_col = V().cursor_col;
@@ -257,6 +307,7 @@ void block_mark_mode() {
     const uint16_t k = K().key;
     if (key_in_list(kBlockKeys, k)) {
       if (!command_step(m, k)) return;
+      if (after_command) after_command();
     } else {
       cursor_hidden();
       move_cursor(V().cursor_row, V().cursor_col);

@@ -1,7 +1,9 @@
 // Block operations: block-mark mode and the block commands.
 #pragma once
 
-void block_mark_mode();  // F6
+// F6. `after_command` runs after each block command, the mode still on (the
+// debug builds' design check).
+void block_mark_mode(void (*after_command)() = nullptr);
 // Fills the Cells of the block Layer at `index` (on top of the table) from
 // what the Layers below it show.
 void copy_below_into_block(int index);

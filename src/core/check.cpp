@@ -10,7 +10,7 @@ namespace {
 int area(const Layer& l) { return l.rect().area(); }
 }  // namespace
 
-std::string design_faults() {
+std::string design_faults(bool marking) {
   std::ostringstream why;
   const LayerState& lay = Display.lay;
   const int count = lay.layer_count;
@@ -29,7 +29,7 @@ std::string design_faults() {
   if (Display.heap.top != end) why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   if (lay.current_layer < 0 || lay.current_layer >= count) why << "current layer " << lay.current_layer << "; ";
   // Flags and stacks that belong to a command only while it runs.
-  if (lay.screen_only || lay.block_mark || lay.skip_fields || lay.chars_only || Boxes.block_flag ||
+  if (lay.screen_only || (lay.block_mark && !marking) || lay.skip_fields || lay.chars_only || Boxes.block_flag ||
       Boxes.copy_mode || Boxes.drag_all || Boxes.inside_only || Boxes.frame_only)
     why << "a command's flag is still set; ";
   for (int k = 0; k < Display.heap.frame_count && k < kMaxFrames; k++)
@@ -85,10 +85,10 @@ std::string design_faults() {
   return why.str();
 }
 
-void check_design() {
+void check_design([[maybe_unused]] bool marking) {
 #ifndef NDEBUG
   if (!Core.check_design) return;
-  std::string faults = design_faults();
+  std::string faults = design_faults(marking);
   if (!faults.empty()) throw DesignFault("after key " + std::to_string(Display.keys.key) + ": " + faults);
 #endif
 }

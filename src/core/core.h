@@ -39,13 +39,14 @@ void edit_step(const uint16_t* list);
 // What breaks the rules a design keeps between commands (buffers in layer
 // order up to the heap top, fields where their FieldDefs say and with their
 // boxes, texts with their owners, no command's flag or stack left over); ""
-// when nothing does.
-std::string design_faults();
+// when nothing does. `marking`: block-mark mode is on, between two of its
+// commands.
+std::string design_faults(bool marking = false);
 struct DesignFault : std::logic_error {
   using std::logic_error::logic_error;
 };
 // Debug builds: throws DesignFault when the design breaks its rules.
-void check_design();
+void check_design(bool marking = false);
 
 // Fills a command-key list with the main loop's keys (zero-terminated).
 void main_loop_keys(uint16_t* list);

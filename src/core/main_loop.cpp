@@ -61,7 +61,7 @@ const Command kCommands[] = {
     {key::AltF3, drag_all_cmd},
     {key::F4, size_box},
     {key::F5, cmd_status_line},
-    {key::F6, block_mark_mode},
+    {key::F6, [] { block_mark_mode([] { check_design(true); }); }},
     {key::F8, copy_layer},
     {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},

@@ -320,6 +320,36 @@ TEST_F(DragDesign, DragMovesTheTextAndTheWholeFields) {
   EXPECT_TRUE(heap_in_order());
 }
 
+// Dragged by a step, the block's new place overlaps its old one: blanking the
+// old place leaves the fields that came along whole.
+TEST_F(DragDesign, ShortDragsKeepTheCarriedFieldWhole) {
+  const int whole = field_layer("WHOLE");
+  const std::string whole_text = held(whole, 6, 5, 5);
+  ASSERT_NE(whole_text, "     ");
+  s.more("<F6><Down><Down>" + times(6, "<Right>") + "<F3><Right><Enter><F3><Down><Enter><F3><Up><Left><Enter><Esc>");
+  EXPECT_EQ(def(field_layer("WHOLE")).row, 6);
+  EXPECT_EQ(def(field_layer("WHOLE")).column, 5);
+  EXPECT_EQ(held(field_layer("WHOLE"), 6, 5, 5), whole_text);
+  EXPECT_EQ(text_at(6, 5, 5), whole_text);
+  EXPECT_EQ(held(0, 5, 4, 8), " TEXT   ");
+  EXPECT_TRUE(consistent());
+  EXPECT_TRUE(heap_in_order());
+}
+
+TEST_F(DragDesign, BlankRightAfterADragBlanksTheNewPlace) {
+  const std::string whole_text = held(field_layer("WHOLE"), 6, 5, 5);
+  s.more(to_new_place("<F3>") + "<Ctrl-B>");
+  EXPECT_EQ(marked(s), "15,24-17,30");
+  EXPECT_EQ(s.cursor_row(), 17);
+  EXPECT_EQ(s.cursor_col(), 30);
+  unmark();
+  for (int r = 15; r <= 17; r++) EXPECT_EQ(held(0, r, 24, 7), "       ") << r;
+  EXPECT_EQ(held(field_layer("WHOLE"), 16, 25, 5), whole_text);
+  EXPECT_EQ(text_at(16, 25, 5), whole_text);
+  EXPECT_EQ(held(0, 5, 4, 7), "       ");  // the old place stays blank
+  EXPECT_TRUE(heap_in_order());
+}
+
 TEST_F(DragDesign, CopyLeavesTheTextAndMovesTheFields) {
   s.more(to_new_place("<F8>") + "<Ctrl-B><Esc>");
   const int whole = field_layer("WHOLE"), part = field_layer("PART");
@@ -447,6 +477,110 @@ TEST_F(Blocks, DragOrCopyRefusedWithoutTheSpareLayerRecords) {
   s.more("<F6><Right><Ctrl-B><Esc>");
   Display.lay.layer_count = layers;
   EXPECT_EQ(held(0, 5, 5, 4), "  XT");
+}
+
+TEST(BlockStrips, OnlyTheStripThatAMoveChangesIsDrawn) {
+  const std::string block = "<F6><Down>" + times(4, "<Right>");  // 5,10-6,14
+  struct {
+    std::string keys, row5, row6, want;
+  } cases[] = {
+      // The strip added is only marked.
+      {"<Right>", "ABCDEFGH", "IJKLMNOP", "5,10-6,15"},
+      // The strip taken away shows the Layers again.
+      {"<Right><Left><Left>", "ABCDxxGH", "IJKLyyOP", "5,10-6,13"},
+      {"<Right><Left><Left><Up>", "ABCDxxGH", "yyyyyyOP", "5,10-5,13"},
+      // Across the anchor: columns 11 to 13 leave, 0 to 9 join, 10 stays marked.
+      {"<Right><Left><Left><Up><Home>", "AxxxxxGH", "yyyyyyOP", "5,0-5,10"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Session s;
+    s.start();
+    type_at(s, 5, 10, "ABCDEFGH");
+    type_at(s, 6, 10, "IJKLMNOP");
+    // The background changes behind the screen's back: a Cell shows the
+    // change only when a move draws it from the Layers.
+    for (int col = 0; col < 20; col++) {
+      *layer_cell(0, 5, col) = Cell((*layer_cell(0, 5, col) & 0xFF00) | 'x');
+      *layer_cell(0, 6, col) = Cell((*layer_cell(0, 6, col) & 0xFF00) | 'y');
+    }
+    move_cursor(5, 10);
+    s.more(block + c.keys);
+    EXPECT_EQ(screen_chars(s, 5, 10, 8), c.row5);
+    EXPECT_EQ(screen_chars(s, 6, 10, 8), c.row6);
+    EXPECT_EQ(screen_chars(s, 5, 0, 10), std::string(10, ' '));
+    EXPECT_EQ(marked(s), c.want);
+  }
+}
+
+// A full table, made of real boxes: the block Layer and the drag's saved
+// record need two records above the table, so drag and copy are refused from
+// 78 Layers on; the block stays marked and the mode goes on. Blank, Fill and
+// Color need no record and work up to 80 Layers.
+TEST_F(Blocks, AFullLayerTableRefusesDragAndCopyOnly) {
+  struct {
+    int layers;
+    bool refused;
+  } cases[] = {{77, false}, {78, true}, {79, true}, {80, true}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.layers);
+    while (Display.lay.layer_count < c.layers) {
+      const int k = Display.lay.layer_count % 25;
+      make_box(15, 3 * k, 18, 3 * k + 4);
+    }
+    ASSERT_EQ(Display.lay.layer_count, c.layers);
+    type_at(s, 5, 5, "TEXT");
+    const Snapshot before = Snapshot::take(false);
+    const int beeps = s.beeps();
+    move_cursor(5, 5);
+    // A refused F3 and F8 beep; otherwise the drag and the copy are cancelled.
+    s.more(c.refused ? "<F6>" + times(3, "<Right>") + "<F3><F8>" : "<F6>" + times(3, "<Right>") + "<F3><Esc><F8><Esc>");
+    EXPECT_EQ(s.beeps() - beeps, c.refused ? 2 : 0);
+    EXPECT_EQ(marked(s), "5,5-5,8");
+    EXPECT_EQ(s.cursor_row(), 5);
+    EXPECT_EQ(s.cursor_col(), 8);
+    unmark();
+    expect_same(Snapshot::take(false), before);
+    // The same mode goes on to fill, colour and blank the block.
+    move_cursor(5, 5);
+    s.more("<F6>" + times(3, "<Right>") + (c.refused ? "<F3>" : "") +
+           "<Ctrl-F>#<Enter><Alt-C><Right><Enter><Right><Ctrl-B><Esc>");
+    EXPECT_EQ(held(0, 5, 5, 5), "     ");
+    EXPECT_NE(layer_attr(0, 5, 5), 0x0F);
+    EXPECT_EQ(Display.lay.layer_count, c.layers);
+    EXPECT_TRUE(consistent());
+    EXPECT_TRUE(heap_in_order());
+  }
+}
+
+// Help in the middle of a drag is shown and taken away without touching the
+// block Layer, whose Cells lie above the heap top: through the help's own
+// save buffer, above the block, or (snow suppression) by copying.
+TEST(BlockHelp, HelpDuringADragLeavesTheBlockAsItWas) {
+  struct {
+    const char* snow;
+    bool save_buffer;
+  } cases[] = {{"", true}, {"", false}, {"<Alt-S>", true}, {"<Alt-S>", false}};
+  const std::string mark = "<F6><Down><Down>" + times(9, "<Right>") + "<F3><Down><Right>";
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.snow) + (c.save_buffer ? " with the save buffer" : " without it"));
+    Snapshot done[2];
+    for (int with_help = 0; with_help < 2; with_help++) {
+      Session s;
+      s.start();
+      Help.save_reserved = c.save_buffer ? 1 : 0;
+      type_at(s, 5, 5, std::string("TEXT HERE") + c.snow);
+      type_at(s, 7, 5, "MORE TEXT");
+      ASSERT_GE(make_field("F", 6, 6, 4), 0);
+      move_cursor(5, 5);
+      s.more(mark + (with_help ? "<F1>x" : "") + "<Down><Right><Enter><Esc>");
+      EXPECT_EQ(held(0, 7, 7, 9), "TEXT HERE");
+      EXPECT_TRUE(consistent());
+      EXPECT_TRUE(heap_in_order());
+      done[with_help] = Snapshot::take(false);
+    }
+    expect_same(done[1], done[0]);
+  }
 }
 
 // Block commands among box and field commands: after every one the layer

@@ -155,6 +155,28 @@ TEST(SameAsKey, PotluckMenu) {
   for (const Case& c : cases) expect_same(c, kSetup);
 }
 
+// BLOCK MENU, F10 while a block is marked across the box's border: each entry
+// does what its key does, and the mode goes on afterwards.
+TEST(SameAsKey, BlockMenu) {
+  const std::string marked = kSetup + "<Up><Left><F6><Down><Down><Down><Right><Right><Right><Right><Right><Right>";
+  const Case cases[] = {
+      {"<F3>", "<F10>D", "<Down><Down><Right><Enter>"},
+      {"<F3>", "<F10>D", "<Down><Down><Right><Enter><Up><Ctrl-B><Esc>"},
+      {"<F3>", "<F10>D", "<Right><Esc>"},
+      {"<F8>", "<F10>C", "<Down><Down><Right><Enter>"},
+      {"<F8>", "<F10>C", "<Down><Down><Right><Enter><Esc>"},
+      {"<Ctrl-B>", "<F10>B", "<Right>"},
+      {"<Ctrl-B>", "<F10>B", "<Esc>"},
+      {"<Alt-C>", "<F10><Down><Down><Down><Enter>", "<Right><Down><Enter>"},
+      {"<Alt-C>", "<F10><Down><Down><Down><Enter>", "<Right><Enter><Esc>"},
+      {"<Alt-C>", "<F10><Down><Down><Down><Enter>", "<Esc><Left>"},
+      {"<Ctrl-F>", "<F10>F", "*<Enter>"},
+      {"<Ctrl-F>", "<F10>F", "*<Enter><Esc>"},
+      {"<Ctrl-F>", "<F10>F", "<Esc><Up>"},
+  };
+  for (const Case& c : cases) expect_same(c, marked);
+}
+
 // Inside the box: the commands that depend on the Layer being edited.
 TEST(SameAsKey, WhileEditingABox) {
   const std::string inside = kSetup + "<Grey+>";
