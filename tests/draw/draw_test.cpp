@@ -177,6 +177,22 @@ TEST(Drawing, Crossings) {
     EXPECT_EQ(layer_char(0, 6, 20), c.expected);
     EXPECT_EQ(s.cursor_row(), 3);
   }
+  // Leftwards along row 6 from column 23 through a vertical line drawn as in
+  // the first cases, in each of the four mixes. Stopped with the cursor on the
+  // line, the line is untouched: only the Cell behind is refitted, never the
+  // one ahead.
+  for (const Case& c : upwards) {
+    SCOPED_TRACE(std::string("leftwards ") + c.vertical + c.horizontal);
+    Session s;
+    s.run(go(4, 20) + c.vertical + repeat("<Down>", 5) + "<Ctrl-Q><Up><Up><Up><Right><Right><Right><Alt-A>" +
+          c.horizontal + repeat("<Left>", 3));
+    EXPECT_EQ(s.ch(6, 20), c.vertical[6] == 'S' ? V1 : V2);
+    s.more(repeat("<Left>", 3));
+    EXPECT_EQ(s.ch(6, 20), c.expected);
+    EXPECT_EQ(layer_char(0, 6, 20), c.expected);
+    EXPECT_EQ(s.ch(6, 21), c.horizontal[6] == 'S' ? H1 : H2);
+    EXPECT_EQ(s.cursor_col(), 17);
+  }
 }
 
 TEST(Drawing, CornersCompleteOnTheSecondStepInEveryDirection) {
