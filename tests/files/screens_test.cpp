@@ -401,6 +401,27 @@ TEST_F(ScreenFiles, MemFileHoldsTheNamedScreenVariable) {
   EXPECT_EQ(get("TALL.MEM"), concat(bytes(std::string("TALL\0\0\0\0\0\0\0S", 12)), concat(Bytes(20, 0), screen(25))));
 }
 
+// ------------------------------------------------------------- load errors
+
+// A load whose file cannot be opened gives up nothing of the design.
+TEST_F(ScreenFiles, ALoadThatCannotOpenItsFileKeepsTheDesign) {
+  make_design();
+  ASSERT_EQ(Display.lay.layer_count, 2);
+  const struct {
+    char entry;
+    const char* ext;
+  } loads[] = {{'S', "IMG"}, {'K', "KPX"}, {'T', "TXT"}, {'F', "MEM"}};
+  for (auto& l : loads) {
+    fs::create_directory(path(std::string("DIR.") + l.ext));
+    for (const char* name : {"MISSING", "DIR"}) {
+      Snapshot before = Snapshot::take();
+      load_from(l.entry, name, "<Space>");
+      EXPECT_TRUE(rec.seen_on_row(1, "Can't open file...press any key to continue")) << l.entry << " " << name;
+      expect_same(before, Snapshot::take());
+    }
+  }
+}
+
 // ------------------------------------------------------------ write errors
 
 TEST_F(ScreenFiles, AFailedSaveKeepsThePreviousFile) {
