@@ -148,6 +148,18 @@ TEST_F(ScreenFiles, ImagesHoldTheScreenAsShownAndLoadAsTheBackground) {
   EXPECT_EQ(Files.prompt.image_load.selected, 0);
 }
 
+// The flat and the KPX load reopen their lists where either was left.
+TEST_F(ScreenFiles, TheTwoImageLoadsShareTheirListPosition) {
+  Bytes picture(4000);
+  for (size_t i = 0; i < picture.size(); i++) picture[i] = uint8_t(i % 2 ? 0x1E : 'k');
+  put("PIC.IMG", Bytes(4000, 0x07));
+  put("PIC.KPX", concat(concat(kKpxHeader, picture), {0x00}));
+  more("<F5><Alt-G>S<Down><Enter>");  // PIC.IMG, the list's second entry
+  ASSERT_EQ(Files.prompt.image_load.selected, 1);
+  more("<Alt-G>K<Enter>");  // the KPX list opens on its second entry too: PIC.KPX
+  EXPECT_EQ(background(25), picture);
+}
+
 TEST_F(ScreenFiles, ShortAndLongImagesAndTheKpxMark) {
   make_design();
   Snapshot before = Snapshot::take();
