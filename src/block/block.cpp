@@ -183,15 +183,18 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
-        {
-          KeptFieldCells fields(carried);
-          fill_rect_char(b, ' ', layers_below(n));
-        }
-        repaint(now);
+        KeptFieldCells fields(carried);
+        fill_rect_char(b, ' ', layers_below(n));
       }
+      // The block shows whole again, under the status line too, where the
+      // drag's status line was drawn over it.
+      repaint(now);
       block.drop();
       {
         Kept<int16_t> chars(L().chars_only, int16_t(1));
+        // The status line must not keep the carried text out of the design.
+        Kept<int16_t> status(Display.modes.status_flag);
+        if (status.old() == 1) Display.modes.status_flag = -1;
         highlight(now);
         absorb_layer_rect(bl);
       }

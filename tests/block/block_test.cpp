@@ -436,6 +436,28 @@ TEST_F(Blocks, BordersAtTheNewPlaceKeepTheirCharacters) {
   EXPECT_TRUE(consistent());
 }
 
+// The status line covers the end of row 0 while it is shown; text put down
+// there still goes into the design, and with F3 it is not lost from both
+// places.
+TEST(BlockStatus, TextPutDownUnderTheStatusLineIsKept) {
+  for (const char* command : {"<F3>", "<F8>"}) {
+    SCOPED_TRACE(command);
+    Session s;
+    s.start();
+    ASSERT_EQ(Display.modes.status_flag, 1);
+    type_at(s, 2, 66, "ABCDEFGHIJ");
+    move_cursor(2, 66);
+    s.more("<F6>" + times(9, "<Right>") + command + "<Up><Up><Enter><Esc>");
+    EXPECT_EQ(held(0, 0, 66, 10), "ABCDEFGHIJ");
+    EXPECT_EQ(held(0, 2, 66, 10), std::string(command) == "<F3>" ? std::string(10, ' ') : "ABCDEFGHIJ");
+    EXPECT_EQ(Display.modes.status_flag, 1);
+    s.more("<F5>");
+    EXPECT_EQ(text_at(0, 66, 10), "ABCDEFGHIJ");
+    EXPECT_TRUE(consistent());
+    EXPECT_TRUE(heap_in_order());
+  }
+}
+
 TEST_F(Blocks, ACornerDraggedOutOfTheBoxBeingEditedCanStillMove) {
   const int box = make_box(5, 5, 12, 30);
   move_cursor(7, 7);
