@@ -265,9 +265,10 @@ void copy_below_into_block(int index) {
         const int t = top_layer_at(r, c, layers_below(limit));
         const Layer& l = layer(t);
         if (const FieldDef* f = field_of(t)) {
-          // A field is carried only when it lies wholly inside the block;
-          // one reaching outside is looked through.
-          if (owner_box(*f, limit + 1) == index) {
+          // A field's text goes along exactly when the drag carries the
+          // field: it lies wholly inside the block and belongs to the box
+          // that holds it there. Any other field is looked through.
+          if (owner_box(*f, limit + 1) == index && owner_box(*f, index) == f->owner) {
             taken = t;
             break;
           }

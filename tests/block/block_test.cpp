@@ -336,6 +336,34 @@ TEST_F(DragDesign, ShortDragsKeepTheCarriedFieldWhole) {
   EXPECT_TRUE(heap_in_order());
 }
 
+// A box made smaller keeps a field that now reaches past its border. A block
+// around that field does not carry it (its owner is not the box that holds it
+// there), so its text does not go along either: no copy of it is left on the
+// background at the new place.
+TEST(BlockOwners, AFieldThatStaysBehindLeavesNoCopyOfItsText) {
+  for (const char* command : {"<F3>", "<F8>"}) {
+    SCOPED_TRACE(command);
+    Session s;
+    s.start();
+    const int box = make_box(2, 2, 8, 30);
+    ASSERT_GE(make_field("NAME", 4, 20, 8), 0);
+    move_cursor(5, 5);
+    s.more("<F4>" + times(8, "<Left>") + "<Enter>");
+    const int field = field_layer("NAME");
+    ASSERT_EQ(lay(box).right, 22);
+    ASSERT_EQ(def(field).owner, box);
+    move_cursor(3, 15);
+    s.more("<F6><Down><Down>" + times(14, "<Right>") + command + times(10, "<Down>") + "<Enter><Esc>");
+    EXPECT_EQ(def(field_layer("NAME")).row, 4);
+    EXPECT_EQ(held(0, 14, 20, 8), std::string(8, ' '));
+    EXPECT_EQ(text_at(14, 20, 8), std::string(8, ' '));
+    // The owner that no longer holds the field is the one rule the checker
+    // of the program allows that consistent() does not.
+    EXPECT_EQ(design_faults(false), "");
+    EXPECT_TRUE(heap_in_order());
+  }
+}
+
 TEST_F(DragDesign, BlankRightAfterADragBlanksTheNewPlace) {
   const std::string whole_text = held(field_layer("WHOLE"), 6, 5, 5);
   s.more(to_new_place("<F3>") + "<Ctrl-B>");
