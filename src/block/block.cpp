@@ -97,7 +97,12 @@ void fill_block(const Rect& b, uint8_t ch) {
 }
 
 void colour_block(const Rect& b, uint8_t attr) {
-  colour_rect(b, attr, all_but_fields());
+  {
+    // The colour chosen for the block wins over a paint colour; painting
+    // goes on afterwards.
+    Kept<uint8_t> paint(Display.modes.paint_colour, uint8_t(0));
+    colour_rect(b, attr, all_but_fields());
+  }
   repaint(b);
   highlight(b);
 }

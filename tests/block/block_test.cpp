@@ -246,6 +246,27 @@ TEST_F(FillDesign, ColourLeavesFieldsBordersAndBlankEdges) {
   EXPECT_TRUE(consistent());
 }
 
+// Color Block gives the block the colour chosen for it, also while painting
+// with another colour; painting goes on afterwards.
+TEST(BlockPaint, ColourBlockTakesTheChosenColourWhilePainting) {
+  uint8_t chosen[2] = {}, paint[2] = {};
+  for (int painting = 0; painting < 2; painting++) {
+    Session s;
+    s.start();
+    if (painting) s.more("<Alt-P><Down><Down><Right><Enter>");
+    paint[painting] = Display.modes.paint_colour;
+    move_cursor(5, 10);
+    s.more("<F6><Down>" + times(3, "<Right>") + "<Alt-C><Down><Right><Enter><Esc>");
+    chosen[painting] = layer_attr(0, 5, 10);
+    for (int r = 5; r <= 6; r++)
+      for (int c = 10; c <= 13; c++) EXPECT_EQ(layer_attr(0, r, c), chosen[painting]) << r << "," << c;
+    EXPECT_EQ(Display.modes.paint_colour, paint[painting]);
+  }
+  ASSERT_NE(paint[1], 0);
+  ASSERT_NE(chosen[0], paint[1]);
+  EXPECT_EQ(chosen[1], chosen[0]);
+}
+
 TEST_F(Blocks, TheBlockMenuEntriesActLikeTheirKeys) {
   type_at(s, 5, 10, "ABCDEFGH");
   move_cursor(5, 10);
