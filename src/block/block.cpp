@@ -97,7 +97,12 @@ void fill_block(const Rect& b, uint8_t ch) {
 }
 
 void colour_block(const Rect& b, uint8_t attr) {
-  colour_rect(b, attr, all_but_fields());
+  {
+    // The colour chosen for the block wins over a paint colour; painting
+    // goes on afterwards.
+    Kept<uint8_t> paint(Display.modes.paint_colour, uint8_t(0));
+    colour_rect(b, attr, all_but_fields());
+  }
   repaint(b);
   highlight(b);
 }
@@ -183,15 +188,18 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
-        {
-          KeptFieldCells fields(carried);
-          fill_rect_char(b, ' ', layers_below(n));
-        }
-        repaint(now);
+        KeptFieldCells fields(carried);
+        fill_rect_char(b, ' ', layers_below(n));
       }
+      // The block shows whole again, under the status line too, where the
+      // drag's status line was drawn over it.
+      repaint(now);
       block.drop();
       {
         Kept<int16_t> chars(L().chars_only, int16_t(1));
+        // The status line must not keep the carried text out of the design.
+        Kept<int16_t> status(Display.modes.status_flag);
+        if (status.old() == 1) Display.modes.status_flag = -1;
         highlight(now);
         absorb_layer_rect(bl);
       }
@@ -262,9 +270,10 @@ void copy_below_into_block(int index) {
         const int t = top_layer_at(r, c, layers_below(limit));
         const Layer& l = layer(t);
         if (const FieldDef* f = field_of(t)) {
-          // A field is carried only when it lies wholly inside the block;
-          // one reaching outside is looked through.
-          if (owner_box(*f, limit + 1) == index) {
+          // A field's text goes along exactly when the drag carries the
+          // field: it lies wholly inside the block and belongs to the box
+          // that holds it there. Any other field is looked through.
+          if (owner_box(*f, limit + 1) == index && owner_box(*f, index) == f->owner) {
             taken = t;
             break;
           }

@@ -199,8 +199,7 @@ bool moves_or_types(uint16_t k) {
 // Takes the key a menu handed back as the next key.
 void take_pushed_key() {
   Display.keys.pushed_key = 0;
-  Display.keys.key_char = uint8_t(Display.keys.key & 0xFF);
-  Display.keys.key_scan = uint8_t(Display.keys.key >> 8);
+  set_key(Display.keys.key);
 }
 }  // namespace
 

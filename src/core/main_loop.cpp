@@ -150,7 +150,5 @@ void check_heap_limit() {
     remove_layer(0);
   }
   cursor.restore();
-  Display.keys.key = k;
-  Display.keys.key_char = uint8_t(k & 0xFF);
-  Display.keys.key_scan = uint8_t(k >> 8);
+  set_key(k);
 }

@@ -259,6 +259,8 @@ struct KeyState {
 // Waits for a key and makes it the current key; Ins toggles the insert mode
 // and F1 shows the help, neither reaching the caller.
 void read_key();
+// Makes `k` the current key, as if it had been pressed.
+void set_key(uint16_t k);
 const uint16_t* key_in_list(const uint16_t* list, uint16_t key);
 
 // ---------------------------------------------------------------- state ----

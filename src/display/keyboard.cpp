@@ -6,9 +6,7 @@
 void read_key() {
   for (;;) {
     uint16_t k = pc::bios_wait_key();
-    Display.keys.key = k;
-    Display.keys.key_char = uint8_t(k & 0xFF);
-    Display.keys.key_scan = uint8_t(k >> 8);
+    set_key(k);
     if (k == key::Ins) {
       Display.modes.insert_mode = Display.modes.insert_mode == 'I' ? 'O' : 'I';
       return;
@@ -19,6 +17,12 @@ void read_key() {
     }
     return;
   }
+}
+
+void set_key(uint16_t k) {
+  Display.keys.key = k;
+  Display.keys.key_char = uint8_t(k & 0xFF);
+  Display.keys.key_scan = uint8_t(k >> 8);
 }
 
 const uint16_t* key_in_list(const uint16_t* list, uint16_t k) {

@@ -289,8 +289,12 @@ void sound(int frequency, int units) {
   pc::speaker_off();
 }
 
-void beep() { sound(1760, 1); }
+constexpr int kBeepHz = 1760;
+// The siren sweeps up from kSirenFromHz in steps of kSirenStepHz, one delay unit each.
+constexpr int kSirenFromHz = 25, kSirenToHz = 1000, kSirenStepHz = 5;
+
+void beep() { sound(kBeepHz, 1); }
 
 void siren() {
-  for (int f = 25; f < 1000; f += 5) sound(f, 1);
+  for (int f = kSirenFromHz; f < kSirenToHz; f += kSirenStepHz) sound(f, 1);
 }

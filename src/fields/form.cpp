@@ -264,8 +264,6 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
     cursor_hidden();
     pop_restore();
   }
-  Display.keys.key = k;
-  Display.keys.key_char = uint8_t(k & 0xFF);
-  Display.keys.key_scan = uint8_t(k >> 8);
+  set_key(k);
   return k;
 }

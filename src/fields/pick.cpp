@@ -14,6 +14,8 @@ FieldPickState& P() { return Fields.pick; }
 constexpr int kListRight = 11;
 constexpr char kNewField[] = "new field";
 constexpr char kNewDbf[] = "new DBF";
+// The list: the two entries above, then the fields of the DBF file.
+constexpr int kNewFieldEntry = 0, kNewDbfEntry = 1, kFirstDbfEntry = 2;
 constexpr char kTooLong[] = "field too long for the room right of the cursor...any key to continue";
 
 // A new field needs a Layer and a FieldDef record.
@@ -46,13 +48,13 @@ void place_at_cursor(FieldDef& d) {
 
 void fill_list() {
   FieldPickState& p = P();
-  p.entries[0] = kNewField;
-  p.entries[1] = kNewDbf;
+  p.entries[kNewFieldEntry] = kNewField;
+  p.entries[kNewDbfEntry] = kNewDbf;
   const int n = p.dbf_read ? p.dbf.count : 0;
-  for (int i = 0; i < n; i++) p.entries[2 + i] = p.dbf.fields[i].name;
+  for (int i = 0; i < n; i++) p.entries[kFirstDbfEntry + i] = p.dbf.fields[i].name;
   PickList& l = p.list;
   l.entries = p.entries;
-  l.count = int16_t(2 + n);
+  l.count = int16_t(kFirstDbfEntry + n);
   l.top = 0;
   l.left = 0;
   l.right = kListRight;
@@ -99,11 +101,11 @@ void pick_fields(DbfReader read_dbf) {
       return pick_from_list(P().list);
     }();
     if (Display.keys.key == key::Esc) return;
-    if (chosen == 0) {
+    if (chosen == kNewFieldEntry) {
       make_field();
       return;
     }
-    if (chosen == 1) {
+    if (chosen == kNewDbfEntry) {
       if (!read_dbf) {
         beep();
         continue;
@@ -111,8 +113,8 @@ void pick_fields(DbfReader read_dbf) {
       if (read_dbf() == 0) return;
       continue;
     }
-    if (!P().dbf_read || chosen - 2 >= P().dbf.count) return;
-    const DbfField& src = P().dbf.fields[chosen - 2];
+    if (!P().dbf_read || chosen - kFirstDbfEntry >= P().dbf.count) return;
+    const DbfField& src = P().dbf.fields[chosen - kFirstDbfEntry];
     if (Display.video.cursor_col + src.length > Display.video.cols) {
       show_message(kTooLong);
       continue;

@@ -13,16 +13,11 @@ constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 
 Layer& layer(int i) { return Display.lay.layers[i]; }
 
-int area(const Layer& l) {
-  if (l.bottom < l.top || l.right < l.left) return 0;
-  return (l.bottom - l.top + 1) * (l.right - l.left + 1);
-}
-
 // Gives Layer i a buffer of `cells` Cells where its old one lies, so that the
 // buffers stay in layer order; the blocks behind it move by the difference.
 bool resize_buffer(int i, int cells) {
   Layer& l = layer(i);
-  const int old = area(l);
+  const int old = l.rect().area();
   const int delta = cells - old;
   if (delta == 0) return true;
   const int32_t end = l.cells + old;

@@ -19,12 +19,6 @@ int text_length(const char* s) {
   return n;
 }
 
-void set_key(uint16_t k) {
-  Display.keys.key = k;
-  Display.keys.key_char = uint8_t(k & 0xFF);
-  Display.keys.key_scan = uint8_t(k >> 8);
-}
-
 // Restores the newest menu window and forgets it.
 void close_window() {
   if (M().open_count <= 0) return;

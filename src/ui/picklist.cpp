@@ -171,9 +171,7 @@ int pick_from_list(PickList& l) {
   // Nothing to pick from (or no room to show it): ends at once as if Esc were pressed.
   if (l.count <= 0 || v <= 0 || width <= 0) {
     beep();
-    Display.keys.key = key::Esc;
-    Display.keys.key_char = uint8_t(key::Esc & 0xFF);
-    Display.keys.key_scan = uint8_t(key::Esc >> 8);
+    set_key(key::Esc);
     l.selected = 0;
     l.first = 0;
     return 0;
@@ -186,9 +184,7 @@ int pick_from_list(PickList& l) {
   StackedValue screen_only(Display.lay.screen_only, 1);
   if (!save_rect(l.rect(), kStyleBlank)) {
     // The message has been shown; the list is not opened and nothing is chosen.
-    Display.keys.key = key::Esc;
-    Display.keys.key_char = uint8_t(key::Esc & 0xFF);
-    Display.keys.key_scan = uint8_t(key::Esc >> 8);
+    set_key(key::Esc);
     return l.selected;
   }
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.rect());

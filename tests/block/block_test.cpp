@@ -246,6 +246,27 @@ TEST_F(FillDesign, ColourLeavesFieldsBordersAndBlankEdges) {
   EXPECT_TRUE(consistent());
 }
 
+// Color Block gives the block the colour chosen for it, also while painting
+// with another colour; painting goes on afterwards.
+TEST(BlockPaint, ColourBlockTakesTheChosenColourWhilePainting) {
+  uint8_t chosen[2] = {}, paint[2] = {};
+  for (int painting = 0; painting < 2; painting++) {
+    Session s;
+    s.start();
+    if (painting) s.more("<Alt-P><Down><Down><Right><Enter>");
+    paint[painting] = Display.modes.paint_colour;
+    move_cursor(5, 10);
+    s.more("<F6><Down>" + times(3, "<Right>") + "<Alt-C><Down><Right><Enter><Esc>");
+    chosen[painting] = layer_attr(0, 5, 10);
+    for (int r = 5; r <= 6; r++)
+      for (int c = 10; c <= 13; c++) EXPECT_EQ(layer_attr(0, r, c), chosen[painting]) << r << "," << c;
+    EXPECT_EQ(Display.modes.paint_colour, paint[painting]);
+  }
+  ASSERT_NE(paint[1], 0);
+  ASSERT_NE(chosen[0], paint[1]);
+  EXPECT_EQ(chosen[1], chosen[0]);
+}
+
 TEST_F(Blocks, TheBlockMenuEntriesActLikeTheirKeys) {
   type_at(s, 5, 10, "ABCDEFGH");
   move_cursor(5, 10);
@@ -334,6 +355,34 @@ TEST_F(DragDesign, ShortDragsKeepTheCarriedFieldWhole) {
   EXPECT_EQ(held(0, 5, 4, 8), " TEXT   ");
   EXPECT_TRUE(consistent());
   EXPECT_TRUE(heap_in_order());
+}
+
+// A box made smaller keeps a field that now reaches past its border. A block
+// around that field does not carry it (its owner is not the box that holds it
+// there), so its text does not go along either: no copy of it is left on the
+// background at the new place.
+TEST(BlockOwners, AFieldThatStaysBehindLeavesNoCopyOfItsText) {
+  for (const char* command : {"<F3>", "<F8>"}) {
+    SCOPED_TRACE(command);
+    Session s;
+    s.start();
+    const int box = make_box(2, 2, 8, 30);
+    ASSERT_GE(make_field("NAME", 4, 20, 8), 0);
+    move_cursor(5, 5);
+    s.more("<F4>" + times(8, "<Left>") + "<Enter>");
+    const int field = field_layer("NAME");
+    ASSERT_EQ(lay(box).right, 22);
+    ASSERT_EQ(def(field).owner, box);
+    move_cursor(3, 15);
+    s.more("<F6><Down><Down>" + times(14, "<Right>") + command + times(10, "<Down>") + "<Enter><Esc>");
+    EXPECT_EQ(def(field_layer("NAME")).row, 4);
+    EXPECT_EQ(held(0, 14, 20, 8), std::string(8, ' '));
+    EXPECT_EQ(text_at(14, 20, 8), std::string(8, ' '));
+    // The owner that no longer holds the field is the one rule the checker
+    // of the program allows that consistent() does not.
+    EXPECT_EQ(design_faults(false), "");
+    EXPECT_TRUE(heap_in_order());
+  }
 }
 
 TEST_F(DragDesign, BlankRightAfterADragBlanksTheNewPlace) {
@@ -434,6 +483,28 @@ TEST_F(Blocks, BordersAtTheNewPlaceKeepTheirCharacters) {
   EXPECT_EQ(layer_attr(box, 9, 3), 0x1F);
   EXPECT_EQ(s.attr(9, 3), 0x1F);
   EXPECT_TRUE(consistent());
+}
+
+// The status line covers the end of row 0 while it is shown; text put down
+// there still goes into the design, and with F3 it is not lost from both
+// places.
+TEST(BlockStatus, TextPutDownUnderTheStatusLineIsKept) {
+  for (const char* command : {"<F3>", "<F8>"}) {
+    SCOPED_TRACE(command);
+    Session s;
+    s.start();
+    ASSERT_EQ(Display.modes.status_flag, 1);
+    type_at(s, 2, 66, "ABCDEFGHIJ");
+    move_cursor(2, 66);
+    s.more("<F6>" + times(9, "<Right>") + command + "<Up><Up><Enter><Esc>");
+    EXPECT_EQ(held(0, 0, 66, 10), "ABCDEFGHIJ");
+    EXPECT_EQ(held(0, 2, 66, 10), std::string(command) == "<F3>" ? std::string(10, ' ') : "ABCDEFGHIJ");
+    EXPECT_EQ(Display.modes.status_flag, 1);
+    s.more("<F5>");
+    EXPECT_EQ(text_at(0, 66, 10), "ABCDEFGHIJ");
+    EXPECT_TRUE(consistent());
+    EXPECT_TRUE(heap_in_order());
+  }
 }
 
 TEST_F(Blocks, ACornerDraggedOutOfTheBoxBeingEditedCanStillMove) {

@@ -308,3 +308,18 @@ TEST_F(Revise, FullTablesOrAFullHeapRefuseBeforeAnythingChanges) {
   EXPECT_EQ(Fields.field_count, kMaxFields);
   Fields.field_count = 1;
 }
+
+TEST_F(Revise, AFullLayerTableRefusesANewFieldBeforeAnyDialogOrList) {
+  while (Display.lay.layer_count < kMaxLayers) {
+    const int k = Display.lay.layer_count - 1;
+    ASSERT_GT(make_box(10 + 2 * (k / 20), 4 * (k % 20), 11 + 2 * (k / 20), 4 * (k % 20) + 1), 0);
+  }
+  move_cursor(2, 5);
+  const Snapshot before = Snapshot::take(false);
+  const int beeps = s.beeps();
+  s.more("<Alt-M><Ctrl-P>");
+  EXPECT_EQ(s.beeps(), beeps + 2);
+  expect_same(before, Snapshot::take(false));
+  EXPECT_EQ(Fields.field_count, 0);
+  EXPECT_EQ(Display.lay.layer_count, kMaxLayers);
+}

@@ -139,6 +139,26 @@ TEST_F(InfoSession, OverlayAddsTheFileAndMendsTheName) {
   EXPECT_EQ(read.design.layers.size(), size_t(2 * layers));
 }
 
+// Flat mode shows the design as one picture; the Info file still holds it
+// Layer by Layer, and flat mode is on again after the command.
+TEST_F(InfoSession, SaveAndLoadInFlatModeKeepTheLayersAndFlatMode) {
+  build();
+  more("<F2>I<Ctrl-Y>PLAIN<Enter>");
+  const Look before = Look::take();
+  more("<Alt-F><F2>I<Ctrl-Y>FLAT<Enter>");
+  EXPECT_EQ(Display.modes.flat, 1);
+  EXPECT_EQ(get("FLAT.INF"), get("PLAIN.INF"));
+  more("<Alt-Z>y");
+  ASSERT_EQ(Display.lay.layer_count, 1);
+  more("<Alt-G>I<Home><Enter><Ctrl-Y>FLAT<Enter>");
+  EXPECT_EQ(Display.modes.flat, 1);
+  ASSERT_EQ(Display.lay.layer_count, 8);
+  more("<Alt-F>");
+  EXPECT_EQ(Display.modes.flat, 0);
+  EXPECT_EQ(Look::take().tables, before.tables);
+  EXPECT_EQ(Look::take().body, before.body);
+}
+
 TEST_F(InfoSession, DamagedFileOnDiskLeavesTheDesign) {
   build();
   more("<F2>I<Ctrl-Y>DESIGN<Enter>");

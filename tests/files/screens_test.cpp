@@ -148,6 +148,18 @@ TEST_F(ScreenFiles, ImagesHoldTheScreenAsShownAndLoadAsTheBackground) {
   EXPECT_EQ(Files.prompt.image_load.selected, 0);
 }
 
+// The flat and the KPX load reopen their lists where either was left.
+TEST_F(ScreenFiles, TheTwoImageLoadsShareTheirListPosition) {
+  Bytes picture(4000);
+  for (size_t i = 0; i < picture.size(); i++) picture[i] = uint8_t(i % 2 ? 0x1E : 'k');
+  put("PIC.IMG", Bytes(4000, 0x07));
+  put("PIC.KPX", concat(concat(kKpxHeader, picture), {0x00}));
+  more("<F5><Alt-G>S<Down><Enter>");  // PIC.IMG, the list's second entry
+  ASSERT_EQ(Files.prompt.image_load.selected, 1);
+  more("<Alt-G>K<Enter>");  // the KPX list opens on its second entry too: PIC.KPX
+  EXPECT_EQ(background(25), picture);
+}
+
 TEST_F(ScreenFiles, ShortAndLongImagesAndTheKpxMark) {
   make_design();
   Snapshot before = Snapshot::take();
@@ -399,6 +411,27 @@ TEST_F(ScreenFiles, MemFileHoldsTheNamedScreenVariable) {
   more("<F5>");
   save_as('F', "tall");
   EXPECT_EQ(get("TALL.MEM"), concat(bytes(std::string("TALL\0\0\0\0\0\0\0S", 12)), concat(Bytes(20, 0), screen(25))));
+}
+
+// ------------------------------------------------------------- load errors
+
+// A load whose file cannot be opened gives up nothing of the design.
+TEST_F(ScreenFiles, ALoadThatCannotOpenItsFileKeepsTheDesign) {
+  make_design();
+  ASSERT_EQ(Display.lay.layer_count, 2);
+  const struct {
+    char entry;
+    const char* ext;
+  } loads[] = {{'S', "IMG"}, {'K', "KPX"}, {'T', "TXT"}, {'F', "MEM"}};
+  for (auto& l : loads) {
+    fs::create_directory(path(std::string("DIR.") + l.ext));
+    for (const char* name : {"MISSING", "DIR"}) {
+      Snapshot before = Snapshot::take();
+      load_from(l.entry, name, "<Space>");
+      EXPECT_TRUE(rec.seen_on_row(1, "Can't open file...press any key to continue")) << l.entry << " " << name;
+      expect_same(before, Snapshot::take());
+    }
+  }
 }
 
 // ------------------------------------------------------------ write errors
