@@ -1,6 +1,7 @@
 // DOS file services on Linux files.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "harness.h"
@@ -109,19 +110,23 @@ TEST(Dos, RenameAndRemove) {
 TEST(Dos, FindFirstAndNextWithWildcards) {
   TempDir d;
   dos::set_working_dir(d.str());
-  for (const char* n : {"one.prg", "Two.PRG", "three.inf", "noext", "a_very_long_name.prg"}) write_file(d.path / n, "x");
+  for (const char* n : {"one.prg", "Two.PRG", "three.inf", "noext", "a_very_long_name.prg", "abcdefgh.prg"})
+    write_file(d.path / n, "x");
   std::filesystem::create_directory(d.path / "dir.prg");
   std::vector<std::string> found;
   dos::FindData fd;
   for (int r = dos::find_first("*.prg", dos::kAttrArchive, fd); r == 0; r = dos::find_next(fd)) found.push_back(fd.name);
-  EXPECT_EQ(found, (std::vector<std::string>{"ONE.PRG", "TWO.PRG"}));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"ABCDEFGH.PRG", "ONE.PRG", "TWO.PRG"}));
   found.clear();
   for (int r = dos::find_first("*.*", 0, fd); r == 0; r = dos::find_next(fd)) found.push_back(fd.name);
-  EXPECT_EQ(found.size(), 4u);
+  EXPECT_EQ(found.size(), 5u);
   EXPECT_NE(dos::find_first("*.xyz", 0, fd), 0);
   struct { const char* pattern; const char* name; bool match; } cases[] = {
       {"*.PRG", "screen.prg", true}, {"S?REEN.*", "screen.prg", true}, {"*.*", "noext", true},
       {"*.prg", "screen.prgx", false}, {"a*", "screen", false}, {"screen.*", "screen", true},
+      // A trailing star matches nothing too.
+      {"A*", "a", true}, {"A*.*", "a", true}, {"ABCDEFGH.PR*", "abcdefgh.prg", true},
   };
   for (auto& c : cases) EXPECT_EQ(dos::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   dos::set_working_dir("");
