@@ -170,6 +170,12 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty()) return usage("no Info file given");
+  for (auto& o : outputs) {
+    // The MEM file's variable is named by its base name.
+    const std::string base = o.path.substr(o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
+    if (o.kind == Kind::kMem && (base.empty() || base[0] == '.'))
+      return usage("--mem needs a file name with a name before its dot: it names the variable");
+  }
 
   Bytes data;
   std::string error;

@@ -327,6 +327,11 @@ void cancel_save() {
   forget_save();
 }
 
+void refuse_save(const char* text) {
+  cancel_save();
+  report(text);
+}
+
 int read_whole_file(std::vector<uint8_t>& out) {
   out.clear();
   bool ok = F().handle >= 0;

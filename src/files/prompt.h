@@ -58,6 +58,8 @@ int finish_save(const uint8_t* data, size_t size);
 // Gives up a save before its data is written (closes and removes the new
 // file, puts the replaced file back); shows nothing.
 void cancel_save();
+// Cancels the save as above and tells the user why, on row 1 until a key.
+void refuse_save(const char* text);
 
 // Reads the file ask_file_name left open whole into `out` and closes it.
 // A read error shows a message and returns 0.

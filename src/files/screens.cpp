@@ -24,6 +24,7 @@ constexpr size_t kMemVarChars = 10;  // a FoxBASE variable name
 constexpr uint8_t kMemScreenType = 'S';
 constexpr size_t kMemHeaderBytes = 32;
 constexpr int kMemRows = 25, kMemCols = 80;
+constexpr char kNoMemName[] = "No variable name before the dot, file not saved...press any key to continue";
 
 const char kNotKpx[] = "you saved this file with a non-KPX version...any key";
 
@@ -267,6 +268,13 @@ void save_mem_file() {
   // The file's base name is upper-cased in the buffer too, as the variable is.
   for (size_t i = base_name_start(f.current_name); f.current_name[i] && f.current_name[i] != '.'; i++)
     f.current_name[i] = char(std::toupper(uint8_t(f.current_name[i])));
+  // A file named only by its extension would hold a variable without a name,
+  // which no RESTORE can read back.
+  const size_t start = base_name_start(f.current_name);
+  if (f.current_name[start] == '.' || f.current_name[start] == 0) {
+    refuse_save(kNoMemName);
+    return;
+  }
   std::vector<uint8_t> data = mem_bytes(f.current_name);
   finish_save(data.data(), data.size());
 }

@@ -194,6 +194,9 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
   EXPECT_EQ(run_export("").status, 2);
   EXPECT_EQ(run_export(at("GOOD.INF").string() + " --rows 30").status, 2);
   EXPECT_EQ(run_export(at("GOOD.INF").string() + " --png x").status, 2);
+  // A MEM file named only by its extension would hold a nameless variable.
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --mem " + at(".mem").string()).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(at(".mem")));
 }
 
 TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {

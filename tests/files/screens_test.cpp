@@ -394,6 +394,18 @@ TEST_F(ScreenFiles, MemFileHoldsTheNamedScreenVariable) {
   ASSERT_EQ(mem.size(), 4032u);
   EXPECT_EQ(std::string(mem.begin(), mem.begin() + 12), std::string("A_VERY_LON\0S", 12));
 
+  // A name with nothing before its dot would give a nameless variable: the
+  // save is refused and an old file of that name stays as it was.
+  put(".MEM", bytes("old"));
+  for (const char* name : {".MEM", "sub\\\\.MEM"}) {
+    more(std::string("<F2>F<Ctrl-Y>") + name + "<Enter><Space>");
+    EXPECT_TRUE(rec.seen_on_row(1, "No variable name before the dot, file not saved...press any key to continue"))
+        << name;
+  }
+  EXPECT_EQ(get(".MEM"), bytes("old"));
+  EXPECT_FALSE(fs::exists(path("sub/.MEM")));
+  EXPECT_FALSE(fs::exists(path(".BAK")));
+
   more("<Alt-Z>Y");
   load_from('F', "MENU");
   EXPECT_EQ(background(25), shown);
