@@ -123,4 +123,6 @@ TEST_F(Remove, TheHeapLimitRemovesTheNewestBox) {
   EXPECT_EQ(text_at(16, 35, 6), "      ");
   EXPECT_EQ(s.ch(2, 2), 0xDA);
   EXPECT_EQ(layer_char(0, 22, 5), 'a');
+  // The growth was only pretended: the design check at the end wants the real top.
+  Display.heap.top = layer_buffers_end();
 }

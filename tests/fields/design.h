@@ -10,8 +10,6 @@
 
 namespace design {
 
-inline int area(const Layer& l) { return (l.bottom - l.top + 1) * (l.right - l.left + 1); }
-
 inline int make_box(int top, int left, int bottom, int right, int style = 0, uint8_t colour = 0x1F) {
   return make_test_box(top, left, bottom, right, style, colour);
 }
@@ -60,57 +58,19 @@ inline std::string screen_body() {
   return text.substr(text.find('\n') + 1) + attrs.substr(attrs.find('\n') + 1);
 }
 
+// The program's own design check, and one rule more for these tests: no
+// box is made smaller here, so every field lies inside the box that owns it.
 inline ::testing::AssertionResult consistent() {
   std::ostringstream why;
-  const int count = Display.lay.layer_count;
-  if (count < 1 || count > kMaxLayers) return ::testing::AssertionFailure() << "layer count " << count;
-  // Buffers one after another in stacking order from the start of the heap.
-  int end = 0;
-  for (int i = 0; i < count; i++) {
-    const Layer& l = Display.lay.layers[i];
-    if (l.cells != end) why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
-    end += area(l);
-  }
-  if (Display.heap.top < end) why << "heap top " << Display.heap.top << " below " << end << "; ";
-  // The flags of the block commands and of a drag hold only while they run.
-  if (Display.lay.block_mark || Display.lay.skip_fields || Display.lay.chars_only || Boxes.block_flag || Boxes.copy_mode ||
-      Boxes.drag_all)
-    why << "a command's flag is still set; ";
-  int uses[kMaxFields] = {};
-  for (int i = 1; i < count; i++) {
-    const Layer& l = Display.lay.layers[i];
-    if (l.field == kNoField) continue;
-    if (l.field < 0 || l.field >= Fields.field_count) {
-      why << "Layer " << i << " bad field " << l.field << "; ";
-      continue;
+  why << design_faults();
+  if (why.str().empty())
+    for (int i = 1; i < Display.lay.layer_count; i++) {
+      const Layer& l = Display.lay.layers[i];
+      if (l.field == kNoField) continue;
+      const FieldDef& f = Fields.defs[l.field];
+      if (f.owner > 0 && owner_box(f, f.owner + 1) != f.owner)
+        why << "Layer " << i << " owner " << f.owner << " does not hold it; ";
     }
-    uses[l.field]++;
-    const FieldDef& f = Fields.defs[l.field];
-    if (f.row != l.top || f.column != l.left || l.bottom != l.top || l.right != l.left + f.length - 1)
-      why << "Layer " << i << " rectangle differs from its FieldDef; ";
-    const int o = f.owner;
-    if (o < 0 || o >= i) {
-      why << "Layer " << i << " owner " << o << " not below it; ";
-      continue;
-    }
-    if (o > 0 && (Display.lay.layers[o].field != kNoField || owner_box(f, o + 1) != o))
-      why << "Layer " << i << " owner " << o << " does not hold it; ";
-    // A box's fields stand directly above it.
-    for (int j = o + 1; j < i; j++) {
-      const Layer& b = Display.lay.layers[j];
-      if (b.field == kNoField || Fields.defs[b.field].owner != o) {
-        why << "Layer " << i << " not directly above its owner " << o << "; ";
-        break;
-      }
-    }
-  }
-  for (int k = 0; k < Fields.field_count; k++) {
-    const FieldDef& f = Fields.defs[k];
-    if (f.owner == kOwnerDeleted ? uses[k] != 0 : uses[k] != 1)
-      why << "FieldDef " << k << " owner " << f.owner << " used by " << uses[k] << " Layers; ";
-  }
-  for (int h = 0; h < Fields.handle_count; h++)
-    if (Fields.owners[h] && *Fields.owners[h] != h) why << "handle " << h << " owner points elsewhere; ";
   std::string s = why.str();
   if (s.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << s;
