@@ -35,6 +35,20 @@
 
 namespace fuzz {
 
+// A screen a target runs the program on.
+struct Screen {
+  pc::Adapter adapter;
+  int rows;
+};
+// The screen sizes the file loaders meet: 25 rows and the two taller ones.
+constexpr Screen kLoadScreens[] = {{pc::Adapter::VGA, 25}, {pc::Adapter::EGA, 43}, {pc::Adapter::VGA, 50}};
+
+// The video memory the current mode shows.
+inline const uint8_t* shown() {
+  const pc::Machine& m = pc::machine();
+  return m.mode == 7 ? m.mono_mem : m.colour_mem;
+}
+
 // A private working directory for the files a target writes, made once per
 // process and used again by every run.
 const std::string& work_dir();

@@ -7,18 +7,14 @@
 #include "fuzz.h"
 
 namespace {
-struct Screen {
-  pc::Adapter adapter;
-  int rows;
-};
-constexpr Screen kScreens[] = {
+constexpr fuzz::Screen kScreens[] = {
     {pc::Adapter::VGA, 25}, {pc::Adapter::VGA, 50}, {pc::Adapter::EGA, 43}, {pc::Adapter::CGA, 25}, {pc::Adapter::Mono, 25},
 };
 }  // namespace
 
 FUZZ_TARGET(const uint8_t* data, size_t size) {
   fuzz::write_file("solkaver.hlp", data, size);
-  const Screen& screen = kScreens[size % (sizeof kScreens / sizeof kScreens[0])];
+  const fuzz::Screen& screen = kScreens[size % (sizeof kScreens / sizeof kScreens[0])];
   fuzz::Program p(screen.adapter, screen.rows);
   FUZZ_CHECK(p.run([] { load_help(); }));
   FUZZ_CHECK(Help.available == 1);

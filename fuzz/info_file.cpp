@@ -9,23 +9,10 @@
 #include "files/files.h"
 #include "fuzz.h"
 
-namespace {
-struct Screen {
-  pc::Adapter adapter;
-  int rows;
-};
-constexpr Screen kScreens[] = {{pc::Adapter::VGA, 25}, {pc::Adapter::EGA, 43}, {pc::Adapter::VGA, 50}};
-
-const uint8_t* shown() {
-  const pc::Machine& m = pc::machine();
-  return m.mode == 7 ? m.mono_mem : m.colour_mem;
-}
-}  // namespace
-
 FUZZ_TARGET(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int overlay = data[0] & 1;
-  const Screen& screen = kScreens[(data[0] / 2) % 3];
+  const fuzz::Screen& screen = fuzz::kLoadScreens[(data[0] / 2) % 3];
   fuzz::write_file("F.INF", data + 1, size - 1);
 
   fuzz::Program p(screen.adapter, screen.rows);
@@ -34,7 +21,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   write_string_at(3, 3, "before the load", 0x1E);
   absorb_rect(Rect{3, 3, 3, 20});
   static uint8_t before[pc::kVideoBytes];
-  std::memcpy(before, shown(), sizeof before);
+  std::memcpy(before, fuzz::shown(), sizeof before);
   const int16_t layers_before = Display.lay.layer_count;
   const int16_t fields_before = Fields.field_count;
   const int32_t heap_before = Display.heap.top;
@@ -50,7 +37,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "design faults: %s\n", faults.c_str());
     FUZZ_CHECK(faults.empty());
   }
-  const bool unchanged = std::memcmp(before, shown(), sizeof before) == 0 && Display.lay.layer_count == layers_before &&
+  const bool unchanged = std::memcmp(before, fuzz::shown(), sizeof before) == 0 && Display.lay.layer_count == layers_before &&
                          Fields.field_count == fields_before && Display.heap.top == heap_before;
   if (unchanged) return 0;
 

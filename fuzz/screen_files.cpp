@@ -17,22 +17,12 @@ struct Format {
 };
 constexpr Format kFormats[] = {
     {"F.IMG", load_image}, {"F.KPX", load_kpx_image}, {"F.TXT", load_text}, {"F.MEM", load_mem_file}};
-struct Screen {
-  pc::Adapter adapter;
-  int rows;
-};
-constexpr Screen kScreens[] = {{pc::Adapter::VGA, 25}, {pc::Adapter::EGA, 43}, {pc::Adapter::VGA, 50}};
-
-const uint8_t* shown() {
-  const pc::Machine& m = pc::machine();
-  return m.mode == 7 ? m.mono_mem : m.colour_mem;
-}
 }  // namespace
 
 FUZZ_TARGET(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const Format& format = kFormats[data[0] % 4];
-  const Screen& screen = kScreens[(data[0] / 4) % 3];
+  const fuzz::Screen& screen = fuzz::kLoadScreens[(data[0] / 4) % 3];
   const uint8_t* file = data + 1;
   const size_t file_size = size - 1;
   fuzz::write_file(format.file, file, file_size);
@@ -43,7 +33,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   write_string_at(3, 3, "before the load", 0x1E);
   absorb_rect(Rect{3, 3, 3, 20});
   static uint8_t before[pc::kVideoBytes];
-  std::memcpy(before, shown(), sizeof before);
+  std::memcpy(before, fuzz::shown(), sizeof before);
   const int16_t layers_before = Display.lay.layer_count;
 
   // The list holds "new name/wc" and the file alone: Down Enter picks it;
@@ -55,7 +45,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
 
   const bool refused = format.load == load_kpx_image && (file_size == 0 || file[0] != 0xFE);
   if (refused) {
-    FUZZ_CHECK(std::memcmp(before, shown(), sizeof before) == 0);
+    FUZZ_CHECK(std::memcmp(before, fuzz::shown(), sizeof before) == 0);
     FUZZ_CHECK(Display.lay.layer_count == layers_before);
     return 0;
   }
@@ -65,7 +55,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   size_t skip = format.load == load_mem_file ? 32 : format.load == load_kpx_image ? 10 : 0;
   if (format.load != load_text && file_size > skip) {
     const size_t n = std::min(file_size - skip, size_t(Display.video.rows * Display.video.cols * 2)) & ~size_t(1);
-    FUZZ_CHECK(std::memcmp(shown(), file + skip, n) == 0);
+    FUZZ_CHECK(std::memcmp(fuzz::shown(), file + skip, n) == 0);
   }
   return 0;
 }
