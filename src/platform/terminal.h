@@ -68,7 +68,11 @@ class Renderer {
   // off), so that they can move the cursor.
   void set_raw_output(bool on) { raw_output_ = on; }
 
+  // The bytes that bring the terminal to `m`'s screen: compose() works out
+  // what every cell should show, paint() the bytes for the cells that differ.
   std::string frame(const pc::Machine& m);
+  void compose(const pc::Machine& m);
+  std::string paint();
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -114,6 +118,9 @@ class Renderer {
   // last column was written (the terminal waits to wrap).
   int cur_row_ = -1, cur_col_ = -1;
   int cursor_shown_ = -1;  // 0 hidden, 1 shown, -1 unknown
+  // From compose() to paint(): where the cursor goes, and whether it shows.
+  int cursor_to_row_ = 0, cursor_to_col_ = 0;
+  bool cursor_to_show_ = false;
 };
 
 // True when the emulated cursor is visible: not hidden by bit 5 of its start
@@ -137,6 +144,23 @@ bool terminal_erases_in_colour(const char* term, const char* tmux);
 
 // ---- Backend ----
 
+// When one key went through the backend (CLOCK_MONOTONIC, ns), for the stage
+// benchmark: the input woke the backend, the key was read and decoded and
+// handed to the program, the program came back for the next key, the frame
+// was composed, its bytes made, and written.
+struct KeyTimes {
+  int64_t woke = 0, decoded = 0, stepped = 0, composed = 0, rendered = 0, written = 0;
+  size_t bytes = 0;
+};
+
+// Told of every frame written after a key; the times are taken only while
+// one is attached.
+class KeyProbe {
+ public:
+  virtual ~KeyProbe() = default;
+  virtual void frame_written(const KeyTimes& times) = 0;
+};
+
 class TerminalBackend final : public pc::Backend {
  public:
   TerminalBackend(int in_fd, int out_fd);
@@ -157,6 +181,7 @@ class TerminalBackend final : public pc::Backend {
   [[noreturn]] void exit_program(int status) override;
 
   const Renderer& renderer() const { return renderer_; }
+  void set_key_probe(KeyProbe* probe) { probe_ = probe; }
   // Machine time, in microseconds, screens have been held on the terminal so
   // far: each hold ends that long after its screen was shown, however busy the
   // host is.
@@ -203,6 +228,10 @@ class TerminalBackend final : public pc::Backend {
   bool tone_pending_start_ = false;  // the current tone's start was seen
   uint64_t current_tone_start_ = 0;
   bool key_since_tone_ = false;
+
+  KeyProbe* probe_ = nullptr;
+  KeyTimes times_;
+  bool timing_frame_ = false;  // the next frame is the answer to the key timed
 };
 
 }  // namespace term

@@ -190,6 +190,11 @@ int64_t ns_between(const timespec& a, const timespec& b) {
   return (int64_t(b.tv_sec) - int64_t(a.tv_sec)) * 1'000'000'000 + (int64_t(b.tv_nsec) - int64_t(a.tv_nsec));
 }
 
+int64_t probe_clock() {
+  timespec t = now_mono();
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 timespec add_ns(timespec t, int64_t ns) {
   int64_t total = int64_t(t.tv_nsec) + ns;
   t.tv_sec += time_t(total / 1'000'000'000);
@@ -330,7 +335,17 @@ void TerminalBackend::update_notice() {
 void TerminalBackend::update_screen() {
   handle_signals();
   update_notice();
-  show_after_hold(renderer_.frame(pc::machine()));
+  renderer_.compose(pc::machine());
+  if (timing_frame_) times_.composed = probe_clock();
+  std::string frame = renderer_.paint();
+  if (timing_frame_) times_.rendered = probe_clock();
+  show_after_hold(frame);
+  if (timing_frame_) {
+    timing_frame_ = false;
+    times_.written = probe_clock();
+    times_.bytes = frame.size();
+    probe_->frame_written(times_);
+  }
 }
 
 void TerminalBackend::show_after_hold(const std::string& frame) {
@@ -352,6 +367,10 @@ void TerminalBackend::show_after_hold(const std::string& frame) {
 
 uint16_t TerminalBackend::wait_key() {
   key_since_tone_ = true;
+  if (probe_ && times_.decoded) {
+    times_.stepped = probe_clock();
+    timing_frame_ = true;
+  }
   const int64_t esc_wait_ns = int64_t(kEscWaitMs) * 1'000'000;
   for (;;) {
     update_screen();
@@ -379,6 +398,7 @@ uint16_t TerminalBackend::wait_key() {
     int n = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (n < 0 && errno != EINTR) exit_program(1);
     if (n > 0 && fds[0].revents) {
+      if (probe_) times_.woke = probe_clock();
       char buf[256];
       ssize_t r = ::read(in_fd_, buf, sizeof buf);
       if (r > 0) {
@@ -396,6 +416,7 @@ uint16_t TerminalBackend::wait_key() {
 }
 
 uint16_t TerminalBackend::key_arrived(uint16_t key) {
+  if (probe_) times_.decoded = probe_clock();
   // Time spent waiting for the key is not owed; the screen now on the
   // terminal is held from here on.
   busy_us_ = owed_us_ = 0;

@@ -363,7 +363,11 @@ void Renderer::paint_row(std::string& out, int r) {
 }
 
 std::string Renderer::frame(const pc::Machine& m) {
-  std::string out;
+  compose(m);
+  return paint();
+}
+
+void Renderer::compose(const pc::Machine& m) {
   follow_cursor(m);
   int crow = m.cursor_row - top_, ccol = m.cursor_col - left_;
   bool show_cursor = cursor_visible(m.cursor_shape) && m.cursor_row < m.rows && m.cursor_col < pc::kCols &&
@@ -374,7 +378,13 @@ std::string Renderer::frame(const pc::Machine& m) {
   want_.resize(shadow_.size());
   for (int r = 0; r < rows_; r++)
     for (int c = 0; c < cols_; c++) want_[size_t(r) * size_t(cols_) + size_t(c)] = wanted(m, r, c, notice_row);
+  cursor_to_row_ = crow;
+  cursor_to_col_ = ccol;
+  cursor_to_show_ = show_cursor;
+}
 
+std::string Renderer::paint() {
+  std::string out;
   if (clear_first()) {
     // The most common changed blank decides the colour to clear to.
     std::array<int, kDefault + 1> count{};
@@ -392,8 +402,8 @@ std::string Renderer::frame(const pc::Machine& m) {
   }
   for (int r = 0; r < rows_; r++) paint_row(out, r);
 
-  if (show_cursor) {
-    move_to(out, crow, ccol);
+  if (cursor_to_show_) {
+    move_to(out, cursor_to_row_, cursor_to_col_);
     if (cursor_shown_ != 1) out += "\x1b[?25h";
     cursor_shown_ = 1;
   } else {
