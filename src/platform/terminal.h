@@ -121,6 +121,21 @@ class Renderer {
   // From compose() to paint(): where the cursor goes, and whether it shows.
   int cursor_to_row_ = 0, cursor_to_col_ = 0;
   bool cursor_to_show_ = false;
+  // What the last composition saw, so that the next looks again only at the
+  // rows whose video memory changed: with the same view, rows, mode and
+  // notice, a row of the same memory looks the same.
+  struct View {
+    int top, left, rows;
+    bool mono;
+    int notice_row;
+    std::string notice;
+    bool operator==(const View&) const = default;
+  };
+  View composed_view_{};
+  bool composed_ = false;
+  std::vector<uint8_t> seen_mem_ = std::vector<uint8_t>(pc::kVideoBytes);
+  std::vector<uint8_t> row_changed_;  // per terminal row, by the last compose()
+  bool paint_all_ = true;              // the shadow is not known to match want_ everywhere
 };
 
 // True when the emulated cursor is visible: not hidden by bit 5 of its start
@@ -191,6 +206,9 @@ class TerminalBackend final : public pc::Backend {
   void enter_terminal();
   void leave_terminal();
   void update_screen();
+  void show_screen();
+  int poll_timeout_ms() const;
+  void read_input();
   void handle_signals();
   void query_size();
   void update_notice();

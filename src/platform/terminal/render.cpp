@@ -5,6 +5,7 @@
 // the cells in between again), and long runs of blanks are erased.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -79,6 +80,8 @@ void Renderer::resize(int rows, int cols) {
 
 void Renderer::invalidate() {
   for (Cell& c : shadow_) c.known = false;
+  paint_all_ = true;
+  composed_ = false;
   pen_known_ = false;
   cur_row_ = cur_col_ = -1;
   cursor_shown_ = -1;
@@ -374,18 +377,40 @@ void Renderer::compose(const pc::Machine& m) {
                      crow >= 0 && crow < rows_ && ccol >= 0 && ccol < cols_;
   int notice_row = -1;
   if (!notice_.empty()) notice_row = (show_cursor && crow == rows_ - 1 && rows_ > 1) ? 0 : rows_ - 1;
-
-  want_.resize(shadow_.size());
-  for (int r = 0; r < rows_; r++)
-    for (int c = 0; c < cols_; c++) want_[size_t(r) * size_t(cols_) + size_t(c)] = wanted(m, r, c, notice_row);
   cursor_to_row_ = crow;
   cursor_to_col_ = ccol;
   cursor_to_show_ = show_cursor;
+
+  // Only the rows whose video memory changed are looked at again, unless
+  // what decides every row's looks (the view, the rows the adapter shows,
+  // the mode, the notice) changed too.
+  const bool mono = m.mode == pc::kMonoTextMode;
+  const uint8_t* mem = mono ? m.mono_mem : m.colour_mem;
+  View view{top_, left_, m.rows, mono, notice_row, notice_};
+  bool all = !(composed_ && view == composed_view_);
+  want_.resize(shadow_.size());
+  // Marks stay until paint() has brought those rows up to date.
+  if (row_changed_.size() != size_t(rows_)) row_changed_.assign(size_t(rows_), 1);
+  const int shown_cols = std::max(0, std::min(cols_, pc::kCols - left_));
+  for (int r = 0; r < rows_; r++) {
+    int er = r + top_;
+    bool row_in_mem = r != notice_row && er < m.rows && shown_cols > 0;
+    size_t at = size_t(er * pc::kCols + left_) * 2, len = size_t(shown_cols) * 2;
+    if (!all && (!row_in_mem || std::memcmp(mem + at, seen_mem_.data() + at, len) == 0)) continue;
+    row_changed_[size_t(r)] = 1;
+    for (int c = 0; c < cols_; c++) want_[size_t(r) * size_t(cols_) + size_t(c)] = wanted(m, r, c, notice_row);
+    if (row_in_mem) std::memcpy(seen_mem_.data() + at, mem + at, len);
+  }
+  composed_view_ = std::move(view);
+  composed_ = true;
 }
 
 std::string Renderer::paint() {
   std::string out;
-  if (clear_first()) {
+  // Clearing pays only when half the screen or more changed (or is unknown).
+  int changed_rows = int(std::count(row_changed_.begin(), row_changed_.end(), 1));
+  bool all = paint_all_ || changed_rows * 2 >= rows_;
+  if (all && clear_first()) {
     // The most common changed blank decides the colour to clear to.
     std::array<int, kDefault + 1> count{};
     for (size_t i = 0; i < want_.size(); i++)
@@ -399,8 +424,13 @@ std::string Renderer::paint() {
     set_pen(out, blank.style);
     out += "\x1b[2J";
     for (Cell& c : shadow_) c = blank;
+    paint_all_ = true;
   }
-  for (int r = 0; r < rows_; r++) paint_row(out, r);
+  // Elsewhere the terminal shows what the last frame made it show.
+  for (int r = 0; r < rows_; r++)
+    if (paint_all_ || row_changed_[size_t(r)]) paint_row(out, r);
+  paint_all_ = false;
+  std::fill(row_changed_.begin(), row_changed_.end(), 0);
 
   if (cursor_to_show_) {
     move_to(out, cursor_to_row_, cursor_to_col_);
