@@ -46,7 +46,7 @@ test: deps
 	cd build/test && ./solkaver_tests --gtest_brief=1
 
 bench: deps
-	@$(MAKE) deps DEPS="libbenchmark-dev python3"
+	@$(MAKE) deps DEPS="libbenchmark-dev python3 vim nano mc strace"
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
 	python3 bench/pty_bench.py --build build/bench
