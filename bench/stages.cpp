@@ -4,7 +4,8 @@
 // when each stage of the key ended; the medians (and 90th percentiles) of
 // every stage are printed, in microseconds, as JSON for bench/pty_bench.py.
 //
-//   solkaver_stages [keys per kind]
+//   solkaver_stages [keys per kind [ms between keys]]
+// A pause between keys lets the caches go cold, as between keys typed by hand.
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -105,8 +106,9 @@ double percentile(std::vector<double> v, double p) {
 // Sends `key` `count` times (each after the answer to the one before) and
 // gathers the stages of each.
 bool time_keys(int master, Probe& probe, const std::string& key, int count, std::vector<Stage>& stages,
-               std::vector<double>& bytes) {
+               std::vector<double>& bytes, int pause_ms) {
   for (int i = 0; i < count; i++) {
+    if (pause_ms > 0) usleep(useconds_t(pause_ms) * 1000);
     long seen = probe.frames();
     int64_t sent = now_ns();
     if (write(master, key.data(), key.size()) != ssize_t(key.size())) return false;
@@ -137,6 +139,7 @@ void print_kind(const char* kind, const std::vector<Stage>& stages, const std::v
 
 int main(int argc, char** argv) {
   int count = argc > 1 ? std::atoi(argv[1]) : 200;
+  int pause_ms = argc > 2 ? std::atoi(argv[2]) : 0;
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
@@ -180,8 +183,8 @@ int main(int argc, char** argv) {
     for (const char* n : names) stages.push_back({n, {}}), skip.push_back({n, {}});
     std::vector<double> bytes, skip_bytes;
     for (int i = 0; i < count && ok; i++) {
-      ok = time_keys(master, probe, kinds[k].keys[0], 1, stages, bytes) &&
-           time_keys(master, probe, kinds[k].keys[1], 1, skip, skip_bytes);
+      ok = time_keys(master, probe, kinds[k].keys[0], 1, stages, bytes, pause_ms) &&
+           time_keys(master, probe, kinds[k].keys[1], 1, skip, skip_bytes, pause_ms);
     }
     print_kind(kinds[k].name, stages, bytes, k + 1 == std::size(kinds));
   }

@@ -72,7 +72,7 @@ class Renderer {
   // what every cell should show, paint() the bytes for the cells that differ.
   std::string frame(const pc::Machine& m);
   void compose(const pc::Machine& m);
-  std::string paint();
+  const std::string& paint();  // valid until the next paint()
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -95,13 +95,15 @@ class Renderer {
   };
 
   void follow_cursor(const pc::Machine& m);
+  void compose_row(const pc::Machine& m, const uint8_t* mem, int r, int notice_row, bool all);
   Cell wanted(const pc::Machine& m, int r, int c, int notice_row) const;
   Cell& shadow(int r, int c) { return shadow_[size_t(r) * size_t(cols_) + size_t(c)]; }
   bool can_overwrite(const Cell& have) const;
   Style pen_for(const Cell& want) const;
   void set_pen(std::string& out, const Style& to);
   void move_to(std::string& out, int r, int c);
-  void paint_row(std::string& out, int r);
+  // Cells from..to-1 of row r; the others show what they should already.
+  void paint_row(std::string& out, int r, int from, int to);
   bool clear_first() const;
 
   int rows_, cols_;
@@ -109,6 +111,7 @@ class Renderer {
   int cursor_top_ = 0, cursor_left_ = 0;  // the same as the cursor alone would have it
   std::vector<Cell> shadow_;
   std::vector<Cell> want_;  // the frame being made
+  std::string out_;         // its bytes
   std::string notice_;
   bool erase_keeps_colour_ = true;
   bool raw_output_ = true;
@@ -122,8 +125,8 @@ class Renderer {
   int cursor_to_row_ = 0, cursor_to_col_ = 0;
   bool cursor_to_show_ = false;
   // What the last composition saw, so that the next looks again only at the
-  // rows whose video memory changed: with the same view, rows, mode and
-  // notice, a row of the same memory looks the same.
+  // cells whose video memory changed: with the same view, rows, mode and
+  // notice, a cell of the same memory looks the same.
   struct View {
     int top, left, rows;
     bool mono;
@@ -134,7 +137,10 @@ class Renderer {
   View composed_view_{};
   bool composed_ = false;
   std::vector<uint8_t> seen_mem_ = std::vector<uint8_t>(pc::kVideoBytes);
-  std::vector<uint8_t> row_changed_;  // per terminal row, by the last compose()
+  struct Span {
+    int from, to;  // the changed cells of a row: from..to-1, none when from >= to
+  };
+  std::vector<Span> spans_;  // per terminal row, since the last paint()
   bool paint_all_ = true;              // the shadow is not known to match want_ everywhere
 };
 

@@ -341,7 +341,7 @@ void TerminalBackend::show_screen() {
   update_notice();
   renderer_.compose(pc::machine());
   if (timing_frame_) times_.composed = probe_clock();
-  std::string frame = renderer_.paint();
+  const std::string& frame = renderer_.paint();
   if (timing_frame_) times_.rendered = probe_clock();
   show_after_hold(frame);
   if (timing_frame_) {
