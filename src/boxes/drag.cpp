@@ -232,7 +232,7 @@ void highlight_rect(const Rect& rect) {
       }
     }
   } else {
-    modify_attrs(rect, 0x77, 0);
+    modify_attrs(rect, 0x77);
   }
 }
 

@@ -29,7 +29,7 @@ std::string design_faults(bool marking) {
   if (Display.heap.top != end) why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   if (lay.current_layer < 0 || lay.current_layer >= count) why << "current layer " << lay.current_layer << "; ";
   // Flags and stacks that belong to a command only while it runs.
-  if (lay.screen_only || (lay.block_mark && !marking) || lay.skip_fields || lay.chars_only || Boxes.block_flag ||
+  if (lay.screen_only || (lay.block_mark && !marking) || lay.chars_only || Boxes.block_flag ||
       Boxes.copy_mode || Boxes.drag_all || Boxes.inside_only || Boxes.frame_only)
     why << "a command's flag is still set; ";
   for (int k = 0; k < Display.heap.frame_count && k < kMaxFrames; k++)

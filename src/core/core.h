@@ -11,7 +11,6 @@ constexpr int kCommandKeys = 36;
 
 struct CoreState {
   uint8_t exit_attr = 0;            // attribute under the DOS cursor at start-up
-  int16_t prev_row = 0, prev_col = 0;  // position before the last edit key
   uint16_t command_keys[kCommandKeys + 1] = {};
   int16_t check_design = 1;         // debug builds check the design after every command
 };

@@ -214,8 +214,6 @@ void edit_step(const uint16_t* list) {
     // edit key could move it.
     if (moves_or_types(Display.keys.key)) cursor_into_window();
     if (key_in_list(kEditKeys, Display.keys.key)) {
-      Core.prev_row = V().cursor_row;
-      Core.prev_col = V().cursor_col;
       edit_key(Display.keys.key);
     } else if (Display.keys.key_char > 0x1F) {
       type_char(Display.keys.key_char);

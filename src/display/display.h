@@ -51,9 +51,8 @@ uint8_t read_attr();
 void write_attr(uint8_t attr);
 void write_string(const char* s, uint8_t attr);
 void print_string(const char* s);
-void print_at(int row, int col, const char* s);
 void write_string_at(int row, int col, const char* s, uint8_t attr);
-void modify_attrs(const Rect& r, uint8_t value, int operation);
+void modify_attrs(const Rect& r, uint8_t value);
 
 int move_cursor(int row, int col);
 int move_in_window(int row, int col);
@@ -121,7 +120,6 @@ struct LayerState {
   int16_t current_layer = 0;
   int16_t screen_only = 0;
   int16_t chars_only = 0;   // absorb characters only, skip box borders
-  int16_t skip_fields = 0;  // hit test ignores fields
   int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
   int16_t context[63] = {};
   int16_t context_depth = 0;
@@ -132,7 +130,7 @@ struct LayerLimits {
   int limit = 1;             // Layers 0 .. limit - 1
   bool skip_fields = false;  // the hit test passes over fields
 };
-// The whole table, with the skip-fields flag as it stands.
+// The whole table, fields included.
 LayerLimits whole_table();
 // The Layers below `limit` (a box's index + 1 leaves out what stands above it).
 LayerLimits layers_below(int limit);
@@ -155,7 +153,6 @@ enum class Spare { Working = 0, Saved = 1 };
 int spare_index(Spare s);
 Layer& spare_slot(Spare s);
 int owns_cursor();
-Cell layer_cell_at_cursor(int index);
 // Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
 Cell* layer_cell(int index, int row, int col);
 

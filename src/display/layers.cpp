@@ -33,9 +33,9 @@ Cell* layer_cell(int index, int row, int col) {
   return &Display.heap.cells[i];
 }
 
-LayerLimits whole_table() { return {L().layer_count, L().skip_fields != 0}; }
+LayerLimits whole_table() { return {L().layer_count, false}; }
 
-LayerLimits layers_below(int limit) { return {limit, L().skip_fields != 0}; }
+LayerLimits layers_below(int limit) { return {limit, false}; }
 
 int top_layer_at(int row, int col, LayerLimits lim) {
   if (Display.modes.flat && !L().block_mark) return 0;
@@ -80,11 +80,6 @@ int owns_cursor() {
     }
   }
   return found == L().current_layer ? 1 : 0;
-}
-
-Cell layer_cell_at_cursor(int index) {
-  Cell* c = layer_cell(index, V().cursor_row, V().cursor_col);
-  return c ? *c : 0;
 }
 
 void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim) {

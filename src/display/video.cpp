@@ -92,25 +92,18 @@ void write_string(const char* s, uint8_t attr) {
 
 void print_string(const char* s) { write_string(s, V().text_colour); }
 
-void print_at(int row, int col, const char* s) {
-  set_cursor_vars(row, col);
-  print_string(s);
-}
-
 void write_string_at(int row, int col, const char* s, uint8_t attr) {
   set_cursor_vars(row, col);
   write_string(s, attr);
 }
 
-void modify_attrs(const Rect& rect, uint8_t value, int operation) {
+void modify_attrs(const Rect& rect, uint8_t value) {
   SavedCursor cursor;
   for (int r = rect.top; r <= rect.bottom; r++) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       uint8_t a = read_attr();
-      if (operation == 0) a ^= value;
-      else if (operation == 1) a |= value;
-      write_attr(a);
+      write_attr(uint8_t(a ^ value));
     }
   }
 }

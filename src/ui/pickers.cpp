@@ -126,7 +126,7 @@ std::optional<uint8_t> pick_colour() {
     } else if (k == key::Down) {
       move_in_window(row + 1, col);
     } else if (k == key::GreyPlus) {
-      modify_attrs(window.inset(1), 0x80, 0);
+      modify_attrs(window.inset(1), 0x80);
     }
   }
   uint8_t chosen = read_attr();
