@@ -6,7 +6,6 @@
 #include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 bool on_border(const Layer& l, int row, int col) {
   return row == l.top || row == l.bottom || col == l.left || col == l.right;

@@ -5,7 +5,6 @@
 #include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 int area(const Layer& l) { return l.rect().area(); }
 }  // namespace

@@ -9,8 +9,6 @@
 BoxState Boxes;
 
 namespace {
-VideoState& V() { return Display.video; }
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};  // commit the box
@@ -120,7 +118,7 @@ void set_bottom(Band& b, int bottom) {
 
 // Acts on one key of the key loop; false when the key is refused.
 bool move_corner(Band& b, uint16_t k) {
-  const int last_col = V().cols - 1, last_row = V().rows - 1;
+  const int last_col = Display.video.cols - 1, last_row = Display.video.rows - 1;
   switch (k) {
     case key::Right:
       if (b.right >= last_col) return false;
@@ -242,7 +240,7 @@ int shape_box(int index) {
     beep();
     return 0;
   }
-  if (!fresh && (index == 0 || layer(index).bottom > V().rows - 1 || layer(index).field != kNoField)) {
+  if (!fresh && (index == 0 || layer(index).bottom > Display.video.rows - 1 || layer(index).field != kNoField)) {
     beep();
     return 0;
   }
@@ -257,8 +255,8 @@ int shape_box(int index) {
   Band b;
   b.index = index;
   b.fresh = fresh;
-  b.start_row = V().cursor_row;
-  b.start_col = V().cursor_col;
+  b.start_row = Display.video.cursor_row;
+  b.start_col = Display.video.cursor_col;
   b.top = b.bottom = b.start_row;
   b.left = b.right = b.start_col;
 
@@ -285,10 +283,10 @@ int shape_box(int index) {
       return 0;
     }
     b.style = *style;
-    if (colour) V().text_colour = V().frame_colour = *colour;
+    if (colour) Display.video.text_colour = Display.video.frame_colour = *colour;
     move_cursor(b.start_row, b.start_col);
-    b.ic = V().text_colour;
-    b.fc = V().frame_colour;
+    b.ic = Display.video.text_colour;
+    b.fc = Display.video.frame_colour;
   } else {
     Layer& l = layer(index);
     show_layer(l);
@@ -296,8 +294,8 @@ int shape_box(int index) {
     // record holds no rectangle meanwhile.
     const Layer& w = layer(append_layer(l));
     l.top = l.left = l.bottom = l.right = -1;
-    V().text_colour = b.ic = w.inside_colour;
-    V().frame_colour = b.fc = w.frame_colour;
+    Display.video.text_colour = b.ic = w.inside_colour;
+    Display.video.frame_colour = b.fc = w.frame_colour;
     b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
     b.top = w.top;
     b.left = w.left;

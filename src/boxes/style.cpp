@@ -7,7 +7,6 @@
 #include "fields/fields.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // Gives the cells of one row of a Layer the attribute, on the screen where the
 // Layer shows and in its buffer everywhere (undertype is on).

@@ -270,3 +270,6 @@ struct DisplayState {
 };
 
 extern DisplayState Display;
+
+// The record of Layer `i` (or of a spare slot above the table).
+inline Layer& layer(int i) { return Display.lay.layers[i]; }

@@ -7,7 +7,6 @@
 #include "fields/fields.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 int area(const Layer& l) { return l.rect().area(); }
 }  // namespace

@@ -11,7 +11,6 @@
 namespace {
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // Gives Layer i a buffer of `cells` Cells where its old one lies, so that the
 // buffers stay in layer order; the blocks behind it move by the difference.
