@@ -11,7 +11,6 @@
 HelpState Help;
 
 namespace {
-HelpState& H() { return Help; }
 
 const char* const kHelpName = "solkaver.hlp";
 
@@ -45,7 +44,7 @@ int open_help_file() {
       pos = end + 1;
     }
   }
-  if (H().look_in_program_dir) {
+  if (Help.look_in_program_dir) {
     std::string dir = dos::program_dir();
     if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
     // An installed program (PREFIX/bin) keeps its help in PREFIX/share/solkaver.
@@ -59,9 +58,9 @@ int open_help_file() {
 bool read_image(int h) {
   int got = 0;
   while (got < kHelpBytes) {
-    int n = dos::read(h, H().image + got, kHelpBytes - got);
+    int n = dos::read(h, Help.image + got, kHelpBytes - got);
     if (n < 0) {
-      std::memset(H().image, 0, sizeof H().image);
+      std::memset(Help.image, 0, sizeof Help.image);
       return false;
     }
     if (n == 0) break;
@@ -74,7 +73,7 @@ bool read_image(int h) {
 // (50 rows) shows black below it.
 Cell image_cell(int i) {
   if (i < 0 || i >= kHelpBytes / 2) return 0;
-  return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
+  return Cell(Help.image[2 * i] | (Help.image[2 * i + 1] << 8));
 }
 
 int screen_cells() { return Display.video.rows * Display.video.cols; }
@@ -148,11 +147,11 @@ bool show_through_layer(Showing& s) {
 // this also serves when the layer table or the heap has no room.
 bool show_by_copy(Showing& s) {
   const int n = screen_cells();
-  if (H().save_reserved && 2L * n <= kHelpSaveBytes) {
+  if (Help.save_reserved && 2L * n <= kHelpSaveBytes) {
     for (int i = 0; i < n; i++) {
       Cell c = read_screen(i);
-      H().save_buffer[2 * i] = uint8_t(c & 0xFF);
-      H().save_buffer[2 * i + 1] = uint8_t(c >> 8);
+      Help.save_buffer[2 * i] = uint8_t(c & 0xFF);
+      Help.save_buffer[2 * i + 1] = uint8_t(c >> 8);
     }
     s.how = Shown::Buffer;
   } else if (long(n) <= kHeapCells - first_free_cell()) {
@@ -179,7 +178,7 @@ void take_away(const Showing& s) {
       Display.heap.last_frame = s.last_frame;
       break;
     case Shown::Buffer:
-      for (int i = 0; i < n; i++) write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
+      for (int i = 0; i < n; i++) write_screen(i, Cell(Help.save_buffer[2 * i] | (Help.save_buffer[2 * i + 1] << 8)));
       break;
     case Shown::AboveHeap:
       for (int i = 0; i < n; i++)
@@ -200,14 +199,14 @@ void load_help() {
     dos::close(h);
   }
   if (loaded) {
-    H().available = 1;
+    Help.available = 1;
   } else {
     // The message moves the cursor on; the design starts with it where it was.
     SavedCursor cursor;
     move_cursor(0, 0);
     beep();
     print_string("Can't open help file...press any key to continue");
-    H().available = 0;
+    Help.available = 0;
     read_key();
   }
   if (saved) pop_restore();
@@ -216,7 +215,7 @@ void load_help() {
 void show_help() {
   // The temporary Layer must be seen by the hit test.
   Kept<int16_t> flat(Display.modes.flat, 0);
-  if (!H().available) {
+  if (!Help.available) {
     beep();
     return;
   }
@@ -226,12 +225,12 @@ void show_help() {
   bool shown = (Display.video.snow && show_through_layer(s)) || show_by_copy(s);
   if (shown) {
     // F1 while the help is up only beeps; any other key closes it.
-    H().available = 0;
+    Help.available = 0;
     read_key();
     take_away(s);
   } else {
     beep();
   }
   cursor.restore();
-  H().available = 1;
+  Help.available = 1;
 }

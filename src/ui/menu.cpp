@@ -6,7 +6,6 @@
 UiState Ui;
 
 namespace {
-MenuState& M() { return Ui.menu; }
 
 constexpr uint16_t kBarExitKeys[] = {key::Right, key::Left, key::Esc, 0};
 constexpr uint16_t kPopUpExitKeys[] = {key::Esc, 0};
@@ -21,13 +20,13 @@ int text_length(const char* s) {
 
 // Restores the newest menu window and forgets it.
 void close_window() {
-  if (M().open_count <= 0) return;
+  if (Ui.menu.open_count <= 0) return;
   pop_restore();
-  M().open_count--;
+  Ui.menu.open_count--;
 }
 
 void close_all_windows() {
-  while (M().open_count > 0) close_window();
+  while (Ui.menu.open_count > 0) close_window();
 }
 
 // The bar covers the row inside the frame; only the attributes change.
@@ -82,14 +81,14 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
   // The flag comes back as it was on every way out but the two below that
   // hand the design back to the outermost caller's setting.
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-  if (M().open_count == 0) M().outer_screen_only = screen_only.old();
+  if (Ui.menu.open_count == 0) Ui.menu.outer_screen_only = screen_only.old();
   cursor_hidden();
   if (!save_rect(m.rect(), kStyleBlank)) {
     // Nothing was opened; the key pressed at the message tells the caller how to go on.
     siren();
     return 0;
   }
-  M().open_count++;
+  Ui.menu.open_count++;
 
   Choices ch;
   draw_menu(m, ch);
@@ -164,14 +163,14 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
       case kSubMenu: {
         int r = it.action.menu ? run_menu(*it.action.menu, exit_keys) : 0;
         set_key(r == 1 ? key::Esc : key::Enter);
-        if (M().open_count > 0) close_window();
+        if (Ui.menu.open_count > 0) close_window();
         return 0;
       }
       case kToggle:
         if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
         close_all_windows();
         screen_only.keep();
-        Display.lay.screen_only = M().outer_screen_only;
+        Display.lay.screen_only = Ui.menu.outer_screen_only;
         set_key(key::Esc);
         return 0;
       case kCall:
@@ -181,7 +180,7 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
         cursor_normal();
         if (it.code == 1) close_all_windows();
         screen_only.keep();
-        Display.lay.screen_only = M().outer_screen_only;
+        Display.lay.screen_only = Ui.menu.outer_screen_only;
         if (it.action.call) it.action.call();
         // A call that kept the windows open must not leave them on the heap.
         close_all_windows();
@@ -196,17 +195,17 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
 }
 
 int run_menu_bar() {
-  Menu* const bar[4] = {&M().draw, &M().box_field, &M().files, &M().potluck};
-  M().open_count = 0;
+  Menu* const bar[4] = {&Ui.menu.draw, &Ui.menu.box_field, &Ui.menu.files, &Ui.menu.potluck};
+  Ui.menu.open_count = 0;
   ParkedLayer parked;
   cursor_hidden();
   int result = 0;
   do {
-    if (M().pulldown < 0 || M().pulldown > 3) M().pulldown = 0;
-    result = run_menu(*bar[M().pulldown], kBarExitKeys);
+    if (Ui.menu.pulldown < 0 || Ui.menu.pulldown > 3) Ui.menu.pulldown = 0;
+    result = run_menu(*bar[Ui.menu.pulldown], kBarExitKeys);
     if (result == 1) break;
-    if (Display.keys.key == key::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
-    else if (Display.keys.key == key::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
+    if (Display.keys.key == key::Left) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 0 ? 3 : Ui.menu.pulldown - 1);
+    else if (Display.keys.key == key::Right) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 3 ? 0 : Ui.menu.pulldown + 1);
   } while (Display.keys.key != key::Esc);
   parked.restore();
   cursor_normal();

@@ -7,7 +7,6 @@
 #include "ui/ui.h"
 
 namespace {
-VideoState& V() { return Display.video; }
 
 // ---- static option sets ----
 const char* const kBoxTexts[5] = {" S)ingle ", " D)ouble ", " Combo 1) ", " Combo 2) ", "B)lank"};
@@ -62,13 +61,13 @@ bool starts_with(const char* text, const char* prefix, int n) {
 std::optional<uint8_t> pick_colour() {
   cursor_normal();
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-  Kept<uint8_t> text(V().text_colour), frame(V().frame_colour);
+  Kept<uint8_t> text(Display.video.text_colour), frame(Display.video.frame_colour);
   uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
   ParkedLayer parked;
 
-  const int rows = V().rows, cols = V().cols;
-  int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
-  int left = cols / 2 > V().cursor_col ? cols - 47 : 0;
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  int top = rows / 2 > Display.video.cursor_row ? rows - 10 : 0;
+  int left = cols / 2 > Display.video.cursor_col ? cols - 47 : 0;
   int bottom = top + 9, right = left + 46;
   const Rect window{top, left, bottom, right};
 
@@ -86,7 +85,7 @@ std::optional<uint8_t> pick_colour() {
   }
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(kScrollUp, 0, dialog, window);
-  V().text_colour = V().frame_colour = dialog;
+  Display.video.text_colour = Display.video.frame_colour = dialog;
   draw_frame(window, kStyleCombo1);
   write_string_at(top, left + 6, kColourTop, dialog);
   write_string_at(bottom, left + 7, kColourBottom, dialog);
@@ -114,13 +113,13 @@ std::optional<uint8_t> pick_colour() {
     read_key();
     uint16_t k = Display.keys.key;
     if (k == key::Enter || k == key::Esc) break;
-    int row = V().cursor_row, col = V().cursor_col;
+    int row = Display.video.cursor_row, col = Display.video.cursor_col;
     if (k == key::Right) {
-      if (col + 3 <= V().win_right) move_in_window(row, col + 3);
-      else move_in_window(row + 1, V().win_left + 1);
+      if (col + 3 <= Display.video.win_right) move_in_window(row, col + 3);
+      else move_in_window(row + 1, Display.video.win_left + 1);
     } else if (k == key::Left) {
-      if (col - 3 >= V().win_left) move_in_window(row, col - 3);
-      else move_in_window(row - 1, V().win_right - 1);
+      if (col - 3 >= Display.video.win_left) move_in_window(row, col - 3);
+      else move_in_window(row - 1, Display.video.win_right - 1);
     } else if (k == key::Up) {
       move_in_window(row - 1, col);
     } else if (k == key::Down) {
@@ -157,7 +156,7 @@ int pick_option(OptionPicker& p) {
     return 0;
   }
   bios_scroll(kScrollUp, 0, p.normal_colour, p.rect());
-  V().frame_colour = p.normal_colour;
+  Display.video.frame_colour = p.normal_colour;
   draw_frame(p.rect(), p.frame_style);
   if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
 
@@ -228,16 +227,16 @@ int pick_option(OptionPicker& p) {
 }
 
 int pick_option_on_row(OptionPicker& p) {
-  for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(V().rows - 2);
+  for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(Display.video.rows - 2);
   return pick_option(p);
 }
 
 std::optional<uint8_t> pick_box_type() {
   OptionPicker& p = Ui.pick.box_type;
-  p.top = int16_t(V().rows - 3);
+  p.top = int16_t(Display.video.rows - 3);
   p.left = 0;
-  p.bottom = int16_t(V().rows - 1);
-  p.right = int16_t(V().cols - 1);
+  p.bottom = int16_t(Display.video.rows - 1);
+  p.right = int16_t(Display.video.cols - 1);
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
   const int style = pick_option_on_row(p);
@@ -249,10 +248,10 @@ std::optional<uint8_t> choose_any_char() {
   SavedCursor cursor;
   cursor_hidden();
   OptionPicker& p = Ui.pick.char_picker;
-  const int rows = V().rows, cols = V().cols;
-  p.top = int16_t(rows / 2 > V().cursor_row ? rows - 10 : 0);
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  p.top = int16_t(rows / 2 > Display.video.cursor_row ? rows - 10 : 0);
   p.bottom = int16_t(p.top + 9);
-  p.left = int16_t(cols / 2 > V().cursor_col ? cols - 67 : 0);
+  p.left = int16_t(cols / 2 > Display.video.cursor_col ? cols - 67 : 0);
   p.right = int16_t(p.left + 66);
   for (int i = 0; i < 255; i++) {
     Ui.pick.char_positions[i][0] = int16_t(p.top + 1 + i / 32);
