@@ -9,11 +9,6 @@
 
 namespace {
 
-int area(const Layer& l) { return l.rect().area(); }
-
-bool inside(const Layer& outer, const Layer& in) {
-  return in.top >= outer.top && in.bottom <= outer.bottom && in.left >= outer.left && in.right <= outer.right;
-}
 
 // Moves a Layer by (d rows, e columns); a field's FieldDef follows.
 void shift_layer(int i, int d, int e) {
@@ -72,7 +67,7 @@ void move_group(const Drag& g, int d, int e, bool each) {
   repaint_layer_rect(layer(g.lead_index()));
   // Members that stick out of the leading Layer are repainted on their own.
   for (int k = g.first; k < Boxes.group_count; k++) {
-    if (k == g.lead || inside(lead_old, old[k])) continue;
+    if (k == g.lead || lead_old.rect().holds(old[k].rect())) continue;
     repaint_layer_rect(old[k]);
     repaint_layer_rect(layer(Boxes.group[k].index));
   }
@@ -409,7 +404,7 @@ void copy_layer() {
     return;
   }
   const Layer& s = layer(src);
-  const int size = area(s);
+  const int size = s.area();
   if (s.cells < 0 || s.cells + size > Display.heap.top) {
     beep();
     return;

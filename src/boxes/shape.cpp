@@ -305,7 +305,7 @@ int shape_box(int index) {
     b.old_width = w.right - w.left + 1;
     b.old_area = w.rect().area();
   }
-  b.bw = b.style == kStyleBlank ? 0 : 1;
+  b.bw = border_width(b.style);
   b.one_cell = kBorderStyles[b.style][2];
 
   if (fresh) {

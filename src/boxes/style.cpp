@@ -21,7 +21,7 @@ int no_layer_above(int index) {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   for (int i = index + 1; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = layer(i);
-    if (l.top <= row && row <= l.bottom && l.left <= col && col <= l.right) return 0;
+    if (l.rect().holds(row, col)) return 0;
   }
   return 1;
 }
@@ -97,7 +97,7 @@ void recolour_layer() {
         if (no_layer_above(0)) write_attr(c);
       }
     }
-    long n = long(l.bottom - l.top + 1) * (l.right - l.left + 1);
+    long n = l.area();
     for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
       Cell& cell = Display.heap.cells[l.cells + i];
       cell = Cell((cell & 0x00FF) | (c << 8));
@@ -106,7 +106,7 @@ void recolour_layer() {
   } else {
     // The cursor's place decides between frame and inside; it is the place
     // where the command was given, before the picker moved the cursor.
-    const bool strictly_inside = row > l.top && row < l.bottom && col > l.left && col < l.right;
+    const bool strictly_inside = l.rect().inset(1).holds(row, col);
     const bool inside = !Boxes.frame_only &&
                         (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
     if (inside) {

@@ -97,6 +97,8 @@ constexpr int kNoField = -1;
 // The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank
 // Layer has no border: its whole rectangle is inside.
 constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
+// The width of a border of that style: 0 for Blank, 1 for every drawn one.
+constexpr int border_width(int style) { return style == kStyleBlank ? 0 : 1; }
 
 struct Layer {
   int16_t top = 0, left = 0, bottom = 0, right = 0;
@@ -106,6 +108,10 @@ struct Layer {
   int32_t cells = 0;       // offset of the Layer's buffer in the save heap
   int16_t field = kNoField;  // index into the FieldDef table, or kNoField for a box
   constexpr Rect rect() const { return {top, left, bottom, right}; }
+  constexpr int area() const { return rect().area(); }
+  constexpr int border_width() const { return ::border_width(style); }
+  // The rectangle within the border (a Blank Layer's whole rectangle).
+  constexpr Rect inside() const { return rect().inset(border_width()); }
   constexpr void set_rect(const Rect& r) {
     top = r.top;
     left = r.left;

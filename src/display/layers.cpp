@@ -9,9 +9,7 @@
 
 namespace {
 
-bool holds(const Layer& l, int row, int col) {
-  return l.top <= row && row <= l.bottom && l.left <= col && col <= l.right;
-}
+bool holds(const Layer& l, int row, int col) { return l.rect().holds(row, col); }
 
 // Store rule: a character or attribute of 0 leaves that byte alone.
 void store(Cell* c, uint8_t ch, uint8_t attr) {
@@ -152,8 +150,7 @@ void block_fill(const Rect& rect, bool widen, LayerLimits lim, Write write) {
       int t = top_layer_at(r, c, lim);
       if (t != 0) {
         const Layer& l = layer(t);
-        int w = (widen && l.style == kStyleBlank) ? 1 : 0;
-        if (!(r > l.top - w && r < l.bottom + w && c > l.left - w && c < l.right + w)) continue;
+        if (!(widen ? l.inside() : l.rect().inset(1)).holds(r, c)) continue;
       }
       write();
     }
@@ -187,7 +184,7 @@ void absorb_rect(const Rect& rect, LayerLimits lim) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       int t = top_layer_at(r, c, lim);
-      if (Display.modes.status_flag == 1 && r >= status.top && r <= status.bottom && c >= status.left && c <= status.right)
+      if (Display.modes.status_flag == 1 && status.rect().holds(r, c))
         break;  // the status line is not part of the design
       Cell* cell = layer_cell(t, r, c);
       if (!cell) continue;
@@ -197,8 +194,8 @@ void absorb_rect(const Rect& rect, LayerLimits lim) {
         continue;
       }
       const Layer& l = layer(t);
-      int w = (l.style == kStyleBlank && l.field == kNoField) ? 1 : 0;
-      if (r == l.top - w || r == l.bottom + w || c == l.left - w || c == l.right + w) continue;
+      // A field counts as framed: only what lies within its edges is taken.
+      if (!(l.field == kNoField ? l.inside() : l.rect().inset(1)).holds(r, c)) continue;
       *cell = Cell((*cell & 0xFF00) | (screen & 0x00FF));
     }
   }
