@@ -135,7 +135,11 @@ int place_field(const FieldDef& def);
 // The place of fields in the layer stack.
 // The FieldDef of a field Layer; null for a box, the background or a bad index.
 FieldDef* field_of(int index);
-// The topmost box below `limit` that holds the field; 0 for the background.
+// The topmost box among layers[1 .. limit - 1] whose inside (a Blank box: its
+// whole rectangle) takes the field's row and columns; 0, the background, when
+// none does.
+int holding_box(const Layer* layers, int limit, int row, int column, int length);
+// holding_box of the layer table below `limit` for that field.
 int owner_box(const FieldDef& f, int limit);
 // Gives the field Layer at `index` its owner among the Layers below `limit`
 // and moves its record just above that box, after the box's fields that come

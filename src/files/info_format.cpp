@@ -85,21 +85,6 @@ class Reader {
   bool ok_ = true;
 };
 
-int area(const Layer& l) { return (l.bottom - l.top + 1) * (l.right - l.left + 1); }
-
-// The box that holds a field among the Layers below `limit`: the topmost box
-// whose inside (a blank box: the whole rectangle) takes the field's row and
-// columns; 0, the background, when none does. Old files lack the owner word.
-int holding_box(const std::vector<Layer>& layers, int row, int column, int length, int limit) {
-  for (int i = limit - 1; i >= 1; i--) {
-    const Layer& b = layers[size_t(i)];
-    if (b.field != kNoField) continue;
-    const int w = b.style == kStyleBlank ? 1 : 0;
-    if (row > b.top - w && row < b.bottom + w && column > b.left - w && column + length - 1 < b.right + w) return i;
-  }
-  return 0;
-}
-
 // Whether the Layers between box `owner` and Layer `index` are all fields of
 // that box, as the program keeps a box's fields: directly above it.
 bool stands_above_owner(const InfoDesign& d, int index, int owner) {
@@ -213,8 +198,8 @@ InfoReadResult decode_info(const uint8_t* data, size_t size) {
     if (i == 0 && (l.top != 0 || l.left != 0 || l.right != kDesignCols - 1 || flag != 0))
       return damaged(at + "the background is not the full width of the screen");
     // The Layer buffers lie one after another from the start of the block.
-    if (l.cells != next_cell || next_cell + area(l) > cells) return damaged(at + "Cells outside the cell block");
-    next_cell += area(l);
+    if (l.cells != next_cell || next_cell + l.area() > cells) return damaged(at + "Cells outside the cell block");
+    next_cell += l.area();
     l.field = kNoField;
     if (flag != 0) {
       if (d.fields.size() >= size_t(kInfoMaxFields)) return damaged(at + "more fields than the table holds");
@@ -248,7 +233,8 @@ InfoReadResult decode_info(const uint8_t* data, size_t size) {
       if (l.top != l.bottom || f.length < 1 || l.right - l.left + 1 != f.length)
         return damaged(at + "the field's rectangle differs from its length");
       if (!has_owner) {
-        f.owner = int16_t(holding_box(d.layers, l.top, l.left, f.length, i));
+        // Old files lack the owner word: the box that holds the field owns it.
+        f.owner = int16_t(holding_box(d.layers.data(), i, l.top, l.left, f.length));
         // The design needs a box's fields directly above it: where the file's
         // order does not allow the box that holds the field, the field belongs
         // to the box it stands on, as a box made smaller keeps its fields.
