@@ -9,7 +9,6 @@ namespace {
 const char kDefaultSet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-:1234567890*?\\@!*+=></()";
 static_assert(sizeof kDefaultSet == 81, "80 characters");
 
-uint8_t upper(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? uint8_t(ch - 'a' + 'A') : ch; }
 
 // Removes the character at `pos`: the rest moves left, a blank enters at the end.
 // Returns the character removed.

@@ -10,7 +10,6 @@ namespace {
 constexpr uint16_t kBarExitKeys[] = {key::Right, key::Left, key::Esc, 0};
 constexpr uint16_t kPopUpExitKeys[] = {key::Esc, 0};
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
 
 int text_length(const char* s) {
   int n = 0;

@@ -46,7 +46,6 @@ int colour_slot(int b, int f) {
   return f > b ? f - 1 : f;
 }
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
 
 void write_option(const OptionPicker& p, int i, uint8_t colour) {
   if (i < 0 || i >= p.count || !p.texts || !p.positions || !p.texts[i]) return;

@@ -8,6 +8,10 @@
 #include "display/guards.h"
 #include "display/keys.h"
 
+// A letter a-z as its capital, anything else as it is: hot keys and typed
+// names are matched in capitals.
+constexpr uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
+
 // ------------------------------------------------------------------ menus ----
 enum MenuKind : int16_t { kInactive = 0, kPushKey = 1, kSubMenu = 3, kTitle = 4, kCall = 5, kToggle = 6 };
 
