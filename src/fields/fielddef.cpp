@@ -199,11 +199,15 @@ int place_field(const FieldDef& def) {
   int i = restack_field(n, Display.lay.layer_count);
   int owner = f.owner >= 0 && f.owner < Display.lay.layer_count ? f.owner : 0;
   repaint_layer_rect(Display.lay.layers[owner]);
-  // A name longer than the field was drawn over its neighbours on the screen only.
-  if (name_end > f.column + f.length) {
-    int end = f.row * cols + name_end - 1;
-    repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
-    if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
-  }
+  repaint_name_overflow(f);
   return i;
+}
+
+void repaint_name_overflow(const FieldDef& f) {
+  const int cols = Display.video.cols, rows = Display.video.rows;
+  const int name_end = f.column + int(strnlen(f.name, sizeof f.name));
+  if (name_end <= f.column + f.length) return;
+  repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
+  const int end = f.row * cols + name_end - 1;
+  if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
 }

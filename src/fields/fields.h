@@ -131,6 +131,9 @@ void free_field_texts(FieldDef& d);
 // when the layer table or the FieldDef table is full or the field does not
 // fit on the screen.
 int place_field(const FieldDef& def);
+// Repaints the rows a name longer than its field was drawn over (on the
+// screen only) from the Layers.
+void repaint_name_overflow(const FieldDef& f);
 
 // The place of fields in the layer stack.
 // The FieldDef of a field Layer; null for a box, the background or a bad index.
