@@ -149,6 +149,10 @@ int top_layer_at_cursor();
 // or -1 with the table full); the top Layer is dropped (its record stays in
 // the slot above the table); the table is emptied to the background alone.
 int append_layer(const Layer& rec);
+// A Blank box over the whole screen at its present size, in `colour`, its
+// Cells at `cells` of the save heap: the background, or a picture shown
+// through the table.
+Layer full_screen_layer(int32_t cells, uint8_t colour);
 void drop_top_layer();
 void clear_layers();
 

@@ -51,6 +51,16 @@ int append_layer(const Layer& rec) {
   return n;
 }
 
+Layer full_screen_layer(int32_t cells, uint8_t colour) {
+  Layer l;
+  l.set_rect(screen_rect());
+  l.style = kStyleBlank;
+  l.inside_colour = l.frame_colour = colour;
+  l.cells = cells;
+  l.field = kNoField;
+  return l;
+}
+
 void drop_top_layer() {
   if (Display.lay.layer_count > 1) Display.lay.layer_count = int16_t(Display.lay.layer_count - 1);
 }

@@ -127,15 +127,7 @@ bool show_through_layer(Showing& s) {
   Display.heap.top += n;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
-  Layer l;
-  l.top = 0;
-  l.left = 0;
-  l.bottom = int16_t(Display.video.rows - 1);
-  l.right = int16_t(Display.video.cols - 1);
-  l.style = kStyleBlank;
-  l.cells = s.image_block;
-  l.field = kNoField;
-  append_layer(l);
+  append_layer(full_screen_layer(s.image_block, 0));
   repaint_rect(screen_rect());
   s.how = Shown::Layer;
   return true;
