@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // Moves a Layer by (d rows, e columns); a field's FieldDef follows.
 void shift_layer(int i, int d, int e) {
   Layer& l = layer(i);
@@ -35,13 +34,17 @@ void add_to_group(int index) {
   if (Boxes.group_count < kMaxLayers) Boxes.group[Boxes.group_count++].index = int16_t(index);
 }
 
-// One drag in progress.
+// One drag in progress: its loop hands each key but Enter to on_key.
 struct Drag {
   int first = 0;  // first moving entry
   int lead = 0;   // entry of the leading Layer
   int saved = 0;  // slot of the saved record
   int start = 0;  // index of the leading Layer before the first key
   int lead_index() const { return Boxes.group[lead].index; }
+  // Carries out one key; false when it ended the drag (Esc).
+  bool on_key(uint16_t k);
+  void jump_key(uint16_t k) const;
+  void restack_key(uint16_t k) const;
 };
 
 // Moves the group by (d, e). With `each` every entry stops on its own at the
@@ -172,8 +175,7 @@ void finish_drag(const Drag& g) {
   rehome_on_layer1(g);
   const int cur = Display.lay.current_layer;
   const int r = Display.video.cursor_row, c = Display.video.cursor_col;
-  const Layer& l = layer(cur);
-  if (r < l.top || r > l.bottom || c < l.left || c > l.right) {
+  if (!layer(cur).rect().holds(r, c)) {
     enter_layer(0);
     Display.lay.current_layer = 0;
   }
@@ -184,6 +186,99 @@ void finish_drag(const Drag& g) {
     SavedCursor stays;
     enter_layer(cur);
   }
+}
+
+// Gathers the group at the cursor: every Layer when the whole screen drags,
+// else the Layer seen there with its fields (a block: with the fields its box
+// holds). False, after a beep, when there is nothing to drag.
+bool gather(Drag& g) {
+  const int count = Display.lay.layer_count;
+  Boxes.group_count = 0;
+  if (Boxes.drag_all) {
+    if (count < 2) {
+      beep();
+      return false;
+    }
+    leave_layer();
+    for (int i = 0; i < count; i++) add_to_group(i);
+    g.first = g.lead = 1;
+    return true;
+  }
+  const int t = top_layer_at_cursor();
+  // The background never moves on its own.
+  if (t == 0) {
+    beep();
+    return false;
+  }
+  add_to_group(t);
+  if (Boxes.block_flag) {
+    gather_box_fields(t, Display.lay.layer_count);
+  } else if (!Boxes.copy_mode && !field_of(t)) {
+    for (int i = 1; i < count; i++) {
+      const FieldDef* f = field_of(i);
+      if (f && f->owner == t) add_to_group(i);
+    }
+  }
+  return true;
+}
+
+// Home, End, PgUp, PgDn: the leading Layer to that edge; Ctrl-C: to the
+// middle of its row. Refused when the whole screen drags.
+void Drag::jump_key(uint16_t k) const {
+  if (Boxes.drag_all) {
+    beep();
+    return;
+  }
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  const Layer& l = layer(lead_index());
+  switch (k) {
+    case key::Home: jump_group(*this, 0, -l.left); break;
+    case key::End: jump_group(*this, 0, cols - 1 - l.right); break;
+    case key::PgUp: jump_group(*this, -l.top, 0); break;
+    case key::PgDn: jump_group(*this, rows - 1 - l.bottom, 0); break;
+    default: jump_group(*this, 0, (cols - 1) / 2 - (l.right - l.left + 1) / 2 - l.left); break;
+  }
+}
+
+// Ctrl-PgUp raises the group, Ctrl-PgDn lowers it; neither while copying,
+// dragging the whole screen or a block, nor past the top or the bottom.
+void Drag::restack_key(uint16_t k) const {
+  const bool no_restack = Boxes.copy_mode || Boxes.drag_all || Boxes.block_flag;
+  if (k == key::CtrlPgUp) {
+    int h = 0;
+    for (int i = 0; i < Boxes.group_count; i++) h = std::max<int>(h, Boxes.group[i].index);
+    if (no_restack || h >= Display.lay.layer_count - 1) beep();
+    else raise_group();
+  } else if (no_restack || lead_index() <= 1) {
+    beep();
+  } else {
+    lower_group();
+  }
+}
+
+bool Drag::on_key(uint16_t k) {
+  switch (k) {
+    case key::Left: step_group(*this, 0, -1); break;
+    case key::Right: step_group(*this, 0, 1); break;
+    case key::Up: step_group(*this, -1, 0); break;
+    case key::Down: step_group(*this, 1, 0); break;
+    case key::Home:
+    case key::End:
+    case key::PgUp:
+    case key::PgDn:
+    case key::CtrlC: jump_key(k); break;
+    case key::CtrlPgUp:
+    case key::CtrlPgDn: restack_key(k); break;
+    case key::Esc:
+      if (Boxes.drag_all) {
+        beep();
+        break;
+      }
+      cancel_drag(*this);
+      return false;
+    default: beep(); break;
+  }
+  return true;
 }
 }  // namespace
 
@@ -275,7 +370,6 @@ void lower_group() {
 }
 
 int drag_group() {
-  const int count = Display.lay.layer_count;
   // The saved record needs the slot above the working slot.
   if (spare_index(Spare::Saved) >= kMaxLayers) {
     beep();
@@ -283,32 +377,7 @@ int drag_group() {
   }
   Drag g;
   g.saved = spare_index(Spare::Saved);
-  Boxes.group_count = 0;
-  if (Boxes.drag_all) {
-    if (count < 2) {
-      beep();
-      return 0;
-    }
-    leave_layer();
-    for (int i = 0; i < count; i++) add_to_group(i);
-    g.first = g.lead = 1;
-  } else {
-    const int t = top_layer_at_cursor();
-    // The background never moves on its own.
-    if (t == 0) {
-      beep();
-      return 0;
-    }
-    add_to_group(t);
-    if (Boxes.block_flag) {
-      gather_box_fields(t, Display.lay.layer_count);
-    } else if (!Boxes.copy_mode && !field_of(t)) {
-      for (int i = 1; i < count; i++) {
-        const FieldDef* f = field_of(i);
-        if (f && f->owner == t) add_to_group(i);
-      }
-    }
-  }
+  if (!gather(g)) return 0;
   g.start = g.lead_index();
   // Where the drag began: Esc goes back there, Enter leaves the cursor on the
   // group's corner.
@@ -319,57 +388,11 @@ int drag_group() {
   read_key();
   layer(g.saved) = layer(g.lead_index());
 
-  const int rows = Display.video.rows, cols = Display.video.cols;
   while (Display.keys.key != key::Enter) {
     cursor_hidden();
-    const Layer& lead = layer(g.lead_index());
-    const bool no_jump = Boxes.drag_all != 0;
-    const bool no_restack = Boxes.copy_mode || Boxes.drag_all || Boxes.block_flag;
-    switch (Display.keys.key) {
-      case key::Left: step_group(g, 0, -1); break;
-      case key::Right: step_group(g, 0, 1); break;
-      case key::Up: step_group(g, -1, 0); break;
-      case key::Down: step_group(g, 1, 0); break;
-      case key::Home:
-        if (no_jump) beep();
-        else jump_group(g, 0, -lead.left);
-        break;
-      case key::End:
-        if (no_jump) beep();
-        else jump_group(g, 0, cols - 1 - lead.right);
-        break;
-      case key::PgUp:
-        if (no_jump) beep();
-        else jump_group(g, -lead.top, 0);
-        break;
-      case key::PgDn:
-        if (no_jump) beep();
-        else jump_group(g, rows - 1 - lead.bottom, 0);
-        break;
-      case key::CtrlC:
-        if (no_jump) beep();
-        else jump_group(g, 0, (cols - 1) / 2 - (lead.right - lead.left + 1) / 2 - lead.left);
-        break;
-      case key::CtrlPgUp: {
-        int h = 0;
-        for (int k = 0; k < Boxes.group_count; k++) h = std::max<int>(h, Boxes.group[k].index);
-        if (no_restack || h >= Display.lay.layer_count - 1) beep();
-        else raise_group();
-        break;
-      }
-      case key::CtrlPgDn:
-        if (no_restack || g.lead_index() <= 1) beep();
-        else lower_group();
-        break;
-      case key::Esc:
-        if (Boxes.drag_all) {
-          beep();
-          break;
-        }
-        cancel_drag(g);
-        start.restore();
-        return 0;
-      default: beep(); break;
+    if (!g.on_key(Display.keys.key)) {
+      start.restore();
+      return 0;
     }
     const Layer& first = layer(Boxes.group[0].index);
     move_cursor(first.top, first.left);
