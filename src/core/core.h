@@ -1,4 +1,9 @@
-// Core: editor state, start-up, the main loop, keystroke editing, status line.
+// Core: start-up and the exit, the main loop and its command keys, keystroke
+// editing (edit_step), the static menu tables, the design check of debug
+// builds and reset_state, which assigns every module's state afresh.
+// Owns CoreState: the command-key list, the attribute to exit in and the
+// design-check switch. The cursor, the editing modes, the current key and
+// the status line belong to display.
 #pragma once
 #include <cstdint>
 #include <stdexcept>

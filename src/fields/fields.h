@@ -1,4 +1,8 @@
-// Fields: FieldDef records and the string storage of their variable texts.
+// Fields: the FieldDef table and the string storage of their variable texts,
+// drawing and placing fields, which box holds a field and the order of the
+// records in the stack, the "Revising Field" dialog and ZOOM, and picking
+// fields from a DBF file's header. Owns FieldState: the FieldDefs, the string
+// pool with its handles, the dialog's form and the DBF field list.
 #pragma once
 #include <cstddef>
 #include <cstdint>

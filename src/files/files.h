@@ -1,4 +1,7 @@
-// Files: the file-name prompt and every file format, the code generator.
+// Files: the file-name prompt with the directory list and backups, the Info
+// file, the code generator, the screen files and the DBF file of Pick
+// Field(s). Owns FilesState: the prompt's names, list positions and the save
+// in progress.
 #pragma once
 #include <cstddef>
 #include <cstdint>

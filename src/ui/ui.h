@@ -1,5 +1,7 @@
-// Dialogs and menus: the menu engine and menu tables, the pick list, the line
-// editor with the yes/no question, the colour, character and box-type pickers.
+// Dialogs and menus: the menu engine, the pick list, the line editor with the
+// yes/no question and the value stack, the colour, character and box-type
+// pickers. Owns UiState: the menu headers (their tables are core's) and the
+// open windows, the pickers' records and places, the line editor's keys.
 #pragma once
 #include <cstdint>
 #include <optional>
