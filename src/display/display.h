@@ -31,18 +31,18 @@ struct Rect {
 
 // ---------------------------------------------------------------- video ----
 struct VideoState {
-  int16_t rows = 25;
+  int16_t rows = 25;               // rows the screen shows now (25, 43 or 50)
   int16_t cols = 80;
-  int16_t mono_at_start = 0;
-  int16_t ega = 0;
+  int16_t mono_at_start = 0;       // the adapter was monochrome at start-up
+  int16_t ega = 0;                 // an EGA or better: more rows can be switched on
   uint16_t segment = 0xB800;       // video memory address (segment, offset 0)
-  uint16_t status_port = 0x3DA;
-  uint8_t page = 0;
-  uint16_t delay_calibration = 0;
+  uint16_t status_port = 0x3DA;    // the CRT status register (retrace bit)
+  uint8_t page = 0;                // the video page written
+  uint16_t delay_calibration = 0;  // busy passes per delay unit
   int16_t snow = 0;                // snow suppression
-  int16_t cursor_row = 0, cursor_col = 0;
+  int16_t cursor_row = 0, cursor_col = 0;  // the cursor variables
   int16_t win_top = 0, win_left = 0, win_bottom = 24, win_right = 79;  // editing window
-  uint8_t text_colour = 0, frame_colour = 0;
+  uint8_t text_colour = 0, frame_colour = 0;  // what typing and frames are written in
   int16_t cursor_stack[20] = {};   // 10 positions, row then column
   int16_t cursor_depth = 0;        // words in use
 };
@@ -143,13 +143,14 @@ constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCo
 constexpr int border_width(int style) { return style == kStyleBlank ? 0 : 1; }
 
 struct Layer {
-  int16_t top = 0, left = 0, bottom = 0, right = 0;
-  uint8_t style = kStyleBlank;
+  int16_t top = 0, left = 0, bottom = 0, right = 0;  // the rectangle, edges inclusive
+  uint8_t style = kStyleBlank;                       // border style
   uint8_t inside_colour = 0, frame_colour = 0;
-  int16_t saved_row = 0, saved_col = 0;
+  int16_t saved_row = 0, saved_col = 0;  // where the cursor was when the Layer was last left
   int32_t cells = 0;       // offset of the Layer's buffer in the save heap
   int16_t field = kNoField;  // index into the FieldDef table, or kNoField for a box
   constexpr Rect rect() const { return {top, left, bottom, right}; }
+  // Cells the Layer's buffer holds.
   constexpr int area() const { return rect().area(); }
   constexpr int border_width() const { return ::border_width(style); }
   // The rectangle within the border (a Blank Layer's whole rectangle).
@@ -163,14 +164,14 @@ struct Layer {
 };
 
 struct LayerState {
-  Layer layers[kMaxLayers];
+  Layer layers[kMaxLayers];  // in stacking order, 0 the background; spare slots above
   int16_t layer_count = 1;
-  int16_t current_layer = 0;
-  int16_t screen_only = 0;
+  int16_t current_layer = 0;  // the Layer being edited
+  int16_t screen_only = 0;    // writes go to the screen only, not into the Layers
   int16_t chars_only = 0;   // absorb characters only, skip box borders
   int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
-  int16_t context[63] = {};
-  int16_t context_depth = 0;
+  int16_t context[63] = {};   // the parked Layers, oldest first
+  int16_t context_depth = 0;  // parks in force (deeper ones are counted, not kept)
 };
 
 // Which Layers a walk of the table looks at.
@@ -192,12 +193,12 @@ int top_layer_at_cursor();
 // or -1 with the table full); the top Layer is dropped (its record stays in
 // the slot above the table); the table is emptied to the background alone.
 int append_layer(const Layer& rec);
+void drop_top_layer();
+void clear_layers();
 // A Blank box over the whole screen at its present size, in `colour`, its
 // Cells at `cells` of the save heap: the background, or a picture shown
 // through the table.
 Layer full_screen_layer(int32_t cells, uint8_t colour);
-void drop_top_layer();
-void clear_layers();
 
 // The spare slots above the table that a command works in: the working slot
 // (a copy being placed, a new box, the help screen's Layer) just above the top
@@ -289,8 +290,8 @@ constexpr int kMaxFrames = kHeapCells / kFrameHeaderWords;
 
 struct HeapState {
   Cell cells[kHeapCells] = {};
-  int32_t top = 0;
-  int32_t mark_before = 0, mark_after = 0;
+  int32_t top = 0;                         // the first free Cell
+  int32_t mark_before = 0, mark_after = 0;  // the heap top before and after the newest save
   // The framed saves still open, oldest first.
   SavedFrame frames[kMaxFrames];
   int16_t frame_count = 0;
@@ -331,16 +332,16 @@ int shift_heap(int from, int delta);
 // The editing modes: the composition, the hit test and the status line read
 // them; the commands of the levels above set them.
 struct ModeState {
-  uint8_t dialog_colour = 0x0F;
-  uint8_t highlight_colour = 0x70;
+  uint8_t dialog_colour = 0x0F;     // menus, dialogs and messages
+  uint8_t highlight_colour = 0x70;  // selection bars, the line being edited, the status line
   // Mode toggles: 16-bit words, 0 off, 1 on.
   int16_t flat = 0;
   int16_t undertype = 0;
   int16_t autojoin = 0;
   uint8_t insert_mode = 'O';        // 'I' insert, 'O' overtype
-  int16_t draw_single = 0, draw_double = 0, draw_blank = 0;
-  uint8_t draw_char = 0;
-  uint8_t paint_colour = 0;
+  int16_t draw_single = 0, draw_double = 0, draw_blank = 0;  // the draw modes
+  uint8_t draw_char = 0;            // Any Character's character, 0 when off
+  uint8_t paint_colour = 0;         // Paint w/Color's attribute, 0 when off
   int16_t status_flag = 1;          // 1 shown, 0 hidden, -1 shown but not protected
   Layer status_area;                // row 0, the last 11 columns
 };
@@ -352,8 +353,8 @@ void draw_status();
 // ------------------------------------------------------------- keyboard ----
 struct KeyState {
   uint16_t key = 0;                 // the current key
-  uint8_t key_char = 0, key_scan = 0;
-  int16_t pushed_key = 0;
+  uint8_t key_char = 0, key_scan = 0;  // its character and scan code bytes
+  int16_t pushed_key = 0;           // a menu entry handed the current key back as if typed
   void (*on_help)() = nullptr;      // what F1 shows at any key wait
 };
 
