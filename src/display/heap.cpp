@@ -17,7 +17,7 @@ int layer_buffers_end() {
   for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = Display.lay.layers[i];
     if (l.bottom < l.top || l.right < l.left) continue;
-    int e = l.cells + (l.bottom - l.top + 1) * (l.right - l.left + 1);
+    int e = l.cells + l.area();
     if (e > end) end = e;
   }
   return end;
