@@ -35,6 +35,8 @@ void check_heap_limit();
 void dispatch_command(uint16_t key);
 
 void edit_step(const uint16_t* list);
+// The keys edit_step carries out itself (zero-terminated).
+const uint16_t* edit_key_list();
 
 // What breaks the rules a design keeps between commands (buffers in layer
 // order up to the heap top, fields where their FieldDefs say and with their
