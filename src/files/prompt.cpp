@@ -113,7 +113,8 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   cursor_normal();
   write_string_at(0, 0, prompt, Display.modes.dialog_colour);
   const uint16_t exits[] = {key::Enter, key::Esc, 0};
-  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr) : key::Esc;
+  // The name shown is an offer: typing a new name replaces it.
+  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr, true) : key::Esc;
   pop_restore();
 
   std::string s = field;
