@@ -24,8 +24,9 @@ void reset_state();
 void init_menus(MenuState& m);
 
 // Start-up followed by the main loop; returns only through the platform's
-// exit (the confirmed Esc).
-void run_program();
+// exit (the confirmed Esc). `design`: an Info file named on the command
+// line, loaded before the first key as the FILE LOAD Menu would.
+void run_program(const std::string& design = "");
 void startup();
 void exit_program();
 
