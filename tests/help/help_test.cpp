@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "harness.h"
@@ -612,3 +613,43 @@ TEST(HelpNamesTheKeys, ShapingDraggingAndBlockMarkingTakeWhatTheHelpSays) {
   EXPECT_EQ(names(handled_in({kInFirst + "<Alt-F3>"})), names(all));
   EXPECT_NE(help_text(25, 42).find("Alt-F3: arrows, Enter"), std::string::npos);
 }
+
+namespace {
+// The keys the manual page's KEYS section names in its bold lines (".B"),
+// by the replay tool's names ("Backspace" and "Alt-BS" spelled as the help does).
+std::set<uint16_t> keys_in_manual() {
+  std::ifstream in(fs::path(SOLKAVER_SOURCE_DIR) / "doc" / "solkaver.1");
+  std::set<uint16_t> keys;
+  bool in_keys = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(".SH ", 0) == 0) in_keys = line == ".SH KEYS";
+    if (!in_keys || line.rfind(".B ", 0) != 0) continue;
+    std::string text = line.substr(3);
+    for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+    std::istringstream words(text);
+    std::vector<std::string> ws;
+    for (std::string w; words >> w;) {
+      // The help writes "Grey +" as two words.
+      if (w == "Grey+" || w == "Grey-") {
+        ws.push_back("Grey");
+        w = w.substr(4);
+      }
+      ws.push_back(w);
+    }
+    const std::set<uint16_t> k = keys_named(ws);
+    keys.insert(k.begin(), k.end());
+  }
+  return keys;
+}
+
+std::set<uint16_t> keys_in_help() {
+  std::set<uint16_t> keys;
+  for (const auto& [section, words] : key_words_by_section()) {
+    const std::set<uint16_t> k = keys_named(words);
+    keys.insert(k.begin(), k.end());
+  }
+  return keys;
+}
+}  // namespace
+
+TEST(HelpNamesTheKeys, TheManualPageNamesTheSameKeys) { EXPECT_EQ(names(keys_in_manual()), names(keys_in_help())); }
