@@ -652,4 +652,7 @@ std::set<uint16_t> keys_in_help() {
 }
 }  // namespace
 
-TEST(HelpNamesTheKeys, TheManualPageNamesTheSameKeys) { EXPECT_EQ(names(keys_in_manual()), names(keys_in_help())); }
+TEST(HelpNamesTheKeys, TheManualPageNamesTheSameKeys) {
+  EXPECT_GT(keys_in_help().size(), 60u);
+  EXPECT_EQ(names(keys_in_manual()), names(keys_in_help()));
+}
