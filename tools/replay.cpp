@@ -75,8 +75,13 @@ int main(int argc, char** argv) {
   reset_state();
   int exit_status = -1;
   try {
-    run_program();
-  } catch (const headless::KeysExhausted&) {
+    try {
+      run_program();
+    } catch (const headless::KeysExhausted&) {
+      // The keys ran out, perhaps inside a dialog: the command has unwound,
+      // and what it left must keep the design's rules as a finished one does.
+      check_design();
+    }
   } catch (const headless::ProgramExit& e) {
     exit_status = e.status;
   } catch (const DesignFault& e) {
