@@ -219,21 +219,17 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   PickList list;
   list.count = int16_t(count);
   list.entries = entries;
-  list.top = 0;
-  list.left = 0;
-  list.right = kListRight;
-  list.bottom = int16_t(std::min(Display.video.rows - 1, count + 1));
+  list.rect = Rect{0, 0, std::min(Display.video.rows - 1, count + 1), kListRight};
   list.selected = F().list.selected;
   list.first = F().list.first;
-  int chosen = pick_from_list(list);
+  const std::optional<int> chosen = pick_from_list(list);
   F().list.selected = list.selected;
   F().list.first = list.first;
 
-  const uint16_t k = Display.keys.key;
-  if (k == key::Esc) return key::Esc;
-  if (chosen <= 0 || chosen >= count) return kShowPrompt;
-  store(name, s.substr(0, file_part(s)) + entries[chosen]);
-  return k;
+  if (!chosen) return key::Esc;
+  if (*chosen <= 0 || *chosen >= count) return kShowPrompt;
+  store(name, s.substr(0, file_part(s)) + entries[*chosen]);
+  return key::Enter;
 }
 
 int ask_file_name(char* name, const char* prompt, const char* ext, int writing, ListPos& pos) {
