@@ -4,7 +4,6 @@
 #include "boxes/boxes.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
-#include "fields/fields.h"
 
 namespace {
 Layer& layer(int i) { return Display.lay.layers[i]; }
@@ -45,7 +44,7 @@ void change_border_style() {
   SavedCursor cursor;
   cursor_hidden();
   layer(n).style = uint8_t(style);
-  Display.lay.screen_only = 1;
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
 
   leave_layer();
   ParkedLayer parked;
@@ -53,7 +52,7 @@ void change_border_style() {
   show_layer(box);
   Display.video.frame_colour = box.frame_colour;
   draw_frame(box.rect(), style);
-  Display.lay.screen_only = 0;
+  screen_only.restore();
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
   {
@@ -134,13 +133,11 @@ void recolour_layer() {
 }
 
 void inside_colour_cmd() {
-  Boxes.inside_only = 1;
+  Kept<int16_t> inside_only(Boxes.inside_only, 1);
   recolour_layer();
-  Boxes.inside_only = 0;
 }
 
 void frame_colour_cmd() {
-  Boxes.frame_only = 1;
+  Kept<int16_t> frame_only(Boxes.frame_only, 1);
   recolour_layer();
-  Boxes.frame_only = 0;
 }

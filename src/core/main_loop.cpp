@@ -127,16 +127,18 @@ void check_heap_limit() {
   SavedCursor cursor;
   // The key being handled (perhaps one a menu handed back) outlives the wait.
   const uint16_t k = Display.keys.key;
-  const int saved = save_rect(Rect{0, 0, 1, Display.video.cols - 1}, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
-  move_cursor(0, 0);
-  print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
-  move_cursor(1, 0);
-  print_string("The last box you created will now be deleted (get out now)...press any key");
-  read_key();
-  // Rows that could not be saved are recomposed from the Layers instead.
-  if (saved) pop_restore();
-  else repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
+  const Rect rows{0, 0, 1, Display.video.cols - 1};
+  {
+    PopUp message(rows, kStyleBlank);
+    bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
+    move_cursor(0, 0);
+    print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
+    move_cursor(1, 0);
+    print_string("The last box you created will now be deleted (get out now)...press any key");
+    read_key();
+    // Rows that could not be saved are recomposed from the Layers instead.
+    if (!message.open()) repaint_rect(rows);
+  }
   int newest = Display.lay.layer_count - 1;
   if (newest < 0 || newest >= kMaxLayers) newest = 0;
   const Layer& l = Display.lay.layers[newest];

@@ -98,6 +98,8 @@ class TopLayer {
     index_ = append_layer(rec);
     return index_ >= 0;
   }
+  // Its index in the table; -1 when it is not there.
+  int index() const { return index_; }
   // Takes the Layer off the table now.
   void drop() {
     if (index_ >= 0 && Display.lay.layer_count == index_ + 1) drop_top_layer();

@@ -107,14 +107,15 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   std::memcpy(field, name, std::strlen(name));
   field[width] = 0;
 
-  if (!save_rect(Rect{0, 0, 1, cols - 1}, kStyleBlank)) return key::Esc;  // the heap's message has been shown
+  PopUp rows(Rect{0, 0, 1, cols - 1}, kStyleBlank);
+  if (!rows.open()) return key::Esc;  // the heap's message has been shown
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
   move_cursor(0, 0);
   cursor_normal();
   write_string_at(0, 0, prompt, Display.modes.dialog_colour);
   const uint16_t exits[] = {key::Enter, key::Esc, 0};
   uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr) : key::Esc;
-  pop_restore();
+  rows.close();
 
   std::string s = field;
   s.erase(std::min(s.find(' '), s.size()));
@@ -188,13 +189,12 @@ void forget_save() {
 void report(const char* text) {
   SavedCursor cursor;
   const int cols = Display.video.cols;
-  const bool saved = save_rect(Rect{1, 0, 1, cols - 1}, kStyleBlank);
+  PopUp row(Rect{1, 0, 1, cols - 1}, kStyleBlank);
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   read_key();
-  if (saved) pop_restore();
-  else repaint_rect(Rect{1, 0, 1, cols - 1});
+  if (!row.open()) repaint_rect(Rect{1, 0, 1, cols - 1});
 }
 }  // namespace
 
