@@ -89,8 +89,11 @@ void fail_with(const char* text) {
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   const int32_t mark = Display.heap.mark_after;
   const bool held = mark > Display.heap.top && mark <= kHeapCells;
+  // Should the run end at the wait, the heap top comes back down.
+  Kept<int32_t> top(Display.heap.top);
   if (held) Display.heap.top = mark;
   read_key();
+  top.keep();
   if (held) pop_restore();
   else restore_last();
 }
