@@ -22,6 +22,12 @@ void cmd_status_line() {
   repaint_layer_rect(Display.modes.status_area);
 }
 
+// Grey -: back to the background; on the background already, a beep.
+void cmd_leave_layer() {
+  if (Display.lay.current_layer == 0) beep();
+  else leave_layer();
+}
+
 void cmd_flat() {
   Display.modes.flat = Display.modes.flat == 1 ? 0 : 1;
   if (Display.modes.flat) leave_layer();
@@ -65,7 +71,7 @@ const Command kCommands[] = {
     {key::F8, copy_layer},
     {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},
-    {key::GreyMinus, leave_layer},
+    {key::GreyMinus, cmd_leave_layer},
     {key::AltA, [] { flip(Display.modes.autojoin); }},
     {key::AltB, new_box},
     {key::AltC, recolour_layer},
