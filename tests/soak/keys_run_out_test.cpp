@@ -2,6 +2,9 @@
 // when its keys end (a menu, a dialog, a picker, the band of New Box or Size
 // Box, a drag, the help, block mode), the run unwinds through its guards, and
 // what it leaves must keep the design's rules as a finished command does.
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +126,30 @@ TEST(KeysRunOut, AtEveryKeyOfTheGoldenCases) {
   ASSERT_FALSE(scripts.empty());
   for (const Script& s : scripts) {
     play_every_length(s);
+  }
+}
+
+// The scripts that once left the design unbalanced, played by the replay
+// tool, which checks the design when the keys run out (status 3 on a fault).
+TEST(KeysRunOut, TheReplayChecksTheEndOfTheKeys) {
+  const char* const scripts[] = {
+      "<F10><Right>I", "<Alt-B>", "<F2>", "<Alt-M>", "<Alt-S><F1>",
+      "<Alt-B>S<Right><Right><Down><Down><Enter><Up><F4>",
+  };
+  TempDir dir;
+  for (const char* keys : scripts) {
+    SCOPED_TRACE(keys);
+    const std::string cmd = std::string(SOLKAVER_REPLAY) + " --dir '" + dir.str() + "' '" + keys + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = pclose(p);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+    EXPECT_EQ(out.substr(out.size() >= 8 ? out.size() - 8 : 0), "running\n");
   }
 }
 
