@@ -40,7 +40,8 @@ std::vector<Script> own_scripts() {
        "<Down><Down><Down><Down><Enter><Up><Up>in<F4><Right><Right><Down><Left><Up><Up><Enter>"
        "<F4><End><PgDn><Home><PgUp><Esc><F3><Right><Right><Down><Enter><Alt-F3><Left><Up><Enter>"
        "<F8><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Enter>"
-       "<F10><Right>S<Right><Enter><Ctrl-L><Alt-D><F10><Right>N<Enter><Right><Down><Esc>"},
+       "<F10><Right>S<Right><Enter><Alt-S><F4><Right><F1>x<Down><Enter><F3><Left><F1>y<Enter><Alt-S>"
+       "<Ctrl-L><Alt-D><F10><Right>N<Enter><Right><Down><Esc>"},
       {"help everywhere",
        "ab<F1>x<Alt-S><F1>y<F10><F1>z<Esc><Alt-M><F1>q<Esc><Alt-B><F1>w<Esc><Alt-C><F1>e<Esc>"
        "<Alt-S><Esc><F1>xN"},
