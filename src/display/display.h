@@ -308,20 +308,23 @@ extern const uint8_t kBorderStyles[5][10];
 // Where the Layer buffers end in the save heap: framed saves lie above this.
 int layer_buffers_end();
 
-// Saves the screen under the rectangle at the heap top. With a border style
-// (0-4) the save is framed: its header follows, and the frame is drawn on the
-// screen only; kStyleBlockPlain saves the Cells alone. 0, after the heap-full
-// message, when there is no room.
+// Saves the screen under `r` on the heap: a framed save (any border style,
+// drawn around `r` on the screen only) for a pop-up, or kStyleBlockPlain for
+// a Layer buffer (no header, no frame). 0 when the heap has no room (its
+// message has been shown). Pop-ups are paired through the PopUp guard.
 int save_rect(const Rect& r, int style);
-// Puts the newest framed save back on the screen and takes it off the heap;
+// Puts the screen of the newest framed save back and takes it off the heap;
 // nothing when no framed save ends at the heap top.
 void pop_restore();
+// Takes the newest framed save off the heap without drawing anything.
+void discard_popup();
 // Restores the newest save once more, from its copy above the heap top.
 void restore_last();
 // Draws the border of the rectangle in a style (0-4) in the frame colour.
 void draw_frame(const Rect& r, int style);
-// The message on row 0 with a beep, until a key is pressed; then row 0 as it was.
-void show_message(const char* text);
+// Shows `text` on row 0 with a beep until a key is pressed, then row 0 as it
+// was; returns that key.
+uint16_t show_message(const char* text);
 
 // Moves the heap contents from `from` up to the heap top by `delta` Cells
 // (negative: down), keeping the heap top in step. Returns 0 when it would

@@ -267,10 +267,6 @@ void select_layer_under_cursor(int quiet) {
 }
 
 void leave_layer() {
-  if (Display.lay.current_layer == 0 && Display.keys.key == key::GreyMinus) {
-    beep();
-    return;
-  }
   layer(0).saved_row = layer(Display.lay.current_layer).saved_row = Display.video.cursor_row;
   layer(0).saved_col = layer(Display.lay.current_layer).saved_col = Display.video.cursor_col;
   enter_layer(0);

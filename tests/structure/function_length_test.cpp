@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,8 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxFunctionLines = 80;
-// Split in a change of their own; this list empties when it lands.
-const std::set<std::string> kBeingSplit = {"run_menu", "pick_option", "pick_colour", "shape_box"};
 
 // The text with comments, string and character literals and preprocessor
 // lines replaced by blanks; line breaks stay where they were.
@@ -187,7 +184,6 @@ TEST(FunctionLength, NoFunctionInSrcIsOver80Lines) {
     files++;
     for (const Function& f : functions_of(read_file(e.path()))) {
       functions++;
-      if (kBeingSplit.count(f.name)) continue;
       EXPECT_LE(f.lines(), kMaxFunctionLines)
           << fs::relative(e.path(), SOLKAVER_SOURCE_DIR).string() << ":" << f.first << " " << f.name;
     }
