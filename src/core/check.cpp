@@ -6,10 +6,6 @@
 #include "core/core.h"
 #include "fields/fields.h"
 
-namespace {
-int area(const Layer& l) { return l.rect().area(); }
-}  // namespace
-
 std::string design_faults(bool marking) {
   std::ostringstream why;
   const LayerState& lay = Display.lay;
@@ -24,7 +20,7 @@ std::string design_faults(bool marking) {
   for (int i = 0; i < count; i++) {
     const Layer& l = lay.layers[i];
     if (l.cells != end) why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
-    end += area(l);
+    end += l.area();
   }
   if (Display.heap.top != end) why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   if (lay.current_layer < 0 || lay.current_layer >= count) why << "current layer " << lay.current_layer << "; ";
