@@ -3,7 +3,10 @@
 #   make test  builds everything with the sanitizers and runs every test
 #   make bench measures the program beside vim, nano and mcedit (not a test)
 # Only those check for (and install) the packages; a bare make just builds.
-DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux
+# The tests check the outputs with their real consumers: python3-dbf and
+# Perl's XBase write DBF files, ansilove paints the ANS and IMG files, iconv
+# (libc-bin) converts the CP437 texts.
+DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux python3 python3-dbf libdbd-xbase-perl ansilove libc-bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
@@ -37,11 +40,16 @@ run: deps build
 
 # Warnings are errors here (WERROR=OFF to look past them). After ctest the
 # tests run once more as a single process, so that state one test leaves
-# behind for the next shows.
+# behind for the next shows. build/shared only builds (unoptimised, no tests):
+# each folder a shared library linked with --no-undefined, so that a call
+# from a folder to one above it fails to link.
 WERROR ?= ON
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
+	cmake -S . -B build/shared -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DBUILD_TESTS=OFF \
+	  -DSOLKAVER_SHARED_MODULES=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
+	cmake --build build/shared -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/test && ./solkaver_tests --gtest_brief=1
 

@@ -1,4 +1,9 @@
-// Core: editor state, start-up, the main loop, keystroke editing, status line.
+// Core: start-up and the exit, the main loop and its command keys, keystroke
+// editing (edit_step), the static menu tables, the design check of debug
+// builds and reset_state, which assigns every module's state afresh.
+// Owns CoreState: the command-key list, the attribute to exit in and the
+// design-check switch. The cursor, the editing modes, the current key and
+// the status line belong to display.
 #pragma once
 #include <cstdint>
 #include <stdexcept>
@@ -11,7 +16,6 @@ constexpr int kCommandKeys = 36;
 
 struct CoreState {
   uint8_t exit_attr = 0;            // attribute under the DOS cursor at start-up
-  int16_t prev_row = 0, prev_col = 0;  // position before the last edit key
   uint16_t command_keys[kCommandKeys + 1] = {};
   int16_t check_design = 1;         // debug builds check the design after every command
 };
@@ -24,8 +28,9 @@ void reset_state();
 void init_menus(MenuState& m);
 
 // Start-up followed by the main loop; returns only through the platform's
-// exit (the confirmed Esc).
-void run_program();
+// exit (the confirmed Esc). `design`: an Info file named on the command
+// line, loaded before the first key as the FILE LOAD Menu would.
+void run_program(const std::string& design = "");
 void startup();
 void exit_program();
 
@@ -35,6 +40,8 @@ void check_heap_limit();
 void dispatch_command(uint16_t key);
 
 void edit_step(const uint16_t* list);
+// The keys edit_step carries out itself (zero-terminated).
+const uint16_t* edit_key_list();
 
 // What breaks the rules a design keeps between commands (buffers in layer
 // order up to the heap top, fields where their FieldDefs say and with their

@@ -9,7 +9,6 @@
 #include "fields/fields.h"
 
 namespace {
-FieldPickState& P() { return Fields.pick; }
 
 constexpr int kListRight = 11;
 constexpr char kNewField[] = "new field";
@@ -47,7 +46,7 @@ void place_at_cursor(FieldDef& d) {
 }
 
 void fill_list() {
-  FieldPickState& p = P();
+  FieldPickState& p = Fields.pick;
   p.entries[kNewFieldEntry] = kNewField;
   p.entries[kNewDbfEntry] = kNewDbf;
   const int n = p.dbf_read ? p.dbf.count : 0;
@@ -55,10 +54,7 @@ void fill_list() {
   PickList& l = p.list;
   l.entries = p.entries;
   l.count = int16_t(kFirstDbfEntry + n);
-  l.top = 0;
-  l.left = 0;
-  l.right = kListRight;
-  l.bottom = int16_t(std::min(Display.video.rows - 1, l.count + 1));
+  l.rect = Rect{0, 0, std::min(Display.video.rows - 1, l.count + 1), kListRight};
 }
 }  // namespace
 
@@ -69,23 +65,22 @@ void make_field() {
   d.type = 'C';
   d.length = 8;
   d.decimals = 0;
-  // The dialog shows where the field will go.
+  // The dialog offers the cursor's place and the highlight colour; the
+  // field goes where its Row and Column say, in its colour, as ZOOM does.
   d.row = Display.video.cursor_row;
   d.column = Display.video.cursor_col;
   d.colour = Display.modes.highlight_colour;
   FieldRoom room;
   room.rows = Display.video.rows;
   room.cols = Display.video.cols;
-  room.at_row = d.row;
-  room.at_col = d.column;
   const uint16_t k = revise_field(d, room);
   Display.lay.screen_only = 0;
   if (k == key::Esc) return;
-  place_at_cursor(d);
+  if (place_field(d) < 0) free_field_texts(d);
 }
 
 void take_dbf_fields(const DbfList& list, const char* name) {
-  FieldPickState& p = P();
+  FieldPickState& p = Fields.pick;
   p.dbf = list;
   std::memset(p.dbf_name, 0, sizeof p.dbf_name);
   std::strncpy(p.dbf_name, name ? name : "", kDbfNameChars);
@@ -96,11 +91,12 @@ void pick_fields(DbfReader read_dbf) {
   if (!room_for_a_field()) return;
   for (;;) {
     fill_list();
-    const int chosen = [] {
+    const std::optional<int> picked = [] {
       SavedCursor cursor;
-      return pick_from_list(P().list);
+      return pick_from_list(Fields.pick.list);
     }();
-    if (Display.keys.key == key::Esc) return;
+    if (!picked) return;
+    const int chosen = *picked;
     if (chosen == kNewFieldEntry) {
       make_field();
       return;
@@ -113,8 +109,8 @@ void pick_fields(DbfReader read_dbf) {
       if (read_dbf() == 0) return;
       continue;
     }
-    if (!P().dbf_read || chosen - kFirstDbfEntry >= P().dbf.count) return;
-    const DbfField& src = P().dbf.fields[chosen - kFirstDbfEntry];
+    if (!Fields.pick.dbf_read || chosen - kFirstDbfEntry >= Fields.pick.dbf.count) return;
+    const DbfField& src = Fields.pick.dbf.fields[chosen - kFirstDbfEntry];
     if (Display.video.cursor_col + src.length > Display.video.cols) {
       show_message(kTooLong);
       continue;
@@ -124,7 +120,7 @@ void pick_fields(DbfReader read_dbf) {
     d.type = src.type;
     d.length = uint8_t(src.length);
     d.decimals = src.decimals;
-    std::memcpy(d.dbf_name, P().dbf_name, strnlen(P().dbf_name, kDbfNameChars));
+    std::memcpy(d.dbf_name, Fields.pick.dbf_name, strnlen(Fields.pick.dbf_name, kDbfNameChars));
     d.field_memvar = 'F';
     d.say_get = 'G';
     place_at_cursor(d);

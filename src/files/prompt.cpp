@@ -18,7 +18,6 @@
 FilesState Files;
 
 namespace {
-FilePromptState& F() { return Files.prompt; }
 
 constexpr uint16_t kShowList = 0;
 constexpr uint16_t kShowPrompt = 0x00FF;
@@ -89,8 +88,11 @@ void fail_with(const char* text) {
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   const int32_t mark = Display.heap.mark_after;
   const bool held = mark > Display.heap.top && mark <= kHeapCells;
+  // Should the run end at the wait, the heap top comes back down.
+  Kept<int32_t> top(Display.heap.top);
   if (held) Display.heap.top = mark;
   read_key();
+  top.keep();
   if (held) pop_restore();
   else restore_last();
 }
@@ -107,14 +109,16 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   std::memcpy(field, name, std::strlen(name));
   field[width] = 0;
 
-  if (!save_rect(Rect{0, 0, 1, cols - 1}, kStyleBlank)) return key::Esc;  // the heap's message has been shown
+  PopUp rows(Rect{0, 0, 1, cols - 1}, kStyleBlank);
+  if (!rows.open()) return key::Esc;  // the heap's message has been shown
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
   move_cursor(0, 0);
   cursor_normal();
   write_string_at(0, 0, prompt, Display.modes.dialog_colour);
   const uint16_t exits[] = {key::Enter, key::Esc, 0};
-  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr) : key::Esc;
-  pop_restore();
+  // The name shown is an offer: typing a new name replaces it.
+  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr, true) : key::Esc;
+  rows.close();
 
   std::string s = field;
   s.erase(std::min(s.find(' '), s.size()));
@@ -165,36 +169,35 @@ bool move_old_file(const std::string& name) {
   // A file of the temporary name is not ours to delete.
   if (kind == OldFile::kBackup) dos::remove(backup);
   if (dos::rename(name, backup) != 0) return false;
-  store(F().old_name, backup);
-  F().old_file = kind;
+  store(Files.prompt.old_name, backup);
+  Files.prompt.old_file = kind;
   return true;
 }
 
 // A save that failed: what was written is removed and the replaced file
 // goes back under its own name (if that fails it stays where it is).
 void undo_save() {
-  if (F().open_name[0]) dos::remove(F().open_name);
-  if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
+  if (Files.prompt.open_name[0]) dos::remove(Files.prompt.open_name);
+  if (Files.prompt.old_file != OldFile::kNone) dos::rename(Files.prompt.old_name, Files.prompt.open_name);
 }
 
 void forget_save() {
-  F().handle = -1;
-  F().old_file = OldFile::kNone;
-  F().open_name[0] = 0;
-  F().old_name[0] = 0;
+  Files.prompt.handle = -1;
+  Files.prompt.old_file = OldFile::kNone;
+  Files.prompt.open_name[0] = 0;
+  Files.prompt.old_name[0] = 0;
 }
 
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
 void report(const char* text) {
   SavedCursor cursor;
   const int cols = Display.video.cols;
-  const bool saved = save_rect(Rect{1, 0, 1, cols - 1}, kStyleBlank);
+  PopUp row(Rect{1, 0, 1, cols - 1}, kStyleBlank);
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   read_key();
-  if (saved) pop_restore();
-  else repaint_rect(Rect{1, 0, 1, cols - 1});
+  if (!row.open()) repaint_rect(Rect{1, 0, 1, cols - 1});
 }
 }  // namespace
 
@@ -219,35 +222,31 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   PickList list;
   list.count = int16_t(count);
   list.entries = entries;
-  list.top = 0;
-  list.left = 0;
-  list.right = kListRight;
-  list.bottom = int16_t(std::min(Display.video.rows - 1, count + 1));
-  list.selected = F().list.selected;
-  list.first = F().list.first;
-  int chosen = pick_from_list(list);
-  F().list.selected = list.selected;
-  F().list.first = list.first;
+  list.rect = Rect{0, 0, std::min(Display.video.rows - 1, count + 1), kListRight};
+  list.selected = Files.prompt.list.selected;
+  list.first = Files.prompt.list.first;
+  const std::optional<int> chosen = pick_from_list(list);
+  Files.prompt.list.selected = list.selected;
+  Files.prompt.list.first = list.first;
 
-  const uint16_t k = Display.keys.key;
-  if (k == key::Esc) return key::Esc;
-  if (chosen <= 0 || chosen >= count) return kShowPrompt;
-  store(name, s.substr(0, file_part(s)) + entries[chosen]);
-  return k;
+  if (!chosen) return key::Esc;
+  if (*chosen <= 0 || *chosen >= count) return kShowPrompt;
+  store(name, s.substr(0, file_part(s)) + entries[*chosen]);
+  return key::Enter;
 }
 
 int ask_file_name(char* name, const char* prompt, const char* ext, int writing, ListPos& pos) {
-  F().list = pos;
+  Files.prompt.list = pos;
   SavedCursor cursor;
   uint16_t state = writing ? kShowPrompt : kShowList;
   bool from_prompt = false;
-  F().cancelled = 0;
+  Files.prompt.cancelled = 0;
   while (state == kShowList || state == kShowPrompt || state == key::Esc) {
     cursor_hidden();
     normalise(name, ext);
     if (state == key::Esc) {
       beep();
-      F().cancelled = 1;
+      Files.prompt.cancelled = 1;
       cursor.restore();
       cursor_normal();
       return 0;
@@ -267,17 +266,17 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
   forget_save();
   if (!writing) {
     // Reading needs no write access: a read-only file loads.
-    F().handle = dos::open(name, dos::kRead);
-    if (F().handle < 0) {
+    Files.prompt.handle = dos::open(name, dos::kRead);
+    if (Files.prompt.handle < 0) {
       fail_with(kLoadFailed);
       return 0;
     }
   } else {
-    store(F().open_name, name);
+    store(Files.prompt.open_name, name);
     int existing = dos::open(name, dos::kReadWrite);
     if (existing >= 0) {
       dos::close(existing);
-      store(F().open_name, as_on_disk(name));
+      store(Files.prompt.open_name, as_on_disk(name));
       write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
       // Without the backup the old file would be cut short by the create.
       if (!move_old_file(name)) {
@@ -286,9 +285,9 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
         return 0;
       }
     }
-    F().handle = dos::create(F().open_name);
-    if (F().handle < 0) {
-      if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
+    Files.prompt.handle = dos::create(Files.prompt.open_name);
+    if (Files.prompt.handle < 0) {
+      if (Files.prompt.old_file != OldFile::kNone) dos::rename(Files.prompt.old_name, Files.prompt.open_name);
       forget_save();
       fail_with(kSaveFailed);
       return 0;
@@ -296,22 +295,22 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
   }
   restore_last();
   cursor.restore();
-  pos = F().list;
+  pos = Files.prompt.list;
   return 1;
 }
 
 int finish_save(const uint8_t* data, size_t size) {
-  bool ok = F().handle >= 0;
+  bool ok = Files.prompt.handle >= 0;
   for (size_t done = 0; ok && done < size;) {
     int want = int(std::min(size - done, size_t(kReadChunk)));
-    int n = dos::write(F().handle, data + done, want);
+    int n = dos::write(Files.prompt.handle, data + done, want);
     ok = n == want;
     done += size_t(std::max(n, 0));
   }
-  if (F().handle >= 0 && dos::close(F().handle) != 0) ok = false;
-  F().handle = -1;
+  if (Files.prompt.handle >= 0 && dos::close(Files.prompt.handle) != 0) ok = false;
+  Files.prompt.handle = -1;
   if (ok) {
-    if (F().old_file == OldFile::kTemporary) dos::remove(F().old_name);
+    if (Files.prompt.old_file == OldFile::kTemporary) dos::remove(Files.prompt.old_name);
     forget_save();
     return 1;
   }
@@ -322,7 +321,7 @@ int finish_save(const uint8_t* data, size_t size) {
 }
 
 void cancel_save() {
-  if (F().handle >= 0) dos::close(F().handle);
+  if (Files.prompt.handle >= 0) dos::close(Files.prompt.handle);
   undo_save();
   forget_save();
 }
@@ -334,16 +333,16 @@ void refuse_save(const char* text) {
 
 int read_whole_file(std::vector<uint8_t>& out) {
   out.clear();
-  bool ok = F().handle >= 0;
+  bool ok = Files.prompt.handle >= 0;
   uint8_t buf[kReadChunk];
   while (ok) {
-    int n = dos::read(F().handle, buf, kReadChunk);
+    int n = dos::read(Files.prompt.handle, buf, kReadChunk);
     if (n < 0 || out.size() + size_t(std::max(n, 0)) > kMaxReadBytes) ok = false;
     else if (n == 0) break;
     else out.insert(out.end(), buf, buf + n);
   }
-  if (F().handle >= 0) dos::close(F().handle);
-  F().handle = -1;
+  if (Files.prompt.handle >= 0) dos::close(Files.prompt.handle);
+  Files.prompt.handle = -1;
   if (ok) return 1;
   out.clear();
   report(kReadFailed);

@@ -2,17 +2,19 @@
 // and shown over whatever is on the screen when F1 is pressed.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "help/help.h"
+#include "display/keys.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
 
 HelpState Help;
 
 namespace {
-HelpState& H() { return Help; }
 
 const char* const kHelpName = "solkaver.hlp";
 
@@ -33,7 +35,7 @@ std::vector<std::string> help_dirs() {
       pos = end + 1;
     }
   }
-  if (H().look_in_program_dir) {
+  if (Help.look_in_program_dir) {
     std::string dir = dos::program_dir();
     // An installed program (PREFIX/bin) keeps its help in PREFIX/share/solkaver.
     if (!dir.empty()) dirs.insert(dirs.end(), {dir, dir + "/../share/solkaver"});
@@ -67,9 +69,9 @@ int open_help_file() {
 bool read_image(int h) {
   int got = 0;
   while (got < kHelpBytes) {
-    int n = dos::read(h, H().image + got, kHelpBytes - got);
+    int n = dos::read(h, Help.image + got, kHelpBytes - got);
     if (n < 0) {
-      std::memset(H().image, 0, sizeof H().image);
+      std::memset(Help.image, 0, sizeof Help.image);
       return false;
     }
     if (n == 0) break;
@@ -78,12 +80,18 @@ bool read_image(int h) {
   return true;
 }
 
-// Cell i of the help image in reading order; a screen taller than the image
-// (50 rows) shows black below it.
-Cell image_cell(int i) {
+// Cell i of the help image in reading order, for a page that starts at
+// image row `first_row`; a screen taller than the rest of the image (50
+// rows, or the second page on 25) shows black below it.
+Cell image_cell(int i, int first_row = 0) {
+  i += first_row * Display.video.cols;
   if (i < 0 || i >= kHelpBytes / 2) return 0;
-  return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
+  return Cell(Help.image[2 * i] | (Help.image[2 * i + 1] << 8));
 }
+
+// A screen shorter than the image shows it a page at a time: the first
+// page is the image's first kHelpPageRows rows, the second the rest.
+bool has_pages() { return Display.video.rows < kHelpRows; }
 
 int screen_cells() { return Display.video.rows * Display.video.cols; }
 
@@ -104,7 +112,9 @@ int32_t first_free_cell() { return std::max<int32_t>(Display.heap.top, layer_buf
 
 enum class Shown { Nothing, Layer, Buffer, AboveHeap };
 
-// How the help was put up, and what taking it away needs.
+// How the help was put up; when it goes (at the end of its scope, or at
+// take_away) the screen comes back. When the run unwinds instead, only the
+// heap and the layer table come back: nothing is drawn.
 struct Showing {
   Shown how = Shown::Nothing;
   int32_t image_block = 0;  // Layer: where the image's Cells lie in the save heap
@@ -112,6 +122,14 @@ struct Showing {
   int32_t mark_before = 0, mark_after = 0;
   SavedFrame last_frame;
   int32_t above_heap = 0;   // AboveHeap: where the screen was put
+  std::optional<PopUp> screen;  // Layer: the screen under the help
+  TopLayer layer;               // Layer: the help image's Layer
+  const int unwinding = std::uncaught_exceptions();
+  Showing() = default;
+  ~Showing() { take_away(); }
+  void take_away();
+  Showing(const Showing&) = delete;
+  Showing& operator=(const Showing&) = delete;
 };
 
 // Snow-safe showing through the layer table: the screen is saved as a
@@ -130,23 +148,16 @@ bool show_through_layer(Showing& s) {
   s.mark_before = Display.heap.mark_before;
   s.mark_after = Display.heap.mark_after;
   s.last_frame = Display.heap.last_frame;
-  if (!save_rect(screen_rect(), kStyleBlank)) return false;
+  s.screen.emplace(screen_rect(), kStyleBlank);
+  if (!s.screen->open()) return false;
   s.image_block = Display.heap.top;
   for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
   Display.heap.top += n;
+  s.how = Shown::Layer;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
-  Layer l;
-  l.top = 0;
-  l.left = 0;
-  l.bottom = int16_t(Display.video.rows - 1);
-  l.right = int16_t(Display.video.cols - 1);
-  l.style = kStyleBlank;
-  l.cells = s.image_block;
-  l.field = kNoField;
-  append_layer(l);
+  s.layer.append(full_screen_layer(s.image_block, 0));
   repaint_rect(screen_rect());
-  s.how = Shown::Layer;
   return true;
 }
 
@@ -156,11 +167,11 @@ bool show_through_layer(Showing& s) {
 // this also serves when the layer table or the heap has no room.
 bool show_by_copy(Showing& s) {
   const int n = screen_cells();
-  if (H().save_reserved && 2L * n <= kHelpSaveBytes) {
+  if (Help.save_reserved && 2L * n <= kHelpSaveBytes) {
     for (int i = 0; i < n; i++) {
       Cell c = read_screen(i);
-      H().save_buffer[2 * i] = uint8_t(c & 0xFF);
-      H().save_buffer[2 * i + 1] = uint8_t(c >> 8);
+      Help.save_buffer[2 * i] = uint8_t(c & 0xFF);
+      Help.save_buffer[2 * i + 1] = uint8_t(c >> 8);
     }
     s.how = Shown::Buffer;
   } else if (long(n) <= kHeapCells - first_free_cell()) {
@@ -174,24 +185,57 @@ bool show_by_copy(Showing& s) {
   return true;
 }
 
-void take_away(const Showing& s) {
+// Puts page `first_row` of the image where the first page was shown.
+void show_page(const Showing& s, int first_row) {
   const int n = screen_cells();
-  switch (s.how) {
+  if (s.how == Shown::Layer) {
+    for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i, first_row);
+    repaint_rect(screen_rect());
+  } else {
+    for (int i = 0; i < n; i++) write_screen(i, image_cell(i, first_row));
+  }
+}
+
+// Waits for the key that closes the help. PgDn and PgUp turn the page on
+// a short screen and leave a tall one (both pages in view) as it is; F1
+// only beeps (in read_key).
+void page_until_closed(const Showing& s) {
+  int first_row = 0;
+  for (;;) {
+    read_key();
+    const uint16_t k = Display.keys.key;
+    if (k != key::PgDn && k != key::PgUp) return;
+    const int next = k == key::PgDn ? kHelpPageRows : 0;
+    if (has_pages() && next != first_row) {
+      first_row = next;
+      SavedCursor corner;
+      show_page(s, first_row);
+    }
+  }
+}
+
+void Showing::take_away() {
+  const int n = screen_cells();
+  const bool drawing = std::uncaught_exceptions() <= unwinding;
+  const Shown was = how;
+  how = Shown::Nothing;
+  switch (was) {
     case Shown::Layer:
-      drop_top_layer();
-      spare_slot(Spare::Working) = s.spare;
-      Display.heap.top = s.image_block;
-      pop_restore();
-      Display.heap.mark_before = s.mark_before;
-      Display.heap.mark_after = s.mark_after;
-      Display.heap.last_frame = s.last_frame;
+      layer.drop();
+      spare_slot(Spare::Working) = spare;
+      Display.heap.top = image_block;
+      screen.reset();
+      Display.heap.mark_before = mark_before;
+      Display.heap.mark_after = mark_after;
+      Display.heap.last_frame = last_frame;
       break;
     case Shown::Buffer:
-      for (int i = 0; i < n; i++) write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
+      for (int i = 0; drawing && i < n; i++)
+        write_screen(i, Cell(Help.save_buffer[2 * i] | (Help.save_buffer[2 * i + 1] << 8)));
       break;
     case Shown::AboveHeap:
-      for (int i = 0; i < n; i++)
-        if (s.above_heap + i < kHeapCells) write_screen(i, Display.heap.cells[s.above_heap + i]);
+      for (int i = 0; drawing && i < n; i++)
+        if (above_heap + i < kHeapCells) write_screen(i, Display.heap.cells[above_heap + i]);
       break;
     case Shown::Nothing:
       break;
@@ -201,45 +245,40 @@ void take_away(const Showing& s) {
 
 void load_help() {
   int h = open_help_file();
-  int saved = save_rect(screen_rect(), kStyleBlank);
+  PopUp screen(screen_rect(), kStyleBlank);
   bool loaded = false;
   if (h >= 0) {
     loaded = read_image(h);
     dos::close(h);
   }
   if (loaded) {
-    H().available = 1;
+    Help.available = 1;
   } else {
     // The message moves the cursor on; the design starts with it where it was.
     SavedCursor cursor;
     move_cursor(0, 0);
     beep();
     print_string("Can't open help file...press any key to continue");
-    H().available = 0;
+    Help.available = 0;
     read_key();
   }
-  if (saved) pop_restore();
 }
 
 void show_help() {
   // The temporary Layer must be seen by the hit test.
   Kept<int16_t> flat(Display.modes.flat, 0);
-  if (!H().available) {
+  if (!Help.available) {
     beep();
     return;
   }
   SavedCursor cursor;
+  // F1 while the help is up only beeps; any other key closes it.
+  Kept<int16_t> available(Help.available, 0);
   move_cursor(Display.video.rows - 1, Display.video.cols - 1);
-  Showing s;
-  bool shown = (Display.video.snow && show_through_layer(s)) || show_by_copy(s);
-  if (shown) {
-    // F1 while the help is up only beeps; any other key closes it.
-    H().available = 0;
-    read_key();
-    take_away(s);
-  } else {
-    beep();
+  {
+    Showing s;
+    if ((Display.video.snow && show_through_layer(s)) || show_by_copy(s)) page_until_closed(s);
+    else beep();
   }
   cursor.restore();
-  H().available = 1;
 }

@@ -1,8 +1,12 @@
-// Help screen and the command-shell escape.
+// Help screen and the command-shell escape. Owns HelpState: the help
+// picture read at start-up, whether it was found, and the save buffer it is
+// shown with.
 #pragma once
 #include <cstdint>
 
 constexpr int kHelpRows = 43;
+// On a 25-row screen the help shows as two pages: rows 0-24, then 25-42.
+constexpr int kHelpPageRows = 25;
 constexpr int kHelpBytes = kHelpRows * 80 * 2;  // 6880
 constexpr int kHelpSaveBytes = 10320;
 
