@@ -266,10 +266,17 @@ def run_micro(build):
     }
 
 
-def run_stages(build):
-    out = subprocess.run([os.path.join(build, "solkaver_stages"), "300"], capture_output=True, text=True,
-                         check=True).stdout
-    return json.loads(out)
+# The stages of one key, keys sent back to back (warm caches) and 100 ms
+# apart (as typed by hand: the program wakes up cold).
+STAGE_RUNS = [("back_to_back", ["300"], "keys back to back"), ("apart", ["40", "100"], "keys 100 ms apart")]
+
+
+def run_stages(exe):
+    runs = {}
+    for name, args, _ in STAGE_RUNS:
+        out = subprocess.run([exe] + args, capture_output=True, text=True, check=True).stdout
+        runs[name] = json.loads(out)
+    return runs
 
 
 ROWS_OF_TABLE = [
@@ -328,13 +335,13 @@ def print_table(names, figures, micro, reads):
     print(f"| Renderer: full repaint (µs) | {micro['render_full_us']:.1f} | {blank} | — |")
 
 
-def print_stages(stages, before):
+def print_stages(stages, before, label):
     """One key's stages in µs (median, p90), beside those recorded before the per-key work was cut."""
     kinds = [("typed_char", "typed character"), ("cursor_move", "cursor move")]
     head = []
-    for _, label in kinds:
-        head += [f"{label}: before", f"{label}: now"]
-    print("| Stage of one key (µs, median / p90) | " + " | ".join(head) + " |")
+    for _, kind_label in kinds:
+        head += [f"{kind_label}: before", f"{kind_label}: now"]
+    print(f"| Stage of one key, {label} (µs, median / p90) | " + " | ".join(head) + " |")
     print("| --- | " + " | ".join("---:" for _ in head) + " |")
     for stage in STAGES + ["bytes"]:
         cells = []
@@ -356,10 +363,16 @@ def main():
     ap.add_argument("--build", default="build/bench")
     ap.add_argument("--start-rounds", type=int, default=START_ROUNDS)
     ap.add_argument("--key-rounds", type=int, default=KEY_ROUNDS)
+    ap.add_argument("--record-before", metavar="STAGES_EXE",
+                    help="write bench/stages_before.json from this solkaver_stages and stop")
     args = ap.parse_args()
+    here = os.path.dirname(os.path.abspath(__file__))
+    if args.record_before:
+        with open(os.path.join(here, "stages_before.json"), "w") as f:
+            json.dump(run_stages(args.record_before), f, indent=1)
+        return
     START_ROUNDS, KEY_ROUNDS = args.start_rounds, args.key_rounds
     build = os.path.abspath(args.build)
-    here = os.path.dirname(os.path.abspath(__file__))
     load_before = os.getloadavg()
     work = tempfile.mkdtemp(prefix="solkaver-bench-")
     try:
@@ -380,7 +393,7 @@ def main():
         figures = measure(programs, home, env, env_big)
         reads = directory_reads(programs[0], home, env_big)
         print("stages of one key ...", file=sys.stderr)
-        stages = run_stages(build)
+        stages = run_stages(os.path.join(build, "solkaver_stages"))
         print("headless and renderer figures ...", file=sys.stderr)
         micro = run_micro(build)
     finally:
@@ -393,9 +406,13 @@ def main():
     print()
     print_table(names, figures, micro, reads)
     print()
+    # The stages as they were before the per-key work was cut (solkaver_stages
+    # built from commit aecd62d), measured beside the first run of these.
     with open(os.path.join(here, "stages_before.json")) as f:
         before = json.load(f)
-    print_stages(stages, before)
+    for name, _, label in STAGE_RUNS:
+        print_stages(stages[name], before.get(name, {}), label)
+        print()
 
     own, nano = figures["SOLKAVER"], figures.get("nano")
     checks = [
