@@ -267,16 +267,36 @@ def run_micro(build):
 
 
 # The stages of one key, keys sent back to back (warm caches) and 100 ms
-# apart (as typed by hand: the program wakes up cold).
-STAGE_RUNS = [("back_to_back", ["300"], "keys back to back"), ("apart", ["40", "100"], "keys 100 ms apart")]
+# apart (as typed by hand: the program wakes up cold). Where the threads
+# land decides much of the kernel's part, and stays for a run: several short
+# runs, taking turns between the programs timed, and the median of their
+# medians (and of their 90th percentiles).
+STAGE_RUNS = [("back_to_back", ["60"], "keys back to back"), ("apart", ["8", "100"], "keys 100 ms apart")]
+STAGE_REPEATS = 5
 
 
-def run_stages(exe):
-    runs = {}
-    for name, args, _ in STAGE_RUNS:
-        out = subprocess.run([exe] + args, capture_output=True, text=True, check=True).stdout
-        runs[name] = json.loads(out)
-    return runs
+def run_stages(exes, repeats=STAGE_REPEATS):
+    """{label: exe} -> {label: {run: {kind: {stage: [median, p90] or bytes}}}}"""
+    got = {label: {name: [] for name, _, _ in STAGE_RUNS} for label in exes}
+    for r in range(repeats):
+        for label, exe in rotated(list(exes.items()), r):
+            for name, args, _ in STAGE_RUNS:
+                out = subprocess.run([exe] + args, capture_output=True, text=True, check=True).stdout
+                got[label][name].append(json.loads(out))
+    result = {}
+    for label, runs in got.items():
+        result[label] = {}
+        for name, results in runs.items():
+            result[label][name] = {}
+            for kind in results[0]:
+                fig = {}
+                for stage, v in results[0][kind].items():
+                    if isinstance(v, list):
+                        fig[stage] = [statistics.median(x[kind][stage][i] for x in results) for i in (0, 1)]
+                    else:
+                        fig[stage] = statistics.median(x[kind][stage] for x in results)
+                result[label][name][kind] = fig
+    return result
 
 
 ROWS_OF_TABLE = [
@@ -364,12 +384,19 @@ def main():
     ap.add_argument("--start-rounds", type=int, default=START_ROUNDS)
     ap.add_argument("--key-rounds", type=int, default=KEY_ROUNDS)
     ap.add_argument("--record-before", metavar="STAGES_EXE",
-                    help="write bench/stages_before.json from this solkaver_stages and stop")
+                    help="time this solkaver_stages and the build's in turns, write the first's figures to "
+                         "bench/stages_before.json, print both and stop")
     args = ap.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
     if args.record_before:
+        # Taking turns with this build's, which are printed beside them.
+        stages = run_stages({"before": args.record_before,
+                             "now": os.path.join(os.path.abspath(args.build), "solkaver_stages")})
         with open(os.path.join(here, "stages_before.json"), "w") as f:
-            json.dump(run_stages(args.record_before), f, indent=1)
+            json.dump(stages["before"], f, indent=1)
+        for name, _, label in STAGE_RUNS:
+            print_stages(stages["now"][name], stages["before"][name], label)
+            print()
         return
     START_ROUNDS, KEY_ROUNDS = args.start_rounds, args.key_rounds
     build = os.path.abspath(args.build)
@@ -393,7 +420,7 @@ def main():
         figures = measure(programs, home, env, env_big)
         reads = directory_reads(programs[0], home, env_big)
         print("stages of one key ...", file=sys.stderr)
-        stages = run_stages(os.path.join(build, "solkaver_stages"))
+        stages = run_stages({"now": os.path.join(build, "solkaver_stages")})["now"]
         print("headless and renderer figures ...", file=sys.stderr)
         micro = run_micro(build)
     finally:
