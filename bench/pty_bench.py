@@ -456,7 +456,6 @@ def main():
         ("help screen opened in at most 3,500 bytes", own["help_open_bytes"] <= 3500),
         ("drag step at most its floor", own["drag_bytes"] <= 1.0 * micro["drag_floor"]),
     ]
-    print()
     for what, ok in checks:
         print(f"{'met' if ok else 'NOT MET'}: {what}")
 
