@@ -64,6 +64,5 @@ void remove_layer(int leave) {
     absorb_rect(kept.rect().inset(w));
   }
   repaint_layer_rect(kept);
-  enter_layer(0);
-  Display.lay.current_layer = 0;
+  make_current(0);
 }

@@ -195,11 +195,7 @@ int commit(Band& b, ParkedLayer& parked) {
     // The box's buffer is replaced where it lies, so that the buffers stay in
     // layer order: the blocks after it move by the change in size.
     drop_top_layer();  // the working copy
-    const int32_t end = l.cells + b.old_area;
-    const int delta = new_area - b.old_area;
-    shift_heap(end, delta);
-    for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers; i++)
-      if (i != b.index && layer(i).cells >= end) layer(i).cells += delta;
+    resize_buffer(b.index, b.old_area, new_area);
   }
   l.top = int16_t(b.top);
   l.left = int16_t(b.left);
@@ -216,14 +212,7 @@ int commit(Band& b, ParkedLayer& parked) {
     append_layer(l);
     save_rect(b.rect(), kStyleBlockPlain);
   } else {
-    SavedCursor cursor;
-    int32_t i = l.cells;
-    for (int r = b.top; r <= b.bottom; r++) {
-      for (int c = b.left; c <= b.right; c++, i++) {
-        set_cursor_vars(r, c);
-        if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
-      }
-    }
+    take_screen_into(b.index);
   }
   leave_layer();
   parked.drop();

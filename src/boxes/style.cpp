@@ -87,8 +87,7 @@ void recolour_layer() {
   Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();
   ParkedLayer parked;
-  enter_layer(t);
-  Display.lay.current_layer = int16_t(t);
+  make_current(t);
 
   Layer& l = layer(t);
   if (t == 0) {
@@ -98,11 +97,7 @@ void recolour_layer() {
         if (no_layer_above(0)) write_attr(c);
       }
     }
-    long n = long(l.bottom - l.top + 1) * (l.right - l.left + 1);
-    for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
-      Cell& cell = Display.heap.cells[l.cells + i];
-      cell = Cell((cell & 0x00FF) | (c << 8));
-    }
+    recolour_buffer(0, c);
     l.inside_colour = l.frame_colour = c;
   } else {
     // The cursor's place decides between frame and inside; it is the place

@@ -4,6 +4,7 @@
 #include "boxes/boxes.h"
 #include "core/core.h"
 #include "draw/draw.h"
+#include "fields/design_value.h"
 #include "fields/fields.h"
 #include "help/help.h"
 #include "files/files.h"
@@ -36,15 +37,7 @@ void set_draw(int16_t single, int16_t dbl, int16_t blank, uint8_t ch) {
 
 void cmd_zap() {
   if (!ask_yes_no("Zap: are you sure?")) return;
-  Layer& bg = Display.lay.layers[0];
-  clear_screen(bg.inside_colour);
-  Display.heap.top = 0;
-  save_rect(screen_rect(), kStyleBlockPlain);
-  Display.lay.current_layer = 0;
-  clear_layers();
-  clear_fields();
-  bg.bottom = int16_t(Display.video.rows - 1);
-  enter_layer(0);
+  empty_design();
   cursor_normal();
 }
 
@@ -112,7 +105,7 @@ void dispatch_command(uint16_t k) {
 }
 
 void main_loop() {
-  Display.lay.current_layer = 0;
+  make_current(0);
   for (;;) {
     edit_step(Core.command_keys);
     dispatch_command(Display.keys.key);

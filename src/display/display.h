@@ -2,6 +2,7 @@
 // and the composition of the screen; the save heap and pop-up frames.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 using Cell = uint16_t;  // character low, attribute high
 
@@ -113,6 +114,7 @@ struct Layer {
     bottom = r.bottom;
     right = r.right;
   }
+  constexpr bool operator==(const Layer&) const = default;
 };
 
 struct LayerState {
@@ -174,6 +176,19 @@ void repaint_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void show_layer(const Layer& layer);
 
+// Makes Layer `index` the one being edited: the editing window and the
+// colours become its own (the cursor leaves a border), and it is current.
+void make_current(int index);
+// The record in slot `from` now stands in slot `to`, those between one slot
+// nearer `from`: the current Layer and the parked ones follow their records.
+void follow_moved_record(int from, int to);
+// Empties the design's Layers: the screen is cleared in the background's
+// inside colour and becomes the background's buffer at the start of the heap,
+// screen-sized; no other Layer stays; the background is current. The parked
+// Layers resume as the background. (The fields go with fields' own verb.)
+void empty_layers();
+// Puts the record fields of `index` into the editing window, as
+// make_current does, without changing which Layer is current.
 void enter_layer(int index);
 void select_layer_under_cursor(int quiet);
 void leave_layer();
@@ -184,6 +199,21 @@ void forget_parked_layers();
 // Forgets the newest parked layer without resuming it.
 void drop_layer_context();
 void fit_background_rows();
+
+// The display's part of a design: the layer table, the Cells of the save
+// heap up to the heap top (every Layer's buffer, no pop-up being open) and
+// the current Layer.
+struct LayerDesign {
+  std::vector<Layer> layers;
+  std::vector<Cell> cells;
+  int16_t current_layer = 0;
+  bool operator==(const LayerDesign&) const = default;
+};
+LayerDesign capture_layers();
+// Puts a captured table and heap in place of the design's and makes its
+// current Layer current again (the Layer's remembered cursor as captured);
+// the parked Layers resume as the background. The screen is not touched.
+void install_layers(const LayerDesign& d);
 
 // ------------------------------------------------------------------ heap ----
 constexpr int kHeapCells = 18000;
@@ -227,6 +257,50 @@ void show_message(const char* text);
 // (negative: down), keeping the heap top in step. Returns 0 when it would
 // leave the heap.
 int shift_heap(int from, int delta);
+// Gives Layer `index` a buffer of `cells` Cells in place of its `old_cells`
+// where it lies, so that the buffers stay in layer order; the blocks behind
+// it move by the difference, and so do the other Layers' offsets. False
+// (nothing changed) when the heap has no room. The Cells keep their places
+// from the start of the buffer.
+bool resize_buffer(int index, int old_cells, int cells);
+// Appends `n` Cells as a plain block at the heap top; its offset, or -1 (nothing
+// changed) when they do not fit.
+int32_t push_cells(const Cell* cells, int n);
+// Drops whatever lies above `mark` (a heap top of earlier); a mark above the
+// heap top changes nothing.
+void lower_heap_top(int32_t mark);
+// Copies `n` Cells into the free heap above `at` (at least the heap top)
+// without raising the heap top; false when they do not fit.
+bool stash_cells(int32_t at, const Cell* cells, int n);
+// Rotates the heap Cells [start, end) so that the one at `middle` comes first.
+void rotate_heap(int32_t start, int32_t middle, int32_t end);
+// Writes one Cell of Layer `index`'s buffer at a screen position (nothing
+// when it lies outside the Layer).
+void set_layer_cell(int index, int row, int col, Cell c);
+// Gives every Cell of Layer `index`'s buffer the attribute `attr`.
+void recolour_buffer(int index, uint8_t attr);
+// Copies the screen under Layer `index`'s rectangle into its buffer.
+void take_screen_into(int index);
+
+// The top two rows of the file prompt, saved and put back at once so that
+// their copy lies just above the heap top: while a message waits for its key
+// the copy is held under the heap top (help at that wait saves the screen
+// above the heap top and would overwrite it). `restore` puts the rows back;
+// leaving the scope without it does the same, and an exception unwinding
+// only lowers the heap top again.
+class HeldTopRows {
+ public:
+  HeldTopRows();
+  ~HeldTopRows();
+  void restore();
+  HeldTopRows(const HeldTopRows&) = delete;
+  HeldTopRows& operator=(const HeldTopRows&) = delete;
+
+ private:
+  int unwinding_;
+  int32_t below_ = 0;  // the heap top before the copy was held
+  bool held_ = false, done_ = false;
+};
 
 // ---------------------------------------------------------------- modes ----
 // The editing modes: the composition, the hit test and the status line read

@@ -1,5 +1,8 @@
 // The save heap (Layer buffers, then the screens under open pop-ups), the
 // border-style table, pop-up frames and the message pop-up.
+#include <algorithm>
+#include <exception>
+
 #include "display/display.h"
 #include "display/guards.h"
 #include "platform/pc.h"
@@ -64,6 +67,63 @@ int shift_heap(int from, int delta) {
   }
   H().top = top + delta;
   return 1;
+}
+
+bool resize_buffer(int index, int old_cells, int cells) {
+  if (index < 0 || index >= kMaxLayers) return false;
+  const int delta = cells - old_cells;
+  if (delta == 0) return true;
+  const int32_t end = Display.lay.layers[index].cells + old_cells;
+  if (!shift_heap(end, delta)) return false;
+  for (int j = 0; j < Display.lay.layer_count && j < kMaxLayers; j++)
+    if (j != index && Display.lay.layers[j].cells >= end) Display.lay.layers[j].cells += delta;
+  return true;
+}
+
+int32_t push_cells(const Cell* cells, int n) {
+  const int32_t at = H().top;
+  if (n < 0 || n > kHeapCells - at) return -1;
+  std::copy(cells, cells + n, H().cells + at);
+  H().top = at + n;
+  return at;
+}
+
+void lower_heap_top(int32_t mark) {
+  if (mark >= 0 && mark < H().top) H().top = mark;
+}
+
+bool stash_cells(int32_t at, const Cell* cells, int n) {
+  if (at < H().top || n < 0 || n > kHeapCells - at) return false;
+  std::copy(cells, cells + n, H().cells + at);
+  return true;
+}
+
+void rotate_heap(int32_t start, int32_t middle, int32_t end) {
+  if (start < 0 || start > middle || middle > end || end > kHeapCells) return;
+  std::rotate(H().cells + start, H().cells + middle, H().cells + end);
+}
+
+HeldTopRows::HeldTopRows() : unwinding_(std::uncaught_exceptions()) {
+  const int32_t mark = H().mark_after;
+  held_ = mark > H().top && mark <= kHeapCells;
+  below_ = H().top;
+  if (held_) H().top = mark;
+}
+
+HeldTopRows::~HeldTopRows() {
+  if (done_) return;
+  if (std::uncaught_exceptions() > unwinding_) {
+    if (held_) lower_heap_top(below_);
+    return;
+  }
+  restore();
+}
+
+void HeldTopRows::restore() {
+  if (done_) return;
+  done_ = true;
+  if (held_) pop_restore();
+  else restore_last();
 }
 
 int save_rect(const Rect& rect, int style) {

@@ -39,7 +39,7 @@ void overlay_info_cmd();
 
 // The design as an InfoDesign: the layer table, the Cells in use and the
 // whole FieldDef table with its texts.
-InfoDesign capture_design();
+InfoDesign capture_info_design();
 // Everything a load does once the file has been read: the version question,
 // the checks, and (overlay 0) replacing or (overlay 1) overlaying the design,
 // then the repaint. Returns 1 when the design was loaded, 0 when it is as before.

@@ -87,12 +87,9 @@ void snapshot_top_rows() {
 // otherwise overwrite it.
 void fail_with(const char* text) {
   write_string_at(1, 0, text, Display.modes.dialog_colour);
-  const int32_t mark = Display.heap.mark_after;
-  const bool held = mark > Display.heap.top && mark <= kHeapCells;
-  if (held) Display.heap.top = mark;
+  HeldTopRows rows;
   read_key();
-  if (held) pop_restore();
-  else restore_last();
+  rows.restore();
 }
 
 // The prompt on row 0; returns the key that ended it (Esc when the name

@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "display/guards.h"
+#include "fields/design_value.h"
 #include "fields/fields.h"
 #include "files/files.h"
 
@@ -64,7 +65,7 @@ void put_screen(const uint8_t* data, size_t size) {
 
 // The screen as it now stands becomes the background's Cells.
 void capture_background() {
-  save_rect(screen_rect(), kStyleBlockPlain);
+  take_screen_into(0);
   cursor_normal();
 }
 
@@ -122,18 +123,7 @@ size_t base_name_start(const char* name) {
 void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
 }  // namespace
 
-void discard_design() {
-  Layer& bg = background();
-  clear_screen(bg.inside_colour);
-  Display.heap.top = 0;
-  bg.cells = 0;
-  bg.bottom = int16_t(rows() - 1);
-  bg.right = int16_t(cols() - 1);
-  Display.lay.current_layer = 0;
-  clear_layers();
-  clear_fields();
-  enter_layer(0);
-}
+void discard_design() { empty_design(); }
 
 std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
   std::vector<uint8_t> out;

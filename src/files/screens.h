@@ -25,5 +25,6 @@ std::vector<uint8_t> ansi_bytes(int rows, int cols);
 std::vector<uint8_t> mem_bytes(const char* name);
 
 // Empties the design: the screen cleared in the background's colour, the
-// background the only Layer (its Cells not yet captured), no fields.
+// background the only Layer (its Cells that blank screen until the loaded
+// one is taken in), no fields.
 void discard_design();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "help/help.h"
 #include "ui/ui.h"
@@ -123,9 +124,9 @@ bool show_through_layer(Showing& s) {
   s.mark_after = Display.heap.mark_after;
   s.last_frame = Display.heap.last_frame;
   if (!save_rect(screen_rect(), kStyleBlank)) return false;
-  s.image_block = Display.heap.top;
-  for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
-  Display.heap.top += n;
+  std::vector<Cell> image(static_cast<size_t>(n));
+  for (int i = 0; i < n; i++) image[size_t(i)] = image_cell(i);
+  s.image_block = push_cells(image.data(), n);
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
   Layer l;
@@ -157,7 +158,9 @@ bool show_by_copy(Showing& s) {
     s.how = Shown::Buffer;
   } else if (long(n) <= kHeapCells - first_free_cell()) {
     s.above_heap = first_free_cell();
-    for (int i = 0; i < n; i++) Display.heap.cells[s.above_heap + i] = read_screen(i);
+    std::vector<Cell> screen(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) screen[size_t(i)] = read_screen(i);
+    stash_cells(s.above_heap, screen.data(), n);
     s.how = Shown::AboveHeap;
   } else {
     return false;
@@ -172,7 +175,7 @@ void take_away(const Showing& s) {
     case Shown::Layer:
       drop_top_layer();
       spare_slot(Spare::Working) = s.spare;
-      Display.heap.top = s.image_block;
+      lower_heap_top(s.image_block);
       pop_restore();
       Display.heap.mark_before = s.mark_before;
       Display.heap.mark_after = s.mark_after;

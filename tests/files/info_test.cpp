@@ -17,7 +17,7 @@ std::string text_or_null(const std::optional<std::string>& t) { return t ? "[" +
 
 // Everything a load may change: the tables, the texts, the heap and the screen.
 std::string snapshot() {
-  const InfoDesign d = capture_design();
+  const InfoDesign d = capture_info_design();
   std::string s = as_string(encode_info(d));
   for (const InfoField& f : d.fields) {
     s += std::string(f.name, sizeof f.name) + f.dbf_name + "|" + f.alias + "|" + std::to_string(f.owner) + f.say_get +
@@ -133,7 +133,7 @@ TEST_F(InfoFile, HandMadeFileLoadsAndIsWrittenBackByteForByte) {
 TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   build();
   const std::vector<uint8_t> first = info_file_bytes();
-  InfoDesign before = capture_design();
+  InfoDesign before = capture_info_design();
   const std::string screen = design::screen_body();
   s.more("<Alt-Z>y");
   ASSERT_EQ(Display.lay.layer_count, 1);
@@ -141,7 +141,7 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   EXPECT_EQ(info_file_bytes(), first);
   EXPECT_EQ(design::screen_body(), screen);
   // Everything but the picture functions and the end of a long name.
-  InfoDesign after = capture_design();
+  InfoDesign after = capture_info_design();
   ASSERT_EQ(after.layers.size(), before.layers.size());
   ASSERT_EQ(after.fields.size(), before.fields.size());
   for (size_t i = 0; i < after.layers.size(); i++) {
