@@ -3,6 +3,7 @@
 #include "display/keys.h"
 #include "boxes/boxes.h"
 #include "core/core.h"
+#include "core/undo.h"
 #include "draw/draw.h"
 #include "fields/design_value.h"
 #include "fields/fields.h"
@@ -83,6 +84,8 @@ const Command kCommands[] = {
     {key::CtrlQ, [] { Display.modes.paint_colour = 0; set_draw(0, 0, 0, 0); }},
     {key::CtrlS, [] { set_draw(1, 0, 0, 0xC4); }},
     {key::CtrlU, [] { remove_layer(1); }},
+    {key::AltBackspace, undo_step},
+    {key::AltR, redo_step},
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 static_assert(kCommandCount + 1 == kCommandKeys, "Alt-D stands twice in the list");
@@ -106,10 +109,14 @@ void dispatch_command(uint16_t k) {
 
 void main_loop() {
   make_current(0);
+  start_history();
   for (;;) {
     edit_step(Core.command_keys);
+    // The typing and drawing since the last command are a step of their own.
+    record_step();
     dispatch_command(Display.keys.key);
     check_heap_limit();
+    record_step();
     check_design();
   }
 }

@@ -84,6 +84,13 @@ uint8_t make_attr(int fg, int bg);
 void init_video();
 int detect_rows();
 void toggle_ega_lines();
+// Switches the screen to 25 rows, or (any other count) to the adapter's tall
+// mode of 43 or 50 rows, without touching the design; true when the screen
+// now has `rows` rows.
+bool set_screen_rows(int rows);
+// The Cells of the screen as it shows now, row by row, and writing them back.
+std::vector<Cell> screen_cells();
+void show_screen(const std::vector<Cell>& cells);
 void switch_monitor();
 
 void calibrate_delay();

@@ -39,6 +39,7 @@ const std::map<std::string, uint16_t>& named_keys() {
         {"Down", 0x5000},      {"Left", 0x4B00},      {"Right", 0x4D00},     {"Grey+", 0x4E2B},
         {"Grey-", 0x4A2D},     {"Ctrl-Left", 0x7300}, {"Ctrl-Right", 0x7400}, {"Ctrl-End", 0x7500},
         {"Ctrl-Home", 0x7700}, {"Ctrl-PgUp", 0x8400}, {"Ctrl-PgDn", 0x7600}, {"Space", 0x3920},
+        {"Alt-BS", 0x0E00},
     };
     for (int i = 1; i <= 10; i++) {
       std::string n = std::to_string(i);

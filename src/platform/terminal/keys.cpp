@@ -39,7 +39,7 @@ constexpr std::array<Codes, size_t(Named::Count)> kCodes = {{
     {0x011B, 0x011B, 0x011B, 0},            // Esc
     {0x1C0D, 0x1C0D, 0x1C0A, 0},            // Enter
     {0x0F09, 0x0F00, 0, 0},                 // Tab
-    {0x0E08, 0x0E08, 0x0E7F, 0},            // Backspace
+    {0x0E08, 0x0E08, 0x0E7F, 0x0E00},       // Backspace
     {0x4800, 0x4800, 0, 0},                 // Up
     {0x5000, 0x5000, 0, 0},                 // Down
     {0x4B00, 0x4B00, 0x7300, 0},            // Left
