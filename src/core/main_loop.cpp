@@ -109,7 +109,8 @@ void dispatch_command(uint16_t k) {
 
 void main_loop() {
   make_current(0);
-  start_history();
+  // The state the history starts from (entering the loop again goes on with it).
+  record_step();
   for (;;) {
     edit_step(Core.command_keys);
     // The typing and drawing since the last command are a step of their own.

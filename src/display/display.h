@@ -279,6 +279,9 @@ void lower_heap_top(int32_t mark);
 // Copies `n` Cells into the free heap above `at` (at least the heap top)
 // without raising the heap top; false when they do not fit.
 bool stash_cells(int32_t at, const Cell* cells, int n);
+// Forgets the framed saves that lie below `end`: the Cells of a design put
+// in their place have overwritten them.
+void forget_frames_below(int32_t end);
 // Rotates the heap Cells [start, end) so that the one at `middle` comes first.
 void rotate_heap(int32_t start, int32_t middle, int32_t end);
 // Writes one Cell of Layer `index`'s buffer at a screen position (nothing

@@ -98,6 +98,14 @@ bool stash_cells(int32_t at, const Cell* cells, int n) {
   return true;
 }
 
+void forget_frames_below(int32_t end) {
+  int kept = 0;
+  for (int i = 0; i < H().frame_count; i++)
+    if (H().frames[i].end > end) H().frames[kept++] = H().frames[i];
+  H().frame_count = int16_t(kept);
+  if (H().last_frame.end <= end) H().last_frame = SavedFrame{};
+}
+
 void rotate_heap(int32_t start, int32_t middle, int32_t end) {
   if (start < 0 || start > middle || middle > end || end > kHeapCells) return;
   std::rotate(H().cells + start, H().cells + middle, H().cells + end);

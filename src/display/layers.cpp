@@ -402,6 +402,7 @@ void install_layers(const LayerDesign& d) {
   L().layer_count = int16_t(count);
   std::copy(d.cells.begin(), d.cells.begin() + n, Display.heap.cells);
   Display.heap.top = n;
+  forget_frames_below(n);
   forget_parked_layers();
   const int cur = d.current_layer >= 0 && d.current_layer < count ? d.current_layer : 0;
   // Entering takes the cursor off a border and remembers where it went; the
