@@ -116,6 +116,26 @@ void trim() {
   h.back_bytes = bytes;
 }
 
+bool same_state(const Recorded& a, const Recorded& b) {
+  return a.design == b.design && a.screen == b.screen && a.rows == b.rows && a.cursor_row == b.cursor_row &&
+         a.cursor_col == b.cursor_col;
+}
+
+// A command that changed nothing of the design may have moved the cursor,
+// entered a box or changed the screen: the recorded state follows, so that
+// an undo comes back to the place where the undone command was given. The
+// neighbours' differences are taken again against it.
+void follow(Recorded live) {
+  History& h = Hist();
+  if (same_state(live, h.now)) return;
+  for (auto [side, bytes] : {std::pair{&h.back, &h.back_bytes}, std::pair{&h.ahead, &h.ahead_bytes}}) {
+    if (side->empty()) continue;
+    const Recorded next = patched(pop(*side, *bytes), h.now);
+    push(*side, *bytes, step_patch(next, live));
+  }
+  h.now = std::move(live);
+}
+
 void put_back(const Recorded& r) {
   if (r.rows != Display.video.rows) set_screen_rows(r.rows);
   install_fields(r.design.fields);
@@ -171,7 +191,10 @@ void record_step() {
     return;
   }
   Recorded live = current_state();
-  if (same_design(live, h.now)) return;
+  if (same_design(live, h.now)) {
+    follow(std::move(live));
+    return;
+  }
   push(h.back, h.back_bytes, step_patch(h.now, live));
   h.now = std::move(live);
   h.ahead.clear();

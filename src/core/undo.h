@@ -60,9 +60,10 @@ extern History Undo;
 
 // Takes the design as it is now as the state of no step (start-up).
 void start_history();
-// Makes a step of what changed the design since the latest step; nothing
-// when nothing did (the cursor, the screen alone or the Layer being edited
-// do not count).
+// Makes a step of what changed the design since the latest step. When
+// nothing did (the cursor, the screen alone or the Layer being edited do not
+// count), the latest step's state takes them over instead: an undo comes
+// back to them.
 void record_step();
 // Alt-Backspace: back to the state after the step before (the typing since
 // the last command being a step of its own). Beeps with nothing to undo.

@@ -1,6 +1,7 @@
 // Undo and redo, and the design as one value: random sessions that undo and
 // redo at random points, checked against the states the test itself took
 // after every step; a capture installed again after a session.
+#include <cctype>
 #include <deque>
 #include <random>
 
@@ -49,6 +50,22 @@ bool same_state(const Recorded& a, const Recorded& b) {
          a.cursor_col == b.cursor_col;
 }
 
+// The design apart from where the cursor is and which Layer is edited.
+bool same_design(const Recorded& a, const Recorded& b) {
+  if (a.rows != b.rows || !(a.design.fields == b.design.fields) || a.design.display.cells != b.design.display.cells)
+    return false;
+  const auto& la = a.design.display.layers;
+  const auto& lb = b.design.display.layers;
+  if (la.size() != lb.size()) return false;
+  for (size_t i = 0; i < la.size(); i++) {
+    Layer x = la[i];
+    x.saved_row = lb[i].saved_row;
+    x.saved_col = lb[i].saved_col;
+    if (!(x == lb[i])) return false;
+  }
+  return true;
+}
+
 std::string differences(const Recorded& a, const Recorded& b) {
   std::string out;
   if (!(a.design.display == b.design.display)) out += "layers/heap ";
@@ -77,9 +94,15 @@ struct Model {
   size_t pos = 0;
   int steps = 0, undos = 0, redos = 0, refused = 0;
 
-  // A step was made when the recorded state moved away from the one here.
+  // A step was made when the recorded design moved away from the one here;
+  // otherwise the step's state follows the cursor, the screen and the
+  // Layer being edited.
   void after_recording() {
     if (same_state(recorded_state(), states[pos])) return;
+    if (same_design(recorded_state(), states[pos])) {
+      states[pos] = current_state();
+      return;
+    }
     states.resize(pos + 1);
     states.push_back(current_state());
     pos++;
@@ -285,4 +308,74 @@ TEST(UndoLines, TheLineSwitchIsUndoneWithTheRows) {
   EXPECT_EQ(Display.lay.layers[0].bottom, 49);
 }
 
+}  // namespace
+
+namespace {
+constexpr char kBox[] =
+    "<Down><Down><Right><Right><Alt-B><Enter><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
+    "<Right><Right><Right><Enter><Up><Up><Left><Left><Left><Grey+>kept<Grey->";
+constexpr char kBoxAbove[] =
+    "<Down><Down><Right><Right><Alt-B><Enter><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
+    "<Right><Right><Right><Enter><Up><Up><Left><Left><Left><Grey+>kept<Grey-><Up>";
+// A box saved as A.INF, then more text.
+constexpr char kSaved[] =
+    "<Down><Down><Right><Right><Alt-B><Enter><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
+    "<Right><Right><Right><Enter><Up><Up><Left><Left><Left><Grey+>kept<Grey-><F2>I<Ctrl-Y>A<Enter><Home>more";
+constexpr char kField[] = "<Down><Down><Down><Down><Down><Down><Down><Home><Alt-M>CITY<Ctrl-End>";
+
+struct Undone {
+  const char* name;
+  const char* before;
+  const char* command;
+};
+
+// What a command changed, undone: the design, the screen and the cursor are
+// those of a session that never gave the command.
+const Undone kUndone[] = {
+    {"delete", kBox, "<Alt-D>"},
+    {"unbox", kBox, "<Ctrl-U>"},
+    {"zap", kBox, "<Alt-Z>y"},
+    {"drag", kBox, "<F3><Right><Right><Down><Enter>"},
+    {"copy", kBox, "<F8><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Enter>"},
+    {"size box", kBoxAbove, "<F4><Right><Right><Right><Down><Down><Enter>"},
+    {"recolour", kBox, "<Alt-C><Right><Right><Enter>"},
+    {"border style", kBox, "<F10><Right>B<Down><Enter>"},
+    {"zoom", kField, "<F9><Ctrl-Y>TOWN<Ctrl-End>"},
+    {"new field", kBoxAbove, "<Alt-M>NAME<Ctrl-End>"},
+    {"typing", kBox, "<Down><Down><Down>more text<Ctrl-J>"},
+    {"drawing", kBox, "<Ctrl-S><Down><Down><Right><Right><Ctrl-Q>"},
+    {"lines 43/50", kBox, "<Alt-E>"},
+    {"block blank", kBox, "<F6><Up><Up><Left><Left><Left><Ctrl-B>"},
+    {"block drag", kBox, "<F6><Up><Up><Left><Left><Left><F3><Down><Down><Down><Down><Enter><Esc>"},
+    {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>"},
+    {"overlay", kSaved, "<Alt-O><Home><Enter><Ctrl-Y>A<Enter>"},
+    {"block fill", kBox, "<F6><Up><Up><Left><Left><Left><Ctrl-F>+<Enter><Esc>"},
+};
+
+class UndoneCommand : public ::testing::TestWithParam<Undone> {};
+
+TEST_P(UndoneCommand, LeavesWhatASessionWithoutItShows) {
+  const Undone& u = GetParam();
+  Recorded without;
+  {
+    Session s;
+    ASSERT_TRUE(s.run(u.before));
+    without = current_state();
+  }
+  Session s;
+  ASSERT_TRUE(s.run(u.before));
+  s.more(u.command);
+  ASSERT_FALSE(capture_design() == without.design) << "the command changed nothing";
+  s.more("<Alt-BS>");
+  EXPECT_EQ(differences(current_state(), without), "");
+  EXPECT_EQ(design_faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UndoneCommand, ::testing::ValuesIn(kUndone),
+                         [](const ::testing::TestParamInfo<Undone>& i) {
+                           std::string n = i.param.name;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 }  // namespace
