@@ -42,8 +42,8 @@ struct StepPatch {
 
 // The most steps kept, and the most bytes their differences may take; the
 // oldest steps go first. A step of the largest design (every table full, the
-// whole heap and a 50-row screen different) takes about 47 KB, so the byte
-// bound keeps every one of the steps.
+// whole heap and a 50-row screen different) takes at most about 56 KB, so
+// the byte bound keeps every one of the steps.
 constexpr int kUndoSteps = 256;
 constexpr size_t kUndoBytes = size_t(16) << 20;
 

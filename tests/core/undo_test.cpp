@@ -379,3 +379,21 @@ INSTANTIATE_TEST_SUITE_P(Commands, UndoneCommand, ::testing::ValuesIn(kUndone),
                            return n;
                          });
 }  // namespace
+
+namespace {
+// The history keeps its newest steps within its bounds.
+TEST(UndoBounds, TheOldestStepsGoPastTheLimit) {
+  Session s;
+  ASSERT_TRUE(s.run(""));
+  for (int i = 0; i < kUndoSteps + 40; i++) s.more(std::string(1, char('a' + i % 26)) + "<Alt-J>");
+  EXPECT_EQ(Undo.back.size(), size_t(kUndoSteps));
+  EXPECT_LE(Undo.back_bytes, kUndoBytes);
+  for (int i = 0; i < kUndoSteps; i++) s.more("<Alt-BS>");
+  // The first 40 characters were typed before the oldest step kept.
+  EXPECT_EQ(s.row(0).substr(0, 3), "abc");
+  EXPECT_EQ(s.row(0)[40], ' ');
+  const int beeps = s.beeps();
+  s.more("<Alt-BS>");
+  EXPECT_EQ(s.beeps(), beeps + 1);
+}
+}  // namespace
