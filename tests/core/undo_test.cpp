@@ -178,7 +178,6 @@ TEST(Undo, RandomSessionsUndoAndRedoToTheStatesOfTheirSteps) {
       refused += m.refused;
     }
   }
-  std::printf("%d steps, %d undone, %d redone, %d refused\n", steps, undos, redos, refused);
   // The sessions did make, undo and redo steps, and met both ends.
   EXPECT_GT(steps, 100);
   EXPECT_GT(undos, 50);
