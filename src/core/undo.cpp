@@ -136,13 +136,18 @@ void follow(Recorded live) {
   h.now = std::move(live);
 }
 
-void put_back(const Recorded& r) {
-  if (r.rows != Display.video.rows) set_screen_rows(r.rows);
+// Puts a state back; false when the screen could not get its rows back (the
+// other monitor, switched to since, has 25 rows only): the design is put
+// back all the same and shown on the rows there are.
+bool put_back(const Recorded& r) {
+  const bool rows = set_screen_rows(r.rows);
   install_fields(r.design.fields);
   install_layers(r.design.display);
-  show_screen(r.screen);
-  move_cursor(r.cursor_row, r.cursor_col);
+  if (rows) show_screen(r.screen);
+  else repaint_rect(screen_rect());
+  if (!move_cursor(r.cursor_row, r.cursor_col)) move_cursor(0, 0);
   cursor_normal();
+  return rows;
 }
 
 // Moves one state from `from` to `to`: the state it tells becomes the
@@ -152,7 +157,8 @@ void travel(std::vector<StepPatch>& from, size_t& from_bytes, std::vector<StepPa
   Recorded next = patched(pop(from, from_bytes), h.now);
   push(to, to_bytes, step_patch(h.now, next));
   h.now = std::move(next);
-  put_back(h.now);
+  // What could not be put back is what the state is now.
+  if (!put_back(h.now)) follow(current_state());
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 // redo at random points, checked against the states the test itself took
 // after every step; a capture installed again after a session.
 #include <cctype>
+#include <cstdlib>
 #include <deque>
 #include <random>
 
@@ -92,7 +93,7 @@ std::string differences(const Recorded& a, const Recorded& b) {
 struct Model {
   std::deque<Recorded> states;
   size_t pos = 0;
-  int steps = 0, undos = 0, redos = 0, refused = 0;
+  int steps = 0, undos = 0, redos = 0, refused = 0, short_of_rows = 0;
 
   // A step was made when the recorded design moved away from the one here;
   // otherwise the step's state follows the cursor, the screen and the
@@ -147,6 +148,14 @@ Model play(pc::Adapter adapter, uint64_t seed, size_t n) {
           EXPECT_TRUE(capture_design() == before) << "a refused " << (back ? "undo" : "redo") << " changed the design";
         }
         const Recorded now = current_state();
+        // The other monitor, switched to since, has 25 rows only: the design
+        // comes back on the rows there are, and that is the step's state now.
+        if (can && now.rows != m.states[m.pos].rows) {
+          EXPECT_EQ(Display.video.segment, 0xB000) << "rows " << now.rows << " against " << m.states[m.pos].rows;
+          EXPECT_TRUE(now.design == m.states[m.pos].design);
+          m.states[m.pos] = now;
+          m.short_of_rows++;
+        }
         if (can) {
           EXPECT_TRUE(same_state(now, m.states[m.pos]))
             << (back ? "undo" : "redo") << " to step " << m.pos << " after key " << s.hl.next_key << ", seed "
@@ -166,11 +175,19 @@ Model play(pc::Adapter adapter, uint64_t seed, size_t n) {
   return m;
 }
 
+size_t env_number(const char* name, size_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? size_t(std::strtoull(v, nullptr, 10)) : fallback;
+}
+
+// Longer runs: SOLKAVER_UNDO_SEEDS=N SOLKAVER_UNDO_KEYS=N.
 TEST(Undo, RandomSessionsUndoAndRedoToTheStatesOfTheirSteps) {
   int steps = 0, undos = 0, redos = 0, refused = 0;
+  const uint64_t seeds = env_number("SOLKAVER_UNDO_SEEDS", 3);
+  const size_t keys = env_number("SOLKAVER_UNDO_KEYS", 1500);
   for (pc::Adapter a : {pc::Adapter::VGA, pc::Adapter::EGA, pc::Adapter::CGA, pc::Adapter::Mono}) {
-    for (uint64_t seed = 1; seed <= 3; seed++) {
-      const Model m = play(a, seed, 1500);
+    for (uint64_t seed = 1; seed <= seeds; seed++) {
+      const Model m = play(a, seed, keys);
       if (HasFailure()) return;
       steps += m.steps;
       undos += m.undos;
@@ -305,6 +322,29 @@ TEST(UndoLines, TheLineSwitchIsUndoneWithTheRows) {
   s.more("<Alt-R>");
   EXPECT_EQ(Display.video.rows, 50);
   EXPECT_EQ(Display.lay.layers[0].bottom, 49);
+}
+
+// Undone to 50 rows after a switch to the monochrome monitor, which has 25:
+// the design comes back, shown on the 25 rows, and redo goes forward again.
+TEST(UndoLines, RowsTheOtherMonitorLacksLeaveTheDesignOnTheRowsThereAre) {
+  Session s(pc::Adapter::VGA);
+  ASSERT_TRUE(s.run("<Alt-E><PgDn>low<Alt-E>"));
+  ASSERT_EQ(Display.video.rows, 25);
+  switch_monitor();
+  ASSERT_EQ(Display.video.segment, 0xB000);
+  s.more("<Alt-BS>");
+  EXPECT_EQ(Display.video.rows, 25);
+  EXPECT_EQ(Display.lay.layers[0].bottom, 49);
+  EXPECT_EQ(layer_char(0, 49, 0), 'l');
+  EXPECT_EQ(design_faults(), "");
+  s.more("<Alt-R>");
+  EXPECT_EQ(Display.lay.layers[0].bottom, 49);
+  EXPECT_EQ(design_faults(), "");
+  s.more("<Alt-BS><Alt-BS>");
+  EXPECT_NE(layer_char(0, 49, 0), 'l');
+  s.more("<Alt-BS>");
+  EXPECT_EQ(Display.lay.layers[0].bottom, 24);
+  EXPECT_EQ(design_faults(), "");
 }
 
 }  // namespace
