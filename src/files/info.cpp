@@ -112,12 +112,12 @@ Design loaded_design(const InfoDesign& d, int overlay, const Design& now) {
 // string storage shows a message, and the screen under it is put back from
 // the layer table.
 void install_loaded(const InfoDesign& d, int overlay) {
-  const Design now = capture_design();
   const int first_field = overlay ? Fields.field_count : 0;
-  install_design(loaded_design(d, overlay, now));
+  install_design(loaded_design(d, overlay, overlay ? capture_design() : Design{}));
   for (size_t i = 0; i < d.fields.size(); i++)
     store_field_texts(Fields.defs[first_field + int(i)], d.fields[i]);
 }
+
 InfoDesign info_design_of(const Design& v) {
   InfoDesign d;
   d.layers = v.display.layers;
