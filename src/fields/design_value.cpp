@@ -68,9 +68,13 @@ void install_fields(const FieldsDesign& d) {
 
 Design capture_design() { return {capture_layers(), capture_fields()}; }
 
-void install_design(const Design& d) {
+void install_design_tables(const Design& d) {
   install_fields(d.fields);
   install_layers(d.display);
+}
+
+void install_design(const Design& d) {
+  install_design_tables(d);
   repaint_rect(screen_rect());
 }
 

@@ -33,6 +33,9 @@ Design capture_design();
 // Puts the design in place of the one there: the tables, the current Layer
 // entered again, and the screen composed from the Layers.
 void install_design(const Design& d);
+// The same without composing the screen, for a caller that repaints it
+// itself once it is done (a load, after fitting the background).
+void install_design_tables(const Design& d);
 // Empties the design: a blank background in its colour, no box, no field,
 // no text; the background current.
 void empty_design();

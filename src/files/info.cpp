@@ -113,7 +113,8 @@ Design loaded_design(const InfoDesign& d, int overlay, const Design& now) {
 // the layer table.
 void install_loaded(const InfoDesign& d, int overlay) {
   const int first_field = overlay ? Fields.field_count : 0;
-  install_design(loaded_design(d, overlay, overlay ? capture_design() : Design{}));
+  // The load repaints the screen once the background fits it.
+  install_design_tables(loaded_design(d, overlay, overlay ? capture_design() : Design{}));
   for (size_t i = 0; i < d.fields.size(); i++)
     store_field_texts(Fields.defs[first_field + int(i)], d.fields[i]);
 }
