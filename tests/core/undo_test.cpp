@@ -356,6 +356,10 @@ constexpr char kBox[] =
 constexpr char kBoxAbove[] =
     "<Down><Down><Right><Right><Alt-B><Enter><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
     "<Right><Right><Right><Enter><Up><Up><Left><Left><Left><Grey+>kept<Grey-><Up>";
+// A box given the double border from the BOX/FIELD MENU.
+constexpr char kRestyled[] =
+    "<Down><Down><Right><Right><Alt-B><Enter><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
+    "<Right><Right><Right><Enter><Up><Up><Left><Left><Left><Grey+>kept<Grey-><F10><Right>B<Down><Enter>";
 // A box saved as A.INF, then more text.
 constexpr char kSaved[] =
     "<Down><Down><Right><Right><Alt-B><Enter><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
@@ -386,6 +390,8 @@ const Undone kUndone[] = {
     {"lines 43/50", kBox, "<Alt-E>"},
     {"block blank", kBox, "<F6><Up><Up><Left><Left><Left><Ctrl-B>"},
     {"block drag", kBox, "<F6><Up><Up><Left><Left><Left><F3><Down><Down><Down><Down><Enter><Esc>"},
+    {"typing after a menu entry's change", kRestyled, "<Home>xyz<Ctrl-J>"},
+    {"a menu entry's change", kBox, "<F10><Right>B<Down><Enter><Home>xyz<Alt-BS><Ctrl-J>"},
     {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>"},
     {"overlay", kSaved, "<Alt-O><Home><Enter><Ctrl-Y>A<Enter>"},
     {"block fill", kBox, "<F6><Up><Up><Left><Left><Left><Ctrl-F>+<Enter><Esc>"},
