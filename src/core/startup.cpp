@@ -5,6 +5,7 @@
 #include "draw/draw.h"
 #include "fields/design_value.h"
 #include "fields/fields.h"
+#include "files/files.h"
 #include "help/help.h"
 #include "platform/pc.h"
 
@@ -44,7 +45,8 @@ void exit_program() {
   pc::backend().exit_program(1);
 }
 
-void run_program() {
+void run_program(const std::string& design) {
   startup();
+  if (!design.empty()) load_info_named(design);
   main_loop();
 }

@@ -2,6 +2,7 @@
 // border-style table, pop-up frames and the message pop-up.
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "display/display.h"
 #include "display/guards.h"
@@ -90,6 +91,11 @@ int32_t push_cells(const Cell* cells, int n) {
 
 void lower_heap_top(int32_t mark) {
   if (mark >= 0 && mark < H().top) H().top = mark;
+}
+
+void overwrite_cells(int32_t at, const Cell* cells, int n) {
+  if (at < 0 || n < 0 || n > H().top - at) return;
+  std::copy(cells, cells + n, H().cells + at);
 }
 
 bool stash_cells(int32_t at, const Cell* cells, int n) {
@@ -203,6 +209,16 @@ void pop_restore() {
   note_newest_popup();
 }
 
+void discard_popup() {
+  const SavedFrame* frame = frame_on_top();
+  if (!frame) return;
+  const long n = frame->rect.area();
+  const long start = long(H().top) - kFrameHeaderWords - n;
+  if (start < layer_buffers_end()) return;
+  H().top = int32_t(start);
+  note_newest_popup();
+}
+
 // The mark may lie above the heap top: a save taken back at once by
 // pop_restore leaves its copy there as a snapshot to restore later.
 void restore_last() {
@@ -245,17 +261,21 @@ void draw_frame(const Rect& rect, int style) {
   }
 }
 
-void show_message(const char* text) {
+uint16_t show_message(const char* text) {
   SavedCursor cursor;
-  // Without room for row 0 on the heap the message is shown anyway and row 0
-  // is recomposed from the Layers afterwards.
-  bool saved = Display.video.cols + kFrameHeaderWords <= kHeapCells - H().top &&
-               save_rect(Rect{0, 0, 0, Display.video.cols - 1}, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
+  const Rect row0{0, 0, 0, Display.video.cols - 1};
+  // Without room for row 0 on the heap the message is shown anyway (a full
+  // heap's own message must not recurse) and row 0 is recomposed from the
+  // Layers afterwards.
+  std::optional<PopUp> popup;
+  if (Display.video.cols + kFrameHeaderWords <= kHeapCells - H().top) popup.emplace(row0, kStyleBlank);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, row0);
   move_cursor(0, 0);
   beep();
   print_string(text);
   read_key();
-  if (saved) pop_restore();
-  else repaint_rect(Rect{0, 0, 0, Display.video.cols - 1});
+  const uint16_t k = Display.keys.key;
+  if (popup && popup->open()) popup->close();
+  else repaint_rect(row0);
+  return k;
 }
