@@ -31,8 +31,7 @@ void startup() {
   }
   // The background: the screen cleared in the dialog colour.
   Layer& bg = Display.lay.layers[0];
-  bg = Layer{};
-  bg.inside_colour = bg.frame_colour = Display.modes.dialog_colour;
+  bg = full_screen_layer(0, Display.modes.dialog_colour);
   empty_design();
   cursor_normal();
   load_help();

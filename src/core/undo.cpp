@@ -9,7 +9,6 @@
 History Undo;
 
 namespace {
-History& Hist() { return Undo; }
 
 // Differing Cells closer than this are kept as one run: a run's header
 // costs as much as four Cells.
@@ -107,7 +106,7 @@ StepPatch pop(std::vector<StepPatch>& side, size_t& bytes) {
 
 // The oldest steps go when there are too many or they take too much room.
 void trim() {
-  History& h = Hist();
+  History& h = Undo;
   size_t drop = 0;
   size_t bytes = h.back_bytes;
   while (drop < h.back.size() && (h.back.size() - drop > size_t(kUndoSteps) || bytes > kUndoBytes))
@@ -126,7 +125,7 @@ bool same_state(const Recorded& a, const Recorded& b) {
 // an undo comes back to the place where the undone command was given. The
 // neighbours' differences are taken again against it.
 void follow(Recorded live) {
-  History& h = Hist();
+  History& h = Undo;
   if (same_state(live, h.now)) return;
   for (auto [side, bytes] : {std::pair{&h.back, &h.back_bytes}, std::pair{&h.ahead, &h.ahead_bytes}}) {
     if (side->empty()) continue;
@@ -153,7 +152,7 @@ bool put_back(const Recorded& r) {
 // Moves one state from `from` to `to`: the state it tells becomes the
 // recorded one and is put back.
 void travel(std::vector<StepPatch>& from, size_t& from_bytes, std::vector<StepPatch>& to, size_t& to_bytes) {
-  History& h = Hist();
+  History& h = Undo;
   Recorded next = patched(pop(from, from_bytes), h.now);
   push(to, to_bytes, step_patch(h.now, next));
   h.now = std::move(next);
@@ -181,17 +180,17 @@ Recorded current_state() {
   return r;
 }
 
-const Recorded& recorded_state() { return Hist().now; }
+const Recorded& recorded_state() { return Undo.now; }
 
 void start_history() {
-  History& h = Hist();
+  History& h = Undo;
   h = History{};
   h.now = current_state();
   h.started = true;
 }
 
 void record_step() {
-  History& h = Hist();
+  History& h = Undo;
   if (!h.started) {
     start_history();
     return;
@@ -210,7 +209,7 @@ void record_step() {
 
 void undo_step() {
   record_step();
-  History& h = Hist();
+  History& h = Undo;
   if (h.back.empty()) {
     beep();
     return;
@@ -220,7 +219,7 @@ void undo_step() {
 
 void redo_step() {
   record_step();
-  History& h = Hist();
+  History& h = Undo;
   if (h.ahead.empty()) {
     beep();
     return;

@@ -11,7 +11,6 @@
 namespace {
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // The field's Cells as show_field draws them: the name, then blanks, cut to its length.
 void fill_cells(int index, const FieldDef& f) {
@@ -21,16 +20,6 @@ void fill_cells(int index, const FieldDef& f) {
     const uint8_t ch = size_t(c) < n ? uint8_t(f.name[c]) : uint8_t(' ');
     set_layer_cell(index, l.top, l.left + c, Cell(ch | (f.colour << 8)));
   }
-}
-
-// Repaints the rows a name longer than its field was drawn over (screen only).
-void repaint_name_overflow(const FieldDef& f) {
-  const int cols = Display.video.cols, rows = Display.video.rows;
-  const int name_end = f.column + int(strnlen(f.name, sizeof f.name));
-  if (name_end <= f.column + f.length) return;
-  repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
-  const int end = f.row * cols + name_end - 1;
-  if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
 }
 }  // namespace
 
