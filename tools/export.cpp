@@ -28,7 +28,7 @@ using Bytes = std::vector<uint8_t>;
 
 const char kName[] = "solkaver-export";
 
-enum class Kind { kPrg, kAns, kImg, kKpx, kTxt, kMem };
+enum class Kind { kPrg, kAns, kImg, kKpx, kTxt, kMem, kClipperMem };
 struct Output {
   Kind kind;
   std::string path;
@@ -39,7 +39,7 @@ struct Output {
 void print_usage(std::ostream& to) {
   to << "usage: " << kName
      << " DESIGN.INF [--prg FILE] [--ans FILE] [--img FILE] [--kpx FILE] [--txt FILE] [--mem FILE]"
-        " [--rows 25|43|50]\n";
+        " [--clipper-mem FILE] [--rows 25|43|50] [--style dbase|harbour]\n";
 }
 
 int usage(const std::string& why) {
@@ -139,13 +139,15 @@ int main(int argc, char** argv) {
   std::string input;
   std::vector<Output> outputs;
   int rows = 25;
+  CodeStyle style = CodeStyle::kDbase;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     const struct {
       const char* option;
       Kind kind;
     } kOptions[] = {{"--prg", Kind::kPrg}, {"--ans", Kind::kAns}, {"--img", Kind::kImg},
-                    {"--kpx", Kind::kKpx}, {"--txt", Kind::kTxt}, {"--mem", Kind::kMem}};
+                    {"--kpx", Kind::kKpx}, {"--txt", Kind::kTxt}, {"--mem", Kind::kMem},
+                    {"--clipper-mem", Kind::kClipperMem}};
     bool matched = false;
     for (auto& o : kOptions) {
       if (a != o.option) continue;
@@ -159,6 +161,11 @@ int main(int argc, char** argv) {
       std::string v = argv[++i];
       if (v != "25" && v != "43" && v != "50") return usage("--rows takes 25, 43 or 50");
       rows = std::atoi(v.c_str());
+    } else if (a == "--style") {
+      if (i + 1 >= argc) return usage("--style needs dbase or harbour");
+      const std::string v = argv[++i];
+      if (v != "dbase" && v != "harbour") return usage("--style takes dbase or harbour");
+      style = v == "harbour" ? CodeStyle::kHarbour : CodeStyle::kDbase;
     } else if (a == "--help" || a == "-h") {
       print_usage(std::cout);
       return 0;
@@ -173,8 +180,9 @@ int main(int argc, char** argv) {
   for (auto& o : outputs) {
     // The MEM file's variable is named by its base name.
     const std::string base = o.path.substr(o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
-    if (o.kind == Kind::kMem && (base.empty() || base[0] == '.'))
-      return usage("--mem needs a file name with a name before its dot: it names the variable");
+    if ((o.kind == Kind::kMem || o.kind == Kind::kClipperMem) && (base.empty() || base[0] == '.'))
+      return usage(std::string(o.kind == Kind::kMem ? "--mem" : "--clipper-mem") +
+                   " needs a file name with a name before its dot: it names the variable");
   }
 
   Bytes data;
@@ -215,12 +223,13 @@ int main(int argc, char** argv) {
   const Layer& bg = Display.lay.layers[0];
   for (auto& o : outputs) {
     switch (o.kind) {
-      case Kind::kPrg: o.data = bytes_of(dbase_code_of_design()); break;
+      case Kind::kPrg: o.data = bytes_of(program_of_design(style, o.path)); break;
       case Kind::kAns: o.data = ansi_bytes(Display.video.rows, Display.video.cols); break;
       case Kind::kImg: o.data = image_bytes(bg.bottom + 1, bg.right + 1, false); break;
       case Kind::kKpx: o.data = image_bytes(bg.bottom + 1, bg.right + 1, true); break;
       case Kind::kTxt: o.data = text_bytes(Display.video.rows, Display.video.cols); break;
       case Kind::kMem: o.data = mem_bytes(o.path.c_str()); break;
+      case Kind::kClipperMem: o.data = clipper_mem_bytes(o.path.c_str(), Display.video.rows, Display.video.cols); break;
     }
   }
   pc::set_backend(nullptr);

@@ -126,21 +126,23 @@ TEST_F(Revise, AcceptanceRefusesAFieldThatWouldNotFitOrNumbersAbove255) {
   // Each refused acceptance beeps and goes back to the entry at fault; the
   // last one, corrected, is accepted.
   const int beeps = s.beeps();
-  s.more("<Alt-M>" + form_keys({{kLength, "300"}}) + "<Ctrl-W>" +       // 300 does not fit 8 bits
+  s.more(std::string("<Alt-M><Ctrl-W>") +                                 // a field needs a name
+         form_keys({{kName, "N"}, {kLength, "300"}}) + "<Ctrl-W>" +       // 300 does not fit 8 bits
          "<Ctrl-Y>0<Ctrl-W>" +                                           // nor does a length of 0
          "<Ctrl-Y>76<Ctrl-End>" +                                        // column 5 + 76 > 80
          "<Ctrl-Y>9" + form_keys({{kColour - kLength, "256"}}).substr(0) + "<Ctrl-W>" +
          "<Ctrl-Y>7<Enter>" + times(kRow + kEntryCount - kColour - 1, "<Down>") +
          "<Ctrl-Y>24<Enter><Ctrl-Y>78<Ctrl-W>");  // the row and column typed are not where it goes
-  EXPECT_EQ(s.beeps(), beeps + 4);
+  EXPECT_EQ(s.beeps(), beeps + 5);
   ASSERT_EQ(Fields.field_count, 1);
   const FieldDef& f = Fields.defs[0];
+  EXPECT_STREQ(f.name, "N");
   EXPECT_EQ(f.length, 9);
   EXPECT_EQ(f.colour, 0x70);  // the highlight colour, not the 7 typed
   // The field goes to the cursor.
   EXPECT_EQ(f.row, 20);
   EXPECT_EQ(f.column, 5);
-  EXPECT_EQ(text_at(20, 5, 9), std::string(9, ' '));
+  EXPECT_EQ(text_at(20, 5, 9), "N" + std::string(8, ' '));
   EXPECT_EQ(s.attr(20, 13), 0x70);
   EXPECT_EQ(s.attr(20, 14), Display.lay.layers[0].inside_colour);
 }
