@@ -135,7 +135,10 @@ std::string colour_string(uint8_t attr) {
   part(attr & 7);
   if (attr & 0x08) s += '+';
   s += '/';
-  part((attr >> 4) & 7);
+  // Blinking on black: "/*" would open a comment in Clipper's and Harbour's
+  // compilers, which then skip the rest of the program; N names the black.
+  if ((attr & 0xF0) == 0x80) s += 'N';
+  else part((attr >> 4) & 7);
   if (attr & 0x80) s += '*';
   return s;
 }

@@ -40,6 +40,15 @@ bool numeric(char type) { return type == 'N' || type == 'F'; }
 // A string literal of the program: control characters, quotes and
 // ampersands (which would start a macro) written as Chr().
 bool escaped_char(uint8_t ch) { return ch < 0x20 || ch == 0x7F || ch == '"' || ch == '&'; }
+
+// A quoted text without the empty strings that escapes leave between them.
+std::string tidy(std::string q) {
+  for (size_t at; (at = q.find("+\"\"+")) != std::string::npos;) q.replace(at, 4, "+");
+  if (q.size() > 3 && q.compare(0, 3, "\"\"+") == 0) q.erase(0, 3);
+  if (q.size() > 3 && q.compare(q.size() - 3, 3, "+\"\"") == 0) q.erase(q.size() - 3);
+  return q;
+}
+
 std::string literal(const std::string& s) {
   std::string out = "\"";
   for (char ch : s) {
@@ -51,7 +60,7 @@ std::string literal(const std::string& s) {
     std::snprintf(piece, sizeof piece, "\"+Chr(%d)+\"", int(uint8_t(ch)));
     out += piece;
   }
-  return out + "\"";
+  return tidy(out + "\"");
 }
 
 std::string colour_name(uint8_t attr) {
@@ -112,7 +121,7 @@ class HarbourCode : public codegen::Walk {
  private:
   void colour_statement(uint8_t attr) override { put("   SET COLOR TO %s\r\n", colour_name(attr).c_str()); }
   void say_statement(int row, int col, const std::string& quoted) override {
-    put("   @ %d, %d SAY %s\r\n", row, col, quoted.c_str());
+    put("   @ %d, %d SAY %s\r\n", row, col, tidy(quoted).c_str());
   }
   bool escaped(uint8_t ch, uint8_t) const override { return escaped_char(ch); }
   std::string escape(uint8_t ch) const override {

@@ -18,7 +18,7 @@ TEST(ColourString, ForegroundIntensityBackgroundBlink) {
   const std::pair<uint8_t, const char*> cases[] = {
       {0x07, "W/"},  {0x1F, "W+/B"}, {0x70, "/W"},   {0x4E, "GR+/R"}, {0x00, "/"},    {0xCF, "W+/R*"},
       {0x03, "BG/"}, {0x05, "BR/"},  {0x06, "GR/"},  {0x01, "B/"},    {0x02, "G/"},   {0x04, "R/"},
-      {0x80, "/*"},  {0x30, "/BG"},  {0x50, "/BR"},  {0x60, "/GR"},   {0xF8, "+/W*"},
+      {0x80, "/N*"}, {0x87, "W/N*"}, {0x30, "/BG"},  {0x50, "/BR"},  {0x60, "/GR"},   {0xF8, "+/W*"},
   };
   for (auto [attr, text] : cases) EXPECT_EQ(colour_string(attr), text) << int(attr);
 }
