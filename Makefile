@@ -3,13 +3,13 @@
 #   make test  builds everything with the sanitizers and runs every test
 #   make bench measures the program beside vim, nano and mcedit (not a test)
 # Only those check for (and install) the packages; a bare make just builds.
-DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux
+DEPS = g++ gcc cmake make pkg-config libgtest-dev libvterm-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test bench deps clean fuzz soak install
+.PHONY: all run build test bench deps clean fuzz soak install harbour
 
 all: build
 
@@ -39,11 +39,25 @@ run: deps build
 # tests run once more as a single process, so that state one test leaves
 # behind for the next shows.
 WERROR ?= ON
-test: deps
+test: deps harbour
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/test && ./solkaver_tests --gtest_brief=1
+
+# The Harbour compiler, which compiles and runs the programs SOLKAVER writes
+# in the tests: built once from HARBOUR_SRC into build/harbour (its script
+# returns at once when it is there). The tests find hbmk2 through HARBOUR_BIN,
+# build/harbour/bin or PATH, and skip (saying so) without it.
+HARBOUR_SRC ?= ../shared/harbour
+harbour:
+	@if [ -x build/harbour/bin/hbmk2 ]; then :; \
+	elif [ -x "$(HARBOUR_SRC)/build.sh" ]; then \
+	  echo "Building Harbour from $(HARBOUR_SRC) into build/harbour (once, about a minute)"; \
+	  "$(HARBOUR_SRC)/build.sh" build/harbour $(JOBS) >/dev/null; fi
+	@if [ -x "$${HARBOUR_BIN:-/nonexistent}/hbmk2" ] || [ -x build/harbour/bin/hbmk2 ] || command -v hbmk2 >/dev/null; then \
+	  echo "Harbour tests: will run (hbmk2 found)"; \
+	else echo "Harbour tests: SKIPPED - no hbmk2 (set HARBOUR_BIN, or put the Harbour source in $(HARBOUR_SRC))"; fi
 
 bench: deps
 	@$(MAKE) deps DEPS="libbenchmark-dev python3"

@@ -467,6 +467,7 @@ Prepared prepare(const Case& c, size_t index, const fs::path& work, const fs::pa
 
 TEST(Harbour, ProgramsPaintTheirDesignsAndClipperMemFilesRestore) {
   const std::string hbmk2 = find_hbmk2();
+  if (hbmk2.empty() && std::getenv("SOLKAVER_REQUIRE_HARBOUR")) FAIL() << "SOLKAVER_REQUIRE_HARBOUR is set but no hbmk2 was found";
   if (hbmk2.empty())
     GTEST_SKIP() << "SKIPPED: the Harbour tests need hbmk2 (HARBOUR_BIN, build/harbour/bin or PATH); "
                     "make test builds it from ../shared/harbour";
