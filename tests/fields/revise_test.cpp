@@ -191,6 +191,34 @@ TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
   EXPECT_TRUE(heap_in_order());
 }
 
+TEST_F(Revise, ExpressionEntriesTakeEveryPrintableCharacterAndNamesTheirOwnSet) {
+  move_cursor(3, 10);
+  s.more("<Alt-M>" + form_keys({{kName, "a\"b,c$"}, {kRangeLow, "CToD('1/2')"}, {kRangeHigh, "[z]; #%~^|{}"},
+                                {kDefault, "\"AB\" & 1"}, {kPicture, "999,999.99"}, {kFunction, "@R $#"},
+                                {kValid, "MOK $ \"YN\" .AND. X <<> 'q'"}}) +
+         "<Ctrl-W>");
+  ASSERT_EQ(Fields.field_count, 1);
+  const FieldDef& f = Fields.defs[0];
+  EXPECT_STREQ(f.name, "ABC");  // quote, comma and dollar are no part of a name
+  EXPECT_STREQ(string_text(f.range_low), "CToD('1/2')");
+  EXPECT_STREQ(string_text(f.range_high), "[z]; #%~^|{}");
+  EXPECT_STREQ(string_text(f.default_value), "\"AB\" & 1");
+  EXPECT_STREQ(string_text(f.picture), "999,999.99");
+  EXPECT_STREQ(string_text(f.picture_function), "@R $#");
+  EXPECT_STREQ(string_text(f.valid), "MOK $ \"YN\" .AND. X <> 'q'");
+}
+
+TEST_F(Revise, AcceptanceRefusesAnEmptyNameWithTheCursorOnIt) {
+  move_cursor(3, 10);
+  const int beeps = s.beeps();
+  // Refused twice (blanks are no name either); what is typed then goes to "Name:".
+  s.more("<Alt-M>" + form_keys({{kLength, "5"}}) + "<Ctrl-W><Ctrl-Y>   <Ctrl-W>QTY<Ctrl-W>");
+  EXPECT_EQ(s.beeps(), beeps + 2);
+  ASSERT_EQ(Fields.field_count, 1);
+  EXPECT_STREQ(Fields.defs[0].name, "QTY");
+  EXPECT_EQ(Fields.defs[0].length, 5);
+}
+
 TEST_F(Revise, ANewFieldInsideABoxBelongsToIt) {
   const int box = make_box(5, 5, 12, 40);
   move_cursor(7, 8);
