@@ -40,6 +40,17 @@ std::vector<int> drawn_box(int height, int width, const uint8_t* chars) {
   return v;
 }
 
+void Walk::say_line(const char* at, int row, const char* comma, int col, const char* say, const std::string& quoted,
+                    const char* end) {
+  out_ += at;
+  out_ += std::to_string(row);
+  out_ += comma;
+  out_ += std::to_string(col);
+  out_ += say;
+  out_ += quoted;
+  out_ += end;
+}
+
 void Walk::walk() {
   for (size_t i = 0; i < d_.layers.size(); i++) {
     const Layer& l = d_.layers[i];

@@ -20,6 +20,8 @@ bool has_text(const std::optional<std::string>& s);
 std::string one_line(const std::string& s);
 
 class Walk {
+  static constexpr size_t kLineBuffer = 256;
+
  public:
   Walk(const InfoDesign& d, const Cell* screen, int screen_rows) : d_(d), screen_(screen), screen_rows_(screen_rows) {}
   virtual ~Walk() = default;
@@ -27,13 +29,22 @@ class Walk {
  protected:
   template <typename... Args>
   void put(const char* format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format, args...);
+    char line[kLineBuffer];
+    const int n = std::snprintf(line, sizeof line, format, args...);
     if (n <= 0) return;
+    if (size_t(n) < sizeof line) {
+      out_.append(line, size_t(n));
+      return;
+    }
     std::string s(size_t(n) + 1, '\0');
     std::snprintf(s.data(), s.size(), format, args...);
     s.pop_back();
     out_ += s;
   }
+  // "@row,col SAY " (or as the style writes it) then the quoted text: the
+  // text is appended as it is, the numbers written without a format.
+  void say_line(const char* at, int row, const char* comma, int col, const char* say, const std::string& quoted,
+                const char* end);
 
   // The style's wording.
   virtual void colour_statement(uint8_t attr) = 0;

@@ -38,7 +38,7 @@ class DbaseCode : public codegen::Walk {
  private:
   void colour_statement(uint8_t attr) override { put("SET COLOR TO %s\r\n", colour_string(attr).c_str()); }
   void say_statement(int row, int col, const std::string& quoted) override {
-    put("@%d,%d SAY %s\r\n", row, col, quoted.c_str());
+    say_line("@", row, ",", col, " SAY ", quoted, "\r\n");
   }
   // Characters that cannot stand inside a string literal of the generated
   // program, and an ampersand that would start a macro there.

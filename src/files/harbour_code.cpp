@@ -31,8 +31,9 @@ std::string identifier(const std::string& s, const std::string& fallback) {
     id += c < 0x80 && std::isalnum(c) ? char(std::toupper(c)) : '_';
   }
   if (id.empty()) return fallback;
-  if (std::isdigit(uint8_t(id[0]))) id.insert(0, "_");
-  return id;
+  if (!std::isdigit(uint8_t(id[0]))) return id;
+  std::string named(1, '_');
+  return named.append(id);
 }
 
 bool numeric(char type) { return type == 'N' || type == 'F'; }
@@ -42,11 +43,16 @@ bool numeric(char type) { return type == 'N' || type == 'F'; }
 bool escaped_char(uint8_t ch) { return ch < 0x20 || ch == 0x7F || ch == '"' || ch == '&'; }
 
 // A quoted text without the empty strings that escapes leave between them.
-std::string tidy(std::string q) {
-  for (size_t at; (at = q.find("+\"\"+")) != std::string::npos;) q.replace(at, 4, "+");
-  if (q.size() > 3 && q.compare(0, 3, "\"\"+") == 0) q.erase(0, 3);
-  if (q.size() > 3 && q.compare(q.size() - 3, 3, "+\"\"") == 0) q.erase(q.size() - 3);
-  return q;
+std::string tidy(const std::string& q) {
+  std::string out;
+  for (size_t i = 0; i < q.size(); i++) {
+    if (q.compare(i, 4, "+\"\"+") == 0) i += 3;
+    out += q[i];
+  }
+  size_t from = 0, to = out.size();
+  if (to > 3 && out.compare(0, 3, "\"\"+") == 0) from = 3;
+  if (to - from > 3 && out.compare(to - 3, 3, "+\"\"") == 0) to -= 3;
+  return out.substr(from, to - from);
 }
 
 std::string literal(const std::string& s) {
@@ -121,7 +127,7 @@ class HarbourCode : public codegen::Walk {
  private:
   void colour_statement(uint8_t attr) override { put("   SET COLOR TO %s\r\n", colour_name(attr).c_str()); }
   void say_statement(int row, int col, const std::string& quoted) override {
-    put("   @ %d, %d SAY %s\r\n", row, col, tidy(quoted).c_str());
+    say_line("   @ ", row, ", ", col, " SAY ", tidy(quoted), "\r\n");
   }
   bool escaped(uint8_t ch, uint8_t) const override { return escaped_char(ch); }
   std::string escape(uint8_t ch) const override {
@@ -241,15 +247,15 @@ std::string HarbourCode::initial_value(const Var& v) const {
 std::string HarbourCode::picture(const InfoField& f) const {
   std::string function = f.picture_function ? trimmed(one_line(*f.picture_function)) : "";
   std::string tmpl = f.picture ? one_line(*f.picture) : "";
-  if (!function.empty() && function[0] != '@') function.insert(0, "@");
+  if (!function.empty() && function[0] != '@') function = std::string(1, '@').append(function);
   if (tmpl.empty() && function.empty() && numeric(f.type) && f.length > 0) {
     // A number as wide as its field, with its decimals.
     const int whole = f.decimals > 0 && f.length > f.decimals + 1 ? f.length - f.decimals - 1 : f.length;
     tmpl = std::string(size_t(whole), '9');
-    if (whole != f.length) tmpl += "." + std::string(f.decimals, '9');
+    if (whole != f.length) tmpl.append(1, '.').append(f.decimals, '9');
   }
   if (function.empty()) return tmpl;
-  return tmpl.empty() ? function : function + " " + tmpl;
+  return tmpl.empty() ? function : function.append(1, ' ').append(tmpl);
 }
 
 std::string HarbourCode::valid(const InfoField& f, const std::string& ref) const {
