@@ -284,9 +284,11 @@ struct GoldenProgram {
   const char* dir;
   const char* prg;
   const char* inf;
+  CodeStyle style;  // the style the session wrote the program in
 };
 const GoldenProgram kGoldenPrograms[] = {
-    {"info-save-load-overlay", "A.PRG", "B.INF"},
+    {"info-save-load-overlay", "A.PRG", "B.INF", CodeStyle::kDbase},
+    {"code-style-harbour", "ORDER.PRG", "ORDER.INF", CodeStyle::kHarbour},
 };
 
 // ------------------------------------------------------------- the drivers ----
@@ -430,6 +432,18 @@ void expect_golden_programs_listed() {
   }
 }
 
+// The program the golden session wrote is what the export writes of the
+// Info file it saved (named as it was: the Harbour style names its procedure after it).
+void expect_golden_program(const GoldenProgram& g, const fs::path& inf, const fs::path& work) {
+  const fs::path made = work / "golden" / g.prg;
+  fs::create_directories(made.parent_path());
+  const std::string style = g.style == CodeStyle::kHarbour ? "harbour" : "dbase";
+  const Ran r = run(std::string(SOLKAVER_EXPORT) + " " + inf.string() + " --style " + style + " --prg " + made.string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  const Bytes wrote = read_file(fs::path(SOLKAVER_GOLDEN_DIR) / "cases" / g.dir / "files" / g.prg);
+  EXPECT_TRUE(read_file(made) == wrote) << g.dir << ": " << g.inf << " is not the design of " << g.prg;
+}
+
 Ran compile(const std::string& hbmk2, const fs::path& dir, const std::string& flags, const std::string& out,
             const std::string& driver, const std::vector<std::string>& programs) {
   std::string cmd = "cd '" + dir.string() + "' && '" + hbmk2 + "' -q -gtnul -jobs=3 " + flags + " -o" + out + " " + driver;
@@ -488,13 +502,13 @@ TEST(Harbour, ProgramsPaintTheirDesignsAndClipperMemFilesRestore) {
   fs::create_directories(ddir);
 
   std::vector<Case> cases = design_cases();
-  std::map<size_t, Bytes> golden_prg;
+  std::map<size_t, const GoldenProgram*> golden_at;
   for (const GoldenProgram& g : kGoldenPrograms) {
     const fs::path files = fs::path(SOLKAVER_GOLDEN_DIR) / "cases" / g.dir / "files";
     const Bytes inf = read_file(files / g.inf);
     InfoReadResult read = decode_info(inf.data(), inf.size());
     ASSERT_EQ(read.status, InfoStatus::kOk) << g.dir;
-    golden_prg[cases.size()] = read_file(files / g.prg);
+    golden_at[cases.size()] = &g;
     cases.push_back({std::string("golden case ") + g.dir, read.design, 25, false, dbase_fate(read.design)});
   }
 
@@ -504,9 +518,7 @@ TEST(Harbour, ProgramsPaintTheirDesignsAndClipperMemFilesRestore) {
     ps.push_back(prepare(cases[i], i, work.path, hdir, ddir));
     hprgs.push_back("H" + ps.back().id + ".PRG");
     if (cases[i].dbase != Dbase::kRefused) dprgs.push_back("D" + ps.back().id + ".PRG");
-    if (golden_prg.count(i)) {
-      EXPECT_TRUE(read_file(ddir / ("D" + ps.back().id + ".PRG")) == golden_prg[i]) << cases[i].name << ": the Info file is not the program's design";
-    }
+    if (golden_at.count(i)) expect_golden_program(*golden_at[i], work.path / ("D" + ps.back().id + ".INF"), work.path);
   }
   write_file(hdir / "hdrv.prg", harbour_driver(ps));
   write_file(ddir / "ddrv.prg", dbase_driver(ps));
