@@ -209,12 +209,16 @@ void HarbourCode::header() {
     put("   USE (%s) ALIAS %s NEW SHARED READONLY\r\n", literal(table).c_str(), alias.c_str());
 }
 
+// A name that is both a memory variable and a field is declared as neither:
+// its statements say which they mean (M->NAME, ALIAS->NAME).
 void HarbourCode::declarations() {
   std::vector<std::string> memvars, fields;
-  std::set<std::string> declared_fields;
+  std::set<std::string> declared_fields, twins;
+  for (const Var& v : vars_)
+    if (!v.database && v.ref != v.name) twins.insert(v.name);
   for (const Var& v : vars_) {
     if (!v.database && v.ref == v.name) memvars.push_back(v.name);
-    if (v.database && declared_fields.insert(v.name).second)
+    if (v.database && !twins.count(v.name) && declared_fields.insert(v.name).second)
       fields.push_back(v.name + " IN " + v.ref.substr(0, v.ref.find("->")));
   }
   if (any_get_) out_ += "   MEMVAR GetList\r\n";

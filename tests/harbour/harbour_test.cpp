@@ -202,6 +202,10 @@ InfoDesign database_fields() {
   InfoField& memo = b.field("REMARK", 5, 12, 15, 0x70, 'G');
   memo.field_memvar = 'M';  // a memory variable, whatever its DBF name says
   memo.dbf_name = "HBCUST.DBF";
+  InfoField& twin = b.field("BALANCE", 6, 12, 10, 0x2F, 'G');  // a memory variable named like a field
+  twin.field_memvar = 'M';
+  twin.type = 'N';
+  twin.decimals = 2;
   return b.d;
 }
 
