@@ -1,5 +1,6 @@
 // POTLUCK "Code Style": which program "dBASE CODE" writes, for the session.
-#include "display/keys.h"
+#include <optional>
+
 #include "files/files.h"
 #include "ui/ui.h"
 
@@ -14,12 +15,9 @@ void choose_code_style() {
   PickList list;
   list.count = kStyleCount;
   list.entries = kStyleNames;
-  list.top = kListRect.top;
-  list.left = kListRect.left;
-  list.bottom = kListRect.bottom;
-  list.right = kListRect.right;
+  list.rect = kListRect;
   list.selected = int16_t(Files.code_style);
-  const int chosen = pick_from_list(list);
-  if (Display.keys.key == key::Esc || chosen < 0 || chosen >= kStyleCount) return;
-  Files.code_style = CodeStyle(chosen);
+  const std::optional<int> chosen = pick_from_list(list);
+  if (!chosen || *chosen < 0 || *chosen >= kStyleCount) return;
+  Files.code_style = CodeStyle(*chosen);
 }
