@@ -252,7 +252,7 @@ std::string HarbourCode::picture(const InfoField& f) const {
   std::string function = f.picture_function ? trimmed(one_line(*f.picture_function)) : "";
   std::string tmpl = f.picture ? one_line(*f.picture) : "";
   if (!function.empty() && function[0] != '@') function = std::string(1, '@').append(function);
-  if (tmpl.empty() && function.empty() && numeric(f.type) && f.length > 0) {
+  if (tmpl.empty() && numeric(f.type) && f.length > 0) {
     // A number as wide as its field, with its decimals.
     const int whole = f.decimals > 0 && f.length > f.decimals + 1 ? f.length - f.decimals - 1 : f.length;
     tmpl = std::string(size_t(whole), '9');

@@ -76,6 +76,9 @@ struct Case {
   int rows = 25;
   bool flat = false;
   Dbase dbase = Dbase::kPaints;
+  // The programs made in the session's way rather than from the Info file,
+  // which keeps no picture function.
+  bool session = false;
 };
 
 // ------------------------------------------------------------ the designs ----
@@ -185,6 +188,21 @@ InfoDesign harbour_clauses() {
   return b.d;
 }
 
+// Picture functions, which only a session's fields have.
+InfoDesign picture_functions() {
+  Builder b(0x07);
+  InfoField& up = b.field("UP", 2, 10, 8, 0x70, 'G');
+  up.picture_function = "!";
+  InfoField& both = b.field("CODE", 3, 10, 6, 0x70, 'G');
+  both.picture_function = "@!";
+  both.picture = "AA-999";
+  InfoField& num = b.field("SUM", 4, 10, 9, 0x1F, 'S');
+  num.type = 'N';
+  num.decimals = 2;
+  num.picture_function = "@Z";
+  return b.d;
+}
+
 InfoDesign database_fields() {
   Builder b(0x1F);
   b.text(0, 2, 2, "Customer");
@@ -263,6 +281,7 @@ std::vector<Case> design_cases() {
   cases.push_back({"colours 0 and blink", colours()});
   cases.push_back({"memory variables of every kind", memvar_fields()});
   cases.push_back({"ranges and valid clauses", harbour_clauses(), 25, false, Dbase::kRefused});
+  cases.push_back({"picture functions", picture_functions(), 25, false, Dbase::kPaints, true});
   cases.push_back({"database fields", database_fields()});
   cases.push_back({"quotes, ampersands, control characters", quotes_and_macros()});
   cases.push_back({"long runs", long_runs()});
@@ -477,6 +496,10 @@ Prepared prepare(const Case& c, size_t index, const fs::path& work, const fs::pa
     write_file(hprg, program_code(CodeStyle::kHarbour, c.design, hprg, screen.data(), c.rows));
     p.by_attribute.assign(screen.size(), false);
   } else {
+    if (c.session) {
+      write_file(dprg, program_code(CodeStyle::kDbase, c.design, dprg));
+      write_file(hprg, program_code(CodeStyle::kHarbour, c.design, hprg));
+    }
     p.by_attribute = field_cells(c.design, c.rows);
   }
   return p;
