@@ -81,7 +81,7 @@ Cell Walk::cell(const Layer& l, int r, int c) const {
 }
 
 void Walk::inside_runs(const Layer& l) {
-  const int in = l.style == kStyleBlank ? 0 : 1;
+  const int in = l.border_width();
   for (int r = in; r <= l.bottom - l.top - in; r++) text_row(l, r, in, l.right - l.left - in);
 }
 

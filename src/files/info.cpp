@@ -212,18 +212,14 @@ std::string program_of_design(CodeStyle style, const std::string& file_name) {
   return code_of(absorbed_design(), style, file_name);
 }
 
-namespace {
-FilePromptState& P() { return Files.prompt; }
-}  // namespace
-
 void save_info_file() {
-  if (!ask_file_name(P().current_name, "Info file name to save: ", "INF", 1, P().info_save)) return;
+  if (!ask_file_name(Files.prompt.current_name, "Info file name to save: ", "INF", 1, Files.prompt.info_save)) return;
   const std::vector<uint8_t> bytes = info_file_bytes();
   finish_save(bytes.data(), bytes.size());
 }
 
 void load_info_file(int overlay) {
-  if (!ask_file_name(P().current_name, "Info file name to load: ", "INF", 0, P().info_load)) return;
+  if (!ask_file_name(Files.prompt.current_name, "Info file name to load: ", "INF", 0, Files.prompt.info_load)) return;
   std::vector<uint8_t> bytes;
   if (!read_whole_file(bytes)) return;
   load_info_bytes(bytes.data(), bytes.size(), overlay);
@@ -247,9 +243,9 @@ int load_info_named(const std::string& name) {
   const size_t part = file.find_last_of("\\/:");
   if (file.find('.', part == std::string::npos ? 0 : part + 1) == std::string::npos) file += ".INF";
   // The next file command offers this name, as after a load through the prompt.
-  if (file.size() <= size_t(kNameChars)) std::strcpy(P().current_name, file.c_str());
-  P().handle = dos::open(file, dos::kRead);
-  if (P().handle < 0) {
+  if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
+  Files.prompt.handle = dos::open(file, dos::kRead);
+  if (Files.prompt.handle < 0) {
     say_on_row1("Can't open file...press any key to continue ");
     return 0;
   }
@@ -260,7 +256,7 @@ int load_info_named(const std::string& name) {
 
 void overlay_info_cmd() {
   load_info_file(1);
-  char* name = P().current_name;
+  char* name = Files.prompt.current_name;
   name[strnlen(name, kNameChars)] = ' ';
   name[kOverlayNameChars] = 0;
   repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
@@ -269,7 +265,7 @@ void overlay_info_cmd() {
 void generate_dbase_code() {
   // The design as the screen shows it, before the prompt covers the top rows.
   const InfoDesign d = absorbed_design();
-  if (!ask_file_name(P().current_name, "PRG file to write: ", "PRG", 1, P().prg_save)) {
+  if (!ask_file_name(Files.prompt.current_name, "PRG file to write: ", "PRG", 1, Files.prompt.prg_save)) {
     beep();
     return;
   }
@@ -278,6 +274,6 @@ void generate_dbase_code() {
     StackedValue flat(Display.modes.flat, 0);
     repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
   }
-  const std::string code = code_of(d, Files.code_style, P().current_name);
+  const std::string code = code_of(d, Files.code_style, Files.prompt.current_name);
   finish_save(reinterpret_cast<const uint8_t*>(code.data()), code.size());
 }

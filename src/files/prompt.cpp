@@ -18,7 +18,6 @@
 FilesState Files;
 
 namespace {
-FilePromptState& F() { return Files.prompt; }
 
 constexpr uint16_t kShowList = 0;
 constexpr uint16_t kShowPrompt = 0x00FF;
@@ -170,23 +169,23 @@ bool move_old_file(const std::string& name) {
   // A file of the temporary name is not ours to delete.
   if (kind == OldFile::kBackup) dos::remove(backup);
   if (dos::rename(name, backup) != 0) return false;
-  store(F().old_name, backup);
-  F().old_file = kind;
+  store(Files.prompt.old_name, backup);
+  Files.prompt.old_file = kind;
   return true;
 }
 
 // A save that failed: what was written is removed and the replaced file
 // goes back under its own name (if that fails it stays where it is).
 void undo_save() {
-  if (F().open_name[0]) dos::remove(F().open_name);
-  if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
+  if (Files.prompt.open_name[0]) dos::remove(Files.prompt.open_name);
+  if (Files.prompt.old_file != OldFile::kNone) dos::rename(Files.prompt.old_name, Files.prompt.open_name);
 }
 
 void forget_save() {
-  F().handle = -1;
-  F().old_file = OldFile::kNone;
-  F().open_name[0] = 0;
-  F().old_name[0] = 0;
+  Files.prompt.handle = -1;
+  Files.prompt.old_file = OldFile::kNone;
+  Files.prompt.open_name[0] = 0;
+  Files.prompt.old_name[0] = 0;
 }
 
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
@@ -224,11 +223,11 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   list.count = int16_t(count);
   list.entries = entries;
   list.rect = Rect{0, 0, std::min(Display.video.rows - 1, count + 1), kListRight};
-  list.selected = F().list.selected;
-  list.first = F().list.first;
+  list.selected = Files.prompt.list.selected;
+  list.first = Files.prompt.list.first;
   const std::optional<int> chosen = pick_from_list(list);
-  F().list.selected = list.selected;
-  F().list.first = list.first;
+  Files.prompt.list.selected = list.selected;
+  Files.prompt.list.first = list.first;
 
   if (!chosen) return key::Esc;
   if (*chosen <= 0 || *chosen >= count) return kShowPrompt;
@@ -237,17 +236,17 @@ uint16_t pick_from_directory(char* name, const char* ext) {
 }
 
 int ask_file_name(char* name, const char* prompt, const char* ext, int writing, ListPos& pos) {
-  F().list = pos;
+  Files.prompt.list = pos;
   SavedCursor cursor;
   uint16_t state = writing ? kShowPrompt : kShowList;
   bool from_prompt = false;
-  F().cancelled = 0;
+  Files.prompt.cancelled = 0;
   while (state == kShowList || state == kShowPrompt || state == key::Esc) {
     cursor_hidden();
     normalise(name, ext);
     if (state == key::Esc) {
       beep();
-      F().cancelled = 1;
+      Files.prompt.cancelled = 1;
       cursor.restore();
       cursor_normal();
       return 0;
@@ -267,17 +266,17 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
   forget_save();
   if (!writing) {
     // Reading needs no write access: a read-only file loads.
-    F().handle = dos::open(name, dos::kRead);
-    if (F().handle < 0) {
+    Files.prompt.handle = dos::open(name, dos::kRead);
+    if (Files.prompt.handle < 0) {
       fail_with(kLoadFailed);
       return 0;
     }
   } else {
-    store(F().open_name, name);
+    store(Files.prompt.open_name, name);
     int existing = dos::open(name, dos::kReadWrite);
     if (existing >= 0) {
       dos::close(existing);
-      store(F().open_name, as_on_disk(name));
+      store(Files.prompt.open_name, as_on_disk(name));
       write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
       // Without the backup the old file would be cut short by the create.
       if (!move_old_file(name)) {
@@ -286,9 +285,9 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
         return 0;
       }
     }
-    F().handle = dos::create(F().open_name);
-    if (F().handle < 0) {
-      if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
+    Files.prompt.handle = dos::create(Files.prompt.open_name);
+    if (Files.prompt.handle < 0) {
+      if (Files.prompt.old_file != OldFile::kNone) dos::rename(Files.prompt.old_name, Files.prompt.open_name);
       forget_save();
       fail_with(kSaveFailed);
       return 0;
@@ -296,22 +295,22 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
   }
   restore_last();
   cursor.restore();
-  pos = F().list;
+  pos = Files.prompt.list;
   return 1;
 }
 
 int finish_save(const uint8_t* data, size_t size) {
-  bool ok = F().handle >= 0;
+  bool ok = Files.prompt.handle >= 0;
   for (size_t done = 0; ok && done < size;) {
     int want = int(std::min(size - done, size_t(kReadChunk)));
-    int n = dos::write(F().handle, data + done, want);
+    int n = dos::write(Files.prompt.handle, data + done, want);
     ok = n == want;
     done += size_t(std::max(n, 0));
   }
-  if (F().handle >= 0 && dos::close(F().handle) != 0) ok = false;
-  F().handle = -1;
+  if (Files.prompt.handle >= 0 && dos::close(Files.prompt.handle) != 0) ok = false;
+  Files.prompt.handle = -1;
   if (ok) {
-    if (F().old_file == OldFile::kTemporary) dos::remove(F().old_name);
+    if (Files.prompt.old_file == OldFile::kTemporary) dos::remove(Files.prompt.old_name);
     forget_save();
     return 1;
   }
@@ -322,7 +321,7 @@ int finish_save(const uint8_t* data, size_t size) {
 }
 
 void cancel_save() {
-  if (F().handle >= 0) dos::close(F().handle);
+  if (Files.prompt.handle >= 0) dos::close(Files.prompt.handle);
   undo_save();
   forget_save();
 }
@@ -334,16 +333,16 @@ void refuse_save(const char* text) {
 
 int read_whole_file(std::vector<uint8_t>& out) {
   out.clear();
-  bool ok = F().handle >= 0;
+  bool ok = Files.prompt.handle >= 0;
   uint8_t buf[kReadChunk];
   while (ok) {
-    int n = dos::read(F().handle, buf, kReadChunk);
+    int n = dos::read(Files.prompt.handle, buf, kReadChunk);
     if (n < 0 || out.size() + size_t(std::max(n, 0)) > kMaxReadBytes) ok = false;
     else if (n == 0) break;
     else out.insert(out.end(), buf, buf + n);
   }
-  if (F().handle >= 0) dos::close(F().handle);
-  F().handle = -1;
+  if (Files.prompt.handle >= 0) dos::close(Files.prompt.handle);
+  Files.prompt.handle = -1;
   if (ok) return 1;
   out.clear();
   report(kReadFailed);
