@@ -11,6 +11,10 @@
 // The files module's state.
 struct FilesState {
   FilePromptState prompt;
+  // The Info bytes of the design as last saved to or loaded from an Info
+  // file; none yet means the design started empty.
+  std::vector<uint8_t> last_info;
+  bool have_last_info = false;
 };
 
 extern FilesState Files;
@@ -48,3 +52,18 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay);
 std::vector<uint8_t> info_file_bytes();
 // The dBASE program of the design (in flat mode, of the screen as shown).
 std::string dbase_code_of_design();
+
+// The design has changes not saved in an Info file: it differs from what was
+// last saved to or loaded from one (or, before any, from an empty design).
+bool design_modified();
+// The Info file just written holds `bytes`; the design just loaded from one
+// is the one shown now.
+void note_info_saved(std::vector<uint8_t> bytes);
+void note_info_loaded();
+// The terminal title: the program, the current file name and, while the
+// design is modified, a mark.
+std::string design_title();
+// The design written as a new Info file in the working directory (never
+// over an existing file) when it has changes not saved. Returns the file's
+// name, or "" when there was nothing to save or it could not be written.
+std::string emergency_save();

@@ -213,16 +213,15 @@ FilePromptState& P() { return Files.prompt; }
 }  // namespace
 
 void save_info_file() {
-  if (!ask_file_name(P().current_name, "Info file name to save: ", "INF", 1, P().info_save)) return;
-  const std::vector<uint8_t> bytes = info_file_bytes();
-  finish_save(bytes.data(), bytes.size());
+  SaveFile file = ask_save_file(P().current_name, "Info file name to save: ", "INF", P().info_save);
+  if (!file) return;
+  std::vector<uint8_t> bytes = info_file_bytes();
+  if (file.commit(bytes)) note_info_saved(std::move(bytes));
 }
 
 void load_info_file(int overlay) {
-  if (!ask_file_name(P().current_name, "Info file name to load: ", "INF", 0, P().info_load)) return;
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(bytes)) return;
-  load_info_bytes(bytes.data(), bytes.size(), overlay);
+  const FileRead file = ask_and_read(P().current_name, "Info file name to load: ", "INF", P().info_load);
+  if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay) && !overlay) note_info_loaded();
 }
 
 void overlay_info_cmd() {
@@ -234,12 +233,12 @@ void overlay_info_cmd() {
 }
 
 void generate_dbase_code() {
-  if (!ask_file_name(P().current_name, "PRG file to write: ", "PRG", 1, P().prg_save)) {
+  SaveFile file = ask_save_file(P().current_name, "PRG file to write: ", "PRG", P().prg_save);
+  if (!file) {
     beep();
     return;
   }
   // The top rows held the prompt.
   repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
-  const std::string code = dbase_code_of_design();
-  finish_save(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+  file.commit(dbase_code_of_design());
 }

@@ -71,15 +71,15 @@ void capture_background() {
 // Asks for the file and writes what `build` makes of the screen then.
 template <typename Build>
 void save_file(const char* prompt, const char* ext, ListPos& pos, Build build) {
-  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 1, pos)) return;
-  std::vector<uint8_t> data = build();
-  finish_save(data.data(), data.size());
+  SaveFile file = ask_save_file(Files.prompt.current_name, prompt, ext, pos);
+  if (file) file.commit(build());
 }
 
 // Asks for the file and reads it whole; false when nothing was read.
 bool read_file(const char* prompt, const char* ext, ListPos& pos, std::vector<uint8_t>& data) {
-  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 0, pos)) return false;
-  return read_whole_file(data) == 1;
+  FileRead file = ask_and_read(Files.prompt.current_name, prompt, ext, pos);
+  data = std::move(file.bytes);
+  return bool(file);
 }
 
 void save_image_kind(bool kpx) {
@@ -264,7 +264,8 @@ void load_text() {
 
 void save_mem_file() {
   FilePromptState& f = Files.prompt;
-  if (!ask_file_name(f.current_name, "Memvar file to save: ", "MEM", 1, f.mem_save)) return;
+  SaveFile file = ask_save_file(f.current_name, "Memvar file to save: ", "MEM", f.mem_save);
+  if (!file) return;
   // The file's base name is upper-cased in the buffer too, as the variable is.
   for (size_t i = base_name_start(f.current_name); f.current_name[i] && f.current_name[i] != '.'; i++)
     f.current_name[i] = char(std::toupper(uint8_t(f.current_name[i])));
@@ -272,11 +273,10 @@ void save_mem_file() {
   // which no RESTORE can read back.
   const size_t start = base_name_start(f.current_name);
   if (f.current_name[start] == '.' || f.current_name[start] == 0) {
-    refuse_save(kNoMemName);
+    file.refuse(kNoMemName);
     return;
   }
-  std::vector<uint8_t> data = mem_bytes(f.current_name);
-  finish_save(data.data(), data.size());
+  file.commit(mem_bytes(f.current_name));
 }
 
 void load_mem_file() {
