@@ -205,10 +205,15 @@ TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {
   EXPECT_EQ(help.output.rfind("usage: solkaver-export DESIGN.INF [--prg FILE]", 0), 0u) << help.output;
   write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
   for (const char* mask : {"022", "077"}) {
-    ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at("out.img").string(),
+    const std::string img = std::string("out") + mask + ".img";
+    ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at(img).string(),
                              std::string("umask ") + mask + "; ");
     ASSERT_EQ(r.status, 0) << r.output;
-    const auto perms = fs::status(at("out.img")).permissions();
+    const auto perms = fs::status(at(img)).permissions();
     EXPECT_EQ(perms, std::string(mask) == "022" ? fs::perms(0644) : fs::perms(0600)) << mask;
   }
+  // A file written again keeps its own mode, whatever the umask.
+  ExportRun again = run_export(at("GOOD.INF").string() + " --img " + at("out022.img").string(), "umask 077; ");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(fs::status(at("out022.img")).permissions(), fs::perms(0644));
 }
