@@ -26,7 +26,7 @@ class Generator {
 
   std::string run() {
     for (const InfoField& f : d_.fields)
-      if (f.owner != kOwnerDeleted && f.default_value) put("%s=%s\r\n", name_of(f).c_str(), f.default_value->c_str());
+      if (f.owner != kOwnerDeleted && f.default_value) put("%s=%s\r\n", name_of(f).c_str(), clause(*f.default_value).c_str());
     bool any_field = false;
     for (size_t i = 0; i < d_.layers.size(); i++) {
       const Layer& l = d_.layers[i];
@@ -58,7 +58,15 @@ class Generator {
     put("SET COLOR TO %s\r\n", colour_string(attr).c_str());
     say_ = attr;
   }
-  static std::string name_of(const InfoField& f) { return std::string(f.name, strnlen(f.name, sizeof f.name)); }
+  // A field's text inside a statement: a line break or another control
+  // character there would start a statement of its own, so none is written.
+  static std::string clause(const std::string& s) {
+    std::string out;
+    for (char c : s)
+      if (uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F) out += c;
+    return out;
+  }
+  static std::string name_of(const InfoField& f) { return clause(std::string(f.name, strnlen(f.name, sizeof f.name))); }
   static bool has_text(const std::optional<std::string>& s) { return s && !s->empty(); }
 
   void field(const InfoField& f) {
@@ -74,12 +82,12 @@ class Generator {
       }
       put("@%d,%d GET %s", int(f.row), int(f.column), name.c_str());
     }
-    if (has_text(f.picture)) put(" PICTURE %c%s%c", '[', f.picture->c_str(), ']');
+    if (has_text(f.picture)) put(" PICTURE %c%s%c", '[', clause(*f.picture).c_str(), ']');
     // Only a field marked "G" has its range and valid clauses written.
     if (f.say_get == 'G') {
       // dBASE, FoxBASE and their successors write a range as RANGE low, high.
-      if (has_text(f.range_low)) put(" RANGE %s,%s", f.range_low->c_str(), f.range_high.value_or("").c_str());
-      if (has_text(f.valid)) put(" VALID %s", f.valid->c_str());
+      if (has_text(f.range_low)) put(" RANGE %s,%s", clause(*f.range_low).c_str(), clause(f.range_high.value_or("")).c_str());
+      if (has_text(f.valid)) put(" VALID %s", clause(*f.valid).c_str());
     }
     out_ += "\r\n";
   }

@@ -183,3 +183,22 @@ TEST(DbaseCode, FlatModeWritesTheScreenAsShownAndNoFields) {
                                                                     "@4,0 SAY \"F \"\r\n"
                                                                     "SET COLOR TO W/\r\n"));
 }
+
+// A design that did not come through the Info reader's checks: a line
+// break in a field's text never makes a statement of its own.
+TEST(DbaseCode, NoLineBreakInsideAStatement) {
+  Builder b;
+  InfoField& f = b.field("X", 5, 10, 3, 0x70, 'G');
+  f.picture = "X\r\nQUIT\r\n*";
+  f.valid = "X>0\r\nRUN rm -rf x";
+  f.range_low = "1\n";
+  f.range_high = "\x1A" "9";
+  f.default_value = "0\rRUN x";
+  EXPECT_EQ(dbase_code(b.d), "X=0RUN x\r\n"
+                             "SET COLOR TO W/\r\n"
+                             "CLEAR\n"
+                             "SET COLOR TO ,/W\r\n"
+                             "@5,10 GET X PICTURE [XQUIT*] RANGE 1,9 VALID X>0RUN rm -rf x\r\n"
+                             "SET COLOR TO W/\r\n"
+                             "READ\n");
+}
