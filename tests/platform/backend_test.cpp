@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -140,6 +141,18 @@ bool has(const std::string& out, const char* what) { return out.find(what) != st
 bool whole_screen(const std::string& out) {
   size_t at = out.rfind("\x1b[?1049h");
   return at != std::string::npos && out.find('Z', at) != std::string::npos;
+}
+
+// What the program does at its top: a key wait that a signal unwinds ends
+// the program for it.
+[[noreturn]] void wait_until_ended(term::TerminalBackend& b) {
+  for (;;) {
+    try {
+      b.wait_key();
+    } catch (const pc::EndedBySignal& e) {
+      b.end_by_signal(e.signal);
+    }
+  }
 }
 
 struct BackendTest : ::testing::Test {
@@ -516,32 +529,42 @@ TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
 
 TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
   struct Case {
-    const char* what;
+    std::string what;
     int signal;  // the child dies of it; 0: exits with status 5
+    bool sent;   // by another process while the program waits for a key
   };
-  const Case cases[] = {
-      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
-      {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE}, {"terminate", SIGABRT}, {"exit_program", 0},
-  };
+  std::vector<Case> cases = {{"raised SIGTERM", SIGTERM, false}, {"raised SIGSEGV", SIGSEGV, false},
+                             {"terminate", SIGABRT, false},      {"exit_program", 0, false}};
+  // Every signal that ends a process and can be caught, sent from outside.
+  for (int sig : {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+                  SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+                  SIGSYS,  SIGRTMIN, SIGRTMAX})
+    cases.push_back({std::string("sent ") + strsignal(sig), sig, true});
   for (const Case& c : cases) {
-    int master, slave;
+    int master, slave, words[2];
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    ASSERT_EQ(pipe(words), 0);
     termios before{};
     tcgetattr(slave, &before);
     pid_t pid = fork();
     if (pid == 0) {
       close(master);
+      close(words[0]);
+      dup2(words[1], STDERR_FILENO);
       static term::TerminalBackend b(slave, slave);
+      b.set_last_words([] { return std::string("last words\n"); });
       b.start();
-      std::string what = c.what;
-      if (what == "terminate") std::terminate();
-      if (what == "exit_program") b.exit_program(5);
-      raise(c.signal);
-      _exit(99);
+      if (c.what == "terminate") std::terminate();
+      if (c.what == "exit_program") b.exit_program(5);
+      if (!c.sent) raise(c.signal);
+      wait_until_ended(b);
     }
+    close(words[1]);
+    std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049h"); });
+    if (c.sent) kill(pid, c.signal);
     int st = 0;
     waitpid(pid, &st, 0);
     if (c.signal) {
@@ -549,12 +572,24 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     } else {
       EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 5) << c.what << " status " << st;
     }
+    char said[64] = {};
+    const ssize_t n = read(words[0], said, sizeof said - 1);
+    close(words[0]);
+    // The last words come for every signal that ends the program.
+    if (c.what != "terminate" && c.what != "exit_program") {
+      EXPECT_EQ(std::string(said, size_t(std::max<ssize_t>(n, 0))), "last words\n") << c.what;
+    }
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << c.what;
-    std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << c.what;
+    if (!has(out, "\x1b[?1049l")) out += read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
     close(slave);
     close(master);
+    // The kitty key mode popped, the keypad back in numeric mode.
+    const size_t left = out.rfind("\x1b[<u");
+    EXPECT_NE(left, std::string::npos) << c.what;
+    EXPECT_NE(out.find("\x1b>", left == std::string::npos ? 0 : left), std::string::npos) << c.what;
 #ifdef HAVE_VTERM
     VtScreen vt(25, 80);
     vt.feed(out);
@@ -746,7 +781,7 @@ TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
       b.start();
       // Like an interactive shell: SIGTERM and SIGINT do not end it.
       b.run_interactive("sh", {"-c", "trap '' TERM INT; echo $$ >\"$1\"; while :; do sleep 0.02; done", "sh", pidfile});
-      _exit(99);
+      wait_until_ended(b);
     }
     pid_t child = 0;
     for (int i = 0; i < 3000 && child <= 0; i++) {  // 30 s
