@@ -57,14 +57,12 @@ std::string emergency_save() {
     char name[16];
     std::snprintf(name, sizeof name, kEmergencyPattern, n);
     dos::Replacement file;
-    if (file.begin(name) != dos::Replacement::Begun::kReady) {
-      if (file.replaces_existing()) continue;  // taken by a read-only file, say
-      return "";
-    }
-    if (file.replaces_existing()) continue;
-    if (file.write(bytes.data(), bytes.size()) != 0) return "";
-    if (file.install_new() == 0) return name;
-    if (dos::last_error() != dos::kAccessDenied) return "";
+    const dos::Replacement::Begun begun = file.begin_new(name);
+    if (begun == dos::Replacement::Begun::kTaken) continue;
+    if (begun != dos::Replacement::Begun::kReady || file.write(bytes.data(), bytes.size()) != 0) return "";
+    const int installed = file.install_new();
+    if (installed == 0) return name;
+    if (installed != dos::Replacement::kNameTaken) return "";  // taken meanwhile: the next name
   }
   return "";
 }

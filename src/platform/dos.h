@@ -72,7 +72,7 @@ void reset_faults();
 // Destroyed before install, it leaves everything as it was.
 class Replacement {
  public:
-  enum class Begun { kReady, kCannotCreate, kCannotBackUp };
+  enum class Begun { kReady, kCannotCreate, kCannotBackUp, kTaken };
 
   Replacement() = default;
   Replacement(const Replacement&) = delete;
@@ -90,11 +90,16 @@ class Replacement {
   Begun begin_path(const std::string& path);
   // Writes the new contents whole and syncs them: 0, or -1 (see last_error).
   int write(const void* data, size_t size);
+  // Starts a file that must be new: kTaken when anything has the name (a
+  // file of any case, a directory, a symlink, even a dangling one). Install
+  // it with install_new.
+  Begun begin_new(const std::string& dos_name);
   // Puts the written contents under the name: 0, or -1 with the old file
   // (and its backup) as they were.
   int install();
   // Like install, but never over an existing file (nor through a symlink of
-  // the name): -1 when the name is taken.
+  // the name): kNameTaken when the name is taken, -1 on other errors.
+  static constexpr int kNameTaken = -2;
   int install_new();
   // Removes the temporary file; the old one is untouched.
   void abandon();

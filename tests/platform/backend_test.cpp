@@ -236,6 +236,33 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   b.stop();
 }
 
+std::string g_test_title;
+
+TEST_F(BackendTest, TheTitleIsPushedSetWhenItChangesAndPoppedAtTheEnd) {
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.set_title_source([] { return g_test_title; });
+  g_test_title = "SOLKAVER";
+  b.start();
+  pty.type("ab");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  EXPECT_EQ(b.wait_key(), 0x3062);
+  g_test_title = "SOLKAVER - FORM.INF *\x1b]0;evil\a";  // nothing but printable text reaches the terminal
+  pty.type("a");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  const std::string during = pty.take();
+  b.stop();
+  const std::string stopped = pty.take();
+  const size_t push = during.find("\x1b[22;0t");
+  ASSERT_NE(push, std::string::npos);
+  EXPECT_LT(push, during.find("\x1b]2;SOLKAVER\a"));
+  EXPECT_EQ(during.find("\x1b]2;SOLKAVER\a", during.find("\x1b]2;SOLKAVER\a") + 1), std::string::npos) << "sent once";
+  EXPECT_NE(during.find("\x1b]2;SOLKAVER - FORM.INF *]0;evil\a"), std::string::npos);
+  EXPECT_EQ(during.find("\x1b[22;0t", push + 1), std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[23;0t"), std::string::npos);
+}
+
 // A sequence split between reads is still one key when the rest comes
 // within the Esc wait. Whether it did is up to the scheduler: a try where
 // the rest came late proves nothing and is made again.

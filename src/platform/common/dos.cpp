@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -545,6 +546,27 @@ Replacement::Begun Replacement::begin(const std::string& dos_name, const std::st
 
 Replacement::Begun Replacement::begin_path(const std::string& path) { return start(path, ""); }
 
+Replacement::Begun Replacement::begin_new(const std::string& dos_name) {
+  abandon();
+  const std::string path = resolve(dos_name);
+  if (path.empty()) {
+    fail(kPathNotFound);
+    return Begun::kCannotCreate;
+  }
+  if (exists(path)) {
+    fail(kAccessDenied);
+    return Begun::kTaken;
+  }
+  named_ = target_ = path;
+  existed_ = false;
+  backup_.clear();
+  fd_ = make_temp(dir_of(path), temp_);
+  if (fd_ < 0) return Begun::kCannotCreate;
+  (void)::fchmod(fd_, new_file_mode());
+  g_error = kOk;
+  return Begun::kReady;
+}
+
 Replacement::Begun Replacement::start(const std::string& path, const std::string& backup_path) {
   abandon();
   named_ = path;
@@ -685,11 +707,23 @@ int Replacement::install_in_place() {
 int Replacement::install_new() {
   if (!written_) return fail(kBadHandle);
   step();
-  // The name itself, not where a symlink of that name points.
-  const bool linked = ::link(temp_.c_str(), named_.c_str()) == 0;
-  const int code = linked ? kOk : from_errno();
+  // The name itself, not where a symlink of that name points; a file system
+  // without hard links may still refuse to rename over a file, and one that
+  // cannot even do that was looked at a moment ago.
+  int r = ::link(temp_.c_str(), named_.c_str());
+  if (r != 0 && errno != EEXIST) {
+    r = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, named_.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS) && !exists(named_)) r = ::rename(temp_.c_str(), named_.c_str());
+    if (r == 0) temp_.clear();
+  }
+  const bool taken = r != 0 && errno == EEXIST;
+  const int code = r == 0 ? kOk : from_errno();
   abandon();
-  if (!linked) return fail(code);
+  if (taken) {
+    fail(kAccessDenied);
+    return kNameTaken;
+  }
+  if (r != 0) return fail(code);
   sync_dir(dir_of(named_));
   g_error = kOk;
   return 0;
