@@ -172,8 +172,14 @@ TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
   EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) << "Ctrl-C, Ctrl-Z are keys";
   EXPECT_FALSE(during.c_iflag & (IXON | ICRNL)) << "Ctrl-S, Ctrl-Q are keys, Enter stays CR";
   std::string started = pty.take();
+  // A write past the file size limit fails instead of killing the program.
+  struct sigaction xfsz{};
+  sigaction(SIGXFSZ, nullptr, &xfsz);
+  EXPECT_EQ(xfsz.sa_handler, SIG_IGN);
   b.stop();
   std::string stopped = pty.take();
+  sigaction(SIGXFSZ, nullptr, &xfsz);
+  EXPECT_EQ(xfsz.sa_handler, SIG_DFL);
 
   termios after{};
   tcgetattr(pty.slave(), &after);
