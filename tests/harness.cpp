@@ -61,7 +61,7 @@ void Session::keys(const std::string& notation) {
 bool Session::run(const std::string& notation) {
   keys(notation);
   try {
-    run_program();
+    run_program(design);
   } catch (const headless::KeysExhausted&) {
     return true;
   } catch (const headless::ProgramExit& e) {

@@ -43,6 +43,7 @@ struct Session {
   headless::Headless hl;
   TempDir dir;
   int exit_status = -1;  // set when the program ended
+  std::string design;    // run(): the Info file named on the command line
   std::string saved_path;  // PATH before the session, put back after it
   bool had_path = true;
 

@@ -190,6 +190,11 @@ void edit_key(uint16_t k) {
   }
 }
 
+}  // namespace
+
+const uint16_t* edit_key_list() { return kEditKeys; }
+
+namespace {
 // The edit keys that move the cursor or change the design, and typed characters.
 bool moves_or_types(uint16_t k) {
   if (k == key::Ins || k == key::F10 || k == key::GreyPlus || k == key::GreyMinus) return false;

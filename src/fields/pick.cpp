@@ -69,19 +69,18 @@ void make_field() {
   d.type = 'C';
   d.length = 8;
   d.decimals = 0;
-  // The dialog shows where the field will go.
+  // The dialog offers the cursor's place and the highlight colour; the
+  // field goes where its Row and Column say, in its colour, as ZOOM does.
   d.row = Display.video.cursor_row;
   d.column = Display.video.cursor_col;
   d.colour = Display.modes.highlight_colour;
   FieldRoom room;
   room.rows = Display.video.rows;
   room.cols = Display.video.cols;
-  room.at_row = d.row;
-  room.at_col = d.column;
   const uint16_t k = revise_field(d, room);
   Display.lay.screen_only = 0;
   if (k == key::Esc) return;
-  place_at_cursor(d);
+  if (place_field(d) < 0) free_field_texts(d);
 }
 
 void take_dbf_fields(const DbfList& list, const char* name) {

@@ -10,6 +10,7 @@
 #include "files/files.h"
 #include "files/info.h"
 #include "files/prompt.h"
+#include "platform/dos.h"
 #include "ui/ui.h"
 
 namespace {
@@ -222,6 +223,35 @@ void save_info_file() {
 void load_info_file(int overlay) {
   const FileRead file = ask_and_read(P().current_name, "Info file name to load: ", "INF", P().info_load);
   if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay) && !overlay) note_info_loaded();
+}
+
+namespace {
+// A failed open told as the load prompt tells it: on row 1, until a key.
+void say_on_row1(const char* text) {
+  SavedCursor cursor;
+  const Rect top{0, 0, 1, Display.video.cols - 1};
+  const int saved = save_rect(top, kStyleBlank);
+  write_string_at(1, 0, text, Display.modes.dialog_colour);
+  read_key();
+  if (saved) pop_restore();
+  else repaint_rect(top);
+}
+}  // namespace
+
+int load_info_named(const std::string& name) {
+  std::string file = name;
+  const size_t part = file.find_last_of("\\/:");
+  if (file.find('.', part == std::string::npos ? 0 : part + 1) == std::string::npos) file += ".INF";
+  // The next file command offers this name, as after a load through the prompt.
+  if (file.size() <= size_t(kNameChars)) std::strcpy(P().current_name, file.c_str());
+  const FileRead read = read_file_named(file);
+  if (read.outcome == FileRead::Outcome::kNotOpened) {
+    say_on_row1("Can't open file...press any key to continue ");
+    return 0;
+  }
+  if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0)) return 0;
+  note_info_loaded();
+  return 1;
 }
 
 void overlay_info_cmd() {

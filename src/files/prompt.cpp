@@ -112,7 +112,8 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   cursor_normal();
   write_string_at(0, 0, prompt, Display.modes.dialog_colour);
   const uint16_t exits[] = {key::Enter, key::Esc, 0};
-  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr) : key::Esc;
+  // The name shown is an offer: typing a new name replaces it.
+  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr, true) : key::Esc;
   pop_restore();
 
   std::string s = field;
@@ -231,6 +232,20 @@ bool read_all(int handle, std::vector<uint8_t>& out, size_t limit) {
   }
   return false;
 }
+// Reads the file and closes it; a read error is told on row 1.
+FileRead read_open_file(int handle, size_t limit) {
+  FileRead result;
+  const bool read = read_all(handle, result.bytes, limit);
+  dos::close(handle);
+  if (read) {
+    result.outcome = FileRead::Outcome::kRead;
+    return result;
+  }
+  result.outcome = FileRead::Outcome::kReadFailed;
+  result.bytes.clear();
+  report(kReadFailed);
+  return result;
+}
 }  // namespace
 
 SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos& pos) {
@@ -258,28 +273,27 @@ SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos&
 
 FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit) {
   F().list = pos;
-  FileRead result;
+  int handle = -1;
   {
     SavedCursor cursor;
-    if (!ask_name(name, prompt, ext, 0, cursor)) return result;
+    if (!ask_name(name, prompt, ext, 0, cursor)) return FileRead{};
     // Reading needs no write access: a read-only file loads.
-    const int handle = dos::open(name, dos::kRead);
+    handle = dos::open(name, dos::kRead);
     if (handle < 0) {
       fail_with(kLoadFailed);
-      result.outcome = FileRead::Outcome::kNotOpened;
-      return result;
+      return FileRead{FileRead::Outcome::kNotOpened, {}};
     }
     restore_last();
     cursor.restore();
     pos = F().list;
-    const bool read = read_all(handle, result.bytes, limit);
-    dos::close(handle);
-    result.outcome = read ? FileRead::Outcome::kRead : FileRead::Outcome::kReadFailed;
   }
-  if (result) return result;
-  result.bytes.clear();
-  report(kReadFailed);
-  return result;
+  return read_open_file(handle, limit);
+}
+
+FileRead read_file_named(const std::string& name) {
+  const int handle = dos::open(name, dos::kRead);
+  if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}};
+  return read_open_file(handle, 0);
 }
 
 int SaveFile::commit(const uint8_t* data, size_t size) {

@@ -72,6 +72,9 @@ SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos&
 // For a load: the whole file (at most its first `limit` bytes when `limit`
 // is not 0; the file is then not read further).
 FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit = 0);
+// The whole file of a name given without the prompt. A file that cannot be
+// opened is kNotOpened with nothing shown; a read error is shown on row 1.
+FileRead read_file_named(const std::string& name);
 
 // The directory list of the files matching `name` (or "*." + `ext` in its
 // directory). Returns Esc, 0x00FF for "new name/wc", or the KeyCode that chose

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "help/help.h"
+#include "display/keys.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
 
@@ -70,12 +71,18 @@ bool read_image(int h) {
   return true;
 }
 
-// Cell i of the help image in reading order; a screen taller than the image
-// (50 rows) shows black below it.
-Cell image_cell(int i) {
+// Cell i of the help image in reading order, for a page that starts at
+// image row `first_row`; a screen taller than the rest of the image (50
+// rows, or the second page on 25) shows black below it.
+Cell image_cell(int i, int first_row = 0) {
+  i += first_row * Display.video.cols;
   if (i < 0 || i >= kHelpBytes / 2) return 0;
   return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
 }
+
+// A screen shorter than the image shows it a page at a time: the first
+// page is the image's first kHelpPageRows rows, the second the rest.
+bool has_pages() { return Display.video.rows < kHelpRows; }
 
 int screen_cells() { return Display.video.rows * Display.video.cols; }
 
@@ -166,6 +173,35 @@ bool show_by_copy(Showing& s) {
   return true;
 }
 
+// Puts page `first_row` of the image where the first page was shown.
+void show_page(const Showing& s, int first_row) {
+  const int n = screen_cells();
+  if (s.how == Shown::Layer) {
+    for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i, first_row);
+    repaint_rect(screen_rect());
+  } else {
+    for (int i = 0; i < n; i++) write_screen(i, image_cell(i, first_row));
+  }
+}
+
+// Waits for the key that closes the help. PgDn and PgUp turn the page on
+// a short screen and leave a tall one (both pages in view) as it is; F1
+// only beeps (in read_key).
+void page_until_closed(const Showing& s) {
+  int first_row = 0;
+  for (;;) {
+    read_key();
+    const uint16_t k = Display.keys.key;
+    if (k != key::PgDn && k != key::PgUp) return;
+    const int next = k == key::PgDn ? kHelpPageRows : 0;
+    if (has_pages() && next != first_row) {
+      first_row = next;
+      SavedCursor corner;
+      show_page(s, first_row);
+    }
+  }
+}
+
 void take_away(const Showing& s) {
   const int n = screen_cells();
   switch (s.how) {
@@ -227,7 +263,7 @@ void show_help() {
   if (shown) {
     // F1 while the help is up only beeps; any other key closes it.
     H().available = 0;
-    read_key();
+    page_until_closed(s);
     take_away(s);
   } else {
     beep();

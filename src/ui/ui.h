@@ -70,7 +70,10 @@ struct LineEditState {
   uint16_t default_exit_keys[3] = {key::Enter, key::Esc, 0};
 };
 
-uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed);
+// `offered`: the buffer holds a value offered to the user; a character typed
+// as the first key replaces it all, while moving or editing first keeps it.
+uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed,
+                   bool offered = false);
 int ask_yes_no(const char* question);
 void push_value(int16_t v);
 int16_t pop_value();

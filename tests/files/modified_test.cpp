@@ -62,4 +62,9 @@ TEST_F(Modified, AnEmergencySaveTakesANewNameAndLoadsBack) {
   EXPECT_EQ(encode_info(capture_design()), design);
   EXPECT_FALSE(design_modified());
   EXPECT_EQ(emergency_save(), "");
+  // Opened from the command line, the same.
+  s.more("<Alt-Z>Y");
+  EXPECT_TRUE(design_modified());
+  EXPECT_EQ(load_info_named("RESC0003"), 1);
+  EXPECT_FALSE(design_modified());
 }

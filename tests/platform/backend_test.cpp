@@ -574,19 +574,24 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
                   SIGSYS,  SIGRTMIN, SIGRTMAX})
     cases.push_back({std::string("sent ") + strsignal(sig), sig, true});
   for (const Case& c : cases) {
-    int master, slave, words[2];
+    int master, slave;
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-    ASSERT_EQ(pipe(words), 0);
     termios before{};
     tcgetattr(slave, &before);
+    // The child's standard error is kept apart: what a dying program says
+    // there (the C++ runtime's "terminate called ...") belongs to this test,
+    // not to the test log, where it would look like a crash of the tests.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
     pid_t pid = fork();
     if (pid == 0) {
       close(master);
-      close(words[0]);
-      dup2(words[1], STDERR_FILENO);
+      close(err[0]);
+      dup2(err[1], STDERR_FILENO);
+      close(err[1]);
       static term::TerminalBackend b(slave, slave);
       b.set_last_words([] { return std::string("last words\n"); });
       b.start();
@@ -595,22 +600,24 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
       if (!c.sent) raise(c.signal);
       wait_until_ended(b);
     }
-    close(words[1]);
+    close(err[1]);
     std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049h"); });
     if (c.sent) kill(pid, c.signal);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    close(err[0]);
     int st = 0;
     waitpid(pid, &st, 0);
+    EXPECT_EQ(has(said, "terminate called"), std::string(c.what) == "terminate") << c.what << ": " << said;
     if (c.signal) {
       EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.signal) << c.what << " status " << st;
     } else {
       EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 5) << c.what << " status " << st;
     }
-    char said[64] = {};
-    const ssize_t n = read(words[0], said, sizeof said - 1);
-    close(words[0]);
     // The last words come for every signal that ends the program.
     if (c.what != "terminate" && c.what != "exit_program") {
-      EXPECT_EQ(std::string(said, size_t(std::max<ssize_t>(n, 0))), "last words\n") << c.what;
+      EXPECT_EQ(said, "last words\n") << c.what;
     }
     termios after{};
     tcgetattr(slave, &after);
