@@ -354,3 +354,25 @@ TEST_F(Export, Utf8TextAndAnsiAreWhatIconvMakesOfTheCodePage437Files) {
   const std::string text(u_txt.begin(), u_txt.end());
   for (const char* g : {"☺", "☻", "♥", "♪", "◙", "⌂", "╔═╦╗║╬╚╝", "░▒▓█"}) EXPECT_NE(text.find(g), std::string::npos) << g;
 }
+
+// The outputs are written as the program's saves are: through a symlink to
+// its target, into a hard-linked file in place, with the old mode kept.
+TEST_F(Export, OutputsKeepLinksAndMode) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  fs::create_directory(at("real"));
+  write_file(at("real/OUT.PRG"), Bytes{'o', 'l', 'd'});
+  fs::create_symlink("real/OUT.PRG", at("LINK.PRG"));
+  write_file(at("HARD.TXT"), Bytes{'o', 'l', 'd'});
+  fs::create_hard_link(at("HARD.TXT"), at("real/OTHER.TXT"));
+  fs::permissions(at("HARD.TXT"), fs::perms(0600));
+  ExportRun r = run_export(at("GOOD.INF").string() + " --prg " + at("LINK.PRG").string() + " --txt " +
+                           at("HARD.TXT").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::is_symlink(at("LINK.PRG")));
+  EXPECT_GT(read_file(at("real/OUT.PRG")).size(), 10u);
+  EXPECT_GT(read_file(at("HARD.TXT")).size(), 10u);
+  EXPECT_EQ(read_file(at("real/OTHER.TXT")), read_file(at("HARD.TXT")));
+  EXPECT_EQ(fs::status(at("HARD.TXT")).permissions(), fs::perms(0600));
+  for (auto& e : fs::recursive_directory_iterator(out.path))
+    EXPECT_NE(e.path().filename().string().rfind(".solkaver-", 0), 0u) << e.path();
+}
