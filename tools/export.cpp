@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
   pc::set_backend(nullptr);
   if (to_stdout) return write_stdout(outputs[0].data);
 
-  // Every output is written whole before any takes its place; one not
-  // installed leaves its temporary file behind no more than the others do.
+  // Every output is written whole before any takes its place; on a failure
+  // the outputs not yet in place remove their temporary files as they go.
   for (auto& o : outputs)
     if (!write_temp(o, error)) return fail(o.path, "cannot write: " + error);
   for (auto& o : outputs)

@@ -232,6 +232,7 @@ bool read_all(int handle, std::vector<uint8_t>& out, size_t limit) {
   }
   return false;
 }
+
 // Reads the file and closes it; a read error is told on row 1.
 FileRead read_open_file(int handle, size_t limit) {
   FileRead result;
