@@ -135,6 +135,31 @@ if start "the title shows changes not saved"; then
   fi
 fi
 
+# A file size limit: the save fails and says so, the program runs on.
+cat >"$work/limited.sh" <<LIMITED
+#!/bin/sh
+ulimit -f 4
+exec "$prog"
+LIMITED
+chmod +x "$work/limited.sh"
+real_prog=$prog
+prog="$work/limited.sh"
+if start "a save past the file size limit is reported"; then
+  T send-keys -t main hello F2 I C-y BIG Enter
+  if ! wait_for screen_has "Write failed, file not saved"; then fail "no message"
+  else
+    T send-keys -t main Space Escape
+    if ! wait_for screen_has "Exit: are you sure? (changes not saved) N"; then fail "exit question"
+    else
+      T send-keys -t main Y
+      if expect_restored 1; then
+        if [ -e "$work/BIG.INF" ] || ls -a "$work" | grep -q '^\.solkaver-'; then fail "a file was left"; else ok; fi
+      fi
+    fi
+  fi
+fi
+prog=$real_prog
+
 # Closing the window hangs the program up: the design is in a new Info file
 # that loads back to the same screen.
 rm -f "$work"/RESC*.INF

@@ -475,7 +475,8 @@ void TerminalBackend::show_after_hold(const std::string& frame) {
     const uint64_t hold_us = std::min(owed_us_, kMaxHoldUs);
     held_us_ += hold_us;
     timespec until = add_ns(hold_from_, int64_t(hold_us) * 1000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // A signal that is to end the program cuts the hold short.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !g_pending) {
     }
   }
   write_out(frame);
