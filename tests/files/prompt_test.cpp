@@ -289,7 +289,7 @@ TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
   dos::fail_writes_after(2);
   EXPECT_EQ(save_text("<Ctrl-Y>OTHER<Enter><Space>", "abcdef"), 0);
   EXPECT_FALSE(exists("OTHER.PRG"));
-  // The own-backup case: the old file comes back from its temporary name.
+  // A file named as its own backup keeps its bytes when the save fails.
   put("KEEP.BAK", "keep me");
   dos::fail_writes_after(1);
   EXPECT_EQ(save_text("<Ctrl-Y>KEEP.BAK<Enter><Space>", "abcdef"), 0);
