@@ -132,12 +132,21 @@ TEST_F(AtomicSave, AWritePastTheFileSizeLimitIsReportedAndNothingIsLost) {
 // previous backup or the old file, and the next save cleans up.
 TEST_F(AtomicSave, ASaveInterruptedAtEveryStepLeavesTheOldFileOrTheNewOneWhole) {
   more("The new design");
-  for (const Writer& w : {kWriters[0], kWriters[4]}) {
+  // The Info file, the program, and a file with a second hard link (written
+  // in place once its old bytes are in the .BAK).
+  const struct {
+    Writer w;
+    bool linked;
+  } kRuns[] = {{kWriters[0], false}, {kWriters[4], false}, {kWriters[4], true}};
+  for (const auto& [w, linked] : kRuns) {
     const std::string file = std::string("DESIGN.") + w.ext;
     std::set<std::pair<std::string, std::string>> seen;
     int completed_at = -1;
     for (int steps = 0; steps < 200 && completed_at < 0; steps++) {
+      fs::remove(at(file));
+      fs::remove(at("OTHER.LNK"));
       put(file, "old file");
+      if (linked) fs::create_hard_link(at(file), at("OTHER.LNK"));
       put("DESIGN.BAK", "older backup");
       for (const std::string& t : temporaries()) fs::remove(t);
       std::fflush(nullptr);
@@ -157,13 +166,17 @@ TEST_F(AtomicSave, ASaveInterruptedAtEveryStepLeavesTheOldFileOrTheNewOneWhole) 
         ASSERT_EQ(WEXITSTATUS(st), dos::kInterruptedStatus);
       }
       seen.insert({get(file), get("DESIGN.BAK")});
+      if (linked) {
+        EXPECT_EQ(get("OTHER.LNK"), get(file));
+      }
     }
     ASSERT_GT(completed_at, 3) << file;  // the save has steps to interrupt
     more(save_keys(w));  // the save the children made, in this process
     const std::string whole = get(file);
     for (auto& [name, backup] : seen) {
       EXPECT_TRUE(name == "old file" || name == whole) << file << ": " << name.size() << " bytes";
-      if (name == "old file") {
+      // A hard-linked file has its old bytes in the .BAK before it is written in place.
+      if (name == "old file" && !linked) {
         EXPECT_EQ(backup, "older backup") << file;
       } else {
         EXPECT_TRUE(backup == "older backup" || backup == "old file") << file;
@@ -171,7 +184,10 @@ TEST_F(AtomicSave, ASaveInterruptedAtEveryStepLeavesTheOldFileOrTheNewOneWhole) 
     }
     EXPECT_TRUE(seen.count({whole, "old file"})) << file;
     // A temporary file a killed save left behind is removed by the next one.
+    fs::remove(at(file));
+    fs::remove(at("OTHER.LNK"));
     put(file, "old file");
+    if (linked) fs::create_hard_link(at(file), at("OTHER.LNK"));
     fs::remove(at("DESIGN.BAK"));
     const pid_t pid = fork();
     if (pid == 0) {
