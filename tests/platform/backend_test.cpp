@@ -801,6 +801,41 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   close(master);
 }
 
+// A save that hangs in a fault's handler (say, inside the allocator) does
+// not keep the program from ending.
+TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    static term::TerminalBackend b(slave, slave);
+    b.set_last_words([]() -> std::string {
+      for (;;) pause();
+    });
+    b.start();
+    raise(SIGSEGV);
+    _exit(99);
+  }
+  close(slave);
+  const auto t = Clock::now();
+  int st = 0;
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; i++) {
+    ended = waitpid(pid, &st, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+  }
+  EXPECT_TRUE(ended) << "still running after 10 s";
+  EXPECT_LT(ms_since(t), 9000);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV) << st;
+  drain(master);
+  close(master);
+}
+
 TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
   for (int sig : {SIGTERM, SIGHUP}) {
     int master, slave;

@@ -92,6 +92,7 @@ bool g_have_saved = false;
 int g_pipe[2] = {-1, -1};  // signals to the main loop: 'w' resize, 'c' continued
 struct sigaction g_old_fatal[NSIG], g_old_winch, g_old_cont, g_old_tstp, g_old_xfsz;
 volatile sig_atomic_t g_pending = 0;      // a signal that is to end the program at its key wait
+volatile sig_atomic_t g_dying = 0;        // the signal a handler is ending the program for
 volatile sig_atomic_t g_title_pushed = 0;  // the terminal's title is on its title stack
 TerminalBackend::LastWords g_last_words = nullptr;
 
@@ -179,12 +180,7 @@ void cancel_grace() {
   setitimer(ITIMER_REAL, &off, nullptr);
 }
 
-// The end, from a handler: as much as can be done there.
-[[noreturn]] void die_now(int sig) {
-  cancel_grace();
-  end_child();
-  restore_now();
-  say_last_words();
+[[noreturn]] void die_plainly(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -194,10 +190,29 @@ void cancel_grace() {
   _exit(128 + sig);
 }
 
+// The end, from a handler: as much as can be done there. The save may hang
+// (a fault inside the allocator, say): the timer then ends the program.
+[[noreturn]] void die_now(int sig) {
+  cancel_grace();
+  end_child();
+  restore_now();
+  g_dying = sig;
+  itimerval grace{};
+  grace.it_value.tv_sec = kGraceSeconds;
+  setitimer(ITIMER_REAL, &grace, nullptr);
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+  say_last_words();
+  die_plainly(sig);
+}
+
 // Installed with SA_RESETHAND: a fault while saving ends the program plainly.
 void on_fault_signal(int sig) { die_now(sig); }
 
 void on_outside_signal(int sig) {
+  if (g_dying) die_plainly(g_dying);
   int saved = errno;
   // The program did not reach its key wait in time, or is sent a second
   // signal: it is ended from here.
