@@ -836,6 +836,41 @@ TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
   close(master);
 }
 
+// A signal that comes while the program computes is acted on at its next
+// key wait; one that never comes is waited for two seconds, then the
+// handler saves what it can.
+TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
+  int master, slave, err[2];
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    close(err[0]);
+    dup2(err[1], STDERR_FILENO);
+    static term::TerminalBackend b(slave, slave);
+    b.set_last_words([] { return std::string("saved\n"); });
+    b.start();
+    raise(SIGTERM);
+    volatile long spin = 0;
+    for (;;) spin = 1 - spin;
+  }
+  close(slave);
+  close(err[1]);
+  const auto t = Clock::now();
+  std::string said;
+  char buf[64];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(err[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_GE(ms_since(t), 1500);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+  EXPECT_EQ(said, "saved\n");
+  drain(master);
+  close(master);
+}
+
 TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
   for (int sig : {SIGTERM, SIGHUP}) {
     int master, slave;
