@@ -36,6 +36,7 @@ Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   pc::set_backend(&hl);
   dos::set_working_dir(dir.str());
   reset_state();
+  hl.on_exhausted = [this] { last_wait = {open_menu_windows(), Display.heap.top}; };
   if (with_help) fs::copy_file(SOLKAVER_HELP_FILE, dir.path / "solkaver.hlp");
   // The built help file also lies beside the test binary; a test without
   // help must not find it there.

@@ -183,7 +183,7 @@ void edit_key(uint16_t k) {
     case key::Del: delete_at_cursor(); break;
     case key::F10: {
       SavedCursor cursor;
-      Display.keys.pushed_key = int16_t(run_menu_bar());
+      Display.keys.pushed_key = run_menu_bar() == MenuOutcome::Picked ? 1 : 0;
       break;
     }
     default: break;  // Ins (toggled by read_key), Grey + and Grey -

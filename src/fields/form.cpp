@@ -288,21 +288,19 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   const uint8_t dc = Display.modes.dialog_colour;
   const int right = Display.video.cols - 1;
-  uint16_t k = key::Esc;
+  PopUp dialog(Rect{0, 0, kDialogBottom, right}, kStyleBlank);
   // Without room for the dialog the save heap has said so: nothing is revised.
-  if (save_rect(Rect{0, 0, kDialogBottom, right}, kStyleBlank)) {
-    bios_scroll(kScrollUp, 0, dc, Rect{0, 0, kDialogBottom, right});
-    redraw_frame();
-    write_char_at(1, 30, 0x04, dc);
-    write_string_at(1, 31, " Revising Field ", dc);
-    write_char_at(1, 47, 0x04, dc);
-    for (int c = 0; c < 14; c++) write_char_at(2, 32 + c, 0xC4, dc);
-    for (const Label& l : kLabels) write_string_at(l.row, l.column, l.text, dc);
-    register_entries(f);
-    k = run_form(field_misfit, &room);
-    cursor_hidden();
-    pop_restore();
-  }
-  set_key(k);
+  if (!dialog.open()) return key::Esc;
+  bios_scroll(kScrollUp, 0, dc, Rect{0, 0, kDialogBottom, right});
+  redraw_frame();
+  write_char_at(1, 30, 0x04, dc);
+  write_string_at(1, 31, " Revising Field ", dc);
+  write_char_at(1, 47, 0x04, dc);
+  for (int c = 0; c < 14; c++) write_char_at(2, 32 + c, 0xC4, dc);
+  for (const Label& l : kLabels) write_string_at(l.row, l.column, l.text, dc);
+  register_entries(f);
+  const uint16_t k = run_form(field_misfit, &room);
+  cursor_hidden();
+  dialog.close();
   return k;
 }

@@ -55,10 +55,7 @@ void fill_list() {
   PickList& l = p.list;
   l.entries = p.entries;
   l.count = int16_t(kFirstDbfEntry + n);
-  l.top = 0;
-  l.left = 0;
-  l.right = kListRight;
-  l.bottom = int16_t(std::min(Display.video.rows - 1, l.count + 1));
+  l.rect = Rect{0, 0, std::min(Display.video.rows - 1, l.count + 1), kListRight};
 }
 }  // namespace
 
@@ -95,11 +92,12 @@ void pick_fields(DbfReader read_dbf) {
   if (!room_for_a_field()) return;
   for (;;) {
     fill_list();
-    const int chosen = [] {
+    const std::optional<int> picked = [] {
       SavedCursor cursor;
       return pick_from_list(P().list);
     }();
-    if (Display.keys.key == key::Esc) return;
+    if (!picked) return;
+    const int chosen = *picked;
     if (chosen == kNewFieldEntry) {
       make_field();
       return;

@@ -152,8 +152,7 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
   SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
   if (version && !info_version_known(*version)) {
-    show_message(kVersionQuestion);
-    if (Display.keys.key != key::Space) {
+    if (show_message(kVersionQuestion) != key::Space) {
       cursor.restore();
       leave_layer();
       return 0;

@@ -2,6 +2,8 @@
 // and shown over whatever is on the screen when F1 is pressed.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "help/help.h"
@@ -103,7 +105,9 @@ int32_t first_free_cell() { return std::max<int32_t>(Display.heap.top, layer_buf
 
 enum class Shown { Nothing, Layer, Buffer, AboveHeap };
 
-// How the help was put up, and what taking it away needs.
+// How the help was put up; when it goes (at the end of its scope, or at
+// take_away) the screen comes back. When the run unwinds instead, only the
+// heap and the layer table come back: nothing is drawn.
 struct Showing {
   Shown how = Shown::Nothing;
   int32_t image_block = 0;  // Layer: where the image's Cells lie in the save heap
@@ -111,6 +115,14 @@ struct Showing {
   int32_t mark_before = 0, mark_after = 0;
   SavedFrame last_frame;
   int32_t above_heap = 0;   // AboveHeap: where the screen was put
+  std::optional<PopUp> screen;  // Layer: the screen under the help
+  TopLayer layer;               // Layer: the help image's Layer
+  const int unwinding = std::uncaught_exceptions();
+  Showing() = default;
+  ~Showing() { take_away(); }
+  void take_away();
+  Showing(const Showing&) = delete;
+  Showing& operator=(const Showing&) = delete;
 };
 
 // Snow-safe showing through the layer table: the screen is saved as a
@@ -129,10 +141,12 @@ bool show_through_layer(Showing& s) {
   s.mark_before = Display.heap.mark_before;
   s.mark_after = Display.heap.mark_after;
   s.last_frame = Display.heap.last_frame;
-  if (!save_rect(screen_rect(), kStyleBlank)) return false;
+  s.screen.emplace(screen_rect(), kStyleBlank);
+  if (!s.screen->open()) return false;
   s.image_block = Display.heap.top;
   for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
   Display.heap.top += n;
+  s.how = Shown::Layer;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
   Layer l;
@@ -143,9 +157,8 @@ bool show_through_layer(Showing& s) {
   l.style = kStyleBlank;
   l.cells = s.image_block;
   l.field = kNoField;
-  append_layer(l);
+  s.layer.append(l);
   repaint_rect(screen_rect());
-  s.how = Shown::Layer;
   return true;
 }
 
@@ -202,24 +215,28 @@ void page_until_closed(const Showing& s) {
   }
 }
 
-void take_away(const Showing& s) {
+void Showing::take_away() {
   const int n = screen_cells();
-  switch (s.how) {
+  const bool drawing = std::uncaught_exceptions() <= unwinding;
+  const Shown was = how;
+  how = Shown::Nothing;
+  switch (was) {
     case Shown::Layer:
-      drop_top_layer();
-      spare_slot(Spare::Working) = s.spare;
-      Display.heap.top = s.image_block;
-      pop_restore();
-      Display.heap.mark_before = s.mark_before;
-      Display.heap.mark_after = s.mark_after;
-      Display.heap.last_frame = s.last_frame;
+      layer.drop();
+      spare_slot(Spare::Working) = spare;
+      Display.heap.top = image_block;
+      screen.reset();
+      Display.heap.mark_before = mark_before;
+      Display.heap.mark_after = mark_after;
+      Display.heap.last_frame = last_frame;
       break;
     case Shown::Buffer:
-      for (int i = 0; i < n; i++) write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
+      for (int i = 0; drawing && i < n; i++)
+        write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
       break;
     case Shown::AboveHeap:
-      for (int i = 0; i < n; i++)
-        if (s.above_heap + i < kHeapCells) write_screen(i, Display.heap.cells[s.above_heap + i]);
+      for (int i = 0; drawing && i < n; i++)
+        if (above_heap + i < kHeapCells) write_screen(i, Display.heap.cells[above_heap + i]);
       break;
     case Shown::Nothing:
       break;
@@ -229,7 +246,7 @@ void take_away(const Showing& s) {
 
 void load_help() {
   int h = open_help_file();
-  int saved = save_rect(screen_rect(), kStyleBlank);
+  PopUp screen(screen_rect(), kStyleBlank);
   bool loaded = false;
   if (h >= 0) {
     loaded = read_image(h);
@@ -246,7 +263,6 @@ void load_help() {
     H().available = 0;
     read_key();
   }
-  if (saved) pop_restore();
 }
 
 void show_help() {
@@ -257,17 +273,13 @@ void show_help() {
     return;
   }
   SavedCursor cursor;
+  // F1 while the help is up only beeps; any other key closes it.
+  Kept<int16_t> available(H().available, 0);
   move_cursor(Display.video.rows - 1, Display.video.cols - 1);
-  Showing s;
-  bool shown = (Display.video.snow && show_through_layer(s)) || show_by_copy(s);
-  if (shown) {
-    // F1 while the help is up only beeps; any other key closes it.
-    H().available = 0;
-    page_until_closed(s);
-    take_away(s);
-  } else {
-    beep();
+  {
+    Showing s;
+    if ((Display.video.snow && show_through_layer(s)) || show_by_copy(s)) page_until_closed(s);
+    else beep();
   }
   cursor.restore();
-  H().available = 1;
 }

@@ -116,17 +116,19 @@ int ask_yes_no(const char* question) {
   SavedCursor cursor;
   StackedValue screen_only(Display.lay.screen_only, 1);
   const int cols = Display.video.cols;
-  // Without room on the heap the question is still asked (the exit must stay
-  // possible); the two rows are then recomposed from the Layers.
-  const int saved = save_rect(Rect{0, 0, 1, cols - 1}, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
-  write_string_at(0, 0, question, Display.modes.dialog_colour);
+  const Rect rows{0, 0, 1, cols - 1};
   char answer[2] = "N";
-  cursor_normal();
-  edit_line(0, int(std::strlen(question)) + 1, answer, Ui.line.default_exit_keys, 'Y', nullptr);
-  cursor_hidden();
-  if (saved) pop_restore();
-  else repaint_rect(Rect{0, 0, 1, cols - 1});
+  {
+    // Without room on the heap the question is still asked (the exit must
+    // stay possible); the two rows are then recomposed from the Layers.
+    PopUp popup(rows, kStyleBlank);
+    bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
+    write_string_at(0, 0, question, Display.modes.dialog_colour);
+    cursor_normal();
+    edit_line(0, int(std::strlen(question)) + 1, answer, Ui.line.default_exit_keys, 'Y', nullptr);
+    cursor_hidden();
+    if (!popup.open()) repaint_rect(rows);
+  }
   screen_only.restore();
   parked.restore();
   cursor.restore();

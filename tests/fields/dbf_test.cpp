@@ -360,7 +360,7 @@ TEST_F(Pick, AFieldPickedFromADbfIsPlacedAtTheCursor) {
   EXPECT_EQ(Fields.defs[1].row, 12);
   // The list as it is shown: AGE, CITY, NAME after the two first entries.
   EXPECT_EQ(Fields.pick.list.count, 5);
-  EXPECT_EQ(Fields.pick.list.bottom, 6);
+  EXPECT_EQ(Fields.pick.list.rect.bottom, 6);
   EXPECT_STREQ(Fields.pick.list.entries[2], "AGE");
   EXPECT_STREQ(Fields.pick.list.entries[4], "NAME");
 

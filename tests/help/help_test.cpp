@@ -89,11 +89,14 @@ TEST(HelpFile, FootersSayHowToTurnThePageAndHowHelpCloses) {
 
 TEST(Help, F1ShowsTheFirst25RowsWithTheCursorInTheCorner) {
   Session s;
+  int available = -1;
+  s.hl.on_exhausted = [&] { available = Help.available; };
   s.run("ab<F1>");  // the keys run out while the help is up
   expect_image_on_screen(s, built_help(), 25);
   EXPECT_EQ(s.cursor_row(), 24);
   EXPECT_EQ(s.cursor_col(), 79);
-  EXPECT_EQ(Help.available, 0);
+  EXPECT_EQ(available, 0);
+  EXPECT_EQ(Help.available, 1);  // given back as the run unwound
 }
 
 TEST(Help, AnyKeyClosesItAndIsUsedUp) {
@@ -182,12 +185,24 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
     Session s;
     s.run(keys);
     ASSERT_EQ(Display.video.snow, 1);
+    int layers = 0, bottom = 0, heap = 0;
+    uint8_t first = 0;
+    s.hl.on_exhausted = [&] {
+      layers = Display.lay.layer_count;
+      bottom = Display.lay.layers[1].bottom;
+      heap = Display.heap.top;
+      first = layer_char(1, 0, 0);
+    };
     s.more("<F1>");
     expect_image_on_screen(s, built_help(), 25);
-    ASSERT_EQ(Display.lay.layer_count, 2);
-    EXPECT_EQ(Display.lay.layers[1].bottom, 24);
-    EXPECT_EQ(Display.heap.top, 2000 + 2004 + 2000);  // background, the saved screen, the image
-    EXPECT_EQ(layer_char(1, 0, 0), built_help()[0]);
+    ASSERT_EQ(layers, 2);
+    EXPECT_EQ(bottom, 24);
+    EXPECT_EQ(heap, 2000 + 2004 + 2000);  // background, the saved screen, the image
+    EXPECT_EQ(first, built_help()[0]);
+    // The run ended with the help up: the Layer and the heap are given back.
+    EXPECT_EQ(Display.lay.layer_count, 1);
+    EXPECT_EQ(Display.heap.top, 2000);
+    EXPECT_EQ(design_faults(), "");
   }
 
   Session s;

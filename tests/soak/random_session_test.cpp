@@ -181,6 +181,12 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
       }
     } catch (const headless::KeysExhausted&) {
       used = s.hl.next_key;
+      // The keys may end inside a dialog: what the unwinding leaves is checked too.
+      if (::testing::AssertionResult r = between_commands(); !r) {
+        ADD_FAILURE() << adapter_name(adapter) << " " << label << ": when the keys ran out: " << r.message();
+        out.ok = false;
+        return out;
+      }
     } catch (const headless::ProgramExit&) {
       used = s.hl.next_key;
       exited = true;
