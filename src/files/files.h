@@ -15,6 +15,11 @@ struct FilesState {
   // file; none yet means the design started empty.
   std::vector<uint8_t> last_info;
   bool have_last_info = false;
+  // The tables the Info encoding was last made from and what it told: the
+  // title asks at every key wait, and the tables are compared much faster
+  // than they are encoded.
+  std::vector<uint8_t> checked_tables;
+  bool checked_modified = false;
 };
 
 extern FilesState Files;

@@ -1,5 +1,6 @@
 // Whether the design has changes not saved in an Info file, the title that
 // says so, and the emergency save that keeps them when the program is killed.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,16 +29,40 @@ bool design_is_empty() {
     if (Display.heap.cells[bg.cells + i] != kStartCell) return false;
   return true;
 }
+
+// The bytes of every table the Info encoding is made from: equal tables
+// encode equally.
+std::vector<uint8_t> design_tables() {
+  std::vector<uint8_t> raw;
+  auto add = [&raw](const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    raw.insert(raw.end(), b, b + n);
+  };
+  const size_t layers = size_t(std::clamp<int>(Display.lay.layer_count, 0, kMaxLayers));
+  const size_t cells = size_t(std::clamp<int>(Display.heap.top, 0, kHeapCells));
+  add(&Display.lay.layer_count, sizeof Display.lay.layer_count);
+  add(Display.lay.layers, layers * sizeof(Layer));
+  add(Display.heap.cells, cells * sizeof(Cell));
+  add(&Fields.field_count, sizeof Fields.field_count);
+  add(Fields.defs, sizeof Fields.defs);
+  add(Fields.pool, sizeof Fields.pool);
+  add(Fields.handles, sizeof Fields.handles);
+  return raw;
+}
 }  // namespace
 
 bool design_modified() {
-  if (!Files.have_last_info) return !design_is_empty();
-  return info_of_design() != Files.last_info;
+  std::vector<uint8_t> tables = design_tables();
+  if (!Files.checked_tables.empty() && tables == Files.checked_tables) return Files.checked_modified;
+  Files.checked_modified = Files.have_last_info ? info_of_design() != Files.last_info : !design_is_empty();
+  Files.checked_tables = std::move(tables);
+  return Files.checked_modified;
 }
 
 void note_info_saved(std::vector<uint8_t> bytes) {
   Files.last_info = std::move(bytes);
   Files.have_last_info = true;
+  Files.checked_tables.clear();
 }
 
 void note_info_loaded() { note_info_saved(info_of_design()); }
