@@ -40,11 +40,16 @@ run: deps build
 
 # Warnings are errors here (WERROR=OFF to look past them). After ctest the
 # tests run once more as a single process, so that state one test leaves
-# behind for the next shows.
+# behind for the next shows. build/shared only builds (unoptimised, no tests):
+# each folder a shared library linked with --no-undefined, so that a call
+# from a folder to one above it fails to link.
 WERROR ?= ON
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
+	cmake -S . -B build/shared -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DBUILD_TESTS=OFF \
+	  -DSOLKAVER_SHARED_MODULES=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
+	cmake --build build/shared -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/test && ./solkaver_tests --gtest_brief=1
 

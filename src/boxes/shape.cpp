@@ -11,8 +11,6 @@
 BoxState Boxes;
 
 namespace {
-VideoState& V() { return Display.video; }
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};  // commit the box
@@ -136,7 +134,7 @@ void set_bottom(Band& b, const Shaping& g, int bottom) {
 
 // Acts on one key of the key loop; false when the key is refused.
 bool move_corner(Band& b, const Shaping& g, uint16_t k) {
-  const int last_col = V().cols - 1, last_row = V().rows - 1;
+  const int last_col = Display.video.cols - 1, last_row = Display.video.rows - 1;
   const Rect& n = b.rect;
   switch (k) {
     case key::Right:
@@ -244,7 +242,7 @@ int commit(Band& b, Shaping& g) {
 // The box a Size Box (or the slot a New Box) may work on.
 bool may_shape(int index, int count) {
   if (index < 0 || index > count) return false;
-  if (index != count && (index == 0 || layer(index).bottom > V().rows - 1 || layer(index).field != kNoField))
+  if (index != count && (index == 0 || layer(index).bottom > Display.video.rows - 1 || layer(index).field != kNoField))
     return false;
   // A new box takes the slot above the table, sizing needs it for the working copy.
   return count < kMaxLayers;
@@ -264,9 +262,9 @@ bool start_new_box(Band& b, Shaping& g) {
     return false;
   }
   b.style = *style;
-  if (colour) V().text_colour = V().frame_colour = *colour;
-  b.ic = V().text_colour;
-  b.fc = V().frame_colour;
+  if (colour) Display.video.text_colour = Display.video.frame_colour = *colour;
+  b.ic = Display.video.text_colour;
+  b.fc = Display.video.frame_colour;
   return true;
 }
 
@@ -280,8 +278,8 @@ void start_sizing(Band& b, Shaping& g) {
   g.working.append(l);
   const Layer& w = layer(g.working.index());
   l.set_rect(Rect{-1, -1, -1, -1});
-  V().text_colour = b.ic = w.inside_colour;
-  V().frame_colour = b.fc = w.frame_colour;
+  Display.video.text_colour = b.ic = w.inside_colour;
+  Display.video.frame_colour = b.fc = w.frame_colour;
   b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
   b.rect = b.initial = w.rect();
   b.old_cells = w.cells;
@@ -314,15 +312,15 @@ int shape_box(int index) {
   Band b;
   b.index = index;
   b.fresh = index == count;
-  b.start_row = V().cursor_row;
-  b.start_col = V().cursor_col;
+  b.start_row = Display.video.cursor_row;
+  b.start_col = Display.video.cursor_col;
   b.rect = Rect{b.start_row, b.start_col, b.start_row, b.start_col};
 
   Shaping g;
   cursor_hidden();
   if (b.fresh && !start_new_box(b, g)) return 0;
   if (!b.fresh) start_sizing(b, g);
-  b.bw = b.style == kStyleBlank ? 0 : 1;
+  b.bw = border_width(b.style);
   b.one_cell = kBorderStyles[b.style][2];
   if (b.fresh) {
     set_cursor_vars(b.rect.top, b.rect.left);

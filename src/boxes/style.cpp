@@ -6,7 +6,6 @@
 #include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // Gives the cells of one row of a Layer the attribute, on the screen where the
 // Layer shows and in its buffer everywhere (undertype is on).
@@ -21,7 +20,7 @@ int no_layer_above(int index) {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   for (int i = index + 1; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = layer(i);
-    if (l.top <= row && row <= l.bottom && l.left <= col && col <= l.right) return 0;
+    if (l.rect().holds(row, col)) return 0;
   }
   return 1;
 }

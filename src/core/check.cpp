@@ -6,10 +6,6 @@
 #include "core/core.h"
 #include "fields/fields.h"
 
-namespace {
-int area(const Layer& l) { return l.rect().area(); }
-}  // namespace
-
 std::string design_faults(bool marking) {
   std::ostringstream why;
   const LayerState& lay = Display.lay;
@@ -24,12 +20,12 @@ std::string design_faults(bool marking) {
   for (int i = 0; i < count; i++) {
     const Layer& l = lay.layers[i];
     if (l.cells != end) why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
-    end += area(l);
+    end += l.area();
   }
   if (Display.heap.top != end) why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   if (lay.current_layer < 0 || lay.current_layer >= count) why << "current layer " << lay.current_layer << "; ";
   // Flags and stacks that belong to a command only while it runs.
-  if (lay.screen_only || (lay.block_mark && !marking) || lay.skip_fields || lay.chars_only || Boxes.block_flag ||
+  if (lay.screen_only || (lay.block_mark && !marking) || lay.chars_only || Boxes.block_flag ||
       Boxes.copy_mode || Boxes.drag_all || Boxes.inside_only || Boxes.frame_only)
     why << "a command's flag is still set; ";
   for (int k = 0; k < Display.heap.frame_count && k < kMaxFrames; k++)

@@ -85,24 +85,24 @@ constexpr MenuItem kFileWriteItems[] = {
     title("\x04 FILE WRITE Menu \x04"),
     title(RULE9 "\xC4\xC4\xC4\xC4\xC4\xC4"),
     call(1, "Info File", save_info_file),
-    call(0, "Fox MEM File", write_fox_mem),
+    call(0, "Fox MEM File", save_mem_file),
     inactive(0, "Clipper MEM File"),
-    call(0, "Text (ASCII)", write_text_file),
-    call(0, "Screen Image (Flat)", write_image_file),
+    call(0, "Text (ASCII)", save_text),
+    call(0, "Screen Image (Flat)", save_image),
     call(0, "dBASE CODE", generate_dbase_code),
-    call(0, "ANSI", write_ansi_file),
-    call(0, "KPX format", write_kpx_file),
+    call(0, "ANSI", save_ansi),
+    call(0, "KPX format", save_kpx_image),
 };
 
 constexpr MenuItem kFileLoadItems[] = {
     title("\x04 FILE LOAD Menu \x04"),
     title(RULE9 "\xC4\xC4\xC4\xC4\xC4"),
     call(1, "Info File", [] { load_info_file(0); }),
-    call(0, "Fox MEM File", load_fox_mem),
+    call(0, "Fox MEM File", load_mem_file),
     inactive(0, "Clipper MEM File"),
-    call(0, "Screen Image (Flat)", load_image_file),
-    call(0, "Text (ASCII)", load_text_file),
-    call(0, "KPX format", load_kpx_file),
+    call(0, "Screen Image (Flat)", load_image),
+    call(0, "Text (ASCII)", load_text),
+    call(0, "KPX format", load_kpx_image),
 };
 
 constexpr MenuItem kBlockItems[] = {

@@ -32,14 +32,7 @@ void startup() {
   cursor_normal();
   Display.heap.top = 0;
   Layer& bg = Display.lay.layers[0];
-  bg = Layer{};
-  bg.top = 0;
-  bg.left = 0;
-  bg.bottom = int16_t(Display.video.rows - 1);
-  bg.right = int16_t(Display.video.cols - 1);
-  bg.style = kStyleBlank;
-  bg.inside_colour = bg.frame_colour = 0x0F;
-  bg.field = kNoField;
+  bg = full_screen_layer(0, 0x0F);
   clear_layers();
   save_rect(screen_rect(), kStyleBlockPlain);
   bg.cells = 0;

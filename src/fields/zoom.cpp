@@ -11,7 +11,6 @@
 namespace {
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // Gives Layer i a buffer of `cells` Cells where its old one lies, so that the
 // buffers stay in layer order; the blocks behind it move by the difference.
@@ -35,16 +34,6 @@ void fill_cells(const Layer& l, const FieldDef& f) {
     const long at = l.cells + c;
     if (at >= 0 && at < kHeapCells) Display.heap.cells[at] = Cell(ch | (f.colour << 8));
   }
-}
-
-// Repaints the rows a name longer than its field was drawn over (screen only).
-void repaint_name_overflow(const FieldDef& f) {
-  const int cols = Display.video.cols, rows = Display.video.rows;
-  const int name_end = f.column + int(strnlen(f.name, sizeof f.name));
-  if (name_end <= f.column + f.length) return;
-  repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
-  const int end = f.row * cols + name_end - 1;
-  if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
 }
 }  // namespace
 

@@ -96,7 +96,7 @@ class Generator {
     say_colour(l.inside_colour);
     if (background) out_ += "CLEAR\n";
     else put("@%d,%d CLEAR TO %d,%d\r\n", int(l.top), int(l.left), int(l.bottom), int(l.right));
-    const int in = l.style == kStyleBlank ? 0 : 1;
+    const int in = l.border_width();
     for (int r = in; r <= l.bottom - l.top - in; r++) text_row(l, r, in, l.right - l.left - in);
     if (background) return;
     say_colour(l.frame_colour);

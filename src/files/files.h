@@ -1,4 +1,7 @@
-// Files: the file-name prompt and every file format, the code generator.
+// Files: the file-name prompt with the directory list and backups, the Info
+// file, the code generator, the screen files and the DBF file of Pick
+// Field(s). Owns FilesState: the prompt's names, list positions and the save
+// in progress.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +10,7 @@
 
 #include "files/info.h"
 #include "files/prompt.h"
+#include "files/screens.h"
 
 // The files module's state.
 struct FilesState {
@@ -24,21 +28,12 @@ struct FilesState {
 
 extern FilesState Files;
 
-// FILE WRITE Menu
+// FILE WRITE Menu (and the screen files of files/screens.h)
 void save_info_file();
-void write_fox_mem();
-void write_text_file();
-void write_image_file();
 void generate_dbase_code();
-void write_ansi_file();
-void write_kpx_file();
 // FILE LOAD Menu
 // overlay 0 replaces the design (FILE LOAD Menu), 1 overlays it.
 void load_info_file(int overlay);
-void load_fox_mem();
-void load_image_file();
-void load_text_file();
-void load_kpx_file();
 // Asks for a DBF file ("DBF file name: ") and reads its field descriptors
 // into the field list of Pick Field(s): 1 read, 0 Esc at the prompt, -1 the
 // file not opened or not a readable DBF file (the user has been told).

@@ -208,19 +208,15 @@ std::string dbase_code_of_design() {
   return dbase_code(d, screen.data(), rows);
 }
 
-namespace {
-FilePromptState& P() { return Files.prompt; }
-}  // namespace
-
 void save_info_file() {
-  SaveFile file = ask_save_file(P().current_name, "Info file name to save: ", "INF", P().info_save);
+  SaveFile file = ask_save_file(Files.prompt.current_name, "Info file name to save: ", "INF", Files.prompt.info_save);
   if (!file) return;
   std::vector<uint8_t> bytes = info_file_bytes();
   if (file.commit(bytes)) note_info_saved(std::move(bytes));
 }
 
 void load_info_file(int overlay) {
-  const FileRead file = ask_and_read(P().current_name, "Info file name to load: ", "INF", P().info_load);
+  const FileRead file = ask_and_read(Files.prompt.current_name, "Info file name to load: ", "INF", Files.prompt.info_load);
   if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay) && !overlay) note_info_loaded();
 }
 
@@ -242,7 +238,7 @@ int load_info_named(const std::string& name) {
   const size_t part = file.find_last_of("\\/:");
   if (file.find('.', part == std::string::npos ? 0 : part + 1) == std::string::npos) file += ".INF";
   // The next file command offers this name, as after a load through the prompt.
-  if (file.size() <= size_t(kNameChars)) std::strcpy(P().current_name, file.c_str());
+  if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
   const FileRead read = read_file_named(file);
   if (read.outcome == FileRead::Outcome::kNotOpened) {
     say_on_row1("Can't open file...press any key to continue ");
@@ -255,14 +251,14 @@ int load_info_named(const std::string& name) {
 
 void overlay_info_cmd() {
   load_info_file(1);
-  char* name = P().current_name;
+  char* name = Files.prompt.current_name;
   name[strnlen(name, kNameChars)] = ' ';
   name[kOverlayNameChars] = 0;
   repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
 }
 
 void generate_dbase_code() {
-  SaveFile file = ask_save_file(P().current_name, "PRG file to write: ", "PRG", P().prg_save);
+  SaveFile file = ask_save_file(Files.prompt.current_name, "PRG file to write: ", "PRG", Files.prompt.prg_save);
   if (!file) {
     beep();
     return;

@@ -18,7 +18,6 @@
 FilesState Files;
 
 namespace {
-FilePromptState& F() { return Files.prompt; }
 
 constexpr uint16_t kShowList = 0;
 constexpr uint16_t kShowPrompt = 0x00FF;
@@ -174,11 +173,11 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   list.count = int16_t(count);
   list.entries = entries;
   list.rect = Rect{0, 0, std::min(Display.video.rows - 1, count + 1), kListRight};
-  list.selected = F().list.selected;
-  list.first = F().list.first;
+  list.selected = Files.prompt.list.selected;
+  list.first = Files.prompt.list.first;
   const std::optional<int> chosen = pick_from_list(list);
-  F().list.selected = list.selected;
-  F().list.first = list.first;
+  Files.prompt.list.selected = list.selected;
+  Files.prompt.list.first = list.first;
 
   if (!chosen) return key::Esc;
   if (*chosen <= 0 || *chosen >= count) return kShowPrompt;
@@ -249,7 +248,7 @@ FileRead read_open_file(int handle, size_t limit) {
 }  // namespace
 
 SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos& pos) {
-  F().list = pos;
+  Files.prompt.list = pos;
   SavedCursor cursor;
   if (!ask_name(name, prompt, ext, 1, cursor)) return SaveFile();
   // Nothing is moved yet: the old file becomes the .BAK only once the new
@@ -267,12 +266,12 @@ SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos&
   }
   restore_last();
   cursor.restore();
-  pos = F().list;
+  pos = Files.prompt.list;
   return SaveFile(std::move(file));
 }
 
 FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit) {
-  F().list = pos;
+  Files.prompt.list = pos;
   int handle = -1;
   {
     SavedCursor cursor;
@@ -285,7 +284,7 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
     }
     restore_last();
     cursor.restore();
-    pos = F().list;
+    pos = Files.prompt.list;
   }
   return read_open_file(handle, limit);
 }

@@ -302,14 +302,3 @@ void load_mem_file() {
   put_screen(data.data() + skip, data.size() - skip);
   capture_background();
 }
-
-// The entries of the FILE WRITE and FILE LOAD Menus.
-void write_fox_mem() { save_mem_file(); }
-void write_text_file() { save_text(); }
-void write_image_file() { save_image(); }
-void write_ansi_file() { save_ansi(); }
-void write_kpx_file() { save_kpx_image(); }
-void load_fox_mem() { load_mem_file(); }
-void load_image_file() { load_image(); }
-void load_text_file() { load_text(); }
-void load_kpx_file() { load_kpx_image(); }

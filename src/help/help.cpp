@@ -14,7 +14,6 @@
 HelpState Help;
 
 namespace {
-HelpState& H() { return Help; }
 
 const char* const kHelpName = "solkaver.hlp";
 
@@ -48,7 +47,7 @@ int open_help_file() {
       pos = end + 1;
     }
   }
-  if (H().look_in_program_dir) {
+  if (Help.look_in_program_dir) {
     std::string dir = dos::program_dir();
     if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
     // An installed program (PREFIX/bin) keeps its help in PREFIX/share/solkaver.
@@ -62,9 +61,9 @@ int open_help_file() {
 bool read_image(int h) {
   int got = 0;
   while (got < kHelpBytes) {
-    int n = dos::read(h, H().image + got, kHelpBytes - got);
+    int n = dos::read(h, Help.image + got, kHelpBytes - got);
     if (n < 0) {
-      std::memset(H().image, 0, sizeof H().image);
+      std::memset(Help.image, 0, sizeof Help.image);
       return false;
     }
     if (n == 0) break;
@@ -79,7 +78,7 @@ bool read_image(int h) {
 Cell image_cell(int i, int first_row = 0) {
   i += first_row * Display.video.cols;
   if (i < 0 || i >= kHelpBytes / 2) return 0;
-  return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
+  return Cell(Help.image[2 * i] | (Help.image[2 * i + 1] << 8));
 }
 
 // A screen shorter than the image shows it a page at a time: the first
@@ -149,15 +148,7 @@ bool show_through_layer(Showing& s) {
   s.how = Shown::Layer;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
-  Layer l;
-  l.top = 0;
-  l.left = 0;
-  l.bottom = int16_t(Display.video.rows - 1);
-  l.right = int16_t(Display.video.cols - 1);
-  l.style = kStyleBlank;
-  l.cells = s.image_block;
-  l.field = kNoField;
-  s.layer.append(l);
+  s.layer.append(full_screen_layer(s.image_block, 0));
   repaint_rect(screen_rect());
   return true;
 }
@@ -168,11 +159,11 @@ bool show_through_layer(Showing& s) {
 // this also serves when the layer table or the heap has no room.
 bool show_by_copy(Showing& s) {
   const int n = screen_cells();
-  if (H().save_reserved && 2L * n <= kHelpSaveBytes) {
+  if (Help.save_reserved && 2L * n <= kHelpSaveBytes) {
     for (int i = 0; i < n; i++) {
       Cell c = read_screen(i);
-      H().save_buffer[2 * i] = uint8_t(c & 0xFF);
-      H().save_buffer[2 * i + 1] = uint8_t(c >> 8);
+      Help.save_buffer[2 * i] = uint8_t(c & 0xFF);
+      Help.save_buffer[2 * i + 1] = uint8_t(c >> 8);
     }
     s.how = Shown::Buffer;
   } else if (long(n) <= kHeapCells - first_free_cell()) {
@@ -232,7 +223,7 @@ void Showing::take_away() {
       break;
     case Shown::Buffer:
       for (int i = 0; drawing && i < n; i++)
-        write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
+        write_screen(i, Cell(Help.save_buffer[2 * i] | (Help.save_buffer[2 * i + 1] << 8)));
       break;
     case Shown::AboveHeap:
       for (int i = 0; drawing && i < n; i++)
@@ -253,14 +244,14 @@ void load_help() {
     dos::close(h);
   }
   if (loaded) {
-    H().available = 1;
+    Help.available = 1;
   } else {
     // The message moves the cursor on; the design starts with it where it was.
     SavedCursor cursor;
     move_cursor(0, 0);
     beep();
     print_string("Can't open help file...press any key to continue");
-    H().available = 0;
+    Help.available = 0;
     read_key();
   }
 }
@@ -268,13 +259,13 @@ void load_help() {
 void show_help() {
   // The temporary Layer must be seen by the hit test.
   Kept<int16_t> flat(Display.modes.flat, 0);
-  if (!H().available) {
+  if (!Help.available) {
     beep();
     return;
   }
   SavedCursor cursor;
   // F1 while the help is up only beeps; any other key closes it.
-  Kept<int16_t> available(H().available, 0);
+  Kept<int16_t> available(Help.available, 0);
   move_cursor(Display.video.rows - 1, Display.video.cols - 1);
   {
     Showing s;

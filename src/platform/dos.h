@@ -1,6 +1,8 @@
 // The MS-DOS services the program uses, on Linux files with DOS semantics:
 // names match case-insensitively, '\' separates directories, a drive prefix
 // names the current directory, a file without write permission is read-only.
+// Owns the DOS error code of the last call, the working directory and the
+// write faults tests inject.
 #pragma once
 #include <sys/stat.h>
 

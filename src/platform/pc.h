@@ -1,6 +1,7 @@
 // The emulated IBM PC: what the BIOS, the video memory, the ports, the timer
 // and the speaker provide. This is the only place (with the backends) that
-// knows the program is not running on a PC.
+// knows the program is not running on a PC. Owns the Machine (video memory,
+// BIOS cursor and mode, equipment byte, clock, speaker) and the backend in use.
 #pragma once
 #include <cstdint>
 #include <string>

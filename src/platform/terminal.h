@@ -94,7 +94,6 @@ class Renderer {
   Cell wanted(const pc::Machine& m, int r, int c, int notice_row) const;
   Cell& shadow(int r, int c) { return shadow_[size_t(r) * size_t(cols_) + size_t(c)]; }
   bool can_overwrite(const Cell& have) const;
-  Style pen_for(const Cell& want) const;
   void set_pen(std::string& out, const Style& to);
   void move_to(std::string& out, int r, int c);
   void paint_row(std::string& out, int r);

@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string_view>
 
 #include "harness.h"
+#include "platform/keys.h"
 
 TEST(KeyNotation, NamesAndCharacters) {
   struct Case {
@@ -29,6 +32,20 @@ TEST(KeyNotation, NamesAndCharacters) {
   EXPECT_FALSE(headless::parse_keys("<Nope>", got, err));
   EXPECT_FALSE(headless::parse_keys("<Esc", got, err));
   for (const char* bad : {"<0x-001>", "<0x+1F1>", "<0x 1F1>", "<0x1F1>"}) EXPECT_FALSE(headless::parse_keys(bad, got, err)) << bad;
+}
+
+// The one table of named keys: no name twice, no name that is only a
+// character, and each written <NAME> gives its code.
+TEST(KeyNotation, EveryNameOfTheKeyTable) {
+  std::set<std::string_view> seen;
+  for (const key::NamedKey& k : key::kNamedKeys) {
+    EXPECT_TRUE(seen.insert(k.name).second) << k.name << " twice";
+    EXPECT_GT(k.name.size(), 1u);
+    std::vector<uint16_t> got;
+    std::string err;
+    ASSERT_TRUE(headless::parse_keys("<" + std::string(k.name) + ">", got, err)) << k.name << ": " << err;
+    EXPECT_EQ(got, std::vector<uint16_t>{k.code}) << k.name;
+  }
 }
 
 namespace {
