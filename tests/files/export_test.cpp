@@ -376,3 +376,15 @@ TEST_F(Export, OutputsKeepLinksAndMode) {
   for (auto& e : fs::recursive_directory_iterator(out.path))
     EXPECT_NE(e.path().filename().string().rfind(".solkaver-", 0), 0u) << e.path();
 }
+
+// A write past the file size limit fails and is reported: the old output stays.
+TEST_F(Export, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  write_file(at("OUT.ANS"), Bytes{'o', 'l', 'd'});
+  ExportRun r = run_export(at("GOOD.INF").string() + " --ans " + at("OUT.ANS").string(), "ulimit -f 2; ");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("OUT.ANS: cannot write"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(at("OUT.ANS")), (Bytes{'o', 'l', 'd'}));
+  for (auto& e : fs::directory_iterator(out.path))
+    EXPECT_NE(e.path().filename().string().rfind(".solkaver-", 0), 0u) << e.path();
+}
