@@ -120,4 +120,25 @@ void BM_DbaseCode(benchmark::State& state) {
 }
 BENCHMARK(BM_DbaseCode)->Unit(benchmark::kMicrosecond);
 
+void BM_HarbourCode(benchmark::State& state) {
+  const InfoDesign d = full_design();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string code = harbour_code(d, "FULL.PRG");
+    bytes = code.size();
+    benchmark::DoNotOptimize(code);
+  }
+  state.counters["prg_bytes"] = double(bytes);
+}
+BENCHMARK(BM_HarbourCode)->Unit(benchmark::kMicrosecond);
+
+// "dBASE CODE" as the command writes it in each style (0 dBASE III, 1
+// Harbour / Clipper): the screen absorbed into the Layers, then the program.
+void BM_ProgramCommand(benchmark::State& state) {
+  LoadedProgram p;
+  const CodeStyle style = state.range(0) ? CodeStyle::kHarbour : CodeStyle::kDbase;
+  for (auto _ : state) benchmark::DoNotOptimize(program_of_design(style, "FULL.PRG"));
+}
+BENCHMARK(BM_ProgramCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

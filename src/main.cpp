@@ -18,6 +18,7 @@ const char kUsage[] = "usage: solkaver [OPTION]... [DESIGN.INF]\n";
 // What the command line asked for.
 struct Start {
   std::string design;  // an Info file to open before the first key
+  CodeStyle style = CodeStyle::kDbase;  // what "dBASE CODE" writes at first
 };
 
 // An option ends the program at once with the status it returns, or (-1)
@@ -30,6 +31,15 @@ struct Option {
 };
 
 int print_help(Start&, const char*);
+int choose_style(Start& start, const char* value) {
+  const std::string v = value;
+  if (v != "dbase" && v != "harbour") {
+    std::fprintf(stderr, "solkaver: --style takes dbase or harbour\n%s", kUsage);
+    return 2;
+  }
+  start.style = v == "harbour" ? CodeStyle::kHarbour : CodeStyle::kDbase;
+  return -1;
+}
 int print_version(Start&, const char*) {
   std::printf("%s\n", kVersion);
   return 0;
@@ -39,6 +49,7 @@ int print_version(Start&, const char*) {
 const Option kOptions[] = {
     {"--help", nullptr, "show this help and exit", print_help},
     {"--version", nullptr, "show the version and exit", print_version},
+    {"--style", "dbase|harbour", "the program style \"dBASE CODE\" starts with", choose_style},
 };
 
 int print_help(Start&, const char*) {
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
   backend.set_title_source(design_title);
   backend.start();
   reset_state();
+  Files.code_style = start.style;
   try {
     run_program(start.design);
   } catch (const pc::EndedBySignal& e) {

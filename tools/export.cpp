@@ -29,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 
 const char kName[] = "solkaver-export";
 
-enum class Kind { kPrg, kAns, kImg, kKpx, kTxt, kMem };
+enum class Kind { kPrg, kAns, kImg, kKpx, kTxt, kMem, kClipperMem };
 struct Output {
   Kind kind;
   std::string path;
@@ -43,12 +43,13 @@ const struct OutputOption {
   Kind kind;
   const char* text;
 } kOutputs[] = {
-    {"--prg", Kind::kPrg, "the dBASE program (FILE WRITE \"dBASE CODE\")"},
+    {"--prg", Kind::kPrg, "the program (FILE WRITE \"dBASE CODE\") in the --style"},
     {"--ans", Kind::kAns, "the screen as ANSI escape sequences"},
     {"--img", Kind::kImg, "the flat screen image (character, attribute)"},
     {"--kpx", Kind::kKpx, "the KPX screen image"},
     {"--txt", Kind::kTxt, "the screen as text, CR LF after every row"},
     {"--mem", Kind::kMem, "the FoxBASE memory file; its base name names the variable"},
+    {"--clipper-mem", Kind::kClipperMem, "the Clipper memory file of every row; named as --mem"},
 };
 
 // Every option with its line, in the order --help lists them.
@@ -57,6 +58,7 @@ const struct HelpLine {
   const char* text;
 } kOtherOptions[] = {
     {"--rows 25|43|50", "the screen's rows: 25 (default), 43 (an EGA) or 50 (a VGA)"},
+    {"--style dbase|harbour", "the --prg style: dBASE III (default) or Harbour"},
     {"--utf8", "TXT and ANS in UTF-8, as the code page 437 glyphs"},
     {"--help", "show this help and exit"},
 };
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
   std::vector<Output> outputs;
   int rows = 25;
   TextBytes text_as = TextBytes::kCp437;
+  CodeStyle style = CodeStyle::kDbase;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     bool matched = false;
@@ -172,6 +175,11 @@ int main(int argc, char** argv) {
       std::string v = argv[++i];
       if (v != "25" && v != "43" && v != "50") return usage("--rows takes 25, 43 or 50");
       rows = std::atoi(v.c_str());
+    } else if (a == "--style") {
+      if (i + 1 >= argc) return usage("--style needs dbase or harbour");
+      const std::string v = argv[++i];
+      if (v != "dbase" && v != "harbour") return usage("--style takes dbase or harbour");
+      style = v == "harbour" ? CodeStyle::kHarbour : CodeStyle::kDbase;
     } else if (a == "--utf8") {
       text_as = TextBytes::kUtf8;
     } else if (a == "--help" || a == "-h") {
@@ -189,10 +197,13 @@ int main(int argc, char** argv) {
   for (auto& o : outputs) {
     if (o.path == kStdout && !to_stdout) return usage("\"-\" (standard output) takes the only output asked for");
     if (o.path == kStdout && o.kind == Kind::kMem) return usage("--mem needs a file name: it names the variable");
+    if (o.path == kStdout && o.kind == Kind::kClipperMem)
+      return usage("--clipper-mem needs a file name: it names the variable");
     // The MEM file's variable is named by its base name.
     const std::string base = o.path.substr(o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
-    if (o.kind == Kind::kMem && (base.empty() || base[0] == '.'))
-      return usage("--mem needs a file name with a name before its dot: it names the variable");
+    if ((o.kind == Kind::kMem || o.kind == Kind::kClipperMem) && (base.empty() || base[0] == '.'))
+      return usage(std::string(o.kind == Kind::kMem ? "--mem" : "--clipper-mem") +
+                   " needs a file name with a name before its dot: it names the variable");
   }
 
   Bytes data;
@@ -233,12 +244,14 @@ int main(int argc, char** argv) {
   const Layer& bg = Display.lay.layers[0];
   for (auto& o : outputs) {
     switch (o.kind) {
-      case Kind::kPrg: o.data = bytes_of(dbase_code_of_design()); break;
+      // On standard output the Harbour procedure is named after the Info file.
+      case Kind::kPrg: o.data = bytes_of(program_of_design(style, o.path == kStdout ? input : o.path)); break;
       case Kind::kAns: o.data = ansi_bytes(Display.video.rows, Display.video.cols, text_as); break;
       case Kind::kImg: o.data = image_bytes(bg.bottom + 1, bg.right + 1, false); break;
       case Kind::kKpx: o.data = image_bytes(bg.bottom + 1, bg.right + 1, true); break;
       case Kind::kTxt: o.data = text_bytes(Display.video.rows, Display.video.cols, text_as); break;
       case Kind::kMem: o.data = mem_bytes(o.path.c_str()); break;
+      case Kind::kClipperMem: o.data = clipper_mem_bytes(o.path.c_str(), Display.video.rows, Display.video.cols); break;
     }
   }
   pc::set_backend(nullptr);

@@ -190,22 +190,26 @@ std::vector<uint8_t> info_file_bytes() {
   return encode_info(capture_design());
 }
 
-std::string dbase_code_of_design() {
-  const InfoDesign d = capture_design();
-  if (!Display.modes.flat) return dbase_code(d);
-  // Flat mode: the program paints the screen as shown (the caller has
-  // recomposed the top rows, so the status line is not part of it).
+namespace {
+// The design with the screen absorbed into it, as the Info save takes it.
+InfoDesign absorbed_design() {
+  StackedValue flat(Display.modes.flat, 0);
+  absorb_rect(screen_rect());
+  return capture_design();
+}
+
+// In flat mode the program paints the screen as the Layers show it (the
+// status line is no part of them).
+std::string code_of(const InfoDesign& d, CodeStyle style, const std::string& file_name) {
+  if (!Display.modes.flat) return program_code(style, d, file_name);
   const int rows = std::min<int>(Display.video.rows, kDesignRows);
-  std::vector<Cell> screen(size_t(rows * kDesignCols));
-  {
-    SavedCursor cursor;
-    for (int r = 0; r < rows; r++)
-      for (int c = 0; c < kDesignCols; c++) {
-        set_cursor_vars(r, c);
-        screen[size_t(r * kDesignCols + c)] = read_cell();
-      }
-  }
-  return dbase_code(d, screen.data(), rows);
+  const std::vector<Cell> screen = composed_screen(d, rows);
+  return program_code(style, d, file_name, screen.data(), rows);
+}
+}  // namespace
+
+std::string program_of_design(CodeStyle style, const std::string& file_name) {
+  return code_of(absorbed_design(), style, file_name);
 }
 
 void save_info_file() {
@@ -258,12 +262,17 @@ void overlay_info_cmd() {
 }
 
 void generate_dbase_code() {
+  // The design as the screen shows it, before the prompt covers the top rows.
+  const InfoDesign d = absorbed_design();
   SaveFile file = ask_save_file(Files.prompt.current_name, "PRG file to write: ", "PRG", Files.prompt.prg_save);
   if (!file) {
     beep();
     return;
   }
-  // The top rows held the prompt.
-  repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
-  file.commit(dbase_code_of_design());
+  {
+    // The top rows held the prompt: every Layer shows there again, in flat mode too.
+    StackedValue flat(Display.modes.flat, 0);
+    repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
+  }
+  file.commit(code_of(d, Files.code_style, Files.prompt.current_name));
 }

@@ -21,8 +21,9 @@ cp "$help" "$work/solkaver.hlp"
 cat >"$work/pane.sh" <<'PANE'
 cd "$1" || exit 1
 stty -g >stty.before
-# The inner shell leaves the program's pid behind for the signal scenarios.
-SHELL=/bin/sh sh -c 'echo $$ >pid; exec "$0"' "$2"
+# The inner shell leaves the program's pid behind for the signal scenarios;
+# $3 holds the program's arguments, if any.
+SHELL=/bin/sh sh -c 'echo $$ >pid; exec "$0" $1' "$2" "${3:-}"
 echo $? >status.tmp && mv status.tmp status
 stty -g >stty.after
 exec sleep 600
@@ -48,11 +49,12 @@ program_pid() { cat "$work/pid"; }
 
 start() {
   scenario=$1
+  local args=${2:-}
   rm -f "$work/status" "$work/stty.before" "$work/stty.after" "$work/pid"
   T kill-server >/dev/null 2>&1
   run=$((run + 1))
   sock="solkaver-test-$$-$run"
-  T new-session -d -x 80 -y 25 -s main "sh '$work/pane.sh' '$work' '$prog'" || { fail "tmux did not start"; return 1; }
+  T new-session -d -x 80 -y 25 -s main "sh '$work/pane.sh' '$work' '$prog' '$args'" || { fail "tmux did not start"; return 1; }
   T set -sg escape-time 10
   # The status line's layer, row and column show once the design is up.
   wait_for screen_has "O 00 00,00" || { fail "no start-up screen"; return 1; }
@@ -97,6 +99,21 @@ if start "a whole session"; then
   ) >"$work/step" 2>&1
   if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
 fi
+
+# --style harbour: "dBASE CODE" writes the Harbour / Clipper program.
+if start "--style harbour" "--style harbour"; then
+  (
+    T send-keys -t main F2 d C-y HB Enter
+    wait_for test -s "$work/HB.PRG" || { echo "no HB.PRG"; exit 1; }
+    [ "$(head -c 14 "$work/HB.PRG")" = "PROCEDURE HB()" ] || { echo "not the Harbour style: $(head -c 40 "$work/HB.PRG")"; exit 1; }
+    T send-keys -t main Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+scenario="--style with an unknown style"
+if "$prog" --style clipper </dev/null >/dev/null 2>&1; [ $? -eq 2 ]; then ok; else fail "not a usage error"; fi
 
 # Signals from outside: each restores the terminal, and the design typed
 # (changes not saved) is saved as a new Info file named on standard error.
