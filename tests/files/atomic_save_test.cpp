@@ -70,7 +70,8 @@ struct AtomicSave : ::testing::Test {
 const struct Writer {
   const char* entry;
   const char* ext;
-} kWriters[] = {{"I", "INF"}, {"F", "MEM"}, {"T", "TXT"}, {"S", "IMG"}, {"d", "PRG"}, {"A", "ANS"}, {"K", "KPX"}};
+} kWriters[] = {{"I", "INF"}, {"F", "MEM"}, {"T", "TXT"}, {"S", "IMG"},
+                {"d", "PRG"}, {"A", "ANS"}, {"K", "KPX"}, {"C", "MEM"}};
 
 std::string save_keys(const Writer& w) { return std::string("<F2>") + w.entry + "<Ctrl-Y>DESIGN<Enter>"; }
 }  // namespace
