@@ -15,7 +15,7 @@ namespace {
 void flip(int16_t& flag) { flag = flag ? 0 : 1; }
 
 void cmd_exit() {
-  if (ask_yes_no("Exit: are you sure?")) exit_program();
+  if (ask_yes_no(design_modified() ? "Exit: are you sure? (changes not saved)" : "Exit: are you sure?")) exit_program();
 }
 
 void cmd_status_line() {

@@ -213,16 +213,15 @@ std::string program_of_design(CodeStyle style, const std::string& file_name) {
 }
 
 void save_info_file() {
-  if (!ask_file_name(Files.prompt.current_name, "Info file name to save: ", "INF", 1, Files.prompt.info_save)) return;
-  const std::vector<uint8_t> bytes = info_file_bytes();
-  finish_save(bytes.data(), bytes.size());
+  SaveFile file = ask_save_file(Files.prompt.current_name, "Info file name to save: ", "INF", Files.prompt.info_save);
+  if (!file) return;
+  std::vector<uint8_t> bytes = info_file_bytes();
+  if (file.commit(bytes)) note_info_saved(std::move(bytes));
 }
 
 void load_info_file(int overlay) {
-  if (!ask_file_name(Files.prompt.current_name, "Info file name to load: ", "INF", 0, Files.prompt.info_load)) return;
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(bytes)) return;
-  load_info_bytes(bytes.data(), bytes.size(), overlay);
+  const FileRead file = ask_and_read(Files.prompt.current_name, "Info file name to load: ", "INF", Files.prompt.info_load);
+  if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay) && !overlay) note_info_loaded();
 }
 
 namespace {
@@ -244,14 +243,14 @@ int load_info_named(const std::string& name) {
   if (file.find('.', part == std::string::npos ? 0 : part + 1) == std::string::npos) file += ".INF";
   // The next file command offers this name, as after a load through the prompt.
   if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
-  Files.prompt.handle = dos::open(file, dos::kRead);
-  if (Files.prompt.handle < 0) {
+  const FileRead read = read_file_named(file);
+  if (read.outcome == FileRead::Outcome::kNotOpened) {
     say_on_row1("Can't open file...press any key to continue ");
     return 0;
   }
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(bytes)) return 0;
-  return load_info_bytes(bytes.data(), bytes.size(), 0);
+  if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0)) return 0;
+  note_info_loaded();
+  return 1;
 }
 
 void overlay_info_cmd() {
@@ -265,7 +264,8 @@ void overlay_info_cmd() {
 void generate_dbase_code() {
   // The design as the screen shows it, before the prompt covers the top rows.
   const InfoDesign d = absorbed_design();
-  if (!ask_file_name(Files.prompt.current_name, "PRG file to write: ", "PRG", 1, Files.prompt.prg_save)) {
+  SaveFile file = ask_save_file(Files.prompt.current_name, "PRG file to write: ", "PRG", Files.prompt.prg_save);
+  if (!file) {
     beep();
     return;
   }
@@ -274,6 +274,5 @@ void generate_dbase_code() {
     StackedValue flat(Display.modes.flat, 0);
     repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
   }
-  const std::string code = code_of(d, Files.code_style, Files.prompt.current_name);
-  finish_save(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+  file.commit(code_of(d, Files.code_style, Files.prompt.current_name));
 }

@@ -30,13 +30,29 @@ TEST(MainLoop, CommandKeyListHoldsEveryKeyWithAltDTwice) {
 }
 
 TEST(MainLoop, EscAsksTheExitQuestion) {
-  Session s;
-  EXPECT_TRUE(s.run("<Down>ab<Esc>"));
-  EXPECT_EQ(text(s, 0, 0, 21), "Exit: are you sure? N");
-  EXPECT_EQ(s.attr(0, 0), 0x0F);
-  EXPECT_EQ(s.attr(0, 20), 0x70);
-  EXPECT_EQ(s.cursor_row(), 0);
-  EXPECT_EQ(s.cursor_col(), 20);
+  // With changes not saved in an Info file the question says so.
+  const std::string kModified = "Exit: are you sure? (changes not saved) N";
+  const struct {
+    const char* keys;
+    std::string question;
+  } cases[] = {
+      {"<Down><Esc>", "Exit: are you sure? N"},
+      {"<Down>ab<Esc>", kModified},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter><Esc>", "Exit: are you sure? N"},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter>c<Esc>", kModified},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter><Alt-Z>Y<Alt-G>I<Down><Enter><Esc>", "Exit: are you sure? N"},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter><Alt-Z>Y<Esc>", kModified},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    EXPECT_TRUE(s.run(c.keys)) << c.keys;
+    const int end = int(c.question.size()) - 1;
+    EXPECT_EQ(text(s, 0, 0, end + 1), c.question) << c.keys;
+    EXPECT_EQ(s.attr(0, 0), 0x0F);
+    EXPECT_EQ(s.attr(0, end), 0x70);
+    EXPECT_EQ(s.cursor_row(), 0);
+    EXPECT_EQ(s.cursor_col(), end);
+  }
 }
 
 TEST(MainLoop, EscAnsweredNoReturnsToEditing) {

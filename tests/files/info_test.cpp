@@ -287,6 +287,15 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
     b.word(1).byte('G').byte('F');
     cases.push_back({"valid clause of 256 characters", b.b});
   }
+  // Line breaks or other control characters in a text.
+  for (const char* picture : {"X\r\nQUIT\r\n*", "99\x1A", "A\tB", "\x7F"}) {
+    Bytes b = small_file();
+    b.b.resize(block + 14 + 6);
+    b.counted(nullptr).counted(nullptr).counted(picture);
+    for (int i = 0; i < 6; i++) b.counted(nullptr);
+    b.word(1).byte('G').byte('F');
+    cases.push_back({"a control character in the picture", b.b});
+  }
   // 61 fields.
   {
     Bytes b;
@@ -311,9 +320,16 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
   s.keys("  ");
   EXPECT_EQ(load(newer, 0), 0);
   EXPECT_EQ(snapshot(), before);
-  // And the good file does load.
+  // And the good file does load, also with a picture of its own.
   s.keys("x");
   EXPECT_EQ(load(good, 1), 1);
+  Bytes pictured = small_file();
+  pictured.b.resize(block + 14 + 6);
+  pictured.counted(nullptr).counted(nullptr).counted("X\xB3QUIT*");
+  for (int i = 0; i < 6; i++) pictured.counted(nullptr);
+  pictured.word(1).byte('G').byte('F');
+  s.keys("x");
+  EXPECT_EQ(load(pictured, 1), 1);
 }
 
 // Size Box keeps the fields that now reach past the border (the program's own
