@@ -18,7 +18,7 @@ const char kEmergencyPattern[] = "RESC%04d.INF";
 constexpr int kEmergencyNames = 9999;
 constexpr Cell kStartCell = Cell(0x0F00 | ' ');  // the start-up screen's blank
 
-std::vector<uint8_t> info_of_design() { return encode_info(capture_design()); }
+std::vector<uint8_t> info_of_design() { return encode_info(capture_info_design()); }
 
 // The design as the program starts it: the background alone, all blank.
 bool design_is_empty() {

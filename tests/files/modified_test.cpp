@@ -44,7 +44,7 @@ TEST_F(Modified, TheTitleShowsTheFileAndChangesNotSaved) {
 TEST_F(Modified, AnEmergencySaveTakesANewNameAndLoadsBack) {
   EXPECT_EQ(emergency_save(), "");  // nothing to lose
   s.more("Work not saved<F10><Right>B");  // text, then a menu left open
-  const std::vector<uint8_t> design = encode_info(capture_design());
+  const std::vector<uint8_t> design = encode_info(capture_info_design());
   // Taken names, whatever their case or kind, are passed over.
   put("RESC0001.INF", "someone's file");
   fs::create_symlink("nowhere/at/all", s.dir.path / "resc0002.inf");
@@ -56,10 +56,10 @@ TEST_F(Modified, AnEmergencySaveTakesANewNameAndLoadsBack) {
   EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end()), design);
   // It is listed by Alt-G and loads back to the same design.
   s.more("<Esc><Esc><Alt-Z>Y");
-  ASSERT_NE(encode_info(capture_design()), design);
+  ASSERT_NE(encode_info(capture_info_design()), design);
   s.more("<Alt-G>I<Down><Down><Enter>");
   EXPECT_STREQ(Files.prompt.current_name, "RESC0003.INF");
-  EXPECT_EQ(encode_info(capture_design()), design);
+  EXPECT_EQ(encode_info(capture_info_design()), design);
   EXPECT_FALSE(design_modified());
   EXPECT_EQ(emergency_save(), "");
   // Opened from the command line, the same.
