@@ -263,6 +263,7 @@ def run_micro(build):
         "drag_floor": fig["drag_floor"],
         "renderer_drag": fig["drag_step"],
         "renderer_help_open": fig["help_open"],
+        "files": res,
     }
 
 
@@ -297,6 +298,30 @@ def run_stages(exes, repeats=STAGE_REPEATS):
                         fig[stage] = statistics.median(x[kind][stage] for x in results)
                 result[label][name][kind] = fig
     return result
+
+
+# The Info file and the code generator on the full design (bench/info_bench.cpp).
+ROWS_OF_FILES = [
+    ("BM_InfoEncode", "Info file bytes of the design (encode)"),
+    ("BM_InfoDecode", "Info file read and checked (decode)"),
+    ("BM_InfoSave", "Save as the command does (screen absorbed, then encoded)"),
+    ("BM_InfoLoad", "Load as the command does (checked, installed, repainted)"),
+    ("BM_DbaseCode", "dBASE III program of the design"),
+    ("BM_HarbourCode", "Harbour / Clipper program of the design"),
+    ("BM_ProgramCommand/0", "\"dBASE CODE\" as the command does, dBASE III (screen absorbed, then the program)"),
+    ("BM_ProgramCommand/1", "\"dBASE CODE\" as the command does, Harbour / Clipper"),
+]
+
+
+def print_files(micro):
+    print("| Figure | Time (µs) |")
+    print("| --- | ---: |")
+    for name, label in ROWS_OF_FILES:
+        b = micro["files"].get(name)
+        if b is None:
+            continue
+        size = f" ({b['prg_bytes'] / 1000:.0f} KB)" if "prg_bytes" in b else ""
+        print(f"| {label}{size} | {b['real_time']:.3g} |")
 
 
 ROWS_OF_TABLE = [
@@ -432,6 +457,8 @@ def main():
     print(f"{os.cpu_count()} CPUs; load average {load_before[0]:.1f} before, {load_after[0]:.1f} after")
     print()
     print_table(names, figures, micro, reads)
+    print()
+    print_files(micro)
     print()
     # The stages as they were before the per-key work was cut (solkaver_stages
     # built from commit aecd62d), measured beside the first run of these.

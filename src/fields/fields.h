@@ -170,6 +170,8 @@ using FormCheck = int (*)(const void* context);
 uint16_t run_form(FormCheck check = nullptr, const void* context = nullptr);
 // Reads a number entry's text: blanks before it skipped, digits up to the first other character.
 int form_entry_number(int entry);
+// Whether a form entry's text is all blanks.
+bool form_entry_blank(int entry);
 
 // The screen a revised field must fit on; a field made at the cursor goes
 // there whatever row and column are typed (at_row, at_col >= 0).
