@@ -242,7 +242,6 @@ class TerminalBackend final : public pc::Backend {
   int in_fd_, out_fd_;
   TitleSource title_source_ = nullptr;
   std::string title_shown_;  // empty: the terminal's own title is shown
-  std::string title_out_;    // a changed title's bytes, to go out with the next frame
   Keypad keypad_ = Keypad::Xterm;
   Renderer renderer_;
   std::string input_;           // bytes read but not yet decoded

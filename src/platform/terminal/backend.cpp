@@ -398,12 +398,11 @@ void TerminalBackend::update_title() {
   for (char c : title_source_())
     if (c >= ' ' && c < 0x7F) title += c;
   if (title == title_shown_) return;
-  // Sent with the next frame, in the same write.
   if (!g_title_pushed) {
-    title_out_ += kPushTitle;
+    write_out(kPushTitle);
     g_title_pushed = 1;
   }
-  title_out_ += "\x1b]2;" + title + "\a";
+  write_out("\x1b]2;" + title + "\a");
   title_shown_ = title;
 }
 
@@ -493,22 +492,17 @@ void TerminalBackend::show_screen() {
   if (timing_frame_) times_.composed = probe_clock();
   const std::string& frame = renderer_.paint();
   if (timing_frame_) times_.rendered = probe_clock();
-  size_t sent = frame.size() + title_out_.size();
   show_after_hold(frame);
   if (timing_frame_) {
     timing_frame_ = false;
     times_.written = probe_clock();
-    times_.bytes = sent;
+    times_.bytes = frame.size();
     probe_->frame_written(times_);
   }
 }
 
 void TerminalBackend::show_after_hold(const std::string& frame) {
-  if (frame.empty()) {
-    if (!title_out_.empty()) write_out(title_out_);
-    title_out_.clear();
-    return;
-  }
+  if (frame.empty()) return;
   // The screen on the terminal was shown for a time on the PC before this one
   // replaced it: keep it there as long.
   if (owed_us_ > 0) {
@@ -519,13 +513,7 @@ void TerminalBackend::show_after_hold(const std::string& frame) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !g_pending) {
     }
   }
-  // One write for the frame and a changed title.
-  if (title_out_.empty()) {
-    write_out(frame);
-  } else {
-    write_out(frame + title_out_);
-    title_out_.clear();
-  }
+  write_out(frame);
   shown_once_ = true;
   owed_us_ = 0;
   hold_from_ = now_mono();
@@ -571,7 +559,6 @@ uint16_t TerminalBackend::wait_key() {
   if (g_pending) unwind_for_signal();
   // The screen is sent once; while the key is awaited it changes only when
   // a signal or a timer says so, not for the bytes of the key coming in.
-  if (input_.empty()) update_title();
   show_screen();
   for (;;) {
     if (!input_.empty()) {
@@ -582,6 +569,9 @@ uint16_t TerminalBackend::wait_key() {
         continue;
       }
     }
+    // After the frame: whether the title changed takes longer to tell than
+    // the frame takes to make, and the title can wait for it.
+    if (input_.empty()) update_title();
     // A partial sequence waits for the rest until kEscWaitMs after its last
     // byte came; the wait may be over already, but bytes that have arrived
     // meanwhile are read before it is decided.
@@ -601,10 +591,7 @@ uint16_t TerminalBackend::wait_key() {
       input_.erase(0, std::max<size_t>(d.length, 1));
       if (d.status == KeyStatus::Key) return key_arrived(d.key);
     }
-    if (redraw) {
-      if (input_.empty()) update_title();
-      show_screen();
-    }
+    if (redraw) show_screen();
   }
 }
 
