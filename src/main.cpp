@@ -98,6 +98,13 @@ int parse_arguments(int argc, char** argv, Start& start) {
   }
   return -1;
 }
+
+// On a signal that ends the program: the design, if it has changes not
+// saved, goes to a new Info file, named on standard error.
+std::string last_words() {
+  const std::string name = emergency_save();
+  return name.empty() ? std::string() : "solkaver: the design had changes not saved; they are in " + name + "\n";
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,9 +118,15 @@ int main(int argc, char** argv) {
   pc::power_on(term::adapter_for_terminal(STDOUT_FILENO), 25);
   static term::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
   pc::set_backend(&backend);
+  backend.set_last_words(last_words);
+  backend.set_title_source(design_title);
   backend.start();
   reset_state();
   Files.code_style = start.style;
-  run_program(start.design);
+  try {
+    run_program(start.design);
+  } catch (const pc::EndedBySignal& e) {
+    backend.end_by_signal(e.signal);
+  }
   backend.exit_program(1);  // run_program ends through exit_program; never leave the terminal raw
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,7 @@ struct Output {
   Kind kind;
   std::string path;
   Bytes data;
-  std::string temp;  // written here first, renamed once every output is written
+  dos::Replacement file;  // written beside its place first, installed once every output is written
 };
 
 // The outputs, one option each, in the order --help lists them.
@@ -90,13 +91,6 @@ int usage(const std::string& why) {
   return 2;
 }
 
-// The mode a newly created file gets, as the user's umask says.
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // One line naming the file; exit status 1.
 int fail(const std::string& file, const std::string& what) {
   std::cerr << kName << ": " << file << ": " << what << "\n";
@@ -131,47 +125,14 @@ bool read_input(const std::string& path, Bytes& out, std::string& error) {
   return true;
 }
 
-// Writes the whole output to a new file beside its place.
+// Writes the whole output to a new file beside its place (beside a symlink's
+// target), with the mode and owner of the file it replaces.
 bool write_temp(Output& o, std::string& error) {
-  std::string dir = o.path.substr(0, o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
-  std::string name = dir + ".solkaver-export-XXXXXX";
-  std::vector<char> tmpl(name.begin(), name.end());
-  tmpl.push_back(0);
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  o.temp = tmpl.data();
-  size_t done = 0;
-  while (done < o.data.size()) {
-    ssize_t n = ::write(fd, o.data.data() + done, o.data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "nothing written";
-      ::close(fd);
-      return false;
-    }
-    done += size_t(n);
-  }
-  if (::fchmod(fd, new_file_mode()) != 0 || ::fsync(fd) != 0) {
-    error = std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  if (::close(fd) != 0) {
-    error = std::strerror(errno);
+  if (o.file.begin_path(o.path) != dos::Replacement::Begun::kReady || o.file.write(o.data.data(), o.data.size()) != 0) {
+    error = std::strerror(errno ? errno : EIO);
     return false;
   }
   return true;
-}
-
-void remove_temps(std::vector<Output>& outputs) {
-  for (auto& o : outputs)
-    if (!o.temp.empty()) {
-      ::unlink(o.temp.c_str());
-      o.temp.clear();
-    }
 }
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -192,6 +153,8 @@ const char kStdout[] = "-";
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails like any other write.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string input;
   std::vector<Output> outputs;
   int rows = 25;
@@ -203,7 +166,7 @@ int main(int argc, char** argv) {
     for (auto& o : kOutputs) {
       if (a != o.option) continue;
       if (i + 1 >= argc) return usage(a + " needs a file name");
-      outputs.push_back({o.kind, argv[++i], {}, {}});
+      outputs.push_back({o.kind, argv[++i], {}, dos::Replacement()});
       matched = true;
     }
     if (matched) continue;
@@ -294,20 +257,11 @@ int main(int argc, char** argv) {
   pc::set_backend(nullptr);
   if (to_stdout) return write_stdout(outputs[0].data);
 
-  // Every output is written whole before any takes its place.
-  for (auto& o : outputs) {
-    if (!write_temp(o, error)) {
-      remove_temps(outputs);
-      return fail(o.path, "cannot write: " + error);
-    }
-  }
-  for (auto& o : outputs) {
-    if (::rename(o.temp.c_str(), o.path.c_str()) != 0) {
-      error = std::strerror(errno);
-      remove_temps(outputs);
-      return fail(o.path, "cannot write: " + error);
-    }
-    o.temp.clear();
-  }
+  // Every output is written whole before any takes its place; on a failure
+  // the outputs not yet in place remove their temporary files as they go.
+  for (auto& o : outputs)
+    if (!write_temp(o, error)) return fail(o.path, "cannot write: " + error);
+  for (auto& o : outputs)
+    if (o.file.install() != 0) return fail(o.path, "cannot write: " + std::string(std::strerror(errno ? errno : EIO)));
   return 0;
 }

@@ -208,8 +208,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       // corner out of it.
       const VideoState& v = Display.video;
       if (now.bottom > v.win_bottom || now.right > v.win_right || now.bottom < v.win_top || now.right < v.win_left) {
-        enter_layer(0);
-        Display.lay.current_layer = 0;
+        make_current(0);
       }
     } else {
       block.drop();

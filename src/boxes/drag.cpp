@@ -175,10 +175,7 @@ void finish_drag(const Drag& g) {
   rehome_on_layer1(g);
   const int cur = Display.lay.current_layer;
   const int r = Display.video.cursor_row, c = Display.video.cursor_col;
-  if (!layer(cur).rect().holds(r, c)) {
-    enter_layer(0);
-    Display.lay.current_layer = 0;
-  }
+  if (!layer(cur).rect().holds(r, c)) make_current(0);
   corner.restore();
   // A box being edited that moved takes its editing window along. The cursor
   // stays on the corner; the first edit key steps it inside.
@@ -441,9 +438,7 @@ void copy_layer() {
   leave_layer();
   Layer& c = spare_slot(Spare::Working);
   c = s;
-  std::copy(Display.heap.cells + s.cells, Display.heap.cells + s.cells + size, Display.heap.cells + old_top);
-  c.cells = old_top;
-  Display.heap.top += size;
+  c.cells = push_cells(Display.heap.cells + s.cells, size);
   append_layer(c);
   {
     SavedCursor cursor;
@@ -452,7 +447,7 @@ void copy_layer() {
   c.field = kNoField;
   if (!drag_group()) {
     drop_top_layer();
-    Display.heap.top = old_top;
+    lower_heap_top(old_top);
     repaint_layer_rect(layer(count));
     leave_layer();
   } else if (sdef) {

@@ -61,6 +61,5 @@ void remove_layer(int leave) {
     absorb_rect(kept.inside());
   }
   repaint_layer_rect(kept);
-  enter_layer(0);
-  Display.lay.current_layer = 0;
+  make_current(0);
 }

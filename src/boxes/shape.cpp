@@ -180,25 +180,6 @@ int cancel(Band& b, Shaping& g) {
 
 // A sized box's buffer is replaced where it lies, so that the buffers stay
 // in layer order: the blocks after it move by the change in size.
-void resize_in_place(const Band& b, int new_area) {
-  const int32_t end = layer(b.index).cells + b.old_area;
-  const int delta = new_area - b.old_area;
-  shift_heap(end, delta);
-  for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers; i++)
-    if (i != b.index && layer(i).cells >= end) layer(i).cells += delta;
-}
-
-// The sized box's Cells read back from the screen into its buffer.
-void read_back(const Layer& l) {
-  SavedCursor cursor;
-  int32_t i = l.cells;
-  for (int r = l.top; r <= l.bottom; r++) {
-    for (int c = l.left; c <= l.right; c++, i++) {
-      set_cursor_vars(r, c);
-      if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
-    }
-  }
-}
 
 int commit(Band& b, Shaping& g) {
   const int new_area = b.rect.area();
@@ -215,7 +196,9 @@ int commit(Band& b, Shaping& g) {
   } else {
     g.working.drop();
     g.record->keep();
-    resize_in_place(b, new_area);
+    // The box's buffer is replaced where it lies, so that the buffers stay in
+    // layer order: the blocks after it move by the change in size.
+    resize_buffer(b.index, b.old_area, new_area);
   }
   l.set_rect(b.rect);
   l.frame_colour = b.fc;
@@ -229,7 +212,7 @@ int commit(Band& b, Shaping& g) {
     append_layer(l);
     save_rect(b.rect, kStyleBlockPlain);
   } else {
-    read_back(l);
+    take_screen_into(b.index);
   }
   leave_layer();
   g.parked.drop();

@@ -77,11 +77,7 @@ void recolour_background(uint8_t c) {
       if (no_layer_above(0)) write_attr(c);
     }
   }
-  const long n = l.rect().area();
-  for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
-    Cell& cell = Display.heap.cells[l.cells + i];
-    cell = Cell((cell & 0x00FF) | (c << 8));
-  }
+  recolour_buffer(0, c);
   l.inside_colour = l.frame_colour = c;
 }
 
@@ -133,8 +129,7 @@ void recolour_layer() {
   Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();
   ParkedLayer parked;
-  enter_layer(t);
-  Display.lay.current_layer = int16_t(t);
+  make_current(t);
   if (t == 0) {
     recolour_background(*picked);
   } else {

@@ -2,6 +2,7 @@
 #include "display/keys.h"
 #include "boxes/boxes.h"
 #include "core/core.h"
+#include "core/undo.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "help/help.h"
@@ -181,8 +182,14 @@ void edit_key(uint16_t k) {
     case key::Backspace: backspace(); break;
     case key::Del: delete_at_cursor(); break;
     case key::F10: {
-      SavedCursor cursor;
-      Display.keys.pushed_key = run_menu_bar() == MenuOutcome::Picked ? 1 : 0;
+      // What a menu entry does by itself is a step of its own, apart from
+      // the typing before and after it.
+      record_step();
+      {
+        SavedCursor cursor;
+        Display.keys.pushed_key = run_menu_bar() == MenuOutcome::Picked ? 1 : 0;
+      }
+      record_step();
       break;
     }
     default: break;  // Ins (toggled by read_key), Grey + and Grey -

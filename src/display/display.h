@@ -7,6 +7,7 @@
 // hardware cursor alone; move_cursor and its callers move it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 using Cell = uint16_t;  // character low, attribute high
 
@@ -118,6 +119,13 @@ void init_video();
 int detect_rows();
 // The 43/50-line switch of an EGA or VGA; refused with a beep on any other adapter.
 void toggle_ega_lines();
+// Switches the screen to 25 rows, or (any other count) to the adapter's tall
+// mode of 43 or 50 rows, without touching the design; true when the screen
+// now has `rows` rows.
+bool set_screen_rows(int rows);
+// The Cells of the screen as it shows now, row by row, and writing them back.
+std::vector<Cell> screen_cells();
+void show_screen(const std::vector<Cell>& cells);
 // Switches between the colour and the monochrome adapter (25 rows only).
 void switch_monitor();
 
@@ -161,6 +169,7 @@ struct Layer {
     bottom = r.bottom;
     right = r.right;
   }
+  constexpr bool operator==(const Layer&) const = default;
 };
 
 struct LayerState {
@@ -247,10 +256,21 @@ void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 // Writes a Layer's own Cells to the screen, whatever lies above it.
 void show_layer(const Layer& layer);
 
+// Makes Layer `index` the one being edited: the editing window and the
+// colours become its own (the cursor leaves a border), and it is current.
+void make_current(int index);
+// The record in slot `from` now stands in slot `to`, those between one slot
+// nearer `from`: the current Layer and the parked ones follow their records.
+void follow_moved_record(int from, int to);
+// Empties the design's Layers: the screen is cleared in the background's
+// inside colour and becomes the background's buffer at the start of the heap,
+// screen-sized; no other Layer stays; the background is current. The parked
+// Layers resume as the background. (The fields go with fields' own verb.)
+void empty_layers();
 // Makes Layer `index` the one being edited as far as the window goes: its
 // inside (the whole screen for the background) becomes the editing window,
 // its colours the text and frame colours, and a framed box's cursor steps
-// off its border. The current-layer index is the caller's to set.
+// off its border. Which Layer is current does not change (make_current).
 void enter_layer(int index);
 // The box seen at the cursor becomes the current Layer; on the background a
 // beep unless `quiet`, on a field nothing.
@@ -269,6 +289,21 @@ void drop_layer_context();
 // After the switch to more rows: the background grows to the screen's rows
 // (a beep, and the size kept, when the heap has no room).
 void fit_background_rows();
+
+// The display's part of a design: the layer table, the Cells of the save
+// heap up to the heap top (every Layer's buffer, no pop-up being open) and
+// the current Layer.
+struct LayerDesign {
+  std::vector<Layer> layers;
+  std::vector<Cell> cells;
+  int16_t current_layer = 0;
+  bool operator==(const LayerDesign&) const = default;
+};
+LayerDesign capture_layers();
+// Puts a captured table and heap in place of the design's and makes its
+// current Layer current again (the Layer's remembered cursor as captured);
+// the parked Layers resume as the background. The screen is not touched.
+void install_layers(const LayerDesign& d);
 
 // ------------------------------------------------------------------ heap ----
 constexpr int kHeapCells = 18000;
@@ -330,6 +365,56 @@ uint16_t show_message(const char* text);
 // (negative: down), keeping the heap top in step. Returns 0 when it would
 // leave the heap.
 int shift_heap(int from, int delta);
+// Gives Layer `index` a buffer of `cells` Cells in place of its `old_cells`
+// where it lies, so that the buffers stay in layer order; the blocks behind
+// it move by the difference, and so do the other Layers' offsets. False
+// (nothing changed) when the heap has no room. The Cells keep their places
+// from the start of the buffer.
+bool resize_buffer(int index, int old_cells, int cells);
+// Appends `n` Cells as a plain block at the heap top; its offset, or -1 (nothing
+// changed) when they do not fit.
+int32_t push_cells(const Cell* cells, int n);
+// Drops whatever lies above `mark` (a heap top of earlier); a mark above the
+// heap top changes nothing.
+void lower_heap_top(int32_t mark);
+// Overwrites `n` Cells of a plain block that lies below the heap top from
+// `at` on (the help screen's picture); nothing when they do not lie there.
+void overwrite_cells(int32_t at, const Cell* cells, int n);
+// Copies `n` Cells into the free heap above `at` (at least the heap top)
+// without raising the heap top; false when they do not fit.
+bool stash_cells(int32_t at, const Cell* cells, int n);
+// Forgets the framed saves that lie below `end`: the Cells of a design put
+// in their place have overwritten them.
+void forget_frames_below(int32_t end);
+// Rotates the heap Cells [start, end) so that the one at `middle` comes first.
+void rotate_heap(int32_t start, int32_t middle, int32_t end);
+// Writes one Cell of Layer `index`'s buffer at a screen position (nothing
+// when it lies outside the Layer).
+void set_layer_cell(int index, int row, int col, Cell c);
+// Gives every Cell of Layer `index`'s buffer the attribute `attr`.
+void recolour_buffer(int index, uint8_t attr);
+// Copies the screen under Layer `index`'s rectangle into its buffer.
+void take_screen_into(int index);
+
+// The top two rows of the file prompt, saved and put back at once so that
+// their copy lies just above the heap top: while a message waits for its key
+// the copy is held under the heap top (help at that wait saves the screen
+// above the heap top and would overwrite it). `restore` puts the rows back;
+// leaving the scope without it does the same, and an exception unwinding
+// only lowers the heap top again.
+class HeldTopRows {
+ public:
+  HeldTopRows();
+  ~HeldTopRows();
+  void restore();
+  HeldTopRows(const HeldTopRows&) = delete;
+  HeldTopRows& operator=(const HeldTopRows&) = delete;
+
+ private:
+  int unwinding_;
+  int32_t below_ = 0;  // the heap top before the copy was held
+  bool held_ = false, done_ = false;
+};
 
 // ---------------------------------------------------------------- modes ----
 // The editing modes: the composition, the hit test and the status line read

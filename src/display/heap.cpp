@@ -1,5 +1,7 @@
 // The save heap (Layer buffers, then the screens under open pop-ups), the
 // border-style table, pop-up frames and the message pop-up.
+#include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "display/display.h"
@@ -65,6 +67,76 @@ int shift_heap(int from, int delta) {
   }
   Display.heap.top = top + delta;
   return 1;
+}
+
+bool resize_buffer(int index, int old_cells, int cells) {
+  if (index < 0 || index >= kMaxLayers) return false;
+  const int delta = cells - old_cells;
+  if (delta == 0) return true;
+  const int32_t end = Display.lay.layers[index].cells + old_cells;
+  if (!shift_heap(end, delta)) return false;
+  for (int j = 0; j < Display.lay.layer_count && j < kMaxLayers; j++)
+    if (j != index && Display.lay.layers[j].cells >= end) Display.lay.layers[j].cells += delta;
+  return true;
+}
+
+int32_t push_cells(const Cell* cells, int n) {
+  const int32_t at = Display.heap.top;
+  if (n < 0 || n > kHeapCells - at) return -1;
+  std::copy(cells, cells + n, Display.heap.cells + at);
+  Display.heap.top = at + n;
+  return at;
+}
+
+void lower_heap_top(int32_t mark) {
+  if (mark >= 0 && mark < Display.heap.top) Display.heap.top = mark;
+}
+
+void overwrite_cells(int32_t at, const Cell* cells, int n) {
+  if (at < 0 || n < 0 || n > Display.heap.top - at) return;
+  std::copy(cells, cells + n, Display.heap.cells + at);
+}
+
+bool stash_cells(int32_t at, const Cell* cells, int n) {
+  if (at < Display.heap.top || n < 0 || n > kHeapCells - at) return false;
+  std::copy(cells, cells + n, Display.heap.cells + at);
+  return true;
+}
+
+void forget_frames_below(int32_t end) {
+  int kept = 0;
+  for (int i = 0; i < Display.heap.frame_count; i++)
+    if (Display.heap.frames[i].end > end) Display.heap.frames[kept++] = Display.heap.frames[i];
+  Display.heap.frame_count = int16_t(kept);
+  if (Display.heap.last_frame.end <= end) Display.heap.last_frame = SavedFrame{};
+}
+
+void rotate_heap(int32_t start, int32_t middle, int32_t end) {
+  if (start < 0 || start > middle || middle > end || end > kHeapCells) return;
+  std::rotate(Display.heap.cells + start, Display.heap.cells + middle, Display.heap.cells + end);
+}
+
+HeldTopRows::HeldTopRows() : unwinding_(std::uncaught_exceptions()) {
+  const int32_t mark = Display.heap.mark_after;
+  held_ = mark > Display.heap.top && mark <= kHeapCells;
+  below_ = Display.heap.top;
+  if (held_) Display.heap.top = mark;
+}
+
+HeldTopRows::~HeldTopRows() {
+  if (done_) return;
+  if (std::uncaught_exceptions() > unwinding_) {
+    if (held_) lower_heap_top(below_);
+    return;
+  }
+  restore();
+}
+
+void HeldTopRows::restore() {
+  if (done_) return;
+  done_ = true;
+  if (held_) pop_restore();
+  else restore_last();
 }
 
 int save_rect(const Rect& rect, int style) {

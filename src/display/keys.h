@@ -21,7 +21,8 @@ constexpr uint16_t GreyPlus = code("Grey+"), GreyMinus = code("Grey-");
 constexpr uint16_t AltA = code("Alt-A"), AltB = code("Alt-B"), AltC = code("Alt-C"), AltD = code("Alt-D"),
                    AltE = code("Alt-E"), AltF = code("Alt-F"), AltG = code("Alt-G"), AltJ = code("Alt-J"),
                    AltM = code("Alt-M"), AltO = code("Alt-O"), AltP = code("Alt-P"), AltS = code("Alt-S"),
-                   AltU = code("Alt-U"), AltX = code("Alt-X"), AltZ = code("Alt-Z");
+                   AltU = code("Alt-U"), AltX = code("Alt-X"), AltZ = code("Alt-Z"), AltR = code("Alt-R");
+constexpr uint16_t AltBackspace = code("Alt-BS");
 constexpr uint16_t CtrlA = code("Ctrl-A"), CtrlB = code("Ctrl-B"), CtrlC = code("Ctrl-C"), CtrlD = code("Ctrl-D"),
                    CtrlF = code("Ctrl-F"), CtrlG = code("Ctrl-G"), CtrlJ = code("Ctrl-J"), CtrlL = code("Ctrl-L"),
                    CtrlP = code("Ctrl-P"), CtrlQ = code("Ctrl-Q"), CtrlS = code("Ctrl-S"), CtrlT = code("Ctrl-T"),

@@ -255,6 +255,40 @@ void enter_layer(int index) {
   move_cursor(l.saved_row, l.saved_col);
 }
 
+void make_current(int index) {
+  if (index < 0 || index >= kMaxLayers) return;
+  enter_layer(index);
+  Display.lay.current_layer = int16_t(index);
+}
+
+void follow_moved_record(int from, int to) {
+  const int lo = std::min(from, to), hi = std::max(from, to);
+  auto renumber = [&](int i) {
+    if (i < lo || i > hi) return i;
+    if (i == from) return to;
+    return from < to ? i - 1 : i + 1;
+  };
+  Display.lay.current_layer = int16_t(renumber(Display.lay.current_layer));
+  for (int i = 0; i < Display.lay.context_depth && i < int(std::size(Display.lay.context)); i++)
+    Display.lay.context[i] = int16_t(renumber(Display.lay.context[i]));
+}
+
+void empty_layers() {
+  Layer& bg = layer(0);
+  clear_screen(bg.inside_colour);
+  Display.heap.top = 0;
+  bg.top = bg.left = 0;
+  bg.bottom = int16_t(Display.video.rows - 1);
+  bg.right = int16_t(Display.video.cols - 1);
+  bg.style = kStyleBlank;
+  bg.cells = 0;
+  bg.field = kNoField;
+  save_rect(screen_rect(), kStyleBlockPlain);
+  clear_layers();
+  forget_parked_layers();
+  make_current(0);
+}
+
 void select_layer_under_cursor(int quiet) {
   int t = top_layer_at_cursor();
   if (t == 0) {
@@ -262,15 +296,13 @@ void select_layer_under_cursor(int quiet) {
     return;
   }
   if (layer(t).field != kNoField) return;
-  enter_layer(t);
-  Display.lay.current_layer = int16_t(t);
+  make_current(t);
 }
 
 void leave_layer() {
   layer(0).saved_row = layer(Display.lay.current_layer).saved_row = Display.video.cursor_row;
   layer(0).saved_col = layer(Display.lay.current_layer).saved_col = Display.video.cursor_col;
-  enter_layer(0);
-  Display.lay.current_layer = 0;
+  make_current(0);
 }
 
 // The stack holds 63 entries; deeper pushes are counted but not stored, and
@@ -282,8 +314,7 @@ void push_layer_context() {
   int row = Display.video.cursor_row, col = Display.video.cursor_col;
   layer(cur).saved_row = int16_t(row);
   layer(cur).saved_col = int16_t(col);
-  enter_layer(0);
-  Display.lay.current_layer = 0;
+  make_current(0);
   move_cursor(row, col);
 }
 
@@ -292,8 +323,7 @@ void pop_layer_context() {
   Display.lay.context_depth--;
   int index = Display.lay.context_depth < 63 ? Display.lay.context[Display.lay.context_depth] : 0;
   if (index >= Display.lay.layer_count) index = 0;
-  enter_layer(index);
-  Display.lay.current_layer = int16_t(index);
+  make_current(index);
 }
 
 void forget_parked_layers() {
@@ -310,17 +340,70 @@ void fit_background_rows() {
   if (bg.bottom >= rows - 1) return;
   int old_bottom = bg.bottom;
   int extra = (rows - 1 - old_bottom) * 80;
-  int end = bg.cells + (old_bottom - bg.top + 1) * (bg.right - bg.left + 1);
   // No room for the new rows: the background keeps its size and the rows
   // below it stay outside the design.
-  if (!shift_heap(end, extra)) {
+  if (!resize_buffer(0, bg.rect().area(), bg.rect().area() + extra)) {
     beep();
     return;
   }
   bios_scroll(kScrollUp, 0, bg.inside_colour, Rect{old_bottom + 1, 0, rows - 1, Display.video.cols - 1});
-  for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers; i++) layer(i).cells += extra;
   bg.bottom = int16_t(rows - 1);
   leave_layer();
   enter_layer(0);
   absorb_rect(Rect{old_bottom + 1, 0, rows - 1, 79});
+}
+
+void set_layer_cell(int index, int row, int col, Cell c) {
+  if (Cell* cell = layer_cell(index, row, col)) *cell = c;
+}
+
+void recolour_buffer(int index, uint8_t attr) {
+  if (index < 0 || index >= kMaxLayers) return;
+  const Layer& l = layer(index);
+  const long n = l.rect().area();
+  for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
+    if (l.cells + i < 0) continue;
+    Cell& cell = Display.heap.cells[l.cells + i];
+    cell = Cell((cell & 0x00FF) | (attr << 8));
+  }
+}
+
+void take_screen_into(int index) {
+  if (index < 0 || index >= kMaxLayers) return;
+  const Layer& l = layer(index);
+  SavedCursor cursor;
+  int32_t i = l.cells;
+  for (int r = l.top; r <= l.bottom; r++) {
+    for (int c = l.left; c <= l.right; c++, i++) {
+      set_cursor_vars(r, c);
+      if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
+    }
+  }
+}
+
+LayerDesign capture_layers() {
+  LayerDesign d;
+  const int count = std::clamp<int>(Display.lay.layer_count, 1, kMaxLayers);
+  d.layers.assign(Display.lay.layers, Display.lay.layers + count);
+  d.cells.assign(Display.heap.cells, Display.heap.cells + std::clamp<int32_t>(Display.heap.top, 0, kHeapCells));
+  d.current_layer = Display.lay.current_layer;
+  return d;
+}
+
+void install_layers(const LayerDesign& d) {
+  const int count = std::clamp<int>(int(d.layers.size()), 1, kMaxLayers);
+  const int n = std::min<int>(int(d.cells.size()), kHeapCells);
+  std::copy(d.layers.begin(), d.layers.begin() + std::min<int>(count, int(d.layers.size())), Display.lay.layers);
+  Display.lay.layer_count = int16_t(count);
+  std::copy(d.cells.begin(), d.cells.begin() + n, Display.heap.cells);
+  Display.heap.top = n;
+  forget_frames_below(n);
+  forget_parked_layers();
+  const int cur = d.current_layer >= 0 && d.current_layer < count ? d.current_layer : 0;
+  // Entering takes the cursor off a border and remembers where it went; the
+  // captured Layer remembers its own place.
+  const Layer kept = layer(cur);
+  make_current(cur);
+  layer(cur).saved_row = kept.saved_row;
+  layer(cur).saved_col = kept.saved_col;
 }

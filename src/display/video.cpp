@@ -215,20 +215,42 @@ void toggle_ega_lines() {
     return;
   }
   cursor_hidden();
-  if (Display.video.rows == 25) {
-    pc::bios_load_8x8_font();
-    pc::out_crtc(kEgaCursorStart);
-    detect_rows();
-  } else {
-    Display.video.rows = 25;
-    bios_set_video_mode(pc::kColourTextMode);
-    // A cursor on a row the screen no longer has comes up to its last row.
-    if (Display.video.cursor_row > Display.video.rows - 1) move_cursor(Display.video.rows - 1, Display.video.cursor_col);
-  }
+  set_screen_rows(Display.video.rows == 25 ? 50 : 25);
   fit_background_rows();
   repaint_rect(screen_rect());
   leave_layer();
   cursor_normal();
+}
+
+bool set_screen_rows(int rows) {
+  if (rows == Display.video.rows) return true;
+  if (rows != 25) {
+    if (!Display.video.ega || Display.video.segment == pc::kMonoSeg) return false;
+    pc::bios_load_8x8_font();
+    pc::out_crtc(kEgaCursorStart);
+    detect_rows();
+    return Display.video.rows == rows;
+  }
+  Display.video.rows = 25;
+  bios_set_video_mode(pc::kColourTextMode);
+  // A cursor on a row the screen no longer has comes up to its last row.
+  if (Display.video.cursor_row > Display.video.rows - 1) move_cursor(Display.video.rows - 1, Display.video.cursor_col);
+  return true;
+}
+
+std::vector<Cell> screen_cells() {
+  std::vector<Cell> cells(size_t(Display.video.rows) * size_t(Display.video.cols));
+  for (size_t i = 0; i < cells.size(); i++) cells[i] = video_cell(int(i));
+  return cells;
+}
+
+void show_screen(const std::vector<Cell>& cells) {
+  SavedCursor cursor;
+  const size_t n = std::min(cells.size(), size_t(Display.video.rows) * size_t(Display.video.cols));
+  for (size_t i = 0; i < n; i++) {
+    set_cursor_vars(int(i) / Display.video.cols, int(i) % Display.video.cols);
+    write_cell(cells[i]);
+  }
 }
 
 void switch_monitor() {

@@ -79,10 +79,20 @@ void trim_right(char* s) {
   for (int n = int(std::strlen(s)); n > 0 && s[n - 1] == ' '; n--) s[n - 1] = 0;
 }
 
+// A line break or another control character never enters a FieldDef's
+// texts: the generated program would get a line of its own.
+void drop_control_characters(char* s) {
+  char* to = s;
+  for (; *s; s++)
+    if (uint8_t(*s) >= 0x20 && uint8_t(*s) != 0x7F) *to++ = *s;
+  *to = 0;
+}
+
 void store_entry(int i) {
   FormEntry& e = Form().entries[i];
   char text[kFormPoolChars];
   std::memcpy(text, text_of(e), size_t(e.width) + 1);
+  drop_control_characters(text);
   switch (e.mode) {
     case '!': {
       trim_right(text);

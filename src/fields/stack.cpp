@@ -27,9 +27,8 @@ void move_record(int from, int to) {
   layer(to) = moving;
 
   if (in_order) {
-    Cell* h = Display.heap.cells;
-    if (from < to) std::rotate(h + start, h + start + size, h + end);
-    else std::rotate(h + start, h + end - size, h + end);
+    if (from < to) rotate_heap(start, start + size, end);
+    else rotate_heap(start, end - size, end);
     int c = start;
     for (int i = lo; i <= hi; i++) {
       layer(i).cells = c;
@@ -46,11 +45,8 @@ void move_record(int from, int to) {
     FieldDef& d = Fields.defs[k];
     d.owner = int16_t(renumber(d.owner));
   }
-  Display.lay.current_layer = int16_t(renumber(Display.lay.current_layer));
-  // So do the Layers parked by the menus and dialogs the move happens in.
-  LayerState& lay = Display.lay;
-  for (int i = 0; i < lay.context_depth && i < int(std::size(lay.context)); i++)
-    lay.context[i] = int16_t(renumber(lay.context[i]));
+  // So do the current Layer and those parked by the menus and dialogs the move happens in.
+  follow_moved_record(from, to);
 }
 
 FieldDef* field_of(int index) {

@@ -16,6 +16,15 @@
 struct FilesState {
   FilePromptState prompt;
   CodeStyle code_style = CodeStyle::kDbase;  // what "dBASE CODE" writes, for the session
+  // The Info bytes of the design as last saved to or loaded from an Info
+  // file; none yet means the design started empty.
+  std::vector<uint8_t> last_info;
+  bool have_last_info = false;
+  // The tables the Info encoding was last made from and what it told: the
+  // title asks at every key wait, and the tables are compared much faster
+  // than they are encoded.
+  std::vector<uint8_t> checked_tables;
+  bool checked_modified = false;
 };
 
 extern FilesState Files;
@@ -42,7 +51,7 @@ void overlay_info_cmd();
 
 // The design as an InfoDesign: the layer table, the Cells in use and the
 // whole FieldDef table with its texts.
-InfoDesign capture_design();
+InfoDesign capture_info_design();
 // Everything a load does once the file has been read: the version question,
 // the checks, and (overlay 0) replacing or (overlay 1) overlaying the design,
 // then the repaint. Returns 1 when the design was loaded, 0 when it is as before.
@@ -53,3 +62,18 @@ std::vector<uint8_t> info_file_bytes();
 // `file_name`: the screen is absorbed first; in flat mode the program paints
 // the screen as the Layers show it.
 std::string program_of_design(CodeStyle style, const std::string& file_name);
+
+// The design has changes not saved in an Info file: it differs from what was
+// last saved to or loaded from one (or, before any, from an empty design).
+bool design_modified();
+// The Info file just written holds `bytes`; the design just loaded from one
+// is the one shown now.
+void note_info_saved(std::vector<uint8_t> bytes);
+void note_info_loaded();
+// The terminal title: the program, the current file name and, while the
+// design is modified, a mark.
+std::string design_title();
+// The design written as a new Info file in the working directory (never
+// over an existing file) when it has changes not saved. Returns the file's
+// name, or "" when there was nothing to save or it could not be written.
+std::string emergency_save();

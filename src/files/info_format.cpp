@@ -102,6 +102,23 @@ int box_below(const InfoDesign& d, int index) {
   return j;
 }
 
+// A text with a line break or another control character would come out of
+// the code generator as a line of its own: such a file is damaged.
+bool holds_control_character(const InfoField& f) {
+  auto bad = [](const std::string& t) {
+    for (unsigned char c : t)
+      if (c < 0x20 || c == 0x7F) return true;
+    return false;
+  };
+  auto bad_text = [&](const std::optional<std::string>& t) { return t && bad(*t); };
+  if (bad(std::string(f.name, strnlen(f.name, sizeof f.name))) || bad(f.dbf_name) || bad(f.alias)) return true;
+  for (const auto* t : {&f.valid, &f.default_value, &f.picture, &f.range_low, &f.range_high})
+    if (bad_text(*t)) return true;
+  for (const auto& t : f.reserved)
+    if (bad_text(t)) return true;
+  return false;
+}
+
 InfoReadResult damaged(std::string why) {
   InfoReadResult r;
   r.status = InfoStatus::kDamaged;
@@ -231,6 +248,7 @@ Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
   f.range_low = text();
   f.range_high = text();
   if (too_long) return "a text longer than its place";
+  if (holds_control_character(f)) return "a control character in a text";
   if (version >= kInfoOwnerSince) f.owner = r.sword();
   if (version >= kInfoLettersSince) {
     f.say_get = char(r.byte());

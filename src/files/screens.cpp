@@ -10,6 +10,7 @@
 
 #include "display/display.h"
 #include "display/guards.h"
+#include "fields/design_value.h"
 #include "fields/fields.h"
 #include "files/files.h"
 #include "platform/cp437.h"
@@ -76,22 +77,22 @@ void put_screen(const uint8_t* data, size_t size) {
 
 // The screen as it now stands becomes the background's Cells.
 void capture_background() {
-  save_rect(screen_rect(), kStyleBlockPlain);
+  take_screen_into(0);
   cursor_normal();
 }
 
 // Asks for the file and writes what `build` makes of the screen then.
 template <typename Build>
 void save_file(const char* prompt, const char* ext, ListPos& pos, Build build) {
-  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 1, pos)) return;
-  std::vector<uint8_t> data = build();
-  finish_save(data.data(), data.size());
+  SaveFile file = ask_save_file(Files.prompt.current_name, prompt, ext, pos);
+  if (file) file.commit(build());
 }
 
 // Asks for the file and reads it whole; false when nothing was read.
 bool read_file(const char* prompt, const char* ext, ListPos& pos, std::vector<uint8_t>& data) {
-  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 0, pos)) return false;
-  return read_whole_file(data) == 1;
+  FileRead file = ask_and_read(Files.prompt.current_name, prompt, ext, pos);
+  data = std::move(file.bytes);
+  return bool(file);
 }
 
 void save_image_kind(bool kpx) {
@@ -134,18 +135,7 @@ size_t base_name_start(const char* name) {
 void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
 }  // namespace
 
-void discard_design() {
-  Layer& bg = background();
-  clear_screen(bg.inside_colour);
-  Display.heap.top = 0;
-  bg.cells = 0;
-  bg.bottom = int16_t(rows() - 1);
-  bg.right = int16_t(cols() - 1);
-  Display.lay.current_layer = 0;
-  clear_layers();
-  clear_fields();
-  enter_layer(0);
-}
+void discard_design() { empty_design(); }
 
 std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
   std::vector<uint8_t> out;
@@ -343,8 +333,9 @@ void load_text() {
 }
 
 namespace {
-// The name refused when it names no variable (the message shown), else 1.
-int mem_name_ok() {
+// The name refused when it names no variable (the save given up, the
+// message shown), else 1.
+int mem_name_ok(SaveFile& file) {
   FilePromptState& f = Files.prompt;
   // The file's base name is upper-cased in the buffer too, as the variable is.
   for (size_t i = base_name_start(f.current_name); f.current_name[i] && f.current_name[i] != '.'; i++)
@@ -353,7 +344,7 @@ int mem_name_ok() {
   // which no RESTORE can read back.
   const size_t start = base_name_start(f.current_name);
   if (f.current_name[start] == '.' || f.current_name[start] == 0) {
-    refuse_save(kNoMemName);
+    file.refuse(kNoMemName);
     return 0;
   }
   return 1;
@@ -362,10 +353,9 @@ int mem_name_ok() {
 
 void save_mem_file() {
   FilePromptState& f = Files.prompt;
-  if (!ask_file_name(f.current_name, "Memvar file to save: ", "MEM", 1, f.mem_save)) return;
-  if (!mem_name_ok()) return;
-  std::vector<uint8_t> data = mem_bytes(f.current_name);
-  finish_save(data.data(), data.size());
+  SaveFile file = ask_save_file(f.current_name, "Memvar file to save: ", "MEM", f.mem_save);
+  if (!file || !mem_name_ok(file)) return;
+  file.commit(mem_bytes(f.current_name));
 }
 
 void load_mem_file() {
@@ -379,10 +369,9 @@ void load_mem_file() {
 
 void save_clipper_mem_file() {
   FilePromptState& f = Files.prompt;
-  if (!ask_file_name(f.current_name, "Memvar file to save: ", "MEM", 1, f.mem_save)) return;
-  if (!mem_name_ok()) return;
-  std::vector<uint8_t> data = clipper_mem_bytes(f.current_name, rows(), cols());
-  finish_save(data.data(), data.size());
+  SaveFile file = ask_save_file(f.current_name, "Memvar file to save: ", "MEM", f.mem_save);
+  if (!file || !mem_name_ok(file)) return;
+  file.commit(clipper_mem_bytes(f.current_name, rows(), cols()));
 }
 
 void load_clipper_mem_file() {

@@ -40,5 +40,6 @@ std::vector<uint8_t> clipper_mem_bytes(const char* name, int rows, int cols);
 std::optional<std::vector<uint8_t>> clipper_mem_screen(const uint8_t* data, size_t size);
 
 // Empties the design: the screen cleared in the background's colour, the
-// background the only Layer (its Cells not yet captured), no fields.
+// background the only Layer (its Cells that blank screen until the loaded
+// one is taken in), no fields.
 void discard_design();

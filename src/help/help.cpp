@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "help/help.h"
 #include "display/keys.h"
@@ -87,6 +88,13 @@ bool has_pages() { return Display.video.rows < kHelpRows; }
 
 int screen_cells() { return Display.video.rows * Display.video.cols; }
 
+// The screen's Cells of the page that starts at image row `first_row`.
+std::vector<Cell> page_cells(int first_row) {
+  std::vector<Cell> cells(static_cast<size_t>(screen_cells()));
+  for (size_t i = 0; i < cells.size(); i++) cells[i] = image_cell(int(i), first_row);
+  return cells;
+}
+
 void write_screen(int i, Cell c) {
   set_cursor_vars(i / Display.video.cols, i % Display.video.cols);
   write_cell(c);
@@ -142,9 +150,7 @@ bool show_through_layer(Showing& s) {
   s.last_frame = Display.heap.last_frame;
   s.screen.emplace(screen_rect(), kStyleBlank);
   if (!s.screen->open()) return false;
-  s.image_block = Display.heap.top;
-  for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
-  Display.heap.top += n;
+  s.image_block = push_cells(page_cells(0).data(), n);
   s.how = Shown::Layer;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
@@ -168,7 +174,9 @@ bool show_by_copy(Showing& s) {
     s.how = Shown::Buffer;
   } else if (long(n) <= kHeapCells - first_free_cell()) {
     s.above_heap = first_free_cell();
-    for (int i = 0; i < n; i++) Display.heap.cells[s.above_heap + i] = read_screen(i);
+    std::vector<Cell> screen(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) screen[size_t(i)] = read_screen(i);
+    stash_cells(s.above_heap, screen.data(), n);
     s.how = Shown::AboveHeap;
   } else {
     return false;
@@ -181,7 +189,7 @@ bool show_by_copy(Showing& s) {
 void show_page(const Showing& s, int first_row) {
   const int n = screen_cells();
   if (s.how == Shown::Layer) {
-    for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i, first_row);
+    overwrite_cells(s.image_block, page_cells(first_row).data(), n);
     repaint_rect(screen_rect());
   } else {
     for (int i = 0; i < n; i++) write_screen(i, image_cell(i, first_row));
@@ -215,7 +223,7 @@ void Showing::take_away() {
     case Shown::Layer:
       layer.drop();
       spare_slot(Spare::Working) = spare;
-      Display.heap.top = image_block;
+      lower_heap_top(image_block);
       screen.reset();
       Display.heap.mark_before = mark_before;
       Display.heap.mark_after = mark_after;

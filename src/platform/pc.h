@@ -66,6 +66,12 @@ class Backend {
   [[noreturn]] virtual void exit_program(int status) = 0;
 };
 
+// Thrown from a key wait when a signal is to end the program: the program
+// unwinds to its top, where the backend ends it (TerminalBackend::end_by_signal).
+struct EndedBySignal {
+  int signal;
+};
+
 void set_backend(Backend* b);
 Backend& backend();
 

@@ -388,3 +388,13 @@ TEST_F(Revise, AFullLayerTableRefusesANewFieldBeforeAnyDialogOrList) {
   EXPECT_EQ(Fields.field_count, 0);
   EXPECT_EQ(Display.lay.layer_count, kMaxLayers);
 }
+
+// A text that holds a line break (from a design that did not pass the Info
+// reader's checks) loses it as soon as the dialog stores the entry.
+TEST_F(Revise, NoControlCharacterEntersAText) {
+  ASSERT_GE(make_field("AMOUNT", 2, 5, 8), 0);
+  ASSERT_TRUE(store_string(&def(field_layer("AMOUNT")).picture, "A\r\nB\x01"));
+  move_cursor(2, 7);
+  s.more("<F9>" + times(kPicture, "<Down>") + "X<Enter><Ctrl-W>");
+  EXPECT_STREQ(string_text(def(field_layer("AMOUNT")).picture), "XB");
+}

@@ -314,3 +314,27 @@ TEST(HarbourCode, SetModeForTallDesignsAndNoReadWithoutGets) {
   EXPECT_EQ(code.find("box.ch"), std::string::npos) << code;
   EXPECT_NE(code.find("PRIVATE SHOWN := Space(5)"), std::string::npos) << code;
 }
+
+// A design that did not come through the Info reader's checks: a line
+// break in a field's text never makes a statement of its own.
+TEST(DbaseCode, NoLineBreakInsideAStatement) {
+  Builder b;
+  InfoField& f = b.field("X", 5, 10, 3, 0x70, 'G');
+  f.picture = "X\r\nQUIT\r\n*";
+  f.valid = "X>0\r\nRUN rm -rf x";
+  f.range_low = "1\n";
+  f.range_high = "\x1A" "9";
+  f.default_value = "0\rRUN x";
+  const std::string code = dbase_code(b.d);
+  size_t lines = 0;
+  for (size_t at = 0; at < code.size(); lines++) {
+    const size_t end = code.find('\n', at);
+    const std::string line = code.substr(at, end - at);
+    EXPECT_TRUE(line.rfind("@", 0) == 0 || line.rfind("SET COLOR TO ", 0) == 0 || line.rfind("CLEAR", 0) == 0 ||
+                line.rfind("READ", 0) == 0 || line.rfind("X=0", 0) == 0)
+        << line;
+    EXPECT_TRUE(line.find('\r') == std::string::npos || line.find('\r') == line.size() - 1) << line;
+    at = end == std::string::npos ? code.size() : end + 1;
+  }
+  EXPECT_EQ(lines, 7u) << code;
+}

@@ -228,12 +228,17 @@ TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {
   EXPECT_EQ(help.output.rfind("usage: solkaver-export DESIGN.INF [OPTION]...\n", 0), 0u) << help.output;
   write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
   for (const char* mask : {"022", "077"}) {
-    ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at("out.img").string(),
+    const std::string img = std::string("out") + mask + ".img";
+    ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at(img).string(),
                              std::string("umask ") + mask + "; ");
     ASSERT_EQ(r.status, 0) << r.output;
-    const auto perms = fs::status(at("out.img")).permissions();
+    const auto perms = fs::status(at(img)).permissions();
     EXPECT_EQ(perms, std::string(mask) == "022" ? fs::perms(0644) : fs::perms(0600)) << mask;
   }
+  // A file written again keeps its own mode, whatever the umask.
+  ExportRun again = run_export(at("GOOD.INF").string() + " --img " + at("out022.img").string(), "umask 077; ");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(fs::status(at("out022.img")).permissions(), fs::perms(0644));
 }
 
 namespace {
@@ -366,4 +371,38 @@ TEST_F(Export, Utf8TextAndAnsiAreWhatIconvMakesOfTheCodePage437Files) {
   const Bytes u_txt = read_file(at("u.txt"));
   const std::string text(u_txt.begin(), u_txt.end());
   for (const char* g : {"☺", "☻", "♥", "♪", "◙", "⌂", "╔═╦╗║╬╚╝", "░▒▓█"}) EXPECT_NE(text.find(g), std::string::npos) << g;
+}
+
+// The outputs are written as the program's saves are: through a symlink to
+// its target, into a hard-linked file in place, with the old mode kept.
+TEST_F(Export, OutputsKeepLinksAndMode) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  fs::create_directory(at("real"));
+  write_file(at("real/OUT.PRG"), Bytes{'o', 'l', 'd'});
+  fs::create_symlink("real/OUT.PRG", at("LINK.PRG"));
+  write_file(at("HARD.TXT"), Bytes{'o', 'l', 'd'});
+  fs::create_hard_link(at("HARD.TXT"), at("real/OTHER.TXT"));
+  fs::permissions(at("HARD.TXT"), fs::perms(0600));
+  ExportRun r = run_export(at("GOOD.INF").string() + " --prg " + at("LINK.PRG").string() + " --txt " +
+                           at("HARD.TXT").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::is_symlink(at("LINK.PRG")));
+  EXPECT_GT(read_file(at("real/OUT.PRG")).size(), 10u);
+  EXPECT_GT(read_file(at("HARD.TXT")).size(), 10u);
+  EXPECT_EQ(read_file(at("real/OTHER.TXT")), read_file(at("HARD.TXT")));
+  EXPECT_EQ(fs::status(at("HARD.TXT")).permissions(), fs::perms(0600));
+  for (auto& e : fs::recursive_directory_iterator(out.path))
+    EXPECT_NE(e.path().filename().string().rfind(".solkaver-", 0), 0u) << e.path();
+}
+
+// A write past the file size limit fails and is reported: the old output stays.
+TEST_F(Export, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  write_file(at("OUT.ANS"), Bytes{'o', 'l', 'd'});
+  ExportRun r = run_export(at("GOOD.INF").string() + " --ans " + at("OUT.ANS").string(), "ulimit -f 2; ");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("OUT.ANS: cannot write"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(at("OUT.ANS")), (Bytes{'o', 'l', 'd'}));
+  for (auto& e : fs::directory_iterator(out.path))
+    EXPECT_NE(e.path().filename().string().rfind(".solkaver-", 0), 0u) << e.path();
 }

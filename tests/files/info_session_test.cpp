@@ -12,7 +12,7 @@ namespace {
 struct Look {
   std::vector<uint8_t> tables;
   std::string body;
-  static Look take() { return {encode_info(capture_design()), design::screen_body()}; }
+  static Look take() { return {encode_info(capture_info_design()), design::screen_body()}; }
 };
 
 // Keeps the top two rows of every key wait.

@@ -18,6 +18,7 @@ TEST(KeyNotation, NamesAndCharacters) {
       {"<Ctrl-S><Alt-S><Grey+><Grey->", {0x1F13, 0x1F00, 0x4E2B, 0x4A2D}},
       {"<F1><F10><Alt-F3><Ctrl-PgUp><Ctrl-PgDn>", {0x3B00, 0x4400, 0x6A00, 0x8400, 0x7600}},
       {"<Ctrl-J><Ctrl-A><Alt-Z><0x2004>", {0x240A, 0x1E01, 0x2C00, 0x2004}},
+      {"<Alt-BS><Alt-R>", {0x0E00, 0x1300}},
       {"a\nb", {0x1E61, 0x3062}},
       {"═", {0x00CD}},
   };

@@ -115,17 +115,88 @@ fi
 scenario="--style with an unknown style"
 if "$prog" --style clipper </dev/null >/dev/null 2>&1; [ $? -eq 2 ]; then ok; else fail "not a usage error"; fi
 
-# Signals from outside.
-for sig in TERM HUP; do
-  if start "SIG$sig restores the terminal"; then
+# Signals from outside: each restores the terminal, and the design typed
+# (changes not saved) is saved as a new Info file named on standard error.
+for sig in TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PWR ILL TRAP SYS ABRT SEGV BUS FPE; do
+  rm -f "$work"/RESC*.INF
+  if start "SIG$sig restores the terminal and saves the design"; then
     T send-keys -t main hello
     wait_for screen_has "hello" || fail "typing"
     pid=$(program_pid)
     num=$(kill -l "$sig")
     kill -s "$sig" "$pid"
-    if expect_restored $((128 + num)); then ok; fi
+    if expect_restored $((128 + num)); then
+      if [ ! -f "$work/RESC0001.INF" ]; then fail "no emergency Info file"
+      elif ! wait_for screen_has "they are in RESC0001.INF"; then fail "the file is not named on standard error"
+      else ok; fi
+    fi
   fi
 done
+
+# The title names the program, the file and a mark for changes not saved.
+if start "the title shows changes not saved"; then
+  title_is() { [ "$(T display -p -t main '#{pane_title}')" = "$1" ]; }
+  if ! wait_for title_is "SOLKAVER"; then fail "title $(T display -p -t main '#{pane_title}')"
+  else
+    T send-keys -t main hello
+    if ! wait_for title_is "SOLKAVER *"; then fail "title when modified: $(T display -p -t main '#{pane_title}')"
+    else
+      T send-keys -t main F2 I C-y TITLED Enter
+      if ! wait_for title_is "SOLKAVER - TITLED.INF"; then fail "title after the save: $(T display -p -t main '#{pane_title}')"
+      else
+        T send-keys -t main Escape
+        wait_for screen_has "Exit: are you sure? N" && T send-keys -t main Y
+        if expect_restored 1; then ok; fi
+      fi
+    fi
+  fi
+fi
+
+# A file size limit: the save fails and says so, the program runs on.
+cat >"$work/limited.sh" <<LIMITED
+#!/bin/sh
+ulimit -f 4
+exec "$prog"
+LIMITED
+chmod +x "$work/limited.sh"
+real_prog=$prog
+prog="$work/limited.sh"
+if start "a save past the file size limit is reported"; then
+  T send-keys -t main hello F2 I C-y BIG Enter
+  if ! wait_for screen_has "Write failed, file not saved"; then fail "no message"
+  else
+    T send-keys -t main Space Escape
+    if ! wait_for screen_has "Exit: are you sure? (changes not saved) N"; then fail "exit question"
+    else
+      T send-keys -t main Y
+      if expect_restored 1; then
+        if [ -e "$work/BIG.INF" ] || ls -a "$work" | grep -q '^\.solkaver-'; then fail "a file was left"; else ok; fi
+      fi
+    fi
+  fi
+fi
+prog=$real_prog
+
+# Closing the window hangs the program up: the design is in a new Info file
+# that loads back to the same screen.
+rm -f "$work"/RESC*.INF
+if start "closing the window keeps the work"; then
+  T send-keys -t main hello Down Down M-b
+  T send-keys -t main S Right Right Right Down Down Enter
+  if ! wait_for row_is 4 "     └──┘"; then fail "box"
+  else
+    before=$(T capture-pane -p -t main | sed -n '2,25p')
+    T kill-server
+    if ! wait_for test -f "$work/RESC0001.INF"; then fail "no emergency Info file after the window closed"
+    elif start "closing the window keeps the work"; then
+      T send-keys -t main M-g I
+      wait_for screen_has "RESC0001.INF" || fail "not in the FILE LOAD list"
+      T send-keys -t main Down Enter
+      if wait_for row_is 4 "     └──┘" && [ "$(T capture-pane -p -t main | sed -n '2,25p')" = "$before" ]; then ok
+      else fail "the design loaded back differs"; fi
+    fi
+  fi
+fi
 
 # A stop from outside gives the terminal back; fg in the user's shell takes
 # it again. The program runs under an interactive shell with job control (in

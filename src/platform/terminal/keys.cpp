@@ -41,7 +41,7 @@ constexpr std::array<Codes, size_t(Named::Count)> kCodes = {{
     {code("Esc"), code("Esc"), code("Esc"), 0},                 // Esc
     {code("Enter"), code("Enter"), code("Ctrl-Enter"), 0},      // Enter
     {code("Tab"), code("S-Tab"), 0, 0},                         // Tab
-    {code("BS"), code("BS"), code("Ctrl-BS"), 0},               // Backspace
+    {code("BS"), code("BS"), code("Ctrl-BS"), code("Alt-BS")},  // Backspace
     {code("Up"), code("Up"), 0, 0},                             // Up
     {code("Down"), code("Down"), 0, 0},                         // Down
     {code("Left"), code("Left"), code("Ctrl-Left"), 0},         // Left
