@@ -15,10 +15,10 @@ namespace bench_design {
 
 inline void add_layer(InfoDesign& d, int top, int left, int bottom, int right, int style, uint8_t colour) {
   Layer l;
-  l.top = int16_t(top);
-  l.left = int16_t(left);
-  l.bottom = int16_t(bottom);
-  l.right = int16_t(right);
+  l.rect.top = int16_t(top);
+  l.rect.left = int16_t(left);
+  l.rect.bottom = int16_t(bottom);
+  l.rect.right = int16_t(right);
   l.style = uint8_t(style);
   l.inside_colour = l.frame_colour = colour;
   l.saved_row = int16_t(top);

@@ -115,10 +115,10 @@ uint8_t layer_attr(int index, int row, int col) {
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
   Layer& l = spare_slot(Spare::Working);
   l = Layer{};
-  l.top = int16_t(top);
-  l.left = int16_t(left);
-  l.bottom = int16_t(bottom);
-  l.right = int16_t(right);
+  l.rect.top = int16_t(top);
+  l.rect.left = int16_t(left);
+  l.rect.bottom = int16_t(bottom);
+  l.rect.right = int16_t(right);
   l.style = uint8_t(style);
   l.inside_colour = l.frame_colour = colour;
   l.saved_row = int16_t(top + 1);

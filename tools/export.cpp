@@ -247,8 +247,8 @@ int main(int argc, char** argv) {
       // On standard output the Harbour procedure is named after the Info file.
       case Kind::kPrg: o.data = bytes_of(program_of_design(style, o.path == kStdout ? input : o.path)); break;
       case Kind::kAns: o.data = ansi_bytes(Display.video.rows, Display.video.cols, text_as); break;
-      case Kind::kImg: o.data = image_bytes(bg.bottom + 1, bg.right + 1, false); break;
-      case Kind::kKpx: o.data = image_bytes(bg.bottom + 1, bg.right + 1, true); break;
+      case Kind::kImg: o.data = image_bytes(bg.rect.bottom + 1, bg.rect.right + 1, false); break;
+      case Kind::kKpx: o.data = image_bytes(bg.rect.bottom + 1, bg.rect.right + 1, true); break;
       case Kind::kTxt: o.data = text_bytes(Display.video.rows, Display.video.cols, text_as); break;
       case Kind::kMem: o.data = mem_bytes(o.path.c_str()); break;
       case Kind::kClipperMem: o.data = clipper_mem_bytes(o.path.c_str(), Display.video.rows, Display.video.cols); break;

@@ -113,8 +113,8 @@ class KeptFieldCells {
       const Layer& l = layer(i);
       if (l.field == kNoField || std::find(defs.begin(), defs.end(), l.field) == defs.end()) continue;
       Held k{i, {}};
-      for (int r = l.top; r <= l.bottom; r++)
-        for (int c = l.left; c <= l.right; c++)
+      for (int r = l.rect.top; r <= l.rect.bottom; r++)
+        for (int c = l.rect.left; c <= l.rect.right; c++)
           if (const Cell* cell = layer_cell(i, r, c)) k.cells.push_back(*cell);
       kept_.push_back(std::move(k));
     }
@@ -123,8 +123,8 @@ class KeptFieldCells {
     for (const Held& k : kept_) {
       const Layer& l = layer(k.index);
       size_t n = 0;
-      for (int r = l.top; r <= l.bottom; r++)
-        for (int c = l.left; c <= l.right; c++)
+      for (int r = l.rect.top; r <= l.rect.bottom; r++)
+        for (int c = l.rect.left; c <= l.rect.right; c++)
           if (Cell* cell = layer_cell(k.index, r, c); cell && n < k.cells.size()) *cell = k.cells[n++];
     }
   }
@@ -163,7 +163,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   TopLayer block;
   Layer& bl = spare_slot(Spare::Working);
   bl = Layer{};
-  bl.set_rect(b);
+  bl.rect = b;
   bl.style = kStyleBlank;
   bl.field = kNoField;
   bl.cells = Display.heap.top;
@@ -179,7 +179,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   {
     Kept<int16_t> carry(Boxes.block_flag, int16_t(1));
     done = drag_group();
-    const Rect now = bl.rect();
+    const Rect now = bl.rect;
     if (done) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
@@ -257,9 +257,9 @@ int command_step(Mark& m, uint16_t k) {
 void copy_below_into_block(int index) {
   if (index < 1 || index >= kMaxLayers) return;
   const Layer& bl = layer(index);
-  const Rect block = bl.rect();
-  for (int r = bl.top; r <= bl.bottom; r++) {
-    for (int c = bl.left; c <= bl.right; c++) {
+  const Rect block = bl.rect;
+  for (int r = bl.rect.top; r <= bl.rect.bottom; r++) {
+    for (int c = bl.rect.left; c <= bl.rect.right; c++) {
       int limit = index;
       int taken = 0;
       for (;;) {
@@ -275,8 +275,8 @@ void copy_below_into_block(int index) {
           }
         } else {
           // So is a box border, unless the whole box lies inside the block.
-          const bool border = t != 0 && l.style != kStyleBlank && (r == l.top || r == l.bottom || c == l.left || c == l.right);
-          if (!border || block.holds(l.rect())) {
+          const bool border = t != 0 && l.style != kStyleBlank && (r == l.rect.top || r == l.rect.bottom || c == l.rect.left || c == l.rect.right);
+          if (!border || block.holds(l.rect)) {
             taken = t;
             break;
           }

@@ -12,15 +12,15 @@ namespace {
 // Moves a Layer by (d rows, e columns); a field's FieldDef follows.
 void shift_layer(int i, int d, int e) {
   Layer& l = layer(i);
-  l.top = int16_t(l.top + d);
-  l.bottom = int16_t(l.bottom + d);
+  l.rect.top = int16_t(l.rect.top + d);
+  l.rect.bottom = int16_t(l.rect.bottom + d);
   l.saved_row = int16_t(l.saved_row + d);
-  l.left = int16_t(l.left + e);
-  l.right = int16_t(l.right + e);
+  l.rect.left = int16_t(l.rect.left + e);
+  l.rect.right = int16_t(l.rect.right + e);
   l.saved_col = int16_t(l.saved_col + e);
   if (FieldDef* f = field_of(i)) {
-    f->row = l.top;
-    f->column = l.left;
+    f->row = l.rect.top;
+    f->column = l.rect.left;
   }
 }
 
@@ -56,8 +56,8 @@ void move_group(const Drag& g, int d, int e, bool each) {
   for (int k = g.first; k < Boxes.group_count; k++) {
     int i = Boxes.group[k].index;
     const Layer& l = layer(i);
-    if (each && ((e < 0 && l.left < 1) || (e > 0 && l.right >= cols - 1) || (d < 0 && l.top < 1) ||
-                 (d > 0 && l.bottom >= rows - 1)))
+    if (each && ((e < 0 && l.rect.left < 1) || (e > 0 && l.rect.right >= cols - 1) || (d < 0 && l.rect.top < 1) ||
+                 (d > 0 && l.rect.bottom >= rows - 1)))
       continue;
     shift_layer(i, d, e);
   }
@@ -70,7 +70,7 @@ void move_group(const Drag& g, int d, int e, bool each) {
   repaint_layer_rect(layer(g.lead_index()));
   // Members that stick out of the leading Layer are repainted on their own.
   for (int k = g.first; k < Boxes.group_count; k++) {
-    if (k == g.lead || lead_old.rect().holds(old[k].rect())) continue;
+    if (k == g.lead || lead_old.rect.holds(old[k].rect)) continue;
     repaint_layer_rect(old[k]);
     repaint_layer_rect(layer(Boxes.group[k].index));
   }
@@ -81,8 +81,8 @@ void move_group(const Drag& g, int d, int e, bool each) {
 void step_group(const Drag& g, int d, int e) {
   const int rows = Display.video.rows, cols = Display.video.cols;
   auto at_edge = [&](const Layer& l) {
-    return (e < 0 && l.left < 1) || (e > 0 && l.right >= cols - 1) || (d < 0 && l.top < 1) ||
-           (d > 0 && l.bottom >= rows - 1);
+    return (e < 0 && l.rect.left < 1) || (e > 0 && l.rect.right >= cols - 1) || (d < 0 && l.rect.top < 1) ||
+           (d > 0 && l.rect.bottom >= rows - 1);
   };
   bool refused = at_edge(layer(Boxes.group[g.first].index));
   if (!Boxes.drag_all)
@@ -100,10 +100,10 @@ void jump_group(const Drag& g, int d, int e) {
   const int rows = Display.video.rows, cols = Display.video.cols;
   for (int k = g.first; k < Boxes.group_count; k++) {
     const Layer& l = layer(Boxes.group[k].index);
-    if (e < 0) e = std::min(0, std::max(e, -l.left));
-    if (e > 0) e = std::max(0, std::min(e, cols - 1 - l.right));
-    if (d < 0) d = std::min(0, std::max(d, -l.top));
-    if (d > 0) d = std::max(0, std::min(d, rows - 1 - l.bottom));
+    if (e < 0) e = std::min(0, std::max(e, -l.rect.left));
+    if (e > 0) e = std::max(0, std::min(e, cols - 1 - l.rect.right));
+    if (d < 0) d = std::min(0, std::max(d, -l.rect.top));
+    if (d > 0) d = std::max(0, std::min(d, rows - 1 - l.rect.bottom));
   }
   if (d || e) move_group(g, d, e, false);
 }
@@ -129,11 +129,11 @@ void cancel_drag(const Drag& g) {
   // The buffer and the field stay the Layer's own (a raise may have moved the buffer).
   back.cells = now.cells;
   back.field = now.field;
-  const int d = back.top - now.top, e = back.left - now.left;
+  const int d = back.rect.top - now.rect.top, e = back.rect.left - now.rect.left;
   layer(i) = back;
   if (FieldDef* f = field_of(i)) {
-    f->row = back.top;
-    f->column = back.left;
+    f->row = back.rect.top;
+    f->column = back.rect.left;
   }
   Layer old[kMaxLayers];
   for (int k = 0; k < Boxes.group_count; k++) {
@@ -168,14 +168,14 @@ void finish_drag(const Drag& g) {
   }
   const Layer lead = layer(g.lead_index());
   if (Boxes.block_flag && Boxes.group_count > 1) {
-    highlight_rect(lead.rect());
+    highlight_rect(lead.rect);
     rehome_marked(count - 1);  // the block Layer on top is left out
-    highlight_rect(lead.rect());
+    highlight_rect(lead.rect);
   }
   rehome_on_layer1(g);
   const int cur = Display.lay.current_layer;
   const int r = Display.video.cursor_row, c = Display.video.cursor_col;
-  if (!layer(cur).rect().holds(r, c)) make_current(0);
+  if (!layer(cur).rect.holds(r, c)) make_current(0);
   corner.restore();
   // A box being edited that moved takes its editing window along. The cursor
   // stays on the corner; the first edit key steps it inside.
@@ -229,11 +229,11 @@ void Drag::jump_key(uint16_t k) const {
   const int rows = Display.video.rows, cols = Display.video.cols;
   const Layer& l = layer(lead_index());
   switch (k) {
-    case key::Home: jump_group(*this, 0, -l.left); break;
-    case key::End: jump_group(*this, 0, cols - 1 - l.right); break;
-    case key::PgUp: jump_group(*this, -l.top, 0); break;
-    case key::PgDn: jump_group(*this, rows - 1 - l.bottom, 0); break;
-    default: jump_group(*this, 0, (cols - 1) / 2 - (l.right - l.left + 1) / 2 - l.left); break;
+    case key::Home: jump_group(*this, 0, -l.rect.left); break;
+    case key::End: jump_group(*this, 0, cols - 1 - l.rect.right); break;
+    case key::PgUp: jump_group(*this, -l.rect.top, 0); break;
+    case key::PgDn: jump_group(*this, rows - 1 - l.rect.bottom, 0); break;
+    default: jump_group(*this, 0, (cols - 1) / 2 - (l.rect.right - l.rect.left + 1) / 2 - l.rect.left); break;
   }
 }
 
@@ -380,7 +380,7 @@ int drag_group() {
   // group's corner.
   SavedCursor start;
   if (!Boxes.copy_mode) absorb_layer_rect(layer(g.lead_index()));
-  move_cursor(layer(g.lead_index()).top, layer(g.lead_index()).left);
+  move_cursor(layer(g.lead_index()).rect.top, layer(g.lead_index()).rect.left);
   cursor_normal();
   read_key();
   layer(g.saved) = layer(g.lead_index());
@@ -392,7 +392,7 @@ int drag_group() {
       return 0;
     }
     const Layer& first = layer(Boxes.group[0].index);
-    move_cursor(first.top, first.left);
+    move_cursor(first.rect.top, first.rect.left);
     if (Display.modes.status_flag) draw_status();
     cursor_normal();
     read_key();
@@ -455,8 +455,8 @@ void copy_layer() {
     if (k >= 0) {
       FieldDef& nf = Fields.defs[k];
       nf = *sdef;
-      nf.row = layer(count).top;
-      nf.column = layer(count).left;
+      nf.row = layer(count).rect.top;
+      nf.column = layer(count).rect.left;
       copy_field_texts(nf, *sdef);
       layer(count).field = int16_t(k);
       int j = restack_field(Display.lay.layer_count - 1, Display.lay.layer_count - 1);

@@ -8,7 +8,7 @@
 namespace {
 
 bool on_border(const Layer& l, int row, int col) {
-  return row == l.top || row == l.bottom || col == l.left || col == l.right;
+  return row == l.rect.top || row == l.rect.bottom || col == l.rect.left || col == l.rect.right;
 }
 
 // The Layer below `box` whose character comes up at the cursor: fields and the
@@ -38,8 +38,8 @@ void leak_text() {
   SavedCursor cursor;
   const Layer& box = layer(n);
   const int w = box.border_width();
-  for (int r = box.top + w; r <= box.bottom - w; r++) {
-    for (int c = box.left + w; c <= box.right - w; c++) {
+  for (int r = box.rect.top + w; r <= box.rect.bottom - w; r++) {
+    for (int c = box.rect.left + w; c <= box.rect.right - w; c++) {
       set_cursor_vars(r, c);
       Cell* from = layer_cell(leak_source(n), r, c);
       Cell* to = layer_cell(n, r, c);

@@ -92,8 +92,8 @@ void cover(const Band& b, const Rect& strip) {
 void follow(const Band& b, const Shaping& g) {
   if (b.fresh || g.working.index() < 0) return;
   Layer& w = layer(g.working.index());
-  w.bottom = b.rect.bottom;
-  w.right = b.rect.right;
+  w.rect.bottom = b.rect.bottom;
+  w.rect.right = b.rect.right;
 }
 
 void set_right(Band& b, const Shaping& g, int right) {
@@ -200,7 +200,7 @@ int commit(Band& b, Shaping& g) {
     // layer order: the blocks after it move by the change in size.
     resize_buffer(b.index, b.old_area, new_area);
   }
-  l.set_rect(b.rect);
+  l.rect = b.rect;
   l.frame_colour = b.fc;
   l.inside_colour = b.ic;
   l.style = uint8_t(b.style);
@@ -225,7 +225,7 @@ int commit(Band& b, Shaping& g) {
 // The box a Size Box (or the slot a New Box) may work on.
 bool may_shape(int index, int count) {
   if (index < 0 || index > count) return false;
-  if (index != count && (index == 0 || layer(index).bottom > Display.video.rows - 1 || layer(index).field != kNoField))
+  if (index != count && (index == 0 || layer(index).rect.bottom > Display.video.rows - 1 || layer(index).field != kNoField))
     return false;
   // A new box takes the slot above the table, sizing needs it for the working copy.
   return count < kMaxLayers;
@@ -260,14 +260,14 @@ void start_sizing(Band& b, Shaping& g) {
   g.record.emplace(l);
   g.working.append(l);
   const Layer& w = layer(g.working.index());
-  l.set_rect(Rect{-1, -1, -1, -1});
+  l.rect = Rect{-1, -1, -1, -1};
   Display.video.text_colour = b.ic = w.inside_colour;
   Display.video.frame_colour = b.fc = w.frame_colour;
   b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
-  b.rect = b.initial = w.rect();
+  b.rect = b.initial = w.rect;
   b.old_cells = w.cells;
-  b.old_width = w.rect().width();
-  b.old_area = w.rect().area();
+  b.old_width = w.rect.width();
+  b.old_area = w.rect.area();
 }
 
 // The key loop of the band until it is committed or cancelled.

@@ -20,7 +20,7 @@ int no_layer_above(int index) {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   for (int i = index + 1; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = layer(i);
-    if (l.rect().holds(row, col)) return 0;
+    if (l.rect.holds(row, col)) return 0;
   }
   return 1;
 }
@@ -29,7 +29,7 @@ void change_border_style() {
   int n = top_layer_at_cursor();
   // A box reaching below the last row (made with more rows on the screen)
   // cannot have its frame drawn there, as with Size Box.
-  if (n == 0 || layer(n).field != kNoField || layer(n).bottom > Display.video.rows - 1) {
+  if (n == 0 || layer(n).field != kNoField || layer(n).rect.bottom > Display.video.rows - 1) {
     beep();
     return;
   }
@@ -50,7 +50,7 @@ void change_border_style() {
   const Layer& box = layer(n);
   show_layer(box);
   Display.video.frame_colour = box.frame_colour;
-  draw_frame(box.rect(), style);
+  draw_frame(box.rect, style);
   screen_only.restore();
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
@@ -85,26 +85,26 @@ void recolour_background(uint8_t c) {
 // (row, col) where the command was given and the command's mode say.
 void recolour_box(int t, uint8_t c, int row, int col) {
   Layer& l = layer(t);
-  const bool strictly_inside = l.rect().inset(1).holds(row, col);
+  const bool strictly_inside = l.rect.inset(1).holds(row, col);
   const bool inside = !Boxes.frame_only &&
                       (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
   if (inside) {
     if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
       l.frame_colour = l.inside_colour = c;
       if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
-      for (int r = l.top; r <= l.bottom; r++) colour_row(r, l.left, l.right, c);
+      for (int r = l.rect.top; r <= l.rect.bottom; r++) colour_row(r, l.rect.left, l.rect.right, c);
     } else {
       l.inside_colour = c;
-      for (int r = l.top + 1; r <= l.bottom - 1; r++) colour_row(r, l.left + 1, l.right - 1, c);
+      for (int r = l.rect.top + 1; r <= l.rect.bottom - 1; r++) colour_row(r, l.rect.left + 1, l.rect.right - 1, c);
     }
     return;
   }
   l.frame_colour = c;
-  colour_row(l.top, l.left, l.right, c);
-  if (l.bottom != l.top) colour_row(l.bottom, l.left, l.right, c);
-  for (int r = l.top + 1; r <= l.bottom - 1; r++) {
-    colour_row(r, l.left, l.left, c);
-    if (l.right != l.left) colour_row(r, l.right, l.right, c);
+  colour_row(l.rect.top, l.rect.left, l.rect.right, c);
+  if (l.rect.bottom != l.rect.top) colour_row(l.rect.bottom, l.rect.left, l.rect.right, c);
+  for (int r = l.rect.top + 1; r <= l.rect.bottom - 1; r++) {
+    colour_row(r, l.rect.left, l.rect.left, c);
+    if (l.rect.right != l.rect.left) colour_row(r, l.rect.right, l.rect.right, c);
   }
 }
 }  // namespace

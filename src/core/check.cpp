@@ -53,7 +53,7 @@ std::string design_faults(bool marking) {
     }
     uses[l.field]++;
     const FieldDef& f = Fields.defs[l.field];
-    if (f.row != l.top || f.column != l.left || l.bottom != l.top || l.right != l.left + f.length - 1)
+    if (f.row != l.rect.top || f.column != l.rect.left || l.rect.bottom != l.rect.top || l.rect.right != l.rect.left + f.length - 1)
       why << "Layer " << i << " rectangle differs from its FieldDef; ";
     const int o = f.owner;
     if (o < 0 || o >= i) {

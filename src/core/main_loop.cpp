@@ -153,7 +153,7 @@ void check_heap_limit() {
   // below the last row after going back to 25 rows), and in flat mode, where
   // the hit test would find only the background: otherwise the heap would
   // stay over the limit and these messages would follow every key.
-  if (!move_cursor(l.top, l.left)) set_cursor_vars(l.top, l.left);
+  if (!move_cursor(l.rect.top, l.rect.left)) set_cursor_vars(l.rect.top, l.rect.left);
   {
     Kept<int16_t> flat(Display.modes.flat, 0);
     remove_layer(0);

@@ -22,10 +22,10 @@ void startup() {
   Display.modes.highlight_colour = make_attr(0, 15);
   if (Display.modes.status_flag) {
     Layer& a = Display.modes.status_area;
-    a.top = 0;
-    a.left = int16_t(Display.video.cols - 11);
-    a.bottom = 0;
-    a.right = int16_t(Display.video.cols - 1);
+    a.rect.top = 0;
+    a.rect.left = int16_t(Display.video.cols - 11);
+    a.rect.bottom = 0;
+    a.rect.right = int16_t(Display.video.cols - 1);
     a.style = kStyleBlank;
     a.inside_colour = a.frame_colour = Display.modes.dialog_colour;
   }

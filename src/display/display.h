@@ -151,24 +151,17 @@ constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCo
 constexpr int border_width(int style) { return style == kStyleBlank ? 0 : 1; }
 
 struct Layer {
-  int16_t top = 0, left = 0, bottom = 0, right = 0;  // the rectangle, edges inclusive
+  Rect rect{0, 0, 0, 0};  // the rectangle, edges inclusive
   uint8_t style = kStyleBlank;                       // border style
   uint8_t inside_colour = 0, frame_colour = 0;
   int16_t saved_row = 0, saved_col = 0;  // where the cursor was when the Layer was last left
   int32_t cells = 0;       // offset of the Layer's buffer in the save heap
   int16_t field = kNoField;  // index into the FieldDef table, or kNoField for a box
-  constexpr Rect rect() const { return {top, left, bottom, right}; }
   // Cells the Layer's buffer holds.
-  constexpr int area() const { return rect().area(); }
+  constexpr int area() const { return rect.area(); }
   constexpr int border_width() const { return ::border_width(style); }
   // The rectangle within the border (a Blank Layer's whole rectangle).
-  constexpr Rect inside() const { return rect().inset(border_width()); }
-  constexpr void set_rect(const Rect& r) {
-    top = r.top;
-    left = r.left;
-    bottom = r.bottom;
-    right = r.right;
-  }
+  constexpr Rect inside() const { return rect.inset(border_width()); }
   constexpr bool operator==(const Layer&) const = default;
 };
 

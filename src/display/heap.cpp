@@ -20,7 +20,7 @@ int layer_buffers_end() {
   int end = 0;
   for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = Display.lay.layers[i];
-    if (l.bottom < l.top || l.right < l.left) continue;
+    if (l.rect.bottom < l.rect.top || l.rect.right < l.rect.left) continue;
     int e = l.cells + l.area();
     if (e > end) end = e;
   }

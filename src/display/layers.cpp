@@ -9,7 +9,7 @@
 
 namespace {
 
-bool holds(const Layer& l, int row, int col) { return l.rect().holds(row, col); }
+bool holds(const Layer& l, int row, int col) { return l.rect.holds(row, col); }
 
 // Store rule: a character or attribute of 0 leaves that byte alone.
 void store(Cell* c, uint8_t ch, uint8_t attr) {
@@ -23,7 +23,7 @@ Cell* layer_cell(int index, int row, int col) {
   if (index < 0 || index >= kMaxLayers) return nullptr;
   const Layer& l = layer(index);
   if (!holds(l, row, col)) return nullptr;
-  long i = long(row - l.top) * (l.right - l.left + 1) + (col - l.left) + l.cells;
+  long i = long(row - l.rect.top) * (l.rect.right - l.rect.left + 1) + (col - l.rect.left) + l.cells;
   if (l.cells < 0 || i < 0 || i >= kHeapCells) return nullptr;
   return &Display.heap.cells[i];
 }
@@ -53,7 +53,7 @@ int append_layer(const Layer& rec) {
 
 Layer full_screen_layer(int32_t cells, uint8_t colour) {
   Layer l;
-  l.set_rect(screen_rect());
+  l.rect = screen_rect();
   l.style = kStyleBlank;
   l.inside_colour = l.frame_colour = colour;
   l.cells = cells;
@@ -160,7 +160,7 @@ void block_fill(const Rect& rect, bool widen, LayerLimits lim, Write write) {
       int t = top_layer_at(r, c, lim);
       if (t != 0) {
         const Layer& l = layer(t);
-        if (!(widen ? l.inside() : l.rect().inset(1)).holds(r, c)) continue;
+        if (!(widen ? l.inside() : l.rect.inset(1)).holds(r, c)) continue;
       }
       write();
     }
@@ -194,7 +194,7 @@ void absorb_rect(const Rect& rect, LayerLimits lim) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       int t = top_layer_at(r, c, lim);
-      if (Display.modes.status_flag == 1 && status.rect().holds(r, c))
+      if (Display.modes.status_flag == 1 && status.rect.holds(r, c))
         break;  // the status line is not part of the design
       Cell* cell = layer_cell(t, r, c);
       if (!cell) continue;
@@ -205,40 +205,40 @@ void absorb_rect(const Rect& rect, LayerLimits lim) {
       }
       const Layer& l = layer(t);
       // A field counts as framed: only what lies within its edges is taken.
-      if (!(l.field == kNoField ? l.inside() : l.rect().inset(1)).holds(r, c)) continue;
+      if (!(l.field == kNoField ? l.inside() : l.rect.inset(1)).holds(r, c)) continue;
       *cell = Cell((*cell & 0xFF00) | (screen & 0x00FF));
     }
   }
 }
 
-void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.rect(), lim); }
-void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.rect(), lim); }
+void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.rect, lim); }
+void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.rect, lim); }
 
 void show_layer(const Layer& l) {
-  int w = l.right - l.left + 1;
-  for (int r = l.top; r <= l.bottom; r++) {
-    for (int c = l.left; c <= l.right; c++) {
+  int w = l.rect.right - l.rect.left + 1;
+  for (int r = l.rect.top; r <= l.rect.bottom; r++) {
+    for (int c = l.rect.left; c <= l.rect.right; c++) {
       set_cursor_vars(r, c);
-      long i = long(r - l.top) * w + (c - l.left) + l.cells;
+      long i = long(r - l.rect.top) * w + (c - l.rect.left) + l.cells;
       if (i >= 0 && i < kHeapCells) write_cell(Display.heap.cells[i]);
     }
   }
-  set_cursor_vars(l.bottom, l.right + 1);
+  set_cursor_vars(l.rect.bottom, l.rect.right + 1);
 }
 
 void enter_layer(int index) {
   if (index < 0 || index >= kMaxLayers) return;
   Layer& l = layer(index);
   if (index == 0) {
-    Display.video.win_top = l.top;
-    Display.video.win_left = l.left;
-    Display.video.win_bottom = int16_t(l.bottom > Display.video.rows - 1 ? Display.video.rows - 1 : l.bottom);
-    Display.video.win_right = l.right;
+    Display.video.win_top = l.rect.top;
+    Display.video.win_left = l.rect.left;
+    Display.video.win_bottom = int16_t(l.rect.bottom > Display.video.rows - 1 ? Display.video.rows - 1 : l.rect.bottom);
+    Display.video.win_right = l.rect.right;
   } else {
-    Display.video.win_top = int16_t(l.top + 1);
-    Display.video.win_left = int16_t(l.left + 1);
-    Display.video.win_bottom = int16_t(l.bottom > Display.video.rows - 1 ? Display.video.rows - 2 : l.bottom - 1);
-    Display.video.win_right = int16_t(l.right - 1);
+    Display.video.win_top = int16_t(l.rect.top + 1);
+    Display.video.win_left = int16_t(l.rect.left + 1);
+    Display.video.win_bottom = int16_t(l.rect.bottom > Display.video.rows - 1 ? Display.video.rows - 2 : l.rect.bottom - 1);
+    Display.video.win_right = int16_t(l.rect.right - 1);
     if (l.style == kStyleBlank) {
       Display.video.win_top--;
       Display.video.win_left--;
@@ -250,8 +250,8 @@ void enter_layer(int index) {
   Display.video.frame_colour = l.frame_colour;
   if (l.style == kStyleBlank) return;
   int row = Display.video.cursor_row, col = Display.video.cursor_col;
-  l.saved_row = int16_t(row == l.top ? l.top + 1 : row == l.bottom ? l.bottom - 1 : row);
-  l.saved_col = int16_t(col == l.left ? l.left + 1 : col == l.right ? l.right - 1 : col);
+  l.saved_row = int16_t(row == l.rect.top ? l.rect.top + 1 : row == l.rect.bottom ? l.rect.bottom - 1 : row);
+  l.saved_col = int16_t(col == l.rect.left ? l.rect.left + 1 : col == l.rect.right ? l.rect.right - 1 : col);
   move_cursor(l.saved_row, l.saved_col);
 }
 
@@ -277,9 +277,9 @@ void empty_layers() {
   Layer& bg = layer(0);
   clear_screen(bg.inside_colour);
   Display.heap.top = 0;
-  bg.top = bg.left = 0;
-  bg.bottom = int16_t(Display.video.rows - 1);
-  bg.right = int16_t(Display.video.cols - 1);
+  bg.rect.top = bg.rect.left = 0;
+  bg.rect.bottom = int16_t(Display.video.rows - 1);
+  bg.rect.right = int16_t(Display.video.cols - 1);
   bg.style = kStyleBlank;
   bg.cells = 0;
   bg.field = kNoField;
@@ -337,17 +337,17 @@ void drop_layer_context() {
 void fit_background_rows() {
   Layer& bg = layer(0);
   int rows = Display.video.rows;
-  if (bg.bottom >= rows - 1) return;
-  int old_bottom = bg.bottom;
+  if (bg.rect.bottom >= rows - 1) return;
+  int old_bottom = bg.rect.bottom;
   int extra = (rows - 1 - old_bottom) * 80;
   // No room for the new rows: the background keeps its size and the rows
   // below it stay outside the design.
-  if (!resize_buffer(0, bg.rect().area(), bg.rect().area() + extra)) {
+  if (!resize_buffer(0, bg.rect.area(), bg.rect.area() + extra)) {
     beep();
     return;
   }
   bios_scroll(kScrollUp, 0, bg.inside_colour, Rect{old_bottom + 1, 0, rows - 1, Display.video.cols - 1});
-  bg.bottom = int16_t(rows - 1);
+  bg.rect.bottom = int16_t(rows - 1);
   leave_layer();
   enter_layer(0);
   absorb_rect(Rect{old_bottom + 1, 0, rows - 1, 79});
@@ -360,7 +360,7 @@ void set_layer_cell(int index, int row, int col, Cell c) {
 void recolour_buffer(int index, uint8_t attr) {
   if (index < 0 || index >= kMaxLayers) return;
   const Layer& l = layer(index);
-  const long n = l.rect().area();
+  const long n = l.rect.area();
   for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
     if (l.cells + i < 0) continue;
     Cell& cell = Display.heap.cells[l.cells + i];
@@ -373,8 +373,8 @@ void take_screen_into(int index) {
   const Layer& l = layer(index);
   SavedCursor cursor;
   int32_t i = l.cells;
-  for (int r = l.top; r <= l.bottom; r++) {
-    for (int c = l.left; c <= l.right; c++, i++) {
+  for (int r = l.rect.top; r <= l.rect.bottom; r++) {
+    for (int c = l.rect.left; c <= l.rect.right; c++, i++) {
       set_cursor_vars(r, c);
       if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
     }

@@ -8,7 +8,7 @@ void draw_status() {
   Kept<uint8_t> text_colour(Display.video.text_colour);
   cursor_hidden();
   const Layer& a = Display.modes.status_area;
-  set_cursor_vars(a.top, a.left);
+  set_cursor_vars(a.rect.top, a.rect.left);
   char sign = char(Display.modes.draw_char ? Display.modes.draw_char : ' ');
   if (Display.modes.draw_blank) sign = 'B';
   // "SI LL RR,CC" (flat mode: "SI F  RR,CC"), put together by hand: it is

@@ -176,9 +176,9 @@ int place_field(const FieldDef& def) {
   SavedCursor cursor;
   Layer& l = spare_slot(Spare::Working);
   l = Layer{};
-  l.top = l.bottom = f.row;
-  l.left = f.column;
-  l.right = int16_t(f.column + f.length - 1);
+  l.rect.top = l.rect.bottom = f.row;
+  l.rect.left = f.column;
+  l.rect.right = int16_t(f.column + f.length - 1);
   l.style = kStyleBlank;
   l.inside_colour = l.frame_colour = f.colour;
   l.saved_row = f.row;
@@ -188,7 +188,7 @@ int place_field(const FieldDef& def) {
   show_field(f);
   const int n = append_layer(l);
   int name_end = f.column + int(strnlen(f.name, sizeof f.name));
-  if (!save_rect(l.rect(), kStyleBlockPlain)) {
+  if (!save_rect(l.rect, kStyleBlockPlain)) {
     drop_top_layer();
     if (adopt) f = items;
     else free_field_texts(f);

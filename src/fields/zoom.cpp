@@ -18,7 +18,7 @@ void fill_cells(int index, const FieldDef& f) {
   const size_t n = strnlen(f.name, sizeof f.name);
   for (int c = 0; c < f.length; c++) {
     const uint8_t ch = size_t(c) < n ? uint8_t(f.name[c]) : uint8_t(' ');
-    set_layer_cell(index, l.top, l.left + c, Cell(ch | (f.colour << 8)));
+    set_layer_cell(index, l.rect.top, l.rect.left + c, Cell(ch | (f.colour << 8)));
   }
 }
 }  // namespace
@@ -42,7 +42,7 @@ void zoom_field(int index) {
   SavedCursor cursor;
   // The dialog's room on the heap is free again and holds any growth; were
   // it missing, the field would keep its old place and length.
-  if (!resize_buffer(index, old.rect().area(), f->length)) {
+  if (!resize_buffer(index, old.rect.area(), f->length)) {
     f->length = before.length;
     f->row = before.row;
     f->column = before.column;
@@ -51,9 +51,9 @@ void zoom_field(int index) {
     return;
   }
   Layer& l = layer(index);
-  l.top = l.bottom = f->row;
-  l.left = f->column;
-  l.right = int16_t(f->column + f->length - 1);
+  l.rect.top = l.rect.bottom = f->row;
+  l.rect.left = f->column;
+  l.rect.right = int16_t(f->column + f->length - 1);
   l.saved_row = f->row;
   l.saved_col = f->column;
   l.inside_colour = l.frame_colour = f->colour;

@@ -74,15 +74,15 @@ void Walk::say_colour(uint8_t attr, bool always) {
 }
 
 Cell Walk::cell(const Layer& l, int r, int c) const {
-  const int row = l.top + r, col = l.left + c;
+  const int row = l.rect.top + r, col = l.rect.left + c;
   if (screen_ && row < screen_rows_) return screen_[row * kDesignCols + col];
-  const size_t i = size_t(l.cells) + size_t(r * (l.right - l.left + 1) + c);
+  const size_t i = size_t(l.cells) + size_t(r * (l.rect.right - l.rect.left + 1) + c);
   return i < d_.cells.size() ? d_.cells[i] : Cell(0);
 }
 
 void Walk::inside_runs(const Layer& l) {
   const int in = l.border_width();
-  for (int r = in; r <= l.bottom - l.top - in; r++) text_row(l, r, in, l.right - l.left - in);
+  for (int r = in; r <= l.rect.bottom - l.rect.top - in; r++) text_row(l, r, in, l.rect.right - l.rect.left - in);
 }
 
 size_t Walk::piece_size(uint8_t ch, uint8_t next) const { return escaped(ch, next) ? escape(ch).size() : 1; }
@@ -120,8 +120,8 @@ std::string Walk::quoted() const {
 
 // One row of a Layer's inside, columns `first` to `last` (Layer-relative).
 void Walk::text_row(const Layer& l, int r, int first, int last) {
-  row_ = l.top + r;
-  left_ = l.left;
+  row_ = l.rect.top + r;
+  left_ = l.rect.left;
   start_run(first - 1);
   coloured_ = false;
   for (int c = first; c <= last; c++) {
@@ -184,7 +184,7 @@ void Walk::say_cells(int row, int col, const std::vector<Cell>& cells) {
 
 void Walk::border_fixes(const Layer& l) {
   if (l.style == kStyleBlank) return;
-  const int height = l.bottom - l.top + 1, width = l.right - l.left + 1;
+  const int height = l.rect.bottom - l.rect.top + 1, width = l.rect.right - l.rect.left + 1;
   const std::vector<int> drawn = drawn_border(l);
   if (drawn.size() != size_t(height) * size_t(width)) return;
   for (int r = 0; r < height; r++) {
@@ -201,7 +201,7 @@ void Walk::border_fixes(const Layer& l) {
         if (run.empty()) run_col = c;
         run.push_back(cl);
       } else if (!run.empty()) {
-        say_cells(l.top + r, l.left + run_col, run);
+        say_cells(l.rect.top + r, l.rect.left + run_col, run);
         run.clear();
       }
     }
@@ -213,10 +213,10 @@ void Walk::border_fixes(const Layer& l) {
 std::vector<Cell> composed_screen(const InfoDesign& design, int rows) {
   std::vector<Cell> screen(size_t(rows * kDesignCols), Cell(0));
   for (const Layer& l : design.layers) {
-    const int width = l.right - l.left + 1;
-    for (int r = std::max<int>(l.top, 0); r <= l.bottom && r < rows; r++)
-      for (int c = std::max<int>(l.left, 0); c <= l.right && c < kDesignCols; c++) {
-        const size_t i = size_t(l.cells) + size_t((r - l.top) * width + (c - l.left));
+    const int width = l.rect.right - l.rect.left + 1;
+    for (int r = std::max<int>(l.rect.top, 0); r <= l.rect.bottom && r < rows; r++)
+      for (int c = std::max<int>(l.rect.left, 0); c <= l.rect.right && c < kDesignCols; c++) {
+        const size_t i = size_t(l.cells) + size_t((r - l.rect.top) * width + (c - l.rect.left));
         if (i < design.cells.size()) screen[size_t(r * kDesignCols + c)] = design.cells[i];
       }
   }

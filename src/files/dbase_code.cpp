@@ -55,7 +55,7 @@ class DbaseCode : public codegen::Walk {
   // The border statement draws single or double lines; the combination
   // styles then write their top and bottom lines again.
   std::vector<int> drawn_border(const Layer& l) const override {
-    const int height = l.bottom - l.top + 1, width = l.right - l.left + 1;
+    const int height = l.rect.bottom - l.rect.top + 1, width = l.rect.right - l.rect.left + 1;
     const bool dbl = l.style == kStyleDouble || l.style == kStyleCombo2;
     std::vector<int> v = codegen::drawn_box(height, width, kBorderStyles[dbl ? kStyleDouble : kStyleSingle]);
     if (l.style != kStyleCombo1 && l.style != kStyleCombo2) return v;
@@ -97,19 +97,19 @@ class DbaseCode : public codegen::Walk {
   void box(const Layer& l, bool background) override {
     say_colour(l.inside_colour);
     if (background) out_ += "CLEAR\n";
-    else put("@%d,%d CLEAR TO %d,%d\r\n", int(l.top), int(l.left), int(l.bottom), int(l.right));
+    else put("@%d,%d CLEAR TO %d,%d\r\n", int(l.rect.top), int(l.rect.left), int(l.rect.bottom), int(l.rect.right));
     inside_runs(l);
     if (background) return;
     say_colour(l.frame_colour);
     if (l.style == kStyleBlank) return;
-    put("@%d,%d TO %d,%d %s\r\n", int(l.top), int(l.left), int(l.bottom), int(l.right), border_keyword(l.style));
-    const int width = l.right - l.left + 1;
+    put("@%d,%d TO %d,%d %s\r\n", int(l.rect.top), int(l.rect.left), int(l.rect.bottom), int(l.rect.right), border_keyword(l.style));
+    const int width = l.rect.right - l.rect.left + 1;
     if (l.style == kStyleCombo1) {
-      combo_line(l.top, l.left, 213, 205, width - 2, 184);
-      combo_line(l.bottom, l.left, 212, 205, width - 2, 190);
+      combo_line(l.rect.top, l.rect.left, 213, 205, width - 2, 184);
+      combo_line(l.rect.bottom, l.rect.left, 212, 205, width - 2, 190);
     } else if (l.style == kStyleCombo2) {
-      combo_line(l.top, l.left, 214, 196, width - 2, 183);
-      combo_line(l.bottom, l.left, 211, 196, width - 2, 189);
+      combo_line(l.rect.top, l.rect.left, 214, 196, width - 2, 183);
+      combo_line(l.rect.bottom, l.rect.left, 211, 196, width - 2, 189);
     }
     // Joins and other Cells the statements do not draw as the design has them.
     border_fixes(l);

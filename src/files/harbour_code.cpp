@@ -136,7 +136,7 @@ class HarbourCode : public codegen::Walk {
     return piece;
   }
   std::vector<int> drawn_border(const Layer& l) const override {
-    return codegen::drawn_box(l.bottom - l.top + 1, l.right - l.left + 1, kBorderStyles[l.style]);
+    return codegen::drawn_box(l.rect.bottom - l.rect.top + 1, l.rect.right - l.rect.left + 1, kBorderStyles[l.style]);
   }
 
   void gather_fields();
@@ -203,7 +203,7 @@ void HarbourCode::header() {
   if (any_border) out_ += "#include \"box.ch\"\r\n\r\n";
   put("PROCEDURE %s()\r\n\r\n", procedure_.c_str());
   declarations();
-  const int rows = screen_ ? screen_rows_ : d_.layers.empty() ? kDesignRowsPlain : d_.layers[0].bottom + 1;
+  const int rows = screen_ ? screen_rows_ : d_.layers.empty() ? kDesignRowsPlain : d_.layers[0].rect.bottom + 1;
   if (rows > kDesignRowsPlain) put("   SetMode(%d, %d)\r\n", rows, kDesignCols);
   for (const auto& [table, alias] : tables_)
     put("   USE (%s) ALIAS %s NEW SHARED READONLY\r\n", literal(table).c_str(), alias.c_str());
@@ -310,11 +310,11 @@ void HarbourCode::box(const Layer& l, bool background) {
     return;
   }
   say_colour(l.inside_colour);
-  put("   @ %d, %d CLEAR TO %d, %d\r\n", int(l.top), int(l.left), int(l.bottom), int(l.right));
+  put("   @ %d, %d CLEAR TO %d, %d\r\n", int(l.rect.top), int(l.rect.left), int(l.rect.bottom), int(l.rect.right));
   inside_runs(l);
   if (l.style == kStyleBlank) return;
   say_colour(l.frame_colour);
-  put("   @ %d, %d, %d, %d BOX %s\r\n", int(l.top), int(l.left), int(l.bottom), int(l.right), box_constant(l.style));
+  put("   @ %d, %d, %d, %d BOX %s\r\n", int(l.rect.top), int(l.rect.left), int(l.rect.bottom), int(l.rect.right), box_constant(l.style));
   border_fixes(l);
 }
 

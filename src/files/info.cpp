@@ -81,8 +81,8 @@ FieldDef field_record(const InfoField& f, const Layer& l, int first) {
   def.owner = int16_t(f.owner + first);
   def.say_get = f.say_get;
   def.field_memvar = f.field_memvar;
-  def.row = l.top;
-  def.column = l.left;
+  def.row = l.rect.top;
+  def.column = l.rect.left;
   def.colour = l.inside_colour;
   return def;
 }
@@ -128,7 +128,7 @@ InfoDesign info_design_of(const Design& v) {
   int top = int(v.display.cells.size());
   if (!d.layers.empty()) {
     const Layer& last = d.layers.back();
-    top = std::clamp(int(last.cells) + last.rect().area(), 0, top);
+    top = std::clamp(int(last.cells) + last.rect.area(), 0, top);
   }
   d.cells.assign(v.display.cells.begin(), v.display.cells.begin() + top);
   // The texts as the references name them in the captured storage.

@@ -135,10 +135,10 @@ std::vector<uint8_t> encode_info(const InfoDesign& d) {
   w.sword(int(d.cells.size()));
   for (Cell c : d.cells) w.word(c);
   for (const Layer& l : d.layers) {
-    w.sword(l.top);
-    w.sword(l.left);
-    w.sword(l.bottom);
-    w.sword(l.right);
+    w.sword(l.rect.top);
+    w.sword(l.rect.left);
+    w.sword(l.rect.bottom);
+    w.sword(l.rect.right);
     w.byte(l.style);
     w.byte(l.inside_colour);
     w.byte(l.frame_colour);
@@ -200,10 +200,10 @@ Fault read_header(Reader& r, size_t size, InfoDesign& d, int& count) {
 // buffer in the Cell block right after the buffers before it (`next_cell`,
 // moved past it).
 Fault read_layer(Reader& r, const InfoDesign& d, int i, int& next_cell, Layer& l, uint16_t& flag) {
-  l.top = r.sword();
-  l.left = r.sword();
-  l.bottom = r.sword();
-  l.right = r.sword();
+  l.rect.top = r.sword();
+  l.rect.left = r.sword();
+  l.rect.bottom = r.sword();
+  l.rect.right = r.sword();
   l.style = r.byte();
   l.inside_colour = r.byte();
   l.frame_colour = r.byte();
@@ -212,11 +212,11 @@ Fault read_layer(Reader& r, const InfoDesign& d, int i, int& next_cell, Layer& l
   l.cells = r.word();
   flag = d.version >= kInfoFieldFlagSince ? r.word() : 0;
   if (!r.ok()) return "the file ends in its record";
-  if (l.top < 0 || l.left < 0 || l.bottom >= kDesignRows || l.right >= kDesignCols || l.top > l.bottom ||
-      l.left > l.right)
+  if (l.rect.top < 0 || l.rect.left < 0 || l.rect.bottom >= kDesignRows || l.rect.right >= kDesignCols || l.rect.top > l.rect.bottom ||
+      l.rect.left > l.rect.right)
     return "rectangle outside the screen";
   if (l.style > kStyleBlank) return "border style " + std::to_string(l.style);
-  if (i == 0 && (l.top != 0 || l.left != 0 || l.right != kDesignCols - 1 || flag != 0))
+  if (i == 0 && (l.rect.top != 0 || l.rect.left != 0 || l.rect.right != kDesignCols - 1 || flag != 0))
     return "the background is not the full width of the screen";
   // The Layer buffers lie one after another from the start of the block.
   if (l.cells != next_cell || next_cell + l.area() > int(d.cells.size())) return "Cells outside the cell block";
@@ -255,7 +255,7 @@ Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
     f.field_memvar = char(r.byte());
   }
   if (!r.ok()) return "the file ends in its field";
-  if (l.top != l.bottom || f.length < 1 || l.right - l.left + 1 != f.length)
+  if (l.rect.top != l.rect.bottom || f.length < 1 || l.rect.right - l.rect.left + 1 != f.length)
     return "the field's rectangle differs from its length";
   return std::nullopt;
 }
@@ -266,7 +266,7 @@ Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
 Fault check_owner(const InfoDesign& d, int i, const Layer& l, InfoField& f) {
   if (d.version < kInfoOwnerSince) {
     // Old files lack the owner word: the box that holds the field owns it.
-    f.owner = int16_t(holding_box(d.layers.data(), i, l.top, l.left, f.length));
+    f.owner = int16_t(holding_box(d.layers.data(), i, l.rect.top, l.rect.left, f.length));
     // The design needs a box's fields directly above it: where the file's
     // order does not allow the box that holds the field, the field belongs
     // to the box it stands on, as a box made smaller keeps its fields.
@@ -298,8 +298,8 @@ InfoReadResult decode_info(const uint8_t* data, size_t size) {
       InfoField f;
       if (Fault why = read_field(r, d.version, l, f)) return damaged(at + *why);
       if (Fault why = check_owner(d, i, l, f)) return damaged(at + *why);
-      f.row = l.top;
-      f.column = l.left;
+      f.row = l.rect.top;
+      f.column = l.rect.left;
       f.colour = l.inside_colour;
       l.field = int16_t(d.fields.size());
       d.fields.push_back(f);

@@ -24,7 +24,7 @@ std::vector<uint8_t> info_of_design() { return encode_info(capture_info_design()
 bool design_is_empty() {
   if (Display.lay.layer_count != 1 || Fields.field_count != 0) return false;
   const Layer& bg = Display.lay.layers[0];
-  const long cells = long(bg.bottom - bg.top + 1) * (bg.right - bg.left + 1);
+  const long cells = long(bg.rect.bottom - bg.rect.top + 1) * (bg.rect.right - bg.rect.left + 1);
   for (long i = 0; i < cells && bg.cells + i < kHeapCells; i++)
     if (Display.heap.cells[bg.cells + i] != kStartCell) return false;
   return true;

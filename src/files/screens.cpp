@@ -98,7 +98,7 @@ bool read_file(const char* prompt, const char* ext, ListPos& pos, std::vector<ui
 void save_image_kind(bool kpx) {
   const char* prompt = kpx ? "KPX screen image file name to save: " : "Screen image file name to save: ";
   save_file(prompt, kpx ? "KPX" : "IMG", Files.prompt.image_save,
-            [kpx] { return image_bytes(background().bottom + 1, background().right + 1, kpx); });
+            [kpx] { return image_bytes(background().rect.bottom + 1, background().rect.right + 1, kpx); });
 }
 
 void load_image_kind(bool kpx) {

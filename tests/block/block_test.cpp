@@ -59,11 +59,11 @@ std::string held(int index, int r, int c, int n) { return layer_chars(index, r, 
 std::string border_of(int index) {
   const Layer& l = lay(index);
   std::string out;
-  for (int c = l.left; c <= l.right; c++) out += char(layer_char(index, l.top, c));
-  for (int c = l.left; c <= l.right; c++) out += char(layer_char(index, l.bottom, c));
-  for (int r = l.top + 1; r < l.bottom; r++) {
-    out += char(layer_char(index, r, l.left));
-    out += char(layer_char(index, r, l.right));
+  for (int c = l.rect.left; c <= l.rect.right; c++) out += char(layer_char(index, l.rect.top, c));
+  for (int c = l.rect.left; c <= l.rect.right; c++) out += char(layer_char(index, l.rect.bottom, c));
+  for (int r = l.rect.top + 1; r < l.rect.bottom; r++) {
+    out += char(layer_char(index, r, l.rect.left));
+    out += char(layer_char(index, r, l.rect.right));
   }
   return out;
 }
@@ -72,11 +72,11 @@ std::string border_of(int index) {
 std::string border_on_screen(const Session& s, int index) {
   const Layer& l = lay(index);
   std::string out;
-  for (int c = l.left; c <= l.right; c++) out += char(s.ch(l.top, c));
-  for (int c = l.left; c <= l.right; c++) out += char(s.ch(l.bottom, c));
-  for (int r = l.top + 1; r < l.bottom; r++) {
-    out += char(s.ch(r, l.left));
-    out += char(s.ch(r, l.right));
+  for (int c = l.rect.left; c <= l.rect.right; c++) out += char(s.ch(l.rect.top, c));
+  for (int c = l.rect.left; c <= l.rect.right; c++) out += char(s.ch(l.rect.bottom, c));
+  for (int r = l.rect.top + 1; r < l.rect.bottom; r++) {
+    out += char(s.ch(r, l.rect.left));
+    out += char(s.ch(r, l.rect.right));
   }
   return out;
 }
@@ -371,7 +371,7 @@ TEST(BlockOwners, AFieldThatStaysBehindLeavesNoCopyOfItsText) {
     move_cursor(5, 5);
     s.more("<F4>" + times(8, "<Left>") + "<Enter>");
     const int field = field_layer("NAME");
-    ASSERT_EQ(lay(box).right, 22);
+    ASSERT_EQ(lay(box).rect.right, 22);
     ASSERT_EQ(def(field).owner, box);
     move_cursor(3, 15);
     s.more("<F6><Down><Down>" + times(14, "<Right>") + command + times(10, "<Down>") + "<Enter><Esc>");
@@ -457,8 +457,8 @@ TEST_F(Blocks, ABoxBorderIsCarriedOnlyWithTheWholeBox) {
   EXPECT_EQ(held(0, 18, 25, 6), " TOPS ");
   EXPECT_EQ(held(0, 19, 25, 3), "QIN");
   EXPECT_EQ(held(0, 20, 25, 1), " ");
-  EXPECT_EQ(lay(inner).top, 10);  // boxes do not move with a block
-  EXPECT_EQ(lay(outer).top, 10);
+  EXPECT_EQ(lay(inner).rect.top, 10);  // boxes do not move with a block
+  EXPECT_EQ(lay(outer).rect.top, 10);
   EXPECT_TRUE(consistent());
 }
 
@@ -679,7 +679,7 @@ TEST_F(Blocks, LongSessionsStayConsistent) {
   // FA and HELLO carried into B: FA belongs to B afterwards.
   step(4, 3, block(2, 8) + "<F3>" + times(40, "<Right>") + times(3, "<Down>") + "<Enter><Esc>");
   EXPECT_EQ(def(field_layer("FA")).owner, field_layer("FA") - 1);
-  EXPECT_EQ(lay(def(field_layer("FA")).owner).left, 40);
+  EXPECT_EQ(lay(def(field_layer("FA")).owner).rect.left, 40);
   EXPECT_EQ(text_at(7, 44, 5), "HELLO");
   // Copied back out of B onto the background, blanked and filled there.
   step(7, 43, block(2, 8) + "<F8>" + times(30, "<Left>") + times(9, "<Down>") + "<Enter><Ctrl-B><Ctrl-F>+<Enter><Esc>");

@@ -9,7 +9,7 @@ using namespace design;
 namespace {
 const Layer& lay(int i) { return Display.lay.layers[i]; }
 
-Rect rect(int i) { return lay(i).rect(); }
+Rect rect(int i) { return lay(i).rect; }
 }  // namespace
 
 std::ostream& operator<<(std::ostream& o, const Rect& r) {
@@ -88,7 +88,7 @@ TEST_F(Drag, JumpKeysKeepAFieldStickingOutOfItsBoxOnTheScreen) {
   make_field("F", 7, 40, 8);  // columns 40-47
   move_cursor(9, 50);
   s.more("<F4><Left><Left><Left><Left><Left><Left><Enter>");
-  ASSERT_EQ(lay(1).right, 44);
+  ASSERT_EQ(lay(1).rect.right, 44);
   ASSERT_EQ(def(2).owner, 1);  // still the box's, reaching past its right border
   move_cursor(5, 20);
   s.more("<F3><End><Enter>");
@@ -104,7 +104,7 @@ TEST_F(Drag, JumpKeysKeepAFieldStickingOutOfItsBoxOnTheScreen) {
   EXPECT_TRUE(consistent());
   // The same below the box: PgDn keeps the field on the last row.
   s.more("<F4><Up><Up><Up><Enter>");
-  ASSERT_EQ(lay(1).bottom, 6);
+  ASSERT_EQ(lay(1).rect.bottom, 6);
   ASSERT_EQ(def(2).owner, 1);
   move_cursor(5, 0);
   s.more("<F3><PgDn><Enter>");
@@ -227,7 +227,7 @@ TEST_F(Drag, AFieldDroppedInABoxJoinsItsFieldsInReadingOrder) {
   ASSERT_EQ(def(field_layer("F")).row, 14);
   EXPECT_EQ(field_layer("F"), 4);
   EXPECT_EQ(def(4).owner, 2);
-  EXPECT_EQ(lay(2).bottom, 20);  // B slid down to 2
+  EXPECT_EQ(lay(2).rect.bottom, 20);  // B slid down to 2
   EXPECT_EQ(field_layer("G1"), 3);
   EXPECT_EQ(field_layer("G2"), 5);
   EXPECT_EQ(text_at(14, 5, 6), "F     ");
@@ -346,10 +346,10 @@ TEST_F(Owners, ABlockDragCarriesTheFieldsInsideAndReHomesThem) {
   const std::string before = screen_body();
   Layer& block = Display.lay.layers[Display.lay.layer_count];
   block = Layer{};
-  block.top = 4;
-  block.left = 4;
-  block.bottom = 6;
-  block.right = 10;
+  block.rect.top = 4;
+  block.rect.left = 4;
+  block.rect.bottom = 6;
+  block.rect.right = 10;
   block.cells = Display.heap.top;
   Display.lay.layer_count++;
   for (int r = 4; r <= 6; r++)

@@ -47,10 +47,10 @@ TEST_F(Sessions, BoxesAndFieldsThroughEveryCommand) {
   step(s, 10, 30, "<F4>" + times(20, "<Left>") + times(4, "<Up>") + times(20, "<Right>") + times(4, "<Down>") +
                       "<Right><Right><Down><Enter>");
   EXPECT_EQ(text_at(4, 4, 5), "HELLO");
-  EXPECT_EQ(lay(1).bottom, 11);
-  EXPECT_EQ(lay(1).right, 32);
+  EXPECT_EQ(lay(1).rect.bottom, 11);
+  EXPECT_EQ(lay(1).rect.right, 32);
   step(s, 15, 70, "<F4><Up><Up><Left><Esc>");  // B, cancelled
-  EXPECT_EQ(lay(3).bottom, 15);
+  EXPECT_EQ(lay(3).rect.bottom, 15);
 
   // C restyled; A's frame, then its inside recoloured.
   step(s, 12, 10, "<F10>BD");
@@ -76,7 +76,7 @@ TEST_F(Sessions, BoxesAndFieldsThroughEveryCommand) {
   // A copy of B, then A raised over B and C and lowered again.
   step(s, 5, 40, "<F8>" + times(4, "<Down>") + "<Enter>");
   ASSERT_EQ(Display.lay.layer_count, 9);
-  EXPECT_EQ(lay(8).top, 9);
+  EXPECT_EQ(lay(8).rect.top, 9);
   step(s, 3, 4, "<F3><Ctrl-PgUp><Ctrl-PgUp><Enter>");
   EXPECT_EQ(lay(3).frame_colour, frame);  // past B and C
   EXPECT_EQ(field_layer("FA"), 5);
@@ -100,13 +100,13 @@ TEST_F(Sessions, BoxesAndFieldsThroughEveryCommand) {
   step(s, 13, 12, "<Ctrl-U>");
   EXPECT_EQ(Display.lay.layer_count, 7);
   const int fa = field_layer("FA");
-  step(s, lay(fa).top, lay(fa).left, "<F8>" + times(9, "<Right>") + "<Enter>");
+  step(s, lay(fa).rect.top, lay(fa).rect.left, "<F8>" + times(9, "<Right>") + "<Enter>");
   EXPECT_EQ(Fields.field_count, 3);
   step(s, 20, 1, "<Alt-F3><Up><Left><Enter>");
-  EXPECT_EQ(lay(0).top, 0);
-  step(s, lay(fa).top, lay(fa).left, "<Alt-D>");
+  EXPECT_EQ(lay(0).rect.top, 0);
+  step(s, lay(fa).rect.top, lay(fa).rect.left, "<Alt-D>");
   EXPECT_EQ(Fields.defs[0].owner, kOwnerDeleted);
-  step(s, lay(1).bottom, lay(1).right, "<Alt-D>");  // A: its fields go to the background
+  step(s, lay(1).rect.bottom, lay(1).rect.right, "<Alt-D>");  // A: its fields go to the background
   EXPECT_EQ(Display.lay.layer_count, 6);
   for (int i = 1; i < Display.lay.layer_count; i++) {
     if (field_of(i)) {
@@ -241,7 +241,7 @@ TEST(TallBoxes, CommandsOnABoxBelowTheLastRow) {
   const int beeps = s.beeps();
   step(s, 20, 0, "<F3><Up><Up><Down><Right><Enter>");
   EXPECT_EQ(s.beeps(), beeps + 1);  // Down: it reaches the last row already
-  EXPECT_EQ(Display.lay.layers[1].top, 18);
+  EXPECT_EQ(Display.lay.layers[1].rect.top, 18);
   EXPECT_EQ(def(field_layer("LOW")).row, 28);
   step(s, 20, 1, "<F8><Up><Up><Right><Right><Right><Enter>");
   step(s, 20, 1, "<F8><PgDn><Esc>");
@@ -264,8 +264,8 @@ TEST_F(Sessions, ABoxLoweredToTheBottomAndCancelled) {
   make_box(4, 10, 10, 40);
   make_field("IN", 6, 12, 6);
   step(s, 4, 10, "<F3><Ctrl-PgDn><Right><Esc>");
-  EXPECT_EQ(lay(2).top, 4);
-  EXPECT_EQ(lay(2).left, 10);
+  EXPECT_EQ(lay(2).rect.top, 4);
+  EXPECT_EQ(lay(2).rect.left, 10);
   EXPECT_EQ(field_layer("OUT"), 1);
   EXPECT_EQ(field_layer("IN"), 3);
   EXPECT_EQ(text_at(20, 5, 3), "OUT");

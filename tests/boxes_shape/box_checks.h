@@ -15,7 +15,7 @@ inline ::testing::AssertionResult heap_in_order() {
     const Layer& l = Display.lay.layers[i];
     if (l.cells != expect)
       return ::testing::AssertionFailure() << "layer " << i << " cells " << l.cells << ", expected " << expect;
-    expect += (l.bottom - l.top + 1) * (l.right - l.left + 1);
+    expect += (l.rect.bottom - l.rect.top + 1) * (l.rect.right - l.rect.left + 1);
   }
   if (Display.heap.top != expect)
     return ::testing::AssertionFailure() << "heap top " << Display.heap.top << ", buffers end at " << expect;
@@ -25,8 +25,8 @@ inline ::testing::AssertionResult heap_in_order() {
 // A Layer record without its saved cursor position, which every dialog updates.
 inline std::string layer_text(const Layer& l) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "(%d,%d,%d,%d) style %d in %02x fr %02x cells %d field %d", l.top, l.left,
-                l.bottom, l.right, l.style, l.inside_colour, l.frame_colour, int(l.cells), l.field);
+  std::snprintf(buf, sizeof buf, "(%d,%d,%d,%d) style %d in %02x fr %02x cells %d field %d", l.rect.top, l.rect.left,
+                l.rect.bottom, l.rect.right, l.style, l.inside_colour, l.frame_colour, int(l.cells), l.field);
   return buf;
 }
 
@@ -96,9 +96,9 @@ inline std::string layer_glyphs(int index, int r, int c, int n) {
 inline void add_field_layer(int row, int left, int right, uint8_t colour) {
   Layer& f = Display.lay.layers[Display.lay.layer_count];
   f = Layer{};
-  f.top = f.bottom = int16_t(row);
-  f.left = int16_t(left);
-  f.right = int16_t(right);
+  f.rect.top = f.rect.bottom = int16_t(row);
+  f.rect.left = int16_t(left);
+  f.rect.right = int16_t(right);
   f.inside_colour = f.frame_colour = colour;
   f.field = 0;
   f.cells = Display.heap.top;

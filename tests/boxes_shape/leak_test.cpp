@@ -4,8 +4,8 @@
 
 namespace {
 std::string rect_text(const Layer& l) {
-  return std::to_string(l.top) + "," + std::to_string(l.left) + "-" + std::to_string(l.bottom) + "," +
-         std::to_string(l.right);
+  return std::to_string(l.rect.top) + "," + std::to_string(l.rect.left) + "-" + std::to_string(l.rect.bottom) + "," +
+         std::to_string(l.rect.right);
 }
 }  // namespace
 

@@ -6,16 +6,16 @@ namespace {
 // Every Cell of the Layer equals what the screen shows there.
 void expect_buffer_is_screen(const Session& s, int index) {
   const Layer& l = Display.lay.layers[index];
-  for (int r = l.top; r <= l.bottom; r++)
-    for (int c = l.left; c <= l.right; c++) {
+  for (int r = l.rect.top; r <= l.rect.bottom; r++)
+    for (int c = l.rect.left; c <= l.rect.right; c++) {
       EXPECT_EQ(layer_char(index, r, c), s.ch(r, c)) << "at " << r << "," << c;
       EXPECT_EQ(layer_attr(index, r, c), s.attr(r, c)) << "at " << r << "," << c;
     }
 }
 
 std::string rect(const Layer& l) {
-  return std::to_string(l.top) + "," + std::to_string(l.left) + "-" + std::to_string(l.bottom) + "," +
-         std::to_string(l.right);
+  return std::to_string(l.rect.top) + "," + std::to_string(l.rect.left) + "-" + std::to_string(l.rect.bottom) + "," +
+         std::to_string(l.rect.right);
 }
 }  // namespace
 
@@ -88,8 +88,8 @@ TEST(NewBox, RowsColumnsAndOneCell) {
     make_box(s, 5, 10, c.style, c.keys);
     ASSERT_EQ(Display.lay.layer_count, 2);
     const Layer& l = Display.lay.layers[1];
-    const int width = int(c.rows.size()) ? l.right - l.left + 1 : 0;
-    EXPECT_EQ(l.bottom - l.top + 1, int(c.rows.size())) << c.keys;
+    const int width = int(c.rows.size()) ? l.rect.right - l.rect.left + 1 : 0;
+    EXPECT_EQ(l.rect.bottom - l.rect.top + 1, int(c.rows.size())) << c.keys;
     for (size_t i = 0; i < c.rows.size(); i++) EXPECT_EQ(glyphs(s, 5 + int(i), 10, width), c.rows[i]) << c.keys;
     EXPECT_EQ(s.ch(5, 10 + width), ' ') << "nothing drawn past the box";
     EXPECT_EQ(s.ch(5 + int(c.rows.size()), 10), ' ');
@@ -216,7 +216,7 @@ TEST(SizeBox, ShrinkAndGrowBackShowsTheEarlierContents) {
     setup(s);
     int own_top = 0, layers = 0;  // at the last key wait, inside the Size Box
     s.hl.on_exhausted = [&] {
-      own_top = Display.lay.layers[1].top;
+      own_top = Display.lay.layers[1].rect.top;
       layers = Display.lay.layer_count;
     };
     s.more("<F4>" + times(12, "<Left>") + "<Up><Up>");  // 5,10-8,18 on the screen only
@@ -229,7 +229,7 @@ TEST(SizeBox, ShrinkAndGrowBackShowsTheEarlierContents) {
     EXPECT_EQ(own_top, -1);
     EXPECT_EQ(layers, 3) << "the working copy";
     // The run ended there: the box and the table are given back.
-    EXPECT_EQ(Display.lay.layers[1].top, 5);
+    EXPECT_EQ(Display.lay.layers[1].rect.top, 5);
     EXPECT_EQ(Display.lay.layer_count, 2);
     EXPECT_EQ(s.cursor_row(), 8);
     EXPECT_EQ(s.cursor_col(), 18);

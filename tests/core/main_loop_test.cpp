@@ -101,7 +101,7 @@ TEST(MainLoop, ZapEmptiesTheDesign) {
   EXPECT_EQ(s.ch(5, 10), ' ');
   EXPECT_EQ(s.attr(5, 10), 0x0F);
   EXPECT_EQ(layer_char(0, 1, 0), ' ');
-  EXPECT_EQ(Display.lay.layers[0].bottom, 24);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 24);
   // Typing goes on into the new, empty background.
   s.more("<PgUp><Home><Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right>z");

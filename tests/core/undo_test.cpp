@@ -316,12 +316,12 @@ TEST(UndoLines, TheLineSwitchIsUndoneWithTheRows) {
   ASSERT_EQ(Display.video.rows, 50);
   s.more("<Alt-BS>");
   EXPECT_EQ(Display.video.rows, 25);
-  EXPECT_EQ(Display.lay.layers[0].bottom, 24);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 24);
   EXPECT_EQ(s.row(0).substr(0, 3), "top");
   EXPECT_EQ(design_faults(), "");
   s.more("<Alt-R>");
   EXPECT_EQ(Display.video.rows, 50);
-  EXPECT_EQ(Display.lay.layers[0].bottom, 49);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 49);
 }
 
 // Undone to 50 rows after a switch to the monochrome monitor, which has 25:
@@ -334,16 +334,16 @@ TEST(UndoLines, RowsTheOtherMonitorLacksLeaveTheDesignOnTheRowsThereAre) {
   ASSERT_EQ(Display.video.segment, 0xB000);
   s.more("<Alt-BS>");
   EXPECT_EQ(Display.video.rows, 25);
-  EXPECT_EQ(Display.lay.layers[0].bottom, 49);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 49);
   EXPECT_EQ(layer_char(0, 49, 0), 'l');
   EXPECT_EQ(design_faults(), "");
   s.more("<Alt-R>");
-  EXPECT_EQ(Display.lay.layers[0].bottom, 49);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 49);
   EXPECT_EQ(design_faults(), "");
   s.more("<Alt-BS><Alt-BS>");
   EXPECT_NE(layer_char(0, 49, 0), 'l');
   s.more("<Alt-BS>");
-  EXPECT_EQ(Display.lay.layers[0].bottom, 24);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 24);
   EXPECT_EQ(design_faults(), "");
 }
 

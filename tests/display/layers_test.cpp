@@ -202,7 +202,7 @@ TEST(FitBackground, From25To43Rows) {
   pc::bios_load_8x8_font();
   detect_rows();
   fit_background_rows();
-  EXPECT_EQ(Display.lay.layers[0].bottom, 42);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);
   EXPECT_EQ(Display.heap.top, before + 18 * 80);
   EXPECT_EQ(Display.lay.layers[b].cells, 43 * 80);
   repaint_rect(Rect{0, 0, 42, 79});
@@ -222,7 +222,7 @@ TEST(FitBackground, FullHeapKeepsTheBackground) {
   pc::bios_load_8x8_font();
   detect_rows();
   fit_background_rows();
-  EXPECT_EQ(Display.lay.layers[0].bottom, 24);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 24);
   EXPECT_EQ(Display.heap.top, kHeapCells - 100);
   EXPECT_EQ(s.beeps(), 1);
 }

@@ -6,9 +6,9 @@ TEST(Startup, EmptyDesignInWhiteOnBlackWithStatusLine) {
   EXPECT_TRUE(s.run(""));
   // The background Layer is the whole screen and the first block of the heap.
   const Layer& bg = Display.lay.layers[0];
-  EXPECT_EQ(bg.top, 0);
-  EXPECT_EQ(bg.bottom, 24);
-  EXPECT_EQ(bg.right, 79);
+  EXPECT_EQ(bg.rect.top, 0);
+  EXPECT_EQ(bg.rect.bottom, 24);
+  EXPECT_EQ(bg.rect.right, 79);
   EXPECT_EQ(bg.style, 4);
   EXPECT_EQ(bg.inside_colour, 0x0F);
   EXPECT_EQ(bg.cells, 0);
@@ -51,7 +51,7 @@ TEST(Startup, RowsFromTheAdapter) {
     s.start();
     EXPECT_EQ(Display.video.rows, c.rows);
     EXPECT_EQ(Display.video.ega, c.ega);
-    EXPECT_EQ(Display.lay.layers[0].bottom, c.rows - 1);
+    EXPECT_EQ(Display.lay.layers[0].rect.bottom, c.rows - 1);
     EXPECT_EQ(Display.heap.top, c.rows * 80);
   }
 }

@@ -108,13 +108,13 @@ TEST(EgaLines, SwitchGrowsTheBackgroundAndBack) {
   toggle_ega_lines();
   EXPECT_EQ(Display.video.rows, 43);
   EXPECT_EQ(pc::machine().rows, 43);
-  EXPECT_EQ(Display.lay.layers[0].bottom, 42);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);
   EXPECT_EQ(Display.heap.top, 43 * 80);
   EXPECT_EQ(s.ch(3, 3), 'X');  // the design is repainted
   EXPECT_EQ(Display.video.win_bottom, 42);
   toggle_ega_lines();
   EXPECT_EQ(Display.video.rows, 25);
-  EXPECT_EQ(Display.lay.layers[0].bottom, 42);  // the background keeps its rows
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);  // the background keeps its rows
   EXPECT_EQ(Display.video.win_bottom, 24);
   EXPECT_EQ(s.ch(3, 3), 'X');
   EXPECT_EQ(s.beeps(), 0);

@@ -349,7 +349,7 @@ TEST_F(Revise, ZoomGrowsIntoTheRoomTheDialogGivesBack) {
   run_queued(s, form_keys({{kLength, "40"}}) + "<Ctrl-W>", [&] { zoom_field(i); });
   EXPECT_EQ(def(i).length, 40);
   EXPECT_EQ(Display.heap.top, top + fill + 32);
-  EXPECT_EQ(Display.lay.layers[i].right, 44);
+  EXPECT_EQ(Display.lay.layers[i].rect.right, 44);
   EXPECT_EQ(text_at(2, 5, 40), "NAME" + std::string(36, ' '));
   EXPECT_EQ(Display.video.cursor_depth, 0);
   Display.heap.top = top + 32;

@@ -18,10 +18,10 @@ struct Builder {
 
   int add(int top, int left, int bottom, int right, int style, uint8_t inside, uint8_t frame) {
     Layer l;
-    l.top = int16_t(top);
-    l.left = int16_t(left);
-    l.bottom = int16_t(bottom);
-    l.right = int16_t(right);
+    l.rect.top = int16_t(top);
+    l.rect.left = int16_t(left);
+    l.rect.bottom = int16_t(bottom);
+    l.rect.right = int16_t(right);
     l.style = uint8_t(style);
     l.inside_colour = inside;
     l.frame_colour = frame;
@@ -39,14 +39,14 @@ struct Builder {
   void draw_border(int index) {
     const Layer& l = d.layers[size_t(index)];
     const uint8_t* t = kBorderStyles[l.style];
-    const int w = l.right - l.left + 1;
-    for (int r = l.top; r <= l.bottom; r++)
-      for (int c = l.left; c <= l.right; c++) {
-        const bool top = r == l.top, bottom = r == l.bottom, lft = c == l.left, rgt = c == l.right;
+    const int w = l.rect.right - l.rect.left + 1;
+    for (int r = l.rect.top; r <= l.rect.bottom; r++)
+      for (int c = l.rect.left; c <= l.rect.right; c++) {
+        const bool top = r == l.rect.top, bottom = r == l.rect.bottom, lft = c == l.rect.left, rgt = c == l.rect.right;
         if (!top && !bottom && !lft && !rgt) continue;
         const uint8_t ch = top && lft ? t[2] : top && rgt ? t[3] : bottom && lft ? t[4] : bottom && rgt ? t[5]
                            : top || bottom ? t[0] : t[1];
-        d.cells[size_t(l.cells + (r - l.top) * w + (c - l.left))] = Cell(l.frame_colour << 8 | ch);
+        d.cells[size_t(l.cells + (r - l.rect.top) * w + (c - l.rect.left))] = Cell(l.frame_colour << 8 | ch);
       }
   }
   int box(int top, int left, int bottom, int right, int style, uint8_t colour) {
@@ -70,7 +70,7 @@ struct Builder {
   void text(int index, int row, int col, const std::string& s, uint8_t attr = 0) {
     const Layer& l = d.layers[size_t(index)];
     for (size_t i = 0; i < s.size(); i++) {
-      Cell& c = d.cells[size_t(l.cells + (row - l.top) * (l.right - l.left + 1) + (col + int(i) - l.left))];
+      Cell& c = d.cells[size_t(l.cells + (row - l.rect.top) * (l.rect.right - l.rect.left + 1) + (col + int(i) - l.rect.left))];
       c = Cell(((attr ? attr : c >> 8) << 8) | uint8_t(s[i]));
     }
   }

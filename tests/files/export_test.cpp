@@ -167,7 +167,7 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       EXPECT_EQ(read_file(at("HB.PRG")), expected["HB.PRG"]);
       EXPECT_FALSE(expected["HB.PRG"].empty());
       // The image covers the background: the screen's rows, or the design's when it has more.
-      const int image_rows = std::max(rows, design.layers[0].bottom + 1);
+      const int image_rows = std::max(rows, design.layers[0].rect.bottom + 1);
       EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);
     }
   }

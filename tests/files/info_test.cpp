@@ -146,9 +146,9 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   ASSERT_EQ(after.fields.size(), before.fields.size());
   for (size_t i = 0; i < after.layers.size(); i++) {
     const Layer &a = after.layers[i], &b = before.layers[i];
-    EXPECT_EQ(std::tie(a.top, a.left, a.bottom, a.right, a.style, a.inside_colour, a.frame_colour, a.saved_row,
+    EXPECT_EQ(std::tie(a.rect.top, a.rect.left, a.rect.bottom, a.rect.right, a.style, a.inside_colour, a.frame_colour, a.saved_row,
                        a.saved_col, a.cells),
-              std::tie(b.top, b.left, b.bottom, b.right, b.style, b.inside_colour, b.frame_colour, b.saved_row,
+              std::tie(b.rect.top, b.rect.left, b.rect.bottom, b.rect.right, b.style, b.inside_colour, b.frame_colour, b.saved_row,
                        b.saved_col, b.cells))
         << "Layer " << i;
     EXPECT_EQ(a.field == kNoField, b.field == kNoField) << "Layer " << i;
@@ -157,7 +157,7 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   // The FieldDefs come back in the order of their Layers.
   auto field_at = [](const InfoDesign& d, int row) -> const InfoField& {
     for (const Layer& l : d.layers)
-      if (l.field != kNoField && l.top == row) return d.fields[size_t(l.field)];
+      if (l.field != kNoField && l.rect.top == row) return d.fields[size_t(l.field)];
     throw std::runtime_error("no field");
   };
   const InfoField &g = field_at(after, 4), &g0 = field_at(before, 4);
@@ -344,7 +344,7 @@ TEST(InfoFileOwners, AFieldItsBoxNoLongerHoldsIsSavedAndLoadedBack) {
   std::string keys = "<F4>";
   for (int i = 0; i < 17; i++) keys += "<Left>";
   s.more(keys + "<Enter>");
-  ASSERT_EQ(Display.lay.layers[1].right, 13);
+  ASSERT_EQ(Display.lay.layers[1].rect.right, 13);
   ASSERT_EQ(design::def(2).owner, 1);
   const std::vector<uint8_t> file = info_file_bytes();
   s.more("<Alt-Z>y");
@@ -456,7 +456,7 @@ TEST(InfoFileRows, FewerRowsThanTheScreenGetABackgroundAsTallAsTheScreen) {
   file.b[6 + 2 * 1999] = 'Z';  // the last Cell of row 24
   s.keys("x");
   ASSERT_EQ(load(file, 0), 1);
-  EXPECT_EQ(Display.lay.layers[0].bottom, 42);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);
   EXPECT_EQ(Display.heap.top, 43 * 80 + 110);
   EXPECT_EQ(s.ch(24, 79), 'Z');
   EXPECT_EQ(s.attr(42, 0), 0x07);

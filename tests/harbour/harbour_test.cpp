@@ -352,8 +352,8 @@ std::string table_structure(const Table& t) {
 std::vector<bool> field_cells(const InfoDesign& d, int rows) {
   std::vector<bool> at(size_t(rows * kDesignCols), false);
   for (const Layer& l : d.layers)
-    for (int r = l.top; r <= l.bottom && r < rows; r++)
-      for (int c = l.left; c <= l.right && c < kDesignCols; c++) at[size_t(r * kDesignCols + c)] = l.field >= 0;
+    for (int r = l.rect.top; r <= l.rect.bottom && r < rows; r++)
+      for (int c = l.rect.left; c <= l.rect.right && c < kDesignCols; c++) at[size_t(r * kDesignCols + c)] = l.field >= 0;
   return at;
 }
 

@@ -189,7 +189,7 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
     uint8_t first = 0;
     s.hl.on_exhausted = [&] {
       layers = Display.lay.layer_count;
-      bottom = Display.lay.layers[1].bottom;
+      bottom = Display.lay.layers[1].rect.bottom;
       heap = Display.heap.top;
       first = layer_char(1, 0, 0);
     };
@@ -213,7 +213,7 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   Session t;
   t.run("ab<Alt-S>");
   // A record a command keeps in the slot above the table survives the help.
-  Display.lay.layers[1].top = 7;
+  Display.lay.layers[1].rect.top = 7;
   Display.lay.layers[1].cells = 1234;
   // The top rows as a snapshot a failed save takes before it waits for a key.
   ASSERT_EQ(save_rect(Rect{0, 0, 1, 79}, kStyleBlank), 1);
@@ -225,7 +225,7 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   EXPECT_EQ(t.cursor_row(), row);
   EXPECT_EQ(t.cursor_col(), col);
   EXPECT_EQ(Display.lay.layer_count, 1);
-  EXPECT_EQ(Display.lay.layers[1].top, 7);
+  EXPECT_EQ(Display.lay.layers[1].rect.top, 7);
   EXPECT_EQ(Display.lay.layers[1].cells, 1234);
   EXPECT_EQ(Display.heap.top, 2000);
   EXPECT_EQ(Display.heap.mark_before, mark_before);
@@ -281,7 +281,7 @@ TEST(Help, ABlockBeingDraggedAboveTheHeapTopKeepsItsCells) {
   s.run("ab<Alt-S>");
   // A block Layer whose Cells lie just above the heap top, as while a block is dragged.
   Layer& block = Display.lay.layers[1];
-  block.top = 5, block.left = 5, block.bottom = 14, block.right = 14, block.cells = Display.heap.top;
+  block.rect.top = 5, block.rect.left = 5, block.rect.bottom = 14, block.rect.right = 14, block.cells = Display.heap.top;
   Display.lay.layer_count = 2;
   for (int i = 0; i < 100; i++) Display.heap.cells[2000 + i] = Cell(0x4E00 | ('0' + i % 10));
   std::string before = screen();
