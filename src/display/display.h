@@ -370,6 +370,14 @@ int32_t push_cells(const Cell* cells, int n);
 // Drops whatever lies above `mark` (a heap top of earlier); a mark above the
 // heap top changes nothing.
 void lower_heap_top(int32_t mark);
+// The heap's record of its newest save (its marks and frame), which a block
+// pushed above that save replaces; put it back once the block has gone.
+struct NewestSave {
+  int32_t mark_before = 0, mark_after = 0;
+  SavedFrame last_frame;
+};
+NewestSave newest_save();
+void put_back_newest_save(const NewestSave& was);
 // Overwrites `n` Cells of a plain block that lies below the heap top from
 // `at` on (the help screen's picture); nothing when they do not lie there.
 void overwrite_cells(int32_t at, const Cell* cells, int n);

@@ -92,6 +92,14 @@ void lower_heap_top(int32_t mark) {
   if (mark >= 0 && mark < Display.heap.top) Display.heap.top = mark;
 }
 
+NewestSave newest_save() { return {Display.heap.mark_before, Display.heap.mark_after, Display.heap.last_frame}; }
+
+void put_back_newest_save(const NewestSave& was) {
+  Display.heap.mark_before = was.mark_before;
+  Display.heap.mark_after = was.mark_after;
+  Display.heap.last_frame = was.last_frame;
+}
+
 void overwrite_cells(int32_t at, const Cell* cells, int n) {
   if (at < 0 || n < 0 || n > Display.heap.top - at) return;
   std::copy(cells, cells + n, Display.heap.cells + at);

@@ -126,8 +126,7 @@ struct Showing {
   Shown how = Shown::Nothing;
   int32_t image_block = 0;  // Layer: where the image's Cells lie in the save heap
   Layer spare;              // Layer: the record the temporary Layer displaced
-  int32_t mark_before = 0, mark_after = 0;
-  SavedFrame last_frame;
+  NewestSave newest;        // Layer: the heap's newest save before the help's
   int32_t above_heap = 0;   // AboveHeap: where the screen was put
   std::optional<PopUp> screen;  // Layer: the screen under the help
   TopLayer layer;               // Layer: the help image's Layer
@@ -152,9 +151,7 @@ bool show_through_layer(Showing& s) {
   if (slot < 1 || slot >= kMaxLayers) return false;
   if (first_free_cell() > Display.heap.top) return false;
   if (long(n) + 4 + n > kHeapCells - Display.heap.top) return false;
-  s.mark_before = Display.heap.mark_before;
-  s.mark_after = Display.heap.mark_after;
-  s.last_frame = Display.heap.last_frame;
+  s.newest = newest_save();
   s.screen.emplace(screen_rect(), kStyleBlank);
   if (!s.screen->open()) return false;
   s.image_block = push_cells(page_cells(0).data(), n);
@@ -232,9 +229,7 @@ void Showing::take_away() {
       spare_slot(Spare::Working) = spare;
       lower_heap_top(image_block);
       screen.reset();
-      Display.heap.mark_before = mark_before;
-      Display.heap.mark_after = mark_after;
-      Display.heap.last_frame = last_frame;
+      put_back_newest_save(newest);
       break;
     case Shown::Buffer:
       for (int i = 0; drawing && i < n; i++)
