@@ -5,6 +5,7 @@
 #include "boxes/boxes.h"
 #include "core/core.h"
 #include "fields/fields.h"
+#include "platform/pc.h"
 
 namespace {
 int area(const Layer& l) { return l.rect().area(); }
@@ -26,6 +27,19 @@ std::string design_faults(bool marking) {
     if (l.cells != end) why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
     end += area(l);
   }
+  // Every Layer lies on the screen (its rows within the tallest screen: a
+  // return to 25 rows leaves the rows below on the design), the background
+  // across all of it.
+  const Rect screen(0, 0, pc::kMaxRows - 1, pc::kCols - 1);
+  for (int i = 0; i < count; i++) {
+    const Rect r = lay.layers[i].rect();
+    if (r.empty() || !screen.holds(r))
+      why << "Layer " << i << " (" << r.top << "," << r.left << ")-(" << r.bottom << "," << r.right
+          << ") not on the screen; ";
+  }
+  const Rect back = lay.layers[0].rect();
+  if (back.top != 0 || back.left != 0 || back.right != pc::kCols - 1 || back.bottom < Display.video.rows - 1)
+    why << "the background does not cover the screen; ";
   if (Display.heap.top != end) why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   if (lay.current_layer < 0 || lay.current_layer >= count) why << "current layer " << lay.current_layer << "; ";
   // Flags and stacks that belong to a command only while it runs.

@@ -143,6 +143,15 @@ TEST_F(Revise, AcceptanceRefusesAFieldThatWouldNotFitOrNumbersAbove255) {
   EXPECT_EQ(text_at(20, 5, 9), std::string(9, ' '));
   EXPECT_EQ(s.attr(20, 13), 0x70);
   EXPECT_EQ(s.attr(20, 14), Display.lay.layers[0].inside_colour);
+
+  // The largest values that are not refused: 255 in a number entry, and a
+  // field that ends on the last column.
+  move_cursor(22, 5);
+  s.more("<Alt-M>" + form_keys({{kLength, "75"}, {kColour, "255"}}) + "<Ctrl-W>");
+  EXPECT_EQ(s.beeps(), beeps + 4);
+  ASSERT_EQ(Fields.field_count, 2);
+  EXPECT_EQ(Fields.defs[1].length, 75);
+  EXPECT_EQ(Display.lay.layers[Display.lay.layer_count - 1].right, 79);
 }
 
 TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {

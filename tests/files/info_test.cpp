@@ -217,6 +217,31 @@ TEST_F(InfoFile, OlderVersionsFillInWhatTheyLack) {
     }
     EXPECT_TRUE(design::consistent());
   }
+  // Version 102 again: a field that ends on its box's last inside column
+  // belongs to the box.
+  {
+    Bytes b;
+    b.words({102, 3, 2000 + 105 + 5}).cells(2110, 0x07);
+    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
+    b.record(5, 25, 5, 29, 4, 0x70, 0x70, 2105).word(1);
+    b.byte(5).byte(0).byte('C').raw(std::string("EDGE\0\0\0\0\0\0\0", 11));
+    for (int i = 0; i < 11; i++) b.counted(nullptr);
+    s.keys("x");
+    ASSERT_EQ(load(b, 0), 1);
+    EXPECT_EQ(design::def(2).owner, 1);
+    EXPECT_TRUE(design::consistent());
+  }
+  // Version 105, the first with the letters: they are read, not filled in.
+  {
+    Bytes b = small_file(105);
+    b.b[b.b.size() - 2] = 'S';
+    b.b[b.b.size() - 1] = 'M';
+    s.keys("x");
+    ASSERT_EQ(load(b, 0), 1);
+    EXPECT_EQ(design::def(2).say_get, 'S');
+    EXPECT_EQ(design::def(2).field_memvar, 'M');
+  }
 }
 
 TEST_F(InfoFile, UnknownVersionAsksAndTheSpaceBarReadsItAsTheNewest) {
@@ -274,10 +299,33 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
       {"Cells left over", small_file(109, 1).b},
       {"dbf name of 32 characters", with(block + 14, {33, 0})},
       {"alias of 11 characters", with(block + 17, {12, 0})},
-      {"owner above the field", with(block + 14 + 6 + 2 * 9, {2, 0})},
+      {"owner above the field", with(block + 14 + 6 + 2 * 9, {3, 0})},
+      {"the field as its own owner", with(block + 14 + 6 + 2 * 9, {2, 0})},
       {"negative owner", with(block + 14 + 6 + 2 * 9, {0xFF, 0xFF})},
       {"field wider than its length", with(block, {6})},
   };
+  // Files that differ from the good one in one thing only, so that each is
+  // refused by its own check: a box whose top is below its bottom, its Cell
+  // offsets consistent with its empty rectangle; a field two rows tall with
+  // all its Cells.
+  {
+    Bytes b;
+    b.words({109, 3, 2000 + 5}).cells(2000, 0x07).cells(5, 0x70);
+    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+    b.record(7, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
+    b.record(4, 12, 4, 16, 4, 0x70, 0x70, 2000).word(1);
+    field_block(b, 5, "NAME", 1);
+    cases.push_back({"top below bottom, Cells consistent", b.b});
+  }
+  {
+    Bytes b;
+    b.words({109, 3, 2000 + 105 + 10}).cells(2000, 0x07).cells(105, 0x1F).cells(10, 0x70);
+    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
+    b.record(4, 12, 5, 16, 4, 0x70, 0x70, 2105).word(1);
+    field_block(b, 5, "NAME", 1);
+    cases.push_back({"field two rows tall with all its Cells", b.b});
+  }
   // A text of 256 characters.
   {
     Bytes b = small_file();
@@ -429,6 +477,13 @@ TEST_F(InfoFile, OverlayBeyondTheTablesIsRefused) {
   six.b.erase(six.b.begin() + 6 + 2 * 2004, six.b.begin() + 6 + 2 * 2005);
   s.keys("x");
   EXPECT_EQ(load(six, 1), 1);
+  EXPECT_EQ(Display.lay.layer_count, 80);
+  // A file of exactly 80 Layers fills the table when it replaces the design.
+  Bytes eighty;
+  eighty.words({109, 80, 2079}).cells(2079, 0x07).record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+  for (int i = 0; i < 79; i++) eighty.record(20, i, 20, i, 4, 0x07, 0x07, 2000 + i).word(0);
+  s.keys("x");
+  EXPECT_EQ(load(eighty, 0), 1);
   EXPECT_EQ(Display.lay.layer_count, 80);
 }
 

@@ -484,6 +484,7 @@ TEST_F(RendererTest, ChangesTakeFewBytes) {
   };
   const Step steps[] = {
       {"typed at the cursor", 5, 40, 'b', 0x17, 5, 41, "b"},
+      {"text in its own background colour looks blank", 10, 10, 'x', 0x11, 5, 41, ""},
       {"foreground only", 5, 41, 'c', 0x1E, 5, 42, "\x1b[93mc"},
       {"background only", 5, 42, 'd', 0x4E, 5, 43, "\x1b[41md"},
       {"a blank keeps the pen's foreground", 5, 43, ' ', 0x7E, 5, 44, "\x1b[47m "},
