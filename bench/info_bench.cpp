@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "files/design_builder.h"
 #include "files/files.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
@@ -15,50 +16,7 @@
 
 namespace {
 
-void add_layer(InfoDesign& d, int top, int left, int bottom, int right, int style, uint8_t colour) {
-  Layer l;
-  l.top = int16_t(top);
-  l.left = int16_t(left);
-  l.bottom = int16_t(bottom);
-  l.right = int16_t(right);
-  l.style = uint8_t(style);
-  l.inside_colour = l.frame_colour = colour;
-  l.saved_row = int16_t(top);
-  l.saved_col = int16_t(left);
-  l.cells = int32_t(d.cells.size());
-  const int n = (bottom - top + 1) * (right - left + 1);
-  // Words of text in changing colours, so that the generator writes many runs.
-  for (int i = 0; i < n; i++) {
-    const uint8_t ch = i % 7 == 6 ? ' ' : uint8_t('A' + i % 26);
-    const uint8_t attr = i % 23 < 17 ? colour : uint8_t(colour ^ 0x0E);
-    d.cells.push_back(Cell(attr << 8 | ch));
-  }
-  d.layers.push_back(l);
-}
-
-InfoDesign full_design() {
-  InfoDesign d;
-  add_layer(d, 0, 0, 24, 79, 4, 0x07);
-  for (int k = 0; k < 60; k++) {
-    const int row = k / 8, col = (k % 8) * 10;
-    add_layer(d, row, col, row, col + 9, 4, 0x70);
-    InfoField f;
-    std::snprintf(f.name, sizeof f.name, "FIELD%02d", k);
-    f.length = 10;
-    f.row = int16_t(row);
-    f.column = int16_t(col);
-    f.colour = 0x70;
-    f.say_get = k % 2 ? 'S' : 'G';
-    // Texts that the 1000 bytes of string storage hold.
-    if (k % 2) f.picture.emplace(10, 'X');
-    if (k % 4 == 0) f.valid.emplace("!EMPTY(F)");
-    if (k % 3 == 0) f.range_low.emplace("1"), f.range_high.emplace("99");
-    d.layers.back().field = int16_t(d.fields.size());
-    d.fields.push_back(f);
-  }
-  // 18 boxes of 21 x 30 and one of 20 x 31: 11960 Cells.
-  for (int b = 0; b < 18; b++) add_layer(d, 2 + b % 4, 2 + b * 2, 22 + b % 4, 31 + b * 2, b % 5, uint8_t(0x17 + b));
-  add_layer(d, 25, 40, 44, 70, 1, 0x1F);
+InfoDesign check_full(InfoDesign d) {
   if (d.layers.size() != 80 || d.cells.size() != 14560) throw std::runtime_error("not a full design");
   return d;
 }
@@ -76,20 +34,20 @@ struct LoadedProgram {
       startup();
     } catch (const headless::KeysExhausted&) {
     }
-    file = encode_info(full_design());
+    file = encode_info(check_full(infotest::full_design()));
     if (!load_info_bytes(file.data(), file.size(), 0)) throw std::runtime_error("the full design does not load");
   }
   ~LoadedProgram() { pc::set_backend(nullptr); }
 };
 
 void BM_InfoEncode(benchmark::State& state) {
-  const InfoDesign d = full_design();
+  const InfoDesign d = check_full(infotest::full_design());
   for (auto _ : state) benchmark::DoNotOptimize(encode_info(d));
 }
 BENCHMARK(BM_InfoEncode)->Unit(benchmark::kMicrosecond);
 
 void BM_InfoDecode(benchmark::State& state) {
-  const std::vector<uint8_t> file = encode_info(full_design());
+  const std::vector<uint8_t> file = encode_info(check_full(infotest::full_design()));
   for (auto _ : state) benchmark::DoNotOptimize(decode_info(file.data(), file.size()));
 }
 BENCHMARK(BM_InfoDecode)->Unit(benchmark::kMicrosecond);
@@ -109,7 +67,7 @@ void BM_InfoLoad(benchmark::State& state) {
 BENCHMARK(BM_InfoLoad)->Unit(benchmark::kMicrosecond);
 
 void BM_DbaseCode(benchmark::State& state) {
-  const InfoDesign d = full_design();
+  const InfoDesign d = check_full(infotest::full_design());
   size_t bytes = 0;
   for (auto _ : state) {
     std::string code = dbase_code(d);

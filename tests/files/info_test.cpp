@@ -63,6 +63,19 @@ Bytes small_file(int version = 109, int spare = 0) {
   return b;
 }
 
+// The same design with the background's and the box's rectangles given, the
+// Cells their areas take and consistent offsets: a file that differs from a
+// good one in its rectangles only.
+Bytes shaped_file(Rect bg, Rect box) {
+  Bytes b;
+  const int a = std::max(bg.height(), 0) * std::max(bg.width(), 0), n = std::max(box.height(), 0) * std::max(box.width(), 0);
+  b.words({109, 3, a + n + 5}).cells(a, 0x07).cells(n, 0x1F).raw("N\x70" "A\x70" "M\x70" "E\x70" " \x70");
+  b.record(bg.top, bg.left, bg.bottom, bg.right, 4, 0x07, 0x07, 0).word(0);
+  b.record(box.top, box.left, box.bottom, box.right, 0, 0x1F, 0x1F, a).word(0);
+  b.record(4, 12, 4, 16, 4, 0x70, 0x70, a + n).word(1);
+  return field_block(b, 5, "NAME", 1);
+}
+
 struct InfoFile : design::Design {
   // A design of boxes of all five styles, coloured text and fields of both
   // kinds with all their texts.
@@ -308,14 +321,57 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
   // refused by its own check: a box whose top is below its bottom, its Cell
   // offsets consistent with its empty rectangle; a field two rows tall with
   // all its Cells.
+  const Rect screen{0, 0, 24, 79}, box{2, 10, 6, 30};
+  ASSERT_EQ(shaped_file(screen, box).b, good.b);
+  const struct {
+    const char* what;
+    Rect bg, box;
+  } shapes[] = {
+      {"negative top, Cells consistent", screen, {-1, 10, 6, 30}},
+      {"negative left, Cells consistent", screen, {2, -1, 6, 30}},
+      {"bottom on row 50, Cells consistent", screen, {2, 10, 50, 30}},
+      {"right on column 80, Cells consistent", screen, {2, 10, 6, 80}},
+      {"top below bottom, Cells consistent", screen, {7, 10, 6, 30}},
+      {"left right of right, Cells consistent", screen, {2, 31, 6, 30}},
+      {"background from row 1, Cells consistent", {1, 0, 24, 79}, box},
+      {"background from column 1, Cells consistent", {0, 1, 24, 79}, box},
+      {"background to column 78, Cells consistent", {0, 0, 24, 78}, box},
+  };
+  for (const auto& sh : shapes) cases.push_back({sh.what, shaped_file(sh.bg, sh.box).b});
+  cases.push_back({"no Layers and no Cells", Bytes().words({109, 0, 0}).b});
+  // A second field owned by the first; a box between a field and its owner.
   {
     Bytes b;
-    b.words({109, 3, 2000 + 5}).cells(2000, 0x07).cells(5, 0x70);
+    b.words({109, 4, 2000 + 105 + 10}).cells(2000, 0x07).cells(105, 0x1F).cells(10, 0x70);
     b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
-    b.record(7, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
-    b.record(4, 12, 4, 16, 4, 0x70, 0x70, 2000).word(1);
+    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
+    b.record(4, 12, 4, 16, 4, 0x70, 0x70, 2105).word(1);
     field_block(b, 5, "NAME", 1);
-    cases.push_back({"top below bottom, Cells consistent", b.b});
+    b.record(5, 12, 5, 16, 4, 0x70, 0x70, 2110).word(1);
+    field_block(b, 5, "CITY", 2);
+    cases.push_back({"owner is a field", b.b});
+  }
+  {
+    Bytes b;
+    b.words({109, 4, 2000 + 105 + 4 + 5}).cells(2000, 0x07).cells(105, 0x1F).cells(4, 0x2F).cells(5, 0x70);
+    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
+    b.record(20, 0, 21, 1, 0, 0x2F, 0x2F, 2105).word(0);
+    b.record(4, 12, 4, 16, 4, 0x70, 0x70, 2109).word(1);
+    field_block(b, 5, "NAME", 1);
+    cases.push_back({"a box between the field and its owner", b.b});
+  }
+  // A DBF name of 32 characters, whose bytes, read as the rest of the field
+  // block, would make a good file.
+  {
+    Bytes b = small_file();
+    b.b.resize(block + 14);
+    Bytes rest;
+    for (int i = 0; i < 10; i++) rest.word(0);
+    rest.word(1).byte('G').byte('F');
+    rest.b.resize(33, 'x');
+    b.word(33).raw(std::string(rest.b.begin(), rest.b.end()));
+    cases.push_back({"dbf name of 32 characters, the rest readable", b.b});
   }
   {
     Bytes b;
