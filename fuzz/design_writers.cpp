@@ -126,7 +126,11 @@ void check_ansi(fuzz::Program&, const Out& out, const Shown& s) {
       continue;
     }
     FUZZ_CHECK(out[i] == s.ch(r, c));
-    FUZZ_CHECK(uint8_t(fg | bright << 3 | bg << 4 | blink << 7) == s.attr(r, c));
+    const uint8_t shown_as = uint8_t(fg | bright << 3 | bg << 4 | blink << 7);
+    if (shown_as != s.attr(r, c))
+      std::fprintf(stderr, "row %d column %d: attribute %02X comes out as %02X (byte %zu: %s)\n", r, c, s.attr(r, c),
+                   shown_as, i, std::string(out.begin() + long(i >= 24 ? i - 24 : 0), out.begin() + long(i)).c_str());
+    FUZZ_CHECK(shown_as == s.attr(r, c));
     i++;
     cell++;
   }
