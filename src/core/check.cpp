@@ -1,6 +1,7 @@
 // The rules a design keeps between commands, checked after every command of
 // the main loop in debug builds, and the part of them that holds at every
 // key wait.
+#include <algorithm>
 #include <sstream>
 
 #include "boxes/boxes.h"
@@ -19,14 +20,18 @@ void table_faults(std::ostringstream& why, bool settled) {
   const LayerState& lay = Display.lay;
   const int count = lay.layer_count;
   // The Layer buffers lie one after another in stacking order from the start
-  // of the heap; between commands nothing lies above them.
-  int end = 0;
+  // of the heap; between commands nothing lies above them. Inside a command
+  // a Layer on top for a while (the help, a block being dragged) may have its
+  // buffer above the pop-ups' saves or just past the heap top.
+  int end = 0, below_top = 0;
   for (int i = 0; i < count; i++) {
     const Layer& l = lay.layers[i];
-    if (l.cells != end) why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
-    end += area(l);
+    if (settled || i < count - 1 ? l.cells != end : l.cells < end)
+      why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
+    below_top = end;
+    end = std::max(end, int(l.cells)) + area(l);
   }
-  if (settled ? Display.heap.top != end : Display.heap.top < end)
+  if (settled ? Display.heap.top != end : Display.heap.top < below_top || end > kHeapCells)
     why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   // Every Layer lies on the screen (its rows within the tallest screen: a
   // return to 25 rows leaves the rows below on the design), the background
