@@ -115,7 +115,7 @@ uint8_t layer_attr(int index, int row, int col) {
 
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
   Layer& l = spare_slot(Spare::Working);
-  l = infotest::layer_of(top, left, bottom, right, style, colour, colour);
+  l = infotest::layer_of(Rect(top, left, bottom, right), style, colour, colour);
   l.saved_row = int16_t(top + 1);
   l.saved_col = int16_t(left + 1);
   l.cells = Display.heap.top;

@@ -14,17 +14,14 @@ constexpr uint8_t kBlank = ' ';
 
 // A Layer record of a rectangle, its cursor on the top-left corner, no
 // field, no Cells yet.
-inline Layer layer_of(int top, int left, int bottom, int right, int style, uint8_t inside, uint8_t frame) {
+inline Layer layer_of(const Rect& r, int style, uint8_t inside, uint8_t frame) {
   Layer l;
-  l.top = int16_t(top);
-  l.left = int16_t(left);
-  l.bottom = int16_t(bottom);
-  l.right = int16_t(right);
+  l.set_rect(r);
   l.style = uint8_t(style);
   l.inside_colour = inside;
   l.frame_colour = frame;
-  l.saved_row = int16_t(top);
-  l.saved_col = int16_t(left);
+  l.saved_row = r.top;
+  l.saved_col = r.left;
   l.cells = 0;
   l.field = kNoField;
   return l;
@@ -36,7 +33,7 @@ struct Builder {
   explicit Builder(uint8_t colour = 0x07, int rows = 25) { add(0, 0, rows - 1, 79, 4, colour, colour); }
 
   int add(int top, int left, int bottom, int right, int style, uint8_t inside, uint8_t frame) {
-    Layer l = layer_of(top, left, bottom, right, style, inside, frame);
+    Layer l = layer_of(Rect(top, left, bottom, right), style, inside, frame);
     l.cells = int32_t(d.cells.size());
     d.cells.insert(d.cells.end(), size_t((bottom - top + 1) * (right - left + 1)), Cell(inside << 8 | kBlank));
     d.layers.push_back(l);

@@ -63,17 +63,33 @@ Bytes small_file(int version = 109, int spare = 0) {
   return b;
 }
 
-// The same design with the background's and the box's rectangles given, the
-// Cells their areas take and consistent offsets: a file that differs from a
-// good one in its rectangles only.
+// A file of the Layers given, the background first: blank Cells in each
+// Layer's colour (a field's show its name), consistent offsets.
+struct Rec {
+  Rect r;
+  int style, colour;
+  const char* field = nullptr;  // its name; the owner below
+  int owner = 0;
+};
+Bytes file_of(const std::vector<Rec>& layers) {
+  Bytes cells, records, b;
+  int n = 0;
+  for (const Rec& l : layers) {
+    const int area = std::max(l.r.height(), 0) * std::max(l.r.width(), 0);
+    const std::string text = l.field ? std::string(l.field) : "";
+    for (int i = 0; i < area; i++) cells.byte(i < int(text.size()) ? text[size_t(i)] : ' ').byte(l.colour);
+    records.record(l.r.top, l.r.left, l.r.bottom, l.r.right, l.style, l.colour, l.colour, n).word(l.field ? 1 : 0);
+    if (l.field) field_block(records, l.r.width(), l.field, l.owner);
+    n += area;
+  }
+  b.words({109, int(layers.size()), n}).raw(std::string(cells.b.begin(), cells.b.end()));
+  return b.raw(std::string(records.b.begin(), records.b.end()));
+}
+
+// The small file's design with the background's and the box's rectangles
+// given: a file that differs from the good one in its rectangles only.
 Bytes shaped_file(Rect bg, Rect box) {
-  Bytes b;
-  const int a = std::max(bg.height(), 0) * std::max(bg.width(), 0), n = std::max(box.height(), 0) * std::max(box.width(), 0);
-  b.words({109, 3, a + n + 5}).cells(a, 0x07).cells(n, 0x1F).raw("N\x70" "A\x70" "M\x70" "E\x70" " \x70");
-  b.record(bg.top, bg.left, bg.bottom, bg.right, 4, 0x07, 0x07, 0).word(0);
-  b.record(box.top, box.left, box.bottom, box.right, 0, 0x1F, 0x1F, a).word(0);
-  b.record(4, 12, 4, 16, 4, 0x70, 0x70, a + n).word(1);
-  return field_block(b, 5, "NAME", 1);
+  return file_of({{bg, 4, 0x07}, {box, 0, 0x1F}, {{4, 12, 4, 16}, 4, 0x70, "NAME", 1}});
 }
 
 struct InfoFile : design::Design {
@@ -340,27 +356,11 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
   for (const auto& sh : shapes) cases.push_back({sh.what, shaped_file(sh.bg, sh.box).b});
   cases.push_back({"no Layers and no Cells", Bytes().words({109, 0, 0}).b});
   // A second field owned by the first; a box between a field and its owner.
-  {
-    Bytes b;
-    b.words({109, 4, 2000 + 105 + 10}).cells(2000, 0x07).cells(105, 0x1F).cells(10, 0x70);
-    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
-    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
-    b.record(4, 12, 4, 16, 4, 0x70, 0x70, 2105).word(1);
-    field_block(b, 5, "NAME", 1);
-    b.record(5, 12, 5, 16, 4, 0x70, 0x70, 2110).word(1);
-    field_block(b, 5, "CITY", 2);
-    cases.push_back({"owner is a field", b.b});
-  }
-  {
-    Bytes b;
-    b.words({109, 4, 2000 + 105 + 4 + 5}).cells(2000, 0x07).cells(105, 0x1F).cells(4, 0x2F).cells(5, 0x70);
-    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
-    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
-    b.record(20, 0, 21, 1, 0, 0x2F, 0x2F, 2105).word(0);
-    b.record(4, 12, 4, 16, 4, 0x70, 0x70, 2109).word(1);
-    field_block(b, 5, "NAME", 1);
-    cases.push_back({"a box between the field and its owner", b.b});
-  }
+  const Rec bg{screen, 4, 0x07}, boxed{box, 0, 0x1F};
+  cases.push_back({"owner is a field", file_of({bg, boxed, {{4, 12, 4, 16}, 4, 0x70, "NAME", 1},
+                                                {{5, 12, 5, 16}, 4, 0x70, "CITY", 2}}).b});
+  cases.push_back({"a box between the field and its owner",
+                   file_of({bg, boxed, {{20, 0, 21, 1}, 0, 0x2F}, {{4, 12, 4, 16}, 4, 0x70, "NAME", 1}}).b});
   // A DBF name of 32 characters, whose bytes, read as the rest of the field
   // block, would make a good file.
   {

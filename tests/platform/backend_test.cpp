@@ -104,6 +104,36 @@ class Pty {
   std::string out_;
 };
 
+// A pseudo-terminal for a program in a child process: both ends closed at
+// the end of the scope.
+struct PtyPair {
+  int master = -1, slave = -1;
+  explicit PtyPair(int rows = 25, int cols = 80) {
+    winsize ws{};
+    ws.ws_row = uint16_t(rows);
+    ws.ws_col = uint16_t(cols);
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) master = slave = -1;
+  }
+  ~PtyPair() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+  bool ok() const { return master >= 0; }
+};
+
+// The terminal backend on a pseudo-terminal of its own, the program's
+// backend, started (each test stops it).
+struct Attached {
+  Pty pty;
+  term::TerminalBackend b;
+  explicit Attached(int rows = 25, int cols = 80) : pty(rows, cols), b(pty.slave(), pty.slave()) {
+    pc::set_backend(&b);
+    b.start();
+  }
+};
+
 size_t count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
 
 std::string drain(int master, int quiet_ms = 100) {
@@ -183,10 +213,8 @@ TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
 }
 
 TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   m.colour_mem[(3 * 80 + 4) * 2] = 'Q';
   m.cursor_row = 3;
   m.cursor_col = 5;
@@ -230,10 +258,8 @@ TEST_F(BackendTest, SequenceSplitBetweenReadsIsOneKey) {
   constexpr int kTries = 10;
   int proven = 0;
   for (int attempt = 0; attempt < kTries && !proven; attempt++) {
-    Pty pty(25, 80);
-    term::TerminalBackend b(pty.slave(), pty.slave());
-    pc::set_backend(&b);
-    b.start();
+    Attached on;
+    auto& [pty, b] = on;
     pty.type("\x1b[");
     while (pty.unread() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::atomic<bool> in_time{false};
@@ -258,10 +284,8 @@ TEST_F(BackendTest, SequenceSplitBetweenReadsIsOneKey) {
 }
 
 TEST_F(BackendTest, ResizeRepaintsInFull) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   for (int i = 0; i < 25 * 80; i++) {
     m.colour_mem[i * 2] = uint8_t('A' + i % 26);
     m.colour_mem[i * 2 + 1] = uint8_t(1 + i % 15);  // seen on black
@@ -292,10 +316,8 @@ TEST_F(BackendTest, ResizeRepaintsInFull) {
 }
 
 TEST_F(BackendTest, TooSmallTerminalSaysWhatItNeeds) {
-  Pty pty(24, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on(24, 80);
+  auto& [pty, b] = on;
   pty.type("x");
   b.wait_key();
   std::string out = pty.take();
@@ -303,10 +325,8 @@ TEST_F(BackendTest, TooSmallTerminalSaysWhatItNeeds) {
   for (int i = 0; i < pc::kVideoBytes; i += 2) ASSERT_NE(m.colour_mem[i], 'S') << "not in video memory";
   b.stop();
 
-  Pty big(25, 80);
-  term::TerminalBackend fits(big.slave(), big.slave());
-  pc::set_backend(&fits);
-  fits.start();
+  Attached big_on;
+  auto& [big, fits] = big_on;
   big.type("x");
   fits.wait_key();
   EXPECT_EQ(big.take().find("SOLKAVER needs"), std::string::npos);
@@ -333,10 +353,8 @@ TEST_F(BackendTest, BellRingsOncePerRunOfTones) {
   };
   for (const Case& c : cases) {
     pc::power_on(pc::Adapter::CGA);
-    Pty pty(25, 80);
-    term::TerminalBackend b(pty.slave(), pty.slave());
-    pc::set_backend(&b);
-    b.start();
+    Attached on;
+    auto& [pty, b] = on;
     for (const Tone& t : c.tones) {
       if (t.key_wait_before) {
         pty.type("k");
@@ -352,10 +370,8 @@ TEST_F(BackendTest, BellRingsOncePerRunOfTones) {
 }
 
 TEST_F(BackendTest, TonesNeverHoldTheProgramUp) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   pty.type("k");
   b.wait_key();
   pty.take();
@@ -386,10 +402,8 @@ TEST_F(BackendTest, TonesNeverHoldTheProgramUp) {
 // A silent wait keeps real time only where it shows: a screen held for a
 // while and then replaced.
 TEST_F(BackendTest, SilentWaitKeepsRealTimeWhereItShows) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   pty.type("k");
   b.wait_key();
   pty.take();
@@ -455,10 +469,8 @@ TEST_F(BackendTest, CalibrationTakesNoRealTime) {
   ASSERT_GT(headless_value, 0);
 
   pc::power_on(pc::Adapter::CGA);
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   OffCpu t;
   calibrate_delay();
   EXPECT_LT(t.ms(), 50) << "calibration is about 250 ms of machine time";
@@ -469,10 +481,8 @@ TEST_F(BackendTest, CalibrationTakesNoRealTime) {
 }
 
 TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   m.colour_mem[0] = 'A';
   m.colour_mem[2 * (25 * 80 - 1)] = 'Z';
   pty.type("x");
@@ -524,11 +534,9 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
       {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE}, {"terminate", SIGABRT}, {"exit_program", 0},
   };
   for (const Case& c : cases) {
-    int master, slave;
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    PtyPair pair;
+    ASSERT_TRUE(pair.ok());
+    const int master = pair.master, slave = pair.slave;
     termios before{};
     tcgetattr(slave, &before);
     pid_t pid = fork();
@@ -553,8 +561,6 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << c.what;
     std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
-    close(slave);
-    close(master);
 #ifdef HAVE_VTERM
     VtScreen vt(25, 80);
     vt.feed(out);
@@ -576,10 +582,8 @@ TEST_F(BackendTest, RefusedLinesOnTheSmallAdapterSayWhyItBeeps) {
   };
   for (const Case& c : cases) {
     pc::power_on(c.adapter);
-    Pty pty(25, 80);
-    term::TerminalBackend b(pty.slave(), pty.slave());
-    pc::set_backend(&b);
-    b.start();
+    Attached on;
+    auto& [pty, b] = on;
     pty.type("\x1b" "e");
     EXPECT_EQ(b.wait_key(), 0x1200);
     b.lines_refused();
@@ -595,10 +599,8 @@ TEST_F(BackendTest, RefusedLinesOnTheSmallAdapterSayWhyItBeeps) {
   }
   // Another beep says nothing.
   pc::power_on(pc::Adapter::CGA);
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   pty.type("q");
   b.wait_key();
   b.tone(1760, 100000);
@@ -628,11 +630,9 @@ pid_t start_program(int slave) {
 }
 
 TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
-  int master, slave;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int master = pair.master, slave = pair.slave;
   termios before{};
   tcgetattr(slave, &before);
   pid_t pid = start_program(slave);
@@ -663,18 +663,14 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_EQ(write(master, "q", 1), 1);
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 7);
-  close(slave);
-  close(master);
 }
 
 TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   // In an orphaned process group (its parent gone) SIGTSTP stops nothing:
   // the program, having put the terminal back, takes it again at once.
-  int master, slave;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int master = pair.master, slave = pair.slave;
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   pid_t middle = fork();
@@ -722,17 +718,13 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   for (int i = 0; i < 3000 && !ended(); i++) usleep(10000);
   EXPECT_TRUE(ended()) << "ended on q";
   if (!ended()) kill(pid, SIGKILL);
-  close(slave);
-  close(master);
 }
 
 TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
   for (int sig : {SIGTERM, SIGHUP}) {
-    int master, slave;
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    PtyPair pair;
+    ASSERT_TRUE(pair.ok());
+    const int master = pair.master, slave = pair.slave;
     termios before{};
     tcgetattr(slave, &before);
     char pidfile[] = "/tmp/solkaver-child-XXXXXX";
@@ -769,8 +761,6 @@ TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     unlink(pidfile);
-    close(slave);
-    close(master);
   }
 }
 
