@@ -88,8 +88,10 @@ fuzz:
 	done
 
 # Random key sessions on every adapter with the design checked after every
-# command: SOAK_KEYS keys per adapter, sessions with new seeds until
-# SOAK_SECONDS have passed (0: one session), from SOAK_SEED on.
+# command and its tables at every key wait, in a directory of DBF, damaged
+# and foreign files, writes failing at random: SOAK_KEYS keys per adapter,
+# sessions with new seeds until SOAK_SECONDS have passed (0: one session),
+# from SOAK_SEED on. Each adapter ends with a line of what the sessions met.
 SOAK_KEYS ?= 1000000
 SOAK_SECONDS ?= 0
 SOAK_SEED ?= 1
