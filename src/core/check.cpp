@@ -12,6 +12,11 @@
 namespace {
 int area(const Layer& l) { return l.rect().area(); }
 
+// The record of a box being sized: its rectangle is its working copy's.
+bool vacant(const Layer& l) { return l.rect() == Rect(-1, -1, -1, -1); }
+
+void field_faults(std::ostringstream& why, bool settled);
+
 // The rules of the tables that hold at every key wait, inside a command too.
 // `settled`: between commands, where nothing lies above the Layer buffers
 // and every field stands with its box's fields just above the box (a drag
@@ -22,16 +27,20 @@ void table_faults(std::ostringstream& why, bool settled) {
   // The Layer buffers lie one after another in stacking order from the start
   // of the heap; between commands nothing lies above them. Inside a command
   // a Layer on top for a while (the help, a block being dragged) may have its
-  // buffer above the pop-ups' saves or just past the heap top.
+  // buffer above the pop-ups' saves or just past the heap top, and a box
+  // being sized has no rectangle while its working copy stands on top: the
+  // buffers above it cannot be placed.
   int end = 0, below_top = 0;
-  for (int i = 0; i < count; i++) {
+  bool placed = true;
+  for (int i = 0; i < count && placed; i++) {
     const Layer& l = lay.layers[i];
     if (settled || i < count - 1 ? l.cells != end : l.cells < end)
       why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
     below_top = end;
     end = std::max(end, int(l.cells)) + area(l);
+    placed = settled || !vacant(l);
   }
-  if (settled ? Display.heap.top != end : Display.heap.top < below_top || end > kHeapCells)
+  if (placed && (settled ? Display.heap.top != end : Display.heap.top < below_top || end > kHeapCells))
     why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   // Every Layer lies on the screen (its rows within the tallest screen: a
   // return to 25 rows leaves the rows below on the design), the background
@@ -39,6 +48,7 @@ void table_faults(std::ostringstream& why, bool settled) {
   const Rect screen(0, 0, pc::kMaxRows - 1, pc::kCols - 1);
   for (int i = 0; i < count; i++) {
     const Rect r = lay.layers[i].rect();
+    if (!settled && vacant(lay.layers[i])) continue;
     if (r.empty() || !screen.holds(r))
       why << "Layer " << i << " (" << r.top << "," << r.left << ")-(" << r.bottom << "," << r.right
           << ") not on the screen; ";
@@ -47,8 +57,15 @@ void table_faults(std::ostringstream& why, bool settled) {
   if (back.top != 0 || back.left != 0 || back.right != pc::kCols - 1 || back.bottom < Display.video.rows - 1)
     why << "the background does not cover the screen; ";
   if (lay.current_layer < 0 || lay.current_layer >= count) why << "current layer " << lay.current_layer << "; ";
-  // Each field's Layer is the row its FieldDef gives, and it stands with the
-  // fields of the box that holds it, just above that box.
+  field_faults(why, settled);
+}
+
+// Each field's Layer is the row its FieldDef gives, and (settled) it stands
+// with the fields of the box that holds it, just above that box; every text
+// of the string storage is owned by the reference that names it.
+void field_faults(std::ostringstream& why, bool settled) {
+  const LayerState& lay = Display.lay;
+  const int count = lay.layer_count;
   const int fields = Fields.field_count;
   if (fields < 0 || fields > kMaxFields) {
     why << "field count " << fields << "; ";
@@ -91,7 +108,6 @@ void table_faults(std::ostringstream& why, bool settled) {
     if (f.owner == kOwnerDeleted ? uses[k] != 0 : uses[k] != 1)
       why << "FieldDef " << k << " owner " << f.owner << " used by " << uses[k] << " Layers; ";
   }
-  // Every text of the string storage is owned by the reference that names it.
   for (int h = 0; h < Fields.handle_count && h < kMaxHandles; h++)
     if (Fields.owners[h] && *Fields.owners[h] != h) why << "handle " << h << " owner points elsewhere; ";
 }
