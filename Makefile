@@ -3,7 +3,10 @@
 #   make test  builds everything with the sanitizers and runs every test
 #   make bench measures the program beside vim, nano and mcedit (not a test)
 # Only those check for (and install) the packages; a bare make just builds.
-DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux
+# The tests check the outputs with their real consumers: python3-dbf and
+# Perl's XBase write DBF files, ansilove paints the ANS and IMG files, iconv
+# (libc-bin) converts the CP437 texts.
+DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux python3 python3-dbf libdbd-xbase-perl ansilove libc-bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.

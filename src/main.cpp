@@ -3,17 +3,95 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "core/core.h"
-#include "boxes/boxes.h"
-#include "core/core.h"
-#include "draw/draw.h"
-#include "fields/fields.h"
-#include "help/help.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
-int main() {
+namespace {
+const char kVersion[] = "SOLKAVER 1.09";
+const char kUsage[] = "usage: solkaver [OPTION]... [DESIGN.INF]\n";
+
+// What the command line asked for.
+struct Start {
+  std::string design;  // an Info file to open before the first key
+};
+
+// An option ends the program at once with the status it returns, or (-1)
+// lets it start; `value` is the word after an option that takes one.
+struct Option {
+  const char* name;
+  const char* value_name;  // nullptr: the option takes no value
+  const char* text;        // its line in --help
+  int (*run)(Start& start, const char* value);
+};
+
+int print_help(Start&, const char*);
+int print_version(Start&, const char*) {
+  std::printf("%s\n", kVersion);
+  return 0;
+}
+
+// One row per option; --help prints them in this order.
+const Option kOptions[] = {
+    {"--help", nullptr, "show this help and exit", print_help},
+    {"--version", nullptr, "show the version and exit", print_version},
+};
+
+int print_help(Start&, const char*) {
+  std::printf("%s", kUsage);
+  std::printf("A full-screen screen designer for xBase programs; DESIGN.INF (\".INF\" may be left\n"
+              "out) is opened as the FILE LOAD Menu's \"Info File\" would open it.\n\n");
+  for (const Option& o : kOptions) {
+    std::string left = std::string(o.name) + (o.value_name ? std::string(" ") + o.value_name : "");
+    std::printf("  %-22s %s\n", left.c_str(), o.text);
+  }
+  std::printf("\nF1 shows the keys once it runs; Esc then Y ends it.\n");
+  return 0;
+}
+
+int wrong(const std::string& why) {
+  std::fprintf(stderr, "solkaver: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+// Reads the arguments; returns the exit status when the program is not to
+// start, -1 when it is.
+int parse_arguments(int argc, char** argv, Start& start) {
+  bool options_end = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    if (!options_end && arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      const Option* found = nullptr;
+      for (const Option& o : kOptions)
+        if (arg == o.name) found = &o;
+      if (!found) return wrong("unknown option " + arg);
+      const char* value = nullptr;
+      if (found->value_name) {
+        if (i + 1 >= argc) return wrong(arg + " needs " + found->value_name);
+        value = argv[++i];
+      }
+      const int status = found->run(start, value);
+      if (status >= 0) return status;
+      continue;
+    }
+    if (!start.design.empty()) return wrong("only one design can be opened");
+    start.design = arg;
+  }
+  return -1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  Start start;
+  const int status = parse_arguments(argc, argv, start);
+  if (status >= 0) return status;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "solkaver: needs a terminal\n");
     return 1;
@@ -23,6 +101,6 @@ int main() {
   pc::set_backend(&backend);
   backend.start();
   reset_state();
-  run_program();
+  run_program(start.design);
   backend.exit_program(1);  // run_program ends through exit_program; never leave the terminal raw
 }

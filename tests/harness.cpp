@@ -38,6 +38,7 @@ Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   pc::set_backend(&hl);
   dos::set_working_dir(dir.str());
   reset_state();
+  hl.on_exhausted = [this] { last_wait = {open_menu_windows(), Display.heap.top}; };
   if (with_help) fs::copy_file(SOLKAVER_HELP_FILE, dir.path / "solkaver.hlp");
   // The built help file also lies beside the test binary; a test without
   // help must not find it there.
@@ -63,7 +64,7 @@ void Session::keys(const std::string& notation) {
 bool Session::run(const std::string& notation) {
   keys(notation);
   try {
-    run_program();
+    run_program(design);
   } catch (const headless::KeysExhausted&) {
     return true;
   } catch (const headless::ProgramExit& e) {

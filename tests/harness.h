@@ -38,11 +38,20 @@ struct EnvKeeper {
   EnvKeeper& operator=(const EnvKeeper&) = delete;
 };
 
+// What the program held at the key wait where the keys ran out: the run
+// unwinds after it, and the guards give the heap and the stacks back.
+struct AtLastWait {
+  int menu_windows = -1;
+  int heap_top = -1;
+};
+
 struct Session {
   EnvKeeper env{"PATH", "PROMPT"};
   headless::Headless hl;
   TempDir dir;
   int exit_status = -1;  // set when the program ended
+  std::string design;    // run(): the Info file named on the command line
+  AtLastWait last_wait;
   std::string saved_path;  // PATH before the session, put back after it
   bool had_path = true;
 

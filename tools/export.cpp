@@ -36,10 +36,50 @@ struct Output {
   std::string temp;  // written here first, renamed once every output is written
 };
 
+// The outputs, one option each, in the order --help lists them.
+const struct OutputOption {
+  const char* option;
+  Kind kind;
+  const char* text;
+} kOutputs[] = {
+    {"--prg", Kind::kPrg, "the dBASE program (FILE WRITE \"dBASE CODE\")"},
+    {"--ans", Kind::kAns, "the screen as ANSI escape sequences"},
+    {"--img", Kind::kImg, "the flat screen image (character, attribute)"},
+    {"--kpx", Kind::kKpx, "the KPX screen image"},
+    {"--txt", Kind::kTxt, "the screen as text, CR LF after every row"},
+    {"--mem", Kind::kMem, "the FoxBASE memory file; its base name names the variable"},
+};
+
+// Every option with its line, in the order --help lists them.
+const struct HelpLine {
+  const char* option;
+  const char* text;
+} kOtherOptions[] = {
+    {"--rows 25|43|50", "the screen's rows: 25 (default), 43 (an EGA) or 50 (a VGA)"},
+    {"--utf8", "TXT and ANS in UTF-8, as the code page 437 glyphs"},
+    {"--help", "show this help and exit"},
+};
+
 void print_usage(std::ostream& to) {
-  to << "usage: " << kName
-     << " DESIGN.INF [--prg FILE] [--ans FILE] [--img FILE] [--kpx FILE] [--txt FILE] [--mem FILE]"
-        " [--rows 25|43|50]\n";
+  to << "usage: " << kName << " DESIGN.INF [OPTION]...\n";
+}
+
+void print_help(std::ostream& to) {
+  print_usage(to);
+  to << "Writes the outputs of an Info file, byte for byte what the FILE WRITE Menu writes\n"
+        "for the design loaded and shown with the status line off. FILE \"-\" is standard\n"
+        "output when only one output is asked for.\n\n";
+  char line[160];
+  for (const OutputOption& o : kOutputs) {
+    std::snprintf(line, sizeof line, "  %-18s %s\n", (std::string(o.option) + " FILE").c_str(), o.text);
+    to << line;
+  }
+  for (const HelpLine& h : kOtherOptions) {
+    std::snprintf(line, sizeof line, "  %-18s %s\n", h.option, h.text);
+    to << line;
+  }
+  to << "\nExit status: 0 all written, 1 a file could not be read or written (nothing is\n"
+        "written then), 2 wrong arguments.\n";
 }
 
 int usage(const std::string& why) {
@@ -133,21 +173,31 @@ void remove_temps(std::vector<Output>& outputs) {
 }
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Writes the one output asked for to standard output.
+int write_stdout(const Bytes& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("standard output", std::string("cannot write: ") + (n < 0 ? std::strerror(errno) : "nothing written"));
+    done += size_t(n);
+  }
+  return 0;
+}
+
+const char kStdout[] = "-";
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string input;
   std::vector<Output> outputs;
   int rows = 25;
+  TextBytes text_as = TextBytes::kCp437;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    const struct {
-      const char* option;
-      Kind kind;
-    } kOptions[] = {{"--prg", Kind::kPrg}, {"--ans", Kind::kAns}, {"--img", Kind::kImg},
-                    {"--kpx", Kind::kKpx}, {"--txt", Kind::kTxt}, {"--mem", Kind::kMem}};
     bool matched = false;
-    for (auto& o : kOptions) {
+    for (auto& o : kOutputs) {
       if (a != o.option) continue;
       if (i + 1 >= argc) return usage(a + " needs a file name");
       outputs.push_back({o.kind, argv[++i], {}, {}});
@@ -159,8 +209,10 @@ int main(int argc, char** argv) {
       std::string v = argv[++i];
       if (v != "25" && v != "43" && v != "50") return usage("--rows takes 25, 43 or 50");
       rows = std::atoi(v.c_str());
+    } else if (a == "--utf8") {
+      text_as = TextBytes::kUtf8;
     } else if (a == "--help" || a == "-h") {
-      print_usage(std::cout);
+      print_help(std::cout);
       return 0;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage("unknown option: " + a);
@@ -170,7 +222,10 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty()) return usage("no Info file given");
+  const bool to_stdout = outputs.size() == 1 && outputs[0].path == kStdout;
   for (auto& o : outputs) {
+    if (o.path == kStdout && !to_stdout) return usage("\"-\" (standard output) takes the only output asked for");
+    if (o.path == kStdout && o.kind == Kind::kMem) return usage("--mem needs a file name: it names the variable");
     // The MEM file's variable is named by its base name.
     const std::string base = o.path.substr(o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
     if (o.kind == Kind::kMem && (base.empty() || base[0] == '.'))
@@ -216,14 +271,15 @@ int main(int argc, char** argv) {
   for (auto& o : outputs) {
     switch (o.kind) {
       case Kind::kPrg: o.data = bytes_of(dbase_code_of_design()); break;
-      case Kind::kAns: o.data = ansi_bytes(Display.video.rows, Display.video.cols); break;
+      case Kind::kAns: o.data = ansi_bytes(Display.video.rows, Display.video.cols, text_as); break;
       case Kind::kImg: o.data = image_bytes(bg.bottom + 1, bg.right + 1, false); break;
       case Kind::kKpx: o.data = image_bytes(bg.bottom + 1, bg.right + 1, true); break;
-      case Kind::kTxt: o.data = text_bytes(Display.video.rows, Display.video.cols); break;
+      case Kind::kTxt: o.data = text_bytes(Display.video.rows, Display.video.cols, text_as); break;
       case Kind::kMem: o.data = mem_bytes(o.path.c_str()); break;
     }
   }
   pc::set_backend(nullptr);
+  if (to_stdout) return write_stdout(outputs[0].data);
 
   // Every output is written whole before any takes its place.
   for (auto& o : outputs) {

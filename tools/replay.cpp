@@ -23,6 +23,26 @@ int usage(const std::string& why) {
                "(KEYS | --keys-file FILE)\n";
   return 2;
 }
+// Runs the program on the keys; the exit status it ended with, -1 when the
+// keys ran out first, 3 on a design fault (said on standard error).
+int play(bool& fault) {
+  try {
+    try {
+      run_program();
+    } catch (const headless::KeysExhausted&) {
+      // The keys ran out, perhaps inside a dialog: the command has unwound,
+      // and what it left must keep the design's rules as a finished one does.
+      check_design();
+    }
+  } catch (const headless::ProgramExit& e) {
+    return e.status;
+  } catch (const DesignFault& e) {
+    // A debug build found the design broken.
+    std::cerr << "solkaver-replay: design fault " << e.what() << "\n";
+    fault = true;
+  }
+  return -1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,17 +93,9 @@ int main(int argc, char** argv) {
   pc::set_backend(&hl);
   dos::set_working_dir(dir);
   reset_state();
-  int exit_status = -1;
-  try {
-    run_program();
-  } catch (const headless::KeysExhausted&) {
-  } catch (const headless::ProgramExit& e) {
-    exit_status = e.status;
-  } catch (const DesignFault& e) {
-    // A debug build found the design broken after a command.
-    std::cerr << "solkaver-replay: design fault " << e.what() << "\n";
-    return 3;
-  }
+  bool fault = false;
+  const int exit_status = play(fault);
+  if (fault) return 3;
   if (dump == "text" || dump == "both") std::cout << headless::screen_text();
   if (dump == "attr" || dump == "both") std::cout << headless::screen_attrs();
   const pc::Machine& m = pc::machine();

@@ -253,7 +253,8 @@ int command_step(Mark& m, uint16_t k) {
   // After a drag or copy the cursor stays on the block's moving corner.
   if (k == key::F3 || k == key::F8) move_cursor(m.corner_row, m.corner_col);
   cursor_normal();
-  K().key = 0;
+  // The block loop reads the current key next: none is left over.
+  set_key(0);
   return 1;
 }
 }  // namespace

@@ -1,6 +1,8 @@
 // New Box and Size Box: the rubber band whose top-left corner stays while the
 // cursor keys move its bottom-right corner. The band is drawn on the screen
 // only; the box's Cells are read back from the screen when it is committed.
+#include <optional>
+
 #include "display/keys.h"
 #include "boxes/boxes.h"
 #include "fields/fields.h"
@@ -18,15 +20,27 @@ constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};  // c
 struct Band {
   int index = 0;
   bool fresh = true;                 // a new box, not one being sized
-  int top = 0, left = 0, bottom = 0, right = 0;
-  int init_bottom = 0, init_right = 0;
+  Rect rect;                         // the band now
+  Rect initial;                      // the sized box as it was at the start
   int style = 0, bw = 1;             // border style and border width
   uint8_t ic = 0, fc = 0;            // inside and frame colour
   int32_t old_cells = 0;             // the sized box's Cells as they were at the start
   int old_width = 0, old_area = 0;
   uint8_t one_cell = 0;              // what a band of one cell shows
   int start_row = 0, start_col = 0;
-  Rect rect() const { return Rect{top, left, bottom, right}; }
+};
+
+// The guards of one New Box or Size Box: whatever way the command ends
+// (the keys running out too), these are given back.
+struct Shaping {
+  Kept<int16_t> flat{Display.modes.flat, 0};
+  // Drawn over the design while the band moves.
+  Kept<int16_t> screen_only{Display.lay.screen_only, 1};
+  ParkedLayer parked;
+  // Size Box: the working copy that follows the band as the top Layer, and
+  // the box's own record, which holds no rectangle meanwhile.
+  TopLayer working;
+  std::optional<Kept<Layer>> record;
 };
 
 Cell make_cell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
@@ -36,12 +50,13 @@ Cell blank(const Band& b) { return make_cell(' ', b.ic); }
 // The Cell the band shows at a position inside it.
 Cell picture(const Band& b, int r, int c) {
   const uint8_t* t = kBorderStyles[b.style];
-  if (b.bw && (r == b.top || r == b.bottom || c == b.left || c == b.right)) {
-    const bool tall = b.bottom > b.top, wide = b.right > b.left;
+  const Rect& n = b.rect;
+  if (b.bw && (r == n.top || r == n.bottom || c == n.left || c == n.right)) {
+    const bool tall = n.bottom > n.top, wide = n.right > n.left;
     uint8_t ch;
     if (tall && wide) {
-      if (r == b.top) ch = c == b.left ? t[2] : c == b.right ? t[3] : t[0];
-      else if (r == b.bottom) ch = c == b.left ? t[4] : c == b.right ? t[5] : t[0];
+      if (r == n.top) ch = c == n.left ? t[2] : c == n.right ? t[3] : t[0];
+      else if (r == n.bottom) ch = c == n.left ? t[4] : c == n.right ? t[5] : t[0];
       else ch = t[1];
     } else if (wide) {
       ch = t[0];
@@ -53,9 +68,8 @@ Cell picture(const Band& b, int r, int c) {
     return make_cell(ch, b.fc);
   }
   // Within the initial inside a sized box shows its Cells from the start.
-  if (!b.fresh && r >= b.top + b.bw && r <= b.init_bottom - b.bw && c >= b.left + b.bw &&
-      c <= b.init_right - b.bw) {
-    long i = b.old_cells + long(r - b.top) * b.old_width + (c - b.left);
+  if (!b.fresh && Rect(n.top, n.left, b.initial.bottom, b.initial.right).inset(b.bw).holds(r, c)) {
+    long i = b.old_cells + long(r - n.top) * b.old_width + (c - n.left);
     if (i >= 0 && i < kHeapCells) return Display.heap.cells[i];
   }
   return blank(b);
@@ -77,82 +91,73 @@ void cover(const Band& b, const Rect& strip) {
 
 // The working copy of a sized box follows the band, so that the hit test of
 // a repaint passes over what the band has given up.
-void follow(const Band& b) {
-  if (b.fresh) return;
-  Layer& w = layer(Display.lay.layer_count - 1);
-  w.bottom = int16_t(b.bottom);
-  w.right = int16_t(b.right);
+void follow(const Band& b, const Shaping& g) {
+  if (b.fresh || g.working.index() < 0) return;
+  Layer& w = layer(g.working.index());
+  w.bottom = b.rect.bottom;
+  w.right = b.rect.right;
 }
 
-void set_right(Band& b, int right) {
-  const int old = b.right;
+void set_right(Band& b, const Shaping& g, int right) {
+  Rect& n = b.rect;
+  const int old = n.right;
   if (right == old) return;
-  b.right = right;
-  follow(b);
+  n.right = int16_t(right);
+  follow(b, g);
   if (right > old) {
-    cover(b, Rect{b.top, old + 1, b.bottom, right});
+    cover(b, Rect{n.top, old + 1, n.bottom, right});
     if (b.bw)
-      for (int r = b.top; r <= b.bottom; r++) draw(b, r, old);
+      for (int r = n.top; r <= n.bottom; r++) draw(b, r, old);
   } else {
-    repaint_rect(Rect{b.top, right + 1, b.bottom, old});
-    if (right == b.left && b.bottom == b.top) b.one_cell = kBorderStyles[b.style][1];
+    repaint_rect(Rect{n.top, right + 1, n.bottom, old});
+    if (right == n.left && n.bottom == n.top) b.one_cell = kBorderStyles[b.style][1];
     if (b.bw)
-      for (int r = b.top; r <= b.bottom; r++) draw(b, r, right);
+      for (int r = n.top; r <= n.bottom; r++) draw(b, r, right);
   }
 }
 
-void set_bottom(Band& b, int bottom) {
-  const int old = b.bottom;
+void set_bottom(Band& b, const Shaping& g, int bottom) {
+  Rect& n = b.rect;
+  const int old = n.bottom;
   if (bottom == old) return;
-  b.bottom = bottom;
-  follow(b);
+  n.bottom = int16_t(bottom);
+  follow(b, g);
   if (bottom > old) {
-    cover(b, Rect{old + 1, b.left, bottom, b.right});
+    cover(b, Rect{old + 1, n.left, bottom, n.right});
     if (b.bw)
-      for (int c = b.left; c <= b.right; c++) draw(b, old, c);
+      for (int c = n.left; c <= n.right; c++) draw(b, old, c);
   } else {
-    repaint_rect(Rect{bottom + 1, b.left, old, b.right});
-    if (bottom == b.top && b.right == b.left) b.one_cell = kBorderStyles[b.style][0];
+    repaint_rect(Rect{bottom + 1, n.left, old, n.right});
+    if (bottom == n.top && n.right == n.left) b.one_cell = kBorderStyles[b.style][0];
     if (b.bw)
-      for (int c = b.left; c <= b.right; c++) draw(b, bottom, c);
+      for (int c = n.left; c <= n.right; c++) draw(b, bottom, c);
   }
 }
 
 // Acts on one key of the key loop; false when the key is refused.
-bool move_corner(Band& b, uint16_t k) {
+bool move_corner(Band& b, const Shaping& g, uint16_t k) {
   const int last_col = V().cols - 1, last_row = V().rows - 1;
+  const Rect& n = b.rect;
   switch (k) {
     case key::Right:
-      if (b.right >= last_col) return false;
-      set_right(b, b.right + 1);
-      return true;
     case key::End:
-      if (b.right >= last_col) return false;
-      set_right(b, last_col);
+      if (n.right >= last_col) return false;
+      set_right(b, g, k == key::End ? last_col : n.right + 1);
       return true;
     case key::Down:
-      if (b.bottom >= last_row) return false;
-      set_bottom(b, b.bottom + 1);
-      return true;
     case key::PgDn:
-      if (b.bottom >= last_row) return false;
-      set_bottom(b, last_row);
+      if (n.bottom >= last_row) return false;
+      set_bottom(b, g, k == key::PgDn ? last_row : n.bottom + 1);
       return true;
     case key::Left:
-      if (b.right <= b.left) return false;
-      set_right(b, b.right - 1);
-      return true;
     case key::Home:
-      if (b.right <= b.left) return false;
-      set_right(b, b.left);
+      if (n.right <= n.left) return false;
+      set_right(b, g, k == key::Home ? n.left : n.right - 1);
       return true;
     case key::Up:
-      if (b.bottom <= b.top) return false;
-      set_bottom(b, b.bottom - 1);
-      return true;
     case key::PgUp:
-      if (b.bottom <= b.top) return false;
-      set_bottom(b, b.top);
+      if (n.bottom <= n.top) return false;
+      set_bottom(b, g, k == key::PgUp ? n.top : n.bottom - 1);
       return true;
     default:
       return false;
@@ -161,169 +166,169 @@ bool move_corner(Band& b, uint16_t k) {
 
 // Esc in the key loop, or no room for the box's Cells: everything as before.
 // The layer parked at the start is dropped, not resumed.
-int cancel(Band& b, ParkedLayer& parked) {
+int cancel(Band& b, Shaping& g) {
   if (!b.fresh) {
-    drop_top_layer();  // the working copy
-    Layer& l = layer(b.index);
-    l.top = int16_t(b.top);
-    l.left = int16_t(b.left);
-    l.bottom = int16_t(b.init_bottom);
-    l.right = int16_t(b.init_right);
-    repaint_layer_rect(l);
+    g.working.drop();
+    g.record->restore();
+    repaint_layer_rect(layer(b.index));
   }
-  repaint_rect(b.rect());
-  parked.drop();
+  repaint_rect(b.rect);
+  g.parked.drop();
   cursor_normal();
-  Display.lay.screen_only = 0;
+  g.screen_only.restore();
   move_cursor(b.start_row, b.start_col);
   return 0;
 }
 
-int commit(Band& b, ParkedLayer& parked) {
-  const int new_area = b.rect().area();
+// A sized box's buffer is replaced where it lies, so that the buffers stay
+// in layer order: the blocks after it move by the change in size.
+void resize_in_place(const Band& b, int new_area) {
+  const int32_t end = layer(b.index).cells + b.old_area;
+  const int delta = new_area - b.old_area;
+  shift_heap(end, delta);
+  for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers; i++)
+    if (i != b.index && layer(i).cells >= end) layer(i).cells += delta;
+}
+
+// The sized box's Cells read back from the screen into its buffer.
+void read_back(const Layer& l) {
+  SavedCursor cursor;
+  int32_t i = l.cells;
+  for (int r = l.top; r <= l.bottom; r++) {
+    for (int c = l.left; c <= l.right; c++, i++) {
+      set_cursor_vars(r, c);
+      if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
+    }
+  }
+}
+
+int commit(Band& b, Shaping& g) {
+  const int new_area = b.rect.area();
   const int room = kHeapCells - Display.heap.top + (b.fresh ? 0 : b.old_area);
   if (new_area > room) {
     // The box is not made (a sized box keeps its old size).
     show_message(kHeapFull);
-    return cancel(b, parked);
+    return cancel(b, g);
   }
   Layer& l = layer(b.index);
   if (b.fresh) {
     l = Layer{};
     l.cells = Display.heap.top;
   } else {
-    // The box's buffer is replaced where it lies, so that the buffers stay in
-    // layer order: the blocks after it move by the change in size.
-    drop_top_layer();  // the working copy
-    const int32_t end = l.cells + b.old_area;
-    const int delta = new_area - b.old_area;
-    shift_heap(end, delta);
-    for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers; i++)
-      if (i != b.index && layer(i).cells >= end) layer(i).cells += delta;
+    g.working.drop();
+    g.record->keep();
+    resize_in_place(b, new_area);
   }
-  l.top = int16_t(b.top);
-  l.left = int16_t(b.left);
-  l.bottom = int16_t(b.bottom);
-  l.right = int16_t(b.right);
+  l.set_rect(b.rect);
   l.frame_colour = b.fc;
   l.inside_colour = b.ic;
   l.style = uint8_t(b.style);
-  Display.lay.screen_only = 0;
+  g.screen_only.restore();
   if (b.fresh) {
-    l.saved_row = int16_t(b.top + 1);
-    l.saved_col = int16_t(b.left + 1);
+    l.saved_row = int16_t(b.rect.top + 1);
+    l.saved_col = int16_t(b.rect.left + 1);
     l.field = kNoField;
     append_layer(l);
-    save_rect(b.rect(), kStyleBlockPlain);
+    save_rect(b.rect, kStyleBlockPlain);
   } else {
-    SavedCursor cursor;
-    int32_t i = l.cells;
-    for (int r = b.top; r <= b.bottom; r++) {
-      for (int c = b.left; c <= b.right; c++, i++) {
-        set_cursor_vars(r, c);
-        if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
-      }
-    }
+    read_back(l);
   }
   leave_layer();
-  parked.drop();
+  g.parked.drop();
   repaint_layer_rect(l);
   if (Display.modes.status_flag) draw_status();
   cursor_normal();
   return 1;
+}
+
+// The box a Size Box (or the slot a New Box) may work on.
+bool may_shape(int index, int count) {
+  if (index < 0 || index > count) return false;
+  if (index != count && (index == 0 || layer(index).bottom > V().rows - 1 || layer(index).field != kNoField))
+    return false;
+  // A new box takes the slot above the table, sizing needs it for the working copy.
+  return count < kMaxLayers;
+}
+
+// New Box: the border style, and for a Blank box its colour at once; false
+// when either picker was left with Esc.
+bool start_new_box(Band& b, Shaping& g) {
+  const std::optional<uint8_t> style = pick_box_type();
+  std::optional<uint8_t> colour;
+  if (style == kStyleBlank) colour = pick_colour();
+  move_cursor(b.start_row, b.start_col);
+  if (!style || (*style == kStyleBlank && !colour)) {
+    g.parked.restore();
+    g.screen_only.restore();
+    cursor_normal();
+    return false;
+  }
+  b.style = *style;
+  if (colour) V().text_colour = V().frame_colour = *colour;
+  b.ic = V().text_colour;
+  b.fc = V().frame_colour;
+  return true;
+}
+
+// Size Box: the working copy goes on top of the table and follows the band.
+void start_sizing(Band& b, Shaping& g) {
+  enter_layer(b.index);
+  leave_layer();
+  Layer& l = layer(b.index);
+  show_layer(l);
+  g.record.emplace(l);
+  g.working.append(l);
+  const Layer& w = layer(g.working.index());
+  l.set_rect(Rect{-1, -1, -1, -1});
+  V().text_colour = b.ic = w.inside_colour;
+  V().frame_colour = b.fc = w.frame_colour;
+  b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
+  b.rect = b.initial = w.rect();
+  b.old_cells = w.cells;
+  b.old_width = w.rect().width();
+  b.old_area = w.rect().area();
+}
+
+// The key loop of the band until it is committed or cancelled.
+int move_band(Band& b, Shaping& g) {
+  for (;;) {
+    move_cursor(b.rect.bottom, b.rect.right);
+    cursor_normal();
+    read_key();
+    const uint16_t k = Display.keys.key;
+    if (key_in_list(kEndKeys, k)) return commit(b, g);
+    cursor_hidden();
+    if (k == key::Esc) return cancel(b, g);
+    if (!move_corner(b, g, k)) beep();
+  }
 }
 }  // namespace
 
 int shape_box(int index) {
   if (index == 0) index = top_layer_at_cursor();
   const int count = Display.lay.layer_count;
-  const bool fresh = index == count;
-  if (index < 0 || index > count) {
+  if (!may_shape(index, count)) {
     beep();
     return 0;
   }
-  if (!fresh && (index == 0 || layer(index).bottom > V().rows - 1 || layer(index).field != kNoField)) {
-    beep();
-    return 0;
-  }
-  // A new box takes the slot above the table, sizing needs it for the working copy.
-  if (count >= kMaxLayers) {
-    beep();
-    return 0;
-  }
-  // Put back however the command ends.
-  Kept<int16_t> flat(Display.modes.flat, 0);
-
   Band b;
   b.index = index;
-  b.fresh = fresh;
+  b.fresh = index == count;
   b.start_row = V().cursor_row;
   b.start_col = V().cursor_col;
-  b.top = b.bottom = b.start_row;
-  b.left = b.right = b.start_col;
+  b.rect = Rect{b.start_row, b.start_col, b.start_row, b.start_col};
 
-  // Drawn over the design while the band moves; each way out sets it back
-  // at its own moment, and the guard covers the others.
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+  Shaping g;
   cursor_hidden();
-  ParkedLayer parked;
-  if (!fresh) {
-    enter_layer(index);
-    leave_layer();
-  }
-
-  if (fresh) {
-    const std::optional<uint8_t> style = pick_box_type();
-    // A Blank box takes its colour at once.
-    std::optional<uint8_t> colour;
-    if (style == kStyleBlank) colour = pick_colour();
-    if (!style || (*style == kStyleBlank && !colour)) {
-      move_cursor(b.start_row, b.start_col);
-      parked.restore();
-      Display.lay.screen_only = 0;
-      cursor_normal();
-      return 0;
-    }
-    b.style = *style;
-    if (colour) V().text_colour = V().frame_colour = *colour;
-    move_cursor(b.start_row, b.start_col);
-    b.ic = V().text_colour;
-    b.fc = V().frame_colour;
-  } else {
-    Layer& l = layer(index);
-    show_layer(l);
-    // The working copy follows the band as the top Layer; the box's own
-    // record holds no rectangle meanwhile.
-    const Layer& w = layer(append_layer(l));
-    l.top = l.left = l.bottom = l.right = -1;
-    V().text_colour = b.ic = w.inside_colour;
-    V().frame_colour = b.fc = w.frame_colour;
-    b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
-    b.top = w.top;
-    b.left = w.left;
-    b.bottom = b.init_bottom = w.bottom;
-    b.right = b.init_right = w.right;
-    b.old_cells = w.cells;
-    b.old_width = w.right - w.left + 1;
-    b.old_area = w.rect().area();
-  }
+  if (b.fresh && !start_new_box(b, g)) return 0;
+  if (!b.fresh) start_sizing(b, g);
   b.bw = b.style == kStyleBlank ? 0 : 1;
   b.one_cell = kBorderStyles[b.style][2];
-
-  if (fresh) {
-    set_cursor_vars(b.top, b.left);
+  if (b.fresh) {
+    set_cursor_vars(b.rect.top, b.rect.left);
     write_cell(make_cell(b.one_cell, b.fc));
   }
-  for (;;) {
-    move_cursor(b.bottom, b.right);
-    cursor_normal();
-    read_key();
-    const uint16_t k = Display.keys.key;
-    if (key_in_list(kEndKeys, k)) return commit(b, parked);
-    cursor_hidden();
-    if (k == key::Esc) return cancel(b, parked);
-    if (!move_corner(b, k)) beep();
-  }
+  return move_band(b, g);
 }
 
 void new_box() { shape_box(Display.lay.layer_count); }

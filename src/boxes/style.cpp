@@ -4,7 +4,6 @@
 #include "boxes/boxes.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
-#include "fields/fields.h"
 
 namespace {
 Layer& layer(int i) { return Display.lay.layers[i]; }
@@ -45,7 +44,7 @@ void change_border_style() {
   SavedCursor cursor;
   cursor_hidden();
   layer(n).style = uint8_t(style);
-  Display.lay.screen_only = 1;
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
 
   leave_layer();
   ParkedLayer parked;
@@ -53,7 +52,7 @@ void change_border_style() {
   show_layer(box);
   Display.video.frame_colour = box.frame_colour;
   draw_frame(box.rect(), style);
-  Display.lay.screen_only = 0;
+  screen_only.restore();
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
   {
@@ -68,6 +67,53 @@ void change_border_style() {
   cursor_normal();
 }
 
+namespace {
+// The background in colour `c`: the screen where no Layer covers it, and
+// every Cell of its buffer.
+void recolour_background(uint8_t c) {
+  Layer& l = layer(0);
+  for (int r = 0; r < Display.video.rows; r++) {
+    for (int cc = 0; cc < Display.video.cols; cc++) {
+      set_cursor_vars(r, cc);
+      if (no_layer_above(0)) write_attr(c);
+    }
+  }
+  const long n = l.rect().area();
+  for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
+    Cell& cell = Display.heap.cells[l.cells + i];
+    cell = Cell((cell & 0x00FF) | (c << 8));
+  }
+  l.inside_colour = l.frame_colour = c;
+}
+
+// Box or field `t` in colour `c`: its inside or its frame, as the place
+// (row, col) where the command was given and the command's mode say.
+void recolour_box(int t, uint8_t c, int row, int col) {
+  Layer& l = layer(t);
+  const bool strictly_inside = l.rect().inset(1).holds(row, col);
+  const bool inside = !Boxes.frame_only &&
+                      (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
+  if (inside) {
+    if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
+      l.frame_colour = l.inside_colour = c;
+      if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
+      for (int r = l.top; r <= l.bottom; r++) colour_row(r, l.left, l.right, c);
+    } else {
+      l.inside_colour = c;
+      for (int r = l.top + 1; r <= l.bottom - 1; r++) colour_row(r, l.left + 1, l.right - 1, c);
+    }
+    return;
+  }
+  l.frame_colour = c;
+  colour_row(l.top, l.left, l.right, c);
+  if (l.bottom != l.top) colour_row(l.bottom, l.left, l.right, c);
+  for (int r = l.top + 1; r <= l.bottom - 1; r++) {
+    colour_row(r, l.left, l.left, c);
+    if (l.right != l.left) colour_row(r, l.right, l.right, c);
+  }
+}
+}  // namespace
+
 void recolour_layer() {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   const int t = top_layer_at_cursor();
@@ -77,70 +123,34 @@ void recolour_layer() {
   }
   cursor_normal();
   SavedCursor cursor;
+  // The cursor's place decides between frame and inside; it is the place
+  // where the command was given, before the picker moved the cursor.
   const std::optional<uint8_t> picked = pick_colour();
   if (!picked) {
     beep();
     return;
   }
-  const uint8_t c = *picked;
   Display.modes.paint_colour = 0;
   Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();
   ParkedLayer parked;
   enter_layer(t);
   Display.lay.current_layer = int16_t(t);
-
-  Layer& l = layer(t);
   if (t == 0) {
-    for (int r = 0; r < Display.video.rows; r++) {
-      for (int cc = 0; cc < Display.video.cols; cc++) {
-        set_cursor_vars(r, cc);
-        if (no_layer_above(0)) write_attr(c);
-      }
-    }
-    long n = long(l.bottom - l.top + 1) * (l.right - l.left + 1);
-    for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
-      Cell& cell = Display.heap.cells[l.cells + i];
-      cell = Cell((cell & 0x00FF) | (c << 8));
-    }
-    l.inside_colour = l.frame_colour = c;
+    recolour_background(*picked);
   } else {
-    // The cursor's place decides between frame and inside; it is the place
-    // where the command was given, before the picker moved the cursor.
-    const bool strictly_inside = row > l.top && row < l.bottom && col > l.left && col < l.right;
-    const bool inside = !Boxes.frame_only &&
-                        (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
-    if (inside) {
-      if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
-        l.frame_colour = l.inside_colour = c;
-        if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
-        for (int r = l.top; r <= l.bottom; r++) colour_row(r, l.left, l.right, c);
-      } else {
-        l.inside_colour = c;
-        for (int r = l.top + 1; r <= l.bottom - 1; r++) colour_row(r, l.left + 1, l.right - 1, c);
-      }
-    } else {
-      l.frame_colour = c;
-      colour_row(l.top, l.left, l.right, c);
-      if (l.bottom != l.top) colour_row(l.bottom, l.left, l.right, c);
-      for (int r = l.top + 1; r <= l.bottom - 1; r++) {
-        colour_row(r, l.left, l.left, c);
-        if (l.right != l.left) colour_row(r, l.right, l.right, c);
-      }
-    }
+    recolour_box(t, *picked, row, col);
     cursor_normal();
   }
   undertype.restore();
 }
 
 void inside_colour_cmd() {
-  Boxes.inside_only = 1;
+  Kept<int16_t> inside_only(Boxes.inside_only, 1);
   recolour_layer();
-  Boxes.inside_only = 0;
 }
 
 void frame_colour_cmd() {
-  Boxes.frame_only = 1;
+  Kept<int16_t> frame_only(Boxes.frame_only, 1);
   recolour_layer();
-  Boxes.frame_only = 0;
 }

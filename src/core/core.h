@@ -24,8 +24,9 @@ void reset_state();
 void init_menus(MenuState& m);
 
 // Start-up followed by the main loop; returns only through the platform's
-// exit (the confirmed Esc).
-void run_program();
+// exit (the confirmed Esc). `design`: an Info file named on the command
+// line, loaded before the first key as the FILE LOAD Menu would.
+void run_program(const std::string& design = "");
 void startup();
 void exit_program();
 
@@ -35,6 +36,8 @@ void check_heap_limit();
 void dispatch_command(uint16_t key);
 
 void edit_step(const uint16_t* list);
+// The keys edit_step carries out itself (zero-terminated).
+const uint16_t* edit_key_list();
 
 // What breaks the rules a design keeps between commands (buffers in layer
 // order up to the heap top, fields where their FieldDefs say and with their

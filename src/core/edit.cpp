@@ -183,13 +183,18 @@ void edit_key(uint16_t k) {
     case key::Del: delete_at_cursor(); break;
     case key::F10: {
       SavedCursor cursor;
-      Display.keys.pushed_key = int16_t(run_menu_bar());
+      Display.keys.pushed_key = run_menu_bar() == MenuOutcome::Picked ? 1 : 0;
       break;
     }
     default: break;  // Ins (toggled by read_key), Grey + and Grey -
   }
 }
 
+}  // namespace
+
+const uint16_t* edit_key_list() { return kEditKeys; }
+
+namespace {
 // The edit keys that move the cursor or change the design, and typed characters.
 bool moves_or_types(uint16_t k) {
   if (k == key::Ins || k == key::F10 || k == key::GreyPlus || k == key::GreyMinus) return false;

@@ -22,6 +22,12 @@ void cmd_status_line() {
   repaint_layer_rect(Display.modes.status_area);
 }
 
+// Grey -: back to the background; on the background already, a beep.
+void cmd_leave_layer() {
+  if (Display.lay.current_layer == 0) beep();
+  else leave_layer();
+}
+
 void cmd_flat() {
   Display.modes.flat = Display.modes.flat == 1 ? 0 : 1;
   if (Display.modes.flat) leave_layer();
@@ -65,7 +71,7 @@ const Command kCommands[] = {
     {key::F8, copy_layer},
     {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},
-    {key::GreyMinus, leave_layer},
+    {key::GreyMinus, cmd_leave_layer},
     {key::AltA, [] { flip(Display.modes.autojoin); }},
     {key::AltB, new_box},
     {key::AltC, recolour_layer},
@@ -127,16 +133,18 @@ void check_heap_limit() {
   SavedCursor cursor;
   // The key being handled (perhaps one a menu handed back) outlives the wait.
   const uint16_t k = Display.keys.key;
-  const int saved = save_rect(Rect{0, 0, 1, Display.video.cols - 1}, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
-  move_cursor(0, 0);
-  print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
-  move_cursor(1, 0);
-  print_string("The last box you created will now be deleted (get out now)...press any key");
-  read_key();
-  // Rows that could not be saved are recomposed from the Layers instead.
-  if (saved) pop_restore();
-  else repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
+  const Rect rows{0, 0, 1, Display.video.cols - 1};
+  {
+    PopUp message(rows, kStyleBlank);
+    bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
+    move_cursor(0, 0);
+    print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
+    move_cursor(1, 0);
+    print_string("The last box you created will now be deleted (get out now)...press any key");
+    read_key();
+    // Rows that could not be saved are recomposed from the Layers instead.
+    if (!message.open()) repaint_rect(rows);
+  }
   int newest = Display.lay.layer_count - 1;
   if (newest < 0 || newest >= kMaxLayers) newest = 0;
   const Layer& l = Display.lay.layers[newest];

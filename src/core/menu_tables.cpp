@@ -120,10 +120,7 @@ constexpr MenuItem kBlockItems[] = {
 template <int N>
 Menu header(const Rect& r, const MenuItem (&items)[N]) {
   Menu m;
-  m.top = r.top;
-  m.left = r.left;
-  m.bottom = r.bottom;
-  m.right = r.right;
+  m.rect = r;
   m.item_count = int16_t(N);
   m.items = items;
   m.current = 2;
@@ -139,7 +136,6 @@ void init_menus(MenuState& m) {
   m.file_write = header(Rect{6, 44, 19, 66}, kFileWriteItems);
   m.file_load = header(Rect{5, 44, 16, 66}, kFileLoadItems);
   m.block = header(Rect{5, 44, 15, 68}, kBlockItems);
-  m.open_count = 0;
-  m.outer_screen_only = 0;
+  m.open = nullptr;
   m.pulldown = 0;
 }

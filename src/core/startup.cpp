@@ -4,6 +4,7 @@
 #include "display/keys.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
+#include "files/files.h"
 #include "help/help.h"
 #include "platform/pc.h"
 
@@ -53,7 +54,8 @@ void exit_program() {
   pc::backend().exit_program(1);
 }
 
-void run_program() {
+void run_program(const std::string& design) {
   startup();
+  if (!design.empty()) load_info_named(design);
   main_loop();
 }

@@ -217,11 +217,19 @@ extern const uint8_t kBorderStyles[5][10];
 // Where the Layer buffers end in the save heap: framed saves lie above this.
 int layer_buffers_end();
 
+// Saves the screen under `r` on the heap: a framed save (any border style,
+// drawn around `r`) for a pop-up, or kStyleBlockPlain for a Layer buffer.
+// 0 when the heap has no room (its message has been shown). Pop-ups are
+// paired through the PopUp guard.
 int save_rect(const Rect& r, int style);
+// Puts the screen of the newest framed save back and takes it off the heap.
 void pop_restore();
+// Takes the newest framed save off the heap without drawing anything.
+void discard_popup();
 void restore_last();
 void draw_frame(const Rect& r, int style);
-void show_message(const char* text);
+// Shows `text` on row 0 until a key is pressed; returns that key.
+uint16_t show_message(const char* text);
 
 // Moves the heap contents from `from` up to the heap top by `delta` Cells
 // (negative: down), keeping the heap top in step. Returns 0 when it would

@@ -1,5 +1,6 @@
 // Scope guards for the paired saves of the display: the cursor stack, the
-// layer context and a saved flag or mode. Leaving the scope in any way (an
+// layer context, a pop-up's screen, a Layer on top of the table and a saved
+// flag or mode. Leaving the scope in any way (an
 // early return too) undoes the save as the pair's second call does. When an
 // exception unwinds through a guard (the headless backend ends a run that
 // way), the guard only rebalances its stack or puts its value back: the
@@ -61,6 +62,31 @@ class ParkedLayer {
   bool done_ = false;
 };
 
+// A pop-up window for a scope: the screen under its rectangle goes onto the
+// save heap when it is made (a framed style draws its frame), and comes back
+// when the scope ends. open() says whether the save worked: a heap too full
+// has shown its message and saved nothing. When an exception unwinds through
+// it only the heap comes back down; nothing is drawn.
+class PopUp {
+ public:
+  PopUp(const Rect& r, int style) : unwinding_(std::uncaught_exceptions()), open_(save_rect(r, style) != 0) {}
+  ~PopUp() { close(); }
+  bool open() const { return open_; }
+  // Puts the screen back now rather than at the end of the scope.
+  void close() {
+    if (!open_) return;
+    open_ = false;
+    if (std::uncaught_exceptions() > unwinding_) discard_popup();
+    else pop_restore();
+  }
+  PopUp(const PopUp&) = delete;
+  PopUp& operator=(const PopUp&) = delete;
+
+ private:
+  int unwinding_;
+  bool open_;
+};
+
 // A Layer on top of the table for a scope (the block Layer of a block drag):
 // whatever way the scope is left, the table ends below it again.
 class TopLayer {
@@ -72,6 +98,8 @@ class TopLayer {
     index_ = append_layer(rec);
     return index_ >= 0;
   }
+  // Its index in the table; -1 when it is not there.
+  int index() const { return index_; }
   // Takes the Layer off the table now.
   void drop() {
     if (index_ >= 0 && Display.lay.layer_count == index_ + 1) drop_top_layer();

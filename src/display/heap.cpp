@@ -1,5 +1,7 @@
 // The save heap (Layer buffers, then the screens under open pop-ups), the
 // border-style table, pop-up frames and the message pop-up.
+#include <optional>
+
 #include "display/display.h"
 #include "display/guards.h"
 #include "platform/pc.h"
@@ -135,6 +137,16 @@ void pop_restore() {
   note_newest_popup();
 }
 
+void discard_popup() {
+  const SavedFrame* frame = frame_on_top();
+  if (!frame) return;
+  const long n = frame->rect.area();
+  const long start = long(H().top) - kFrameHeaderWords - n;
+  if (start < layer_buffers_end()) return;
+  H().top = int32_t(start);
+  note_newest_popup();
+}
+
 // The mark may lie above the heap top: a save taken back at once by
 // pop_restore leaves its copy there as a snapshot to restore later.
 void restore_last() {
@@ -177,17 +189,21 @@ void draw_frame(const Rect& rect, int style) {
   }
 }
 
-void show_message(const char* text) {
+uint16_t show_message(const char* text) {
   SavedCursor cursor;
-  // Without room for row 0 on the heap the message is shown anyway and row 0
-  // is recomposed from the Layers afterwards.
-  bool saved = Display.video.cols + kFrameHeaderWords <= kHeapCells - H().top &&
-               save_rect(Rect{0, 0, 0, Display.video.cols - 1}, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, Display.video.cols - 1});
+  const Rect row0{0, 0, 0, Display.video.cols - 1};
+  // Without room for row 0 on the heap the message is shown anyway (a full
+  // heap's own message must not recurse) and row 0 is recomposed from the
+  // Layers afterwards.
+  std::optional<PopUp> popup;
+  if (Display.video.cols + kFrameHeaderWords <= kHeapCells - H().top) popup.emplace(row0, kStyleBlank);
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, row0);
   move_cursor(0, 0);
   beep();
   print_string(text);
   read_key();
-  if (saved) pop_restore();
-  else repaint_rect(Rect{0, 0, 0, Display.video.cols - 1});
+  const uint16_t k = Display.keys.key;
+  if (popup && popup->open()) popup->close();
+  else repaint_rect(row0);
+  return k;
 }

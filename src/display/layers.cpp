@@ -268,10 +268,6 @@ void select_layer_under_cursor(int quiet) {
 }
 
 void leave_layer() {
-  if (L().current_layer == 0 && Display.keys.key == key::GreyMinus) {
-    beep();
-    return;
-  }
   layer(0).saved_row = layer(L().current_layer).saved_row = V().cursor_row;
   layer(0).saved_col = layer(L().current_layer).saved_col = V().cursor_col;
   enter_layer(0);

@@ -246,7 +246,8 @@ void switch_monitor() {
     beep();
     return;
   }
-  if (!save_rect(screen_rect(), kStyleBlank)) return;
+  PopUp screen(screen_rect(), kStyleBlank);
+  if (!screen.open()) return;
   cursor_hidden();
   pc::equipment_byte() ^= 0x10;
   if (V().segment == pc::kColourSeg) {
@@ -257,7 +258,7 @@ void switch_monitor() {
     bios_set_video_mode(pc::kColourTextMode);
   }
   cursor_normal();
-  pop_restore();
+  screen.close();
 }
 
 void calibrate_delay() {

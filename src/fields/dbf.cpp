@@ -1,7 +1,8 @@
 // Reading the field descriptors of a DBF file header. The xBase writers lay
 // their headers out in three ways:
 //   dBASE II (version byte 0x02): 16-byte descriptors from offset 8;
-//   dBASE 7 (0x04, 0x8C): 48-byte descriptors with 32-byte names from offset 68;
+//   dBASE 7 (0x04, 0x8C): 48-byte descriptors with 32-byte names from offset 68
+//     (names of up to 31 characters, blanks included);
 //   every other (dBASE III to V, FoxBASE, FoxPro, Visual FoxPro): 32-byte
 //   descriptors from offset 32, the header length at offset 8.
 // The descriptors end at the byte 0x0D; what follows it (the Visual FoxPro
@@ -15,25 +16,41 @@ namespace {
 constexpr uint8_t kTerminator = 0x0D;
 constexpr int kNameChars = 10;
 
+// What a field name may hold: the xBase names of letters, digits, '_' (and
+// ':' in dBASE II), or the freer names of dBASE 7, which may also hold
+// blanks and punctuation (a real table has "Length CM"). Control bytes are
+// in no writer's names.
+enum class Names { kXbase, kFree };
+
 struct Layout {
   int first;        // offset of the first descriptor
   int size;         // bytes per descriptor
   int name_bytes;   // bytes of the name
   int type_at, length_at, decimals_at;
   int max_count;    // descriptors the layout holds at most
+  Names names;
 };
-constexpr Layout kDbase2 = {8, 16, 11, 11, 12, 15, 32};
-constexpr Layout kDbase3 = {32, 32, 11, 11, 16, 17, kMaxDbfFields};
-constexpr Layout kDbase7 = {68, 48, 32, 32, 33, 34, kMaxDbfFields};
+constexpr Layout kDbase2 = {8, 16, 11, 11, 12, 15, 32, Names::kXbase};
+constexpr Layout kDbase3 = {32, 32, 11, 11, 16, 17, kMaxDbfFields, Names::kXbase};
+constexpr Layout kDbase7 = {68, 48, 32, 32, 33, 34, kMaxDbfFields, Names::kFree};
 
 constexpr int kDbase2Header = 8 + 32 * 16 + 1;
 constexpr int kVfpFlagsAt = 18;       // Visual FoxPro field flags
 constexpr uint8_t kVfpSystem = 0x01;  // a hidden system field such as _NullFlags
 
-bool name_byte(uint8_t c) {
+constexpr uint8_t kDelete = 0x7F;
+
+// Byte `n` of a name; a free name starts with no blank.
+bool name_byte(uint8_t c, int n, Names names) {
+  if (names == Names::kFree) return c >= 0x80 || (c > ' ' && c < kDelete) || (c == ' ' && n > 0);
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == ':' ||  // dBASE II names may hold colons
          c >= 0x80;   // national letters of the file's code page
+}
+
+// A name cut to its first ten bytes does not end in the blank it was cut at.
+void trim_blanks(char* name) {
+  for (size_t n = std::strlen(name); n > 0 && name[n - 1] == ' '; n--) name[n - 1] = 0;
 }
 
 bool is_vfp(uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
@@ -57,11 +74,12 @@ int read_layout(const uint8_t* p, long end, const Layout& lay, bool vfp, DbfList
     DbfField& f = got.fields[got.count];
     int n = 0;
     while (n < lay.name_bytes && d[n] != 0) {
-      if (!name_byte(d[n])) return -1;
+      if (!name_byte(d[n], n, lay.names)) return -1;
       if (n < kNameChars) f.name[n] = char(d[n]);
       n++;
     }
     if (n == 0) return -1;
+    trim_blanks(f.name);
     const uint8_t type = d[lay.type_at];
     if (type < 0x21 || type > 0x7E) return -1;
     f.type = char(type);

@@ -150,15 +150,16 @@ uint16_t run_form(FormCheck check, const void* context) {
   uint16_t k = 0;
   for (;;) {
     FormEntry& e = f.entries[cur];
-    k = edit_line(e.row, e.column, text_of(e), kFormExitKeys, e.mode, e.allowed);
+    // A number is typed anew more often than edited: the first digit replaces it.
+    k = edit_line(e.row, e.column, text_of(e), kFormExitKeys, e.mode, e.allowed, e.mode == '9');
     if (e.mode == '9') {
       realign(cur);
       show_entry(e);
     }
     if (k == key::Esc) break;
     if (k == key::CtrlW || k == key::CtrlEnd) {
-      int bad = number_too_big();
-      if (bad < 0 && check) bad = check(context);
+      // A check of the form's own looks at every number and says why it refuses.
+      int bad = check ? check(context) : number_too_big();
       if (bad < 0 || bad >= f.count) break;
       beep();
       cur = bad;
@@ -195,7 +196,7 @@ const Label kLabels[] = {
 };
 
 // Entry numbers of the values a field's place depends on.
-enum { kLengthEntry = 2, kRowEntry = 8, kColumnEntry = 9 };
+enum { kLengthEntry = 2, kDecimalsEntry = 3, kRowEntry = 8, kColumnEntry = 9, kColourEntry = 12 };
 
 void register_entries(FieldDef& f) {
   add_form_entry(4, 10, 21, form_chars(f.name, int(sizeof f.name)), '!', nullptr);
@@ -222,17 +223,45 @@ void redraw_frame() {
   draw_frame(Rect{0, 0, kDialogBottom, Display.video.cols - 1}, kDialogStyle);
 }
 
-// A field is only made where the screen can show it whole.
+// The row inside the dialog's frame that no label or entry uses.
+constexpr int kReasonRow = 17;
+constexpr int kReasonColumn = 4;
+
+// Says on the dialog's free row why an acceptance was refused.
+void show_reason(const char* why) {
+  const int cols = Display.video.cols;
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{kReasonRow, 1, kReasonRow, cols - 2});
+  write_string_at(kReasonRow, kReasonColumn, why, Display.modes.dialog_colour);
+}
+
+// Refuses with its reason shown; returns the entry to go back to.
+int refuse(int entry, const char* why) {
+  show_reason(why);
+  return entry;
+}
+
+// A field is only made where the screen can show it whole, and every number
+// fits the 8 bits it is kept in.
 int field_misfit(const void* context) {
   const FieldRoom& room = *static_cast<const FieldRoom*>(context);
   const int length = form_entry_number(kLengthEntry);
   const bool fixed = room.at_row >= 0 && room.at_col >= 0;
   const int row = fixed ? room.at_row : form_entry_number(kRowEntry);
   const int column = fixed ? room.at_col : form_entry_number(kColumnEntry);
-  if (length < 1) return kLengthEntry;
-  if (row >= room.rows) return kRowEntry;
-  if (column >= room.cols) return kColumnEntry;
-  if (column + length > room.cols) return kLengthEntry;
+  char why[64];
+  if (length < 1 || length > kMaxNumber || (column < room.cols && column + length > room.cols))
+    return refuse(kLengthEntry, "Length must be 1 to 255 and fit on the row");
+  if (form_entry_number(kDecimalsEntry) > kMaxNumber) return refuse(kDecimalsEntry, "Decimals must be 0 to 255");
+  if (row >= room.rows) {
+    std::snprintf(why, sizeof why, "Row must be 0 to %d", room.rows - 1);
+    return refuse(kRowEntry, why);
+  }
+  if (column >= room.cols) {
+    std::snprintf(why, sizeof why, "Column must be 0 to %d", room.cols - 1);
+    return refuse(kColumnEntry, why);
+  }
+  if (form_entry_number(kColourEntry) > kMaxNumber)
+    return refuse(kColourEntry, "Color attribute must be 0 to 255");
   return -1;
 }
 
@@ -249,21 +278,19 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   const uint8_t dc = Display.modes.dialog_colour;
   const int right = Display.video.cols - 1;
-  uint16_t k = key::Esc;
+  PopUp dialog(Rect{0, 0, kDialogBottom, right}, kStyleBlank);
   // Without room for the dialog the save heap has said so: nothing is revised.
-  if (save_rect(Rect{0, 0, kDialogBottom, right}, kStyleBlank)) {
-    bios_scroll(kScrollUp, 0, dc, Rect{0, 0, kDialogBottom, right});
-    redraw_frame();
-    write_char_at(1, 30, 0x04, dc);
-    write_string_at(1, 31, " Revising Field ", dc);
-    write_char_at(1, 47, 0x04, dc);
-    for (int c = 0; c < 14; c++) write_char_at(2, 32 + c, 0xC4, dc);
-    for (const Label& l : kLabels) write_string_at(l.row, l.column, l.text, dc);
-    register_entries(f);
-    k = run_form(field_misfit, &room);
-    cursor_hidden();
-    pop_restore();
-  }
-  set_key(k);
+  if (!dialog.open()) return key::Esc;
+  bios_scroll(kScrollUp, 0, dc, Rect{0, 0, kDialogBottom, right});
+  redraw_frame();
+  write_char_at(1, 30, 0x04, dc);
+  write_string_at(1, 31, " Revising Field ", dc);
+  write_char_at(1, 47, 0x04, dc);
+  for (int c = 0; c < 14; c++) write_char_at(2, 32 + c, 0xC4, dc);
+  for (const Label& l : kLabels) write_string_at(l.row, l.column, l.text, dc);
+  register_entries(f);
+  const uint16_t k = run_form(field_misfit, &room);
+  cursor_hidden();
+  dialog.close();
   return k;
 }

@@ -55,10 +55,7 @@ void fill_list() {
   PickList& l = p.list;
   l.entries = p.entries;
   l.count = int16_t(kFirstDbfEntry + n);
-  l.top = 0;
-  l.left = 0;
-  l.right = kListRight;
-  l.bottom = int16_t(std::min(Display.video.rows - 1, l.count + 1));
+  l.rect = Rect{0, 0, std::min(Display.video.rows - 1, l.count + 1), kListRight};
 }
 }  // namespace
 
@@ -69,19 +66,18 @@ void make_field() {
   d.type = 'C';
   d.length = 8;
   d.decimals = 0;
-  // The dialog shows where the field will go.
+  // The dialog offers the cursor's place and the highlight colour; the
+  // field goes where its Row and Column say, in its colour, as ZOOM does.
   d.row = Display.video.cursor_row;
   d.column = Display.video.cursor_col;
   d.colour = Display.modes.highlight_colour;
   FieldRoom room;
   room.rows = Display.video.rows;
   room.cols = Display.video.cols;
-  room.at_row = d.row;
-  room.at_col = d.column;
   const uint16_t k = revise_field(d, room);
   Display.lay.screen_only = 0;
   if (k == key::Esc) return;
-  place_at_cursor(d);
+  if (place_field(d) < 0) free_field_texts(d);
 }
 
 void take_dbf_fields(const DbfList& list, const char* name) {
@@ -96,11 +92,12 @@ void pick_fields(DbfReader read_dbf) {
   if (!room_for_a_field()) return;
   for (;;) {
     fill_list();
-    const int chosen = [] {
+    const std::optional<int> picked = [] {
       SavedCursor cursor;
       return pick_from_list(P().list);
     }();
-    if (Display.keys.key == key::Esc) return;
+    if (!picked) return;
+    const int chosen = *picked;
     if (chosen == kNewFieldEntry) {
       make_field();
       return;

@@ -34,6 +34,11 @@ void load_kpx_file();
 // into the field list of Pick Field(s): 1 read, 0 Esc at the prompt, -1 the
 // file not opened or not a readable DBF file (the user has been told).
 int read_dbf_fields();
+// The Info file named on the command line, loaded as the FILE LOAD Menu
+// would load it (a name without an extension gets ".INF"); a file that
+// cannot be opened or read is reported on row 1 and the design stays as it
+// is. Returns 1 when the design was loaded.
+int load_info_named(const std::string& name);
 // Alt-O: overlay an Info file, then mend the file-name buffer and rows 0-1.
 void overlay_info_cmd();
 

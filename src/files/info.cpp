@@ -10,6 +10,7 @@
 #include "files/files.h"
 #include "files/info.h"
 #include "files/prompt.h"
+#include "platform/dos.h"
 #include "ui/ui.h"
 
 namespace {
@@ -151,8 +152,7 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
   SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
   if (version && !info_version_known(*version)) {
-    show_message(kVersionQuestion);
-    if (Display.keys.key != key::Space) {
+    if (show_message(kVersionQuestion) != key::Space) {
       cursor.restore();
       leave_layer();
       return 0;
@@ -223,6 +223,35 @@ void load_info_file(int overlay) {
   std::vector<uint8_t> bytes;
   if (!read_whole_file(bytes)) return;
   load_info_bytes(bytes.data(), bytes.size(), overlay);
+}
+
+namespace {
+// A failed open told as the load prompt tells it: on row 1, until a key.
+void say_on_row1(const char* text) {
+  SavedCursor cursor;
+  const Rect top{0, 0, 1, Display.video.cols - 1};
+  const int saved = save_rect(top, kStyleBlank);
+  write_string_at(1, 0, text, Display.modes.dialog_colour);
+  read_key();
+  if (saved) pop_restore();
+  else repaint_rect(top);
+}
+}  // namespace
+
+int load_info_named(const std::string& name) {
+  std::string file = name;
+  const size_t part = file.find_last_of("\\/:");
+  if (file.find('.', part == std::string::npos ? 0 : part + 1) == std::string::npos) file += ".INF";
+  // The next file command offers this name, as after a load through the prompt.
+  if (file.size() <= size_t(kNameChars)) std::strcpy(P().current_name, file.c_str());
+  P().handle = dos::open(file, dos::kRead);
+  if (P().handle < 0) {
+    say_on_row1("Can't open file...press any key to continue ");
+    return 0;
+  }
+  std::vector<uint8_t> bytes;
+  if (!read_whole_file(bytes)) return 0;
+  return load_info_bytes(bytes.data(), bytes.size(), 0);
 }
 
 void overlay_info_cmd() {

@@ -89,8 +89,11 @@ void fail_with(const char* text) {
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   const int32_t mark = Display.heap.mark_after;
   const bool held = mark > Display.heap.top && mark <= kHeapCells;
+  // Should the run end at the wait, the heap top comes back down.
+  Kept<int32_t> top(Display.heap.top);
   if (held) Display.heap.top = mark;
   read_key();
+  top.keep();
   if (held) pop_restore();
   else restore_last();
 }
@@ -107,14 +110,16 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   std::memcpy(field, name, std::strlen(name));
   field[width] = 0;
 
-  if (!save_rect(Rect{0, 0, 1, cols - 1}, kStyleBlank)) return key::Esc;  // the heap's message has been shown
+  PopUp rows(Rect{0, 0, 1, cols - 1}, kStyleBlank);
+  if (!rows.open()) return key::Esc;  // the heap's message has been shown
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
   move_cursor(0, 0);
   cursor_normal();
   write_string_at(0, 0, prompt, Display.modes.dialog_colour);
   const uint16_t exits[] = {key::Enter, key::Esc, 0};
-  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr) : key::Esc;
-  pop_restore();
+  // The name shown is an offer: typing a new name replaces it.
+  uint16_t k = width > 0 ? edit_line(0, plen, field, exits, '!', nullptr, true) : key::Esc;
+  rows.close();
 
   std::string s = field;
   s.erase(std::min(s.find(' '), s.size()));
@@ -188,13 +193,12 @@ void forget_save() {
 void report(const char* text) {
   SavedCursor cursor;
   const int cols = Display.video.cols;
-  const bool saved = save_rect(Rect{1, 0, 1, cols - 1}, kStyleBlank);
+  PopUp row(Rect{1, 0, 1, cols - 1}, kStyleBlank);
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   read_key();
-  if (saved) pop_restore();
-  else repaint_rect(Rect{1, 0, 1, cols - 1});
+  if (!row.open()) repaint_rect(Rect{1, 0, 1, cols - 1});
 }
 }  // namespace
 
@@ -219,21 +223,17 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   PickList list;
   list.count = int16_t(count);
   list.entries = entries;
-  list.top = 0;
-  list.left = 0;
-  list.right = kListRight;
-  list.bottom = int16_t(std::min(Display.video.rows - 1, count + 1));
+  list.rect = Rect{0, 0, std::min(Display.video.rows - 1, count + 1), kListRight};
   list.selected = F().list.selected;
   list.first = F().list.first;
-  int chosen = pick_from_list(list);
+  const std::optional<int> chosen = pick_from_list(list);
   F().list.selected = list.selected;
   F().list.first = list.first;
 
-  const uint16_t k = Display.keys.key;
-  if (k == key::Esc) return key::Esc;
-  if (chosen <= 0 || chosen >= count) return kShowPrompt;
-  store(name, s.substr(0, file_part(s)) + entries[chosen]);
-  return k;
+  if (!chosen) return key::Esc;
+  if (*chosen <= 0 || *chosen >= count) return kShowPrompt;
+  store(name, s.substr(0, file_part(s)) + entries[*chosen]);
+  return key::Enter;
 }
 
 int ask_file_name(char* name, const char* prompt, const char* ext, int writing, ListPos& pos) {

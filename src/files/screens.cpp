@@ -11,6 +11,7 @@
 #include "display/guards.h"
 #include "fields/fields.h"
 #include "files/files.h"
+#include "platform/cp437.h"
 
 namespace {
 constexpr uint8_t kKpxMark = 0xFE;
@@ -143,18 +144,30 @@ std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
   return out;
 }
 
-std::vector<uint8_t> text_bytes(int nrows, int ncols) {
+namespace {
+// One cell's character as the file holds it. A zero byte stays one (the PC
+// shows it blank, but so does every converter of code page 437).
+void put_character(std::vector<uint8_t>& out, uint8_t ch, TextBytes as) {
+  if (as == TextBytes::kCp437 || ch == 0) {
+    out.push_back(ch);
+    return;
+  }
+  append(out, cp437::glyph(ch));
+}
+}  // namespace
+
+std::vector<uint8_t> text_bytes(int nrows, int ncols, TextBytes as) {
   std::vector<uint8_t> out;
   SavedCursor cursor;
   for (int r = 0; r < nrows; r++) {
-    for (int c = 0; c < ncols; c++) out.push_back(uint8_t(screen_cell(r, c) & 0xFF));
+    for (int c = 0; c < ncols; c++) put_character(out, uint8_t(screen_cell(r, c) & 0xFF), as);
     out.push_back(kCR);
     out.push_back(kLF);
   }
   return out;
 }
 
-std::vector<uint8_t> ansi_bytes(int nrows, int ncols) {
+std::vector<uint8_t> ansi_bytes(int nrows, int ncols, TextBytes as) {
   std::vector<uint8_t> out = {kEsc, '[', 'f'};
   int last_blink = -1, last_intensity = -1;  // unset at the start
   int last_attr = 0;
@@ -190,9 +203,11 @@ std::vector<uint8_t> ansi_bytes(int nrows, int ncols) {
         append(out, seq);
         last_attr = attr;
       }
-      out.push_back(uint8_t(cell & 0xFF));
+      put_character(out, uint8_t(cell & 0xFF), as);
     }
   }
+  // A terminal that shows the file goes on in its own colours afterwards.
+  if (as == TextBytes::kUtf8) append(out, "\x1b[0m");
   return out;
 }
 

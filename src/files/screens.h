@@ -19,8 +19,13 @@ void load_mem_file();
 // What the files hold, built from the screen (video memory) as shown now.
 // `rows` and `cols` are the part of the screen an image covers.
 std::vector<uint8_t> image_bytes(int rows, int cols, bool kpx);
-std::vector<uint8_t> text_bytes(int rows, int cols);
-std::vector<uint8_t> ansi_bytes(int rows, int cols);
+// The text and ANSI files hold the screen's characters as code page 437
+// bytes; kUtf8 writes each character's glyph in UTF-8 instead (a terminal or
+// an editor of today shows it as the PC did; cells 0x01-0x1F and 0x7F too),
+// and the ANSI file then ends with a reset.
+enum class TextBytes { kCp437, kUtf8 };
+std::vector<uint8_t> text_bytes(int rows, int cols, TextBytes as = TextBytes::kCp437);
+std::vector<uint8_t> ansi_bytes(int rows, int cols, TextBytes as = TextBytes::kCp437);
 // `name` is the file's name as typed; the variable is named after its base name.
 std::vector<uint8_t> mem_bytes(const char* name);
 

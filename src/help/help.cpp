@@ -2,9 +2,12 @@
 // and shown over whatever is on the screen when F1 is pressed.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "help/help.h"
+#include "display/keys.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
 
@@ -70,12 +73,18 @@ bool read_image(int h) {
   return true;
 }
 
-// Cell i of the help image in reading order; a screen taller than the image
-// (50 rows) shows black below it.
-Cell image_cell(int i) {
+// Cell i of the help image in reading order, for a page that starts at
+// image row `first_row`; a screen taller than the rest of the image (50
+// rows, or the second page on 25) shows black below it.
+Cell image_cell(int i, int first_row = 0) {
+  i += first_row * Display.video.cols;
   if (i < 0 || i >= kHelpBytes / 2) return 0;
   return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
 }
+
+// A screen shorter than the image shows it a page at a time: the first
+// page is the image's first kHelpPageRows rows, the second the rest.
+bool has_pages() { return Display.video.rows < kHelpRows; }
 
 int screen_cells() { return Display.video.rows * Display.video.cols; }
 
@@ -96,7 +105,9 @@ int32_t first_free_cell() { return std::max<int32_t>(Display.heap.top, layer_buf
 
 enum class Shown { Nothing, Layer, Buffer, AboveHeap };
 
-// How the help was put up, and what taking it away needs.
+// How the help was put up; when it goes (at the end of its scope, or at
+// take_away) the screen comes back. When the run unwinds instead, only the
+// heap and the layer table come back: nothing is drawn.
 struct Showing {
   Shown how = Shown::Nothing;
   int32_t image_block = 0;  // Layer: where the image's Cells lie in the save heap
@@ -104,6 +115,14 @@ struct Showing {
   int32_t mark_before = 0, mark_after = 0;
   SavedFrame last_frame;
   int32_t above_heap = 0;   // AboveHeap: where the screen was put
+  std::optional<PopUp> screen;  // Layer: the screen under the help
+  TopLayer layer;               // Layer: the help image's Layer
+  const int unwinding = std::uncaught_exceptions();
+  Showing() = default;
+  ~Showing() { take_away(); }
+  void take_away();
+  Showing(const Showing&) = delete;
+  Showing& operator=(const Showing&) = delete;
 };
 
 // Snow-safe showing through the layer table: the screen is saved as a
@@ -122,10 +141,12 @@ bool show_through_layer(Showing& s) {
   s.mark_before = Display.heap.mark_before;
   s.mark_after = Display.heap.mark_after;
   s.last_frame = Display.heap.last_frame;
-  if (!save_rect(screen_rect(), kStyleBlank)) return false;
+  s.screen.emplace(screen_rect(), kStyleBlank);
+  if (!s.screen->open()) return false;
   s.image_block = Display.heap.top;
   for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
   Display.heap.top += n;
+  s.how = Shown::Layer;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
   Layer l;
@@ -136,9 +157,8 @@ bool show_through_layer(Showing& s) {
   l.style = kStyleBlank;
   l.cells = s.image_block;
   l.field = kNoField;
-  append_layer(l);
+  s.layer.append(l);
   repaint_rect(screen_rect());
-  s.how = Shown::Layer;
   return true;
 }
 
@@ -166,24 +186,57 @@ bool show_by_copy(Showing& s) {
   return true;
 }
 
-void take_away(const Showing& s) {
+// Puts page `first_row` of the image where the first page was shown.
+void show_page(const Showing& s, int first_row) {
   const int n = screen_cells();
-  switch (s.how) {
+  if (s.how == Shown::Layer) {
+    for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i, first_row);
+    repaint_rect(screen_rect());
+  } else {
+    for (int i = 0; i < n; i++) write_screen(i, image_cell(i, first_row));
+  }
+}
+
+// Waits for the key that closes the help. PgDn and PgUp turn the page on
+// a short screen and leave a tall one (both pages in view) as it is; F1
+// only beeps (in read_key).
+void page_until_closed(const Showing& s) {
+  int first_row = 0;
+  for (;;) {
+    read_key();
+    const uint16_t k = Display.keys.key;
+    if (k != key::PgDn && k != key::PgUp) return;
+    const int next = k == key::PgDn ? kHelpPageRows : 0;
+    if (has_pages() && next != first_row) {
+      first_row = next;
+      SavedCursor corner;
+      show_page(s, first_row);
+    }
+  }
+}
+
+void Showing::take_away() {
+  const int n = screen_cells();
+  const bool drawing = std::uncaught_exceptions() <= unwinding;
+  const Shown was = how;
+  how = Shown::Nothing;
+  switch (was) {
     case Shown::Layer:
-      drop_top_layer();
-      spare_slot(Spare::Working) = s.spare;
-      Display.heap.top = s.image_block;
-      pop_restore();
-      Display.heap.mark_before = s.mark_before;
-      Display.heap.mark_after = s.mark_after;
-      Display.heap.last_frame = s.last_frame;
+      layer.drop();
+      spare_slot(Spare::Working) = spare;
+      Display.heap.top = image_block;
+      screen.reset();
+      Display.heap.mark_before = mark_before;
+      Display.heap.mark_after = mark_after;
+      Display.heap.last_frame = last_frame;
       break;
     case Shown::Buffer:
-      for (int i = 0; i < n; i++) write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
+      for (int i = 0; drawing && i < n; i++)
+        write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
       break;
     case Shown::AboveHeap:
-      for (int i = 0; i < n; i++)
-        if (s.above_heap + i < kHeapCells) write_screen(i, Display.heap.cells[s.above_heap + i]);
+      for (int i = 0; drawing && i < n; i++)
+        if (above_heap + i < kHeapCells) write_screen(i, Display.heap.cells[above_heap + i]);
       break;
     case Shown::Nothing:
       break;
@@ -193,7 +246,7 @@ void take_away(const Showing& s) {
 
 void load_help() {
   int h = open_help_file();
-  int saved = save_rect(screen_rect(), kStyleBlank);
+  PopUp screen(screen_rect(), kStyleBlank);
   bool loaded = false;
   if (h >= 0) {
     loaded = read_image(h);
@@ -210,7 +263,6 @@ void load_help() {
     H().available = 0;
     read_key();
   }
-  if (saved) pop_restore();
 }
 
 void show_help() {
@@ -221,17 +273,13 @@ void show_help() {
     return;
   }
   SavedCursor cursor;
+  // F1 while the help is up only beeps; any other key closes it.
+  Kept<int16_t> available(H().available, 0);
   move_cursor(Display.video.rows - 1, Display.video.cols - 1);
-  Showing s;
-  bool shown = (Display.video.snow && show_through_layer(s)) || show_by_copy(s);
-  if (shown) {
-    // F1 while the help is up only beeps; any other key closes it.
-    H().available = 0;
-    read_key();
-    take_away(s);
-  } else {
-    beep();
+  {
+    Showing s;
+    if ((Display.video.snow && show_through_layer(s)) || show_by_copy(s)) page_until_closed(s);
+    else beep();
   }
   cursor.restore();
-  H().available = 1;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 constexpr int kHelpRows = 43;
+// On a 25-row screen the help shows as two pages: rows 0-24, then 25-42.
+constexpr int kHelpPageRows = 25;
 constexpr int kHelpBytes = kHelpRows * 80 * 2;  // 6880
 constexpr int kHelpSaveBytes = 10320;
 

@@ -101,7 +101,8 @@ esac
 }  // namespace
 
 void dos_shell() {
-  if (!save_rect(screen_rect(), kStyleBlank)) return;
+  PopUp screen(screen_rect(), kStyleBlank);
+  if (!screen.open()) return;
   cursor_hidden();
   SavedCursor cursor;
   dos::set_env(kPromptSetting);
@@ -111,7 +112,7 @@ void dos_shell() {
   std::string shell = command_interpreter();
   pc::backend().run_interactive(shell, {"-c", kStartScript, "solkaver", shell, dos::working_dir()});
   cursor_hidden();
-  pop_restore();
+  screen.close();
   cursor.restore();
   cursor_normal();
 }

@@ -2,6 +2,7 @@
 // recorded, no real delays. Used by the tests and by solkaver-replay.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@ class Headless : public pc::Backend {
   std::vector<std::pair<int, uint64_t>> tones;  // frequency, duration in microseconds
   std::vector<std::vector<std::string>> shells;  // program and arguments of each interactive run
   int shell_status = 0;                          // what an interactive run returns
+
+  // Called at the key wait where the script has run out, before the run
+  // unwinds: what it sees is what the user sees at that wait.
+  std::function<void()> on_exhausted;
 
   uint16_t wait_key() override;
   void elapse(uint64_t) override {}

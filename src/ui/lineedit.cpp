@@ -25,7 +25,8 @@ void show_from(int row, int col, const char* buf, int pos) {
 }
 }  // namespace
 
-uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char mode, const char* allowed) {
+uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char mode, const char* allowed,
+                   bool offered) {
   const char* set = allowed ? allowed : kDefaultSet;
   bool upcase = true;
   if (mode == '9') {
@@ -48,6 +49,9 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
     if (key_in_list(exit_keys, k)) return k;
     // Every branch below touches the buffer only at 0 <= pos <= last.
     const bool inside = pos >= 0 && pos <= last;
+    // An offered text is kept by any editing key; only a character typed
+    // first replaces it (Ins changes nothing, so it keeps the offer).
+    if (k != key::Ins && (k & 0xFF) < 0x20) offered = false;
     switch (k) {
       case key::Left: pos--; break;
       case key::Right: pos++; break;
@@ -80,6 +84,11 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
         if (ch == 0) break;
         if (upcase) ch = upper(ch);
         if (!std::strchr(set, char(ch))) break;
+        if (offered) {
+          std::memset(buf, ' ', size_t(width));
+          write_string_at(row, col, buf, Display.modes.highlight_colour);
+          offered = false;
+        }
         if (!inside) {
           pos++;
           break;
@@ -107,17 +116,19 @@ int ask_yes_no(const char* question) {
   SavedCursor cursor;
   StackedValue screen_only(Display.lay.screen_only, 1);
   const int cols = Display.video.cols;
-  // Without room on the heap the question is still asked (the exit must stay
-  // possible); the two rows are then recomposed from the Layers.
-  const int saved = save_rect(Rect{0, 0, 1, cols - 1}, kStyleBlank);
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
-  write_string_at(0, 0, question, Display.modes.dialog_colour);
+  const Rect rows{0, 0, 1, cols - 1};
   char answer[2] = "N";
-  cursor_normal();
-  edit_line(0, int(std::strlen(question)) + 1, answer, Ui.line.default_exit_keys, 'Y', nullptr);
-  cursor_hidden();
-  if (saved) pop_restore();
-  else repaint_rect(Rect{0, 0, 1, cols - 1});
+  {
+    // Without room on the heap the question is still asked (the exit must
+    // stay possible); the two rows are then recomposed from the Layers.
+    PopUp popup(rows, kStyleBlank);
+    bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
+    write_string_at(0, 0, question, Display.modes.dialog_colour);
+    cursor_normal();
+    edit_line(0, int(std::strlen(question)) + 1, answer, Ui.line.default_exit_keys, 'Y', nullptr);
+    cursor_hidden();
+    if (!popup.open()) repaint_rect(rows);
+  }
   screen_only.restore();
   parked.restore();
   cursor.restore();

@@ -19,22 +19,11 @@ int text_length(const char* s) {
   return n;
 }
 
-// Restores the newest menu window and forgets it.
-void close_window() {
-  if (M().open_count <= 0) return;
-  pop_restore();
-  M().open_count--;
-}
-
-void close_all_windows() {
-  while (M().open_count > 0) close_window();
-}
-
 // The bar covers the row inside the frame; only the attributes change.
 void paint_bar(const Menu& m, int row, uint8_t attr) {
-  if (row <= m.top || row >= m.bottom) return;
-  set_cursor_vars(row, m.left + 1);
-  colour_run(attr, m.right - m.left - 1);
+  if (row <= m.rect.top || row >= m.rect.bottom) return;
+  set_cursor_vars(row, m.rect.left + 1);
+  colour_run(attr, m.rect.width() - 2);
 }
 
 // Where the selectable entries stand: their rows, table indexes and hot keys.
@@ -48,25 +37,25 @@ struct Choices {
 // Frame and entries of the window, in the dialog colour.
 void draw_menu(const Menu& m, Choices& ch) {
   const uint8_t dialog = Display.modes.dialog_colour;
-  bios_scroll(kScrollUp, 0, dialog, m.rect());
+  bios_scroll(kScrollUp, 0, dialog, m.rect);
   {
     Kept<uint8_t> frame(Display.video.frame_colour, dialog);
-    draw_frame(m.rect(), kStyleCombo1);
+    draw_frame(m.rect, kStyleCombo1);
   }
 
-  int row = m.top;
+  int row = m.rect.top;
   for (int i = 0; i < m.item_count && m.items; i++) {
     const MenuItem& it = m.items[i];
     row += it.gap + 1;
     // An entry that would fall on or below the bottom frame line is left out.
-    if (row >= m.bottom) break;
+    if (row >= m.rect.bottom) break;
     const char* text = it.text ? it.text : "";
     if (it.kind == kTitle) {
-      int col = m.left + (m.right - m.left + 1 - text_length(text)) / 2;
+      int col = m.rect.left + (m.rect.width() - text_length(text)) / 2;
       write_string_at(row, col, text, dialog);
       continue;
     }
-    write_string_at(row, m.left + 2, text, dialog);
+    write_string_at(row, m.rect.left + 2, text, dialog);
     if (it.kind == kToggle && it.action.flag)
       write_string(*it.action.flag == 0 ? " ON" : " OFF", dialog);
     if (it.kind == kInactive || ch.count >= kMaxMenuChoices) continue;
@@ -76,33 +65,18 @@ void draw_menu(const Menu& m, Choices& ch) {
     ch.count++;
   }
 }
-}  // namespace
 
-int run_menu(Menu& m, const uint16_t* exit_keys) {
-  // The flag comes back as it was on every way out but the two below that
-  // hand the design back to the outermost caller's setting.
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-  if (M().open_count == 0) M().outer_screen_only = screen_only.old();
-  cursor_hidden();
-  if (!save_rect(m.rect(), kStyleBlank)) {
-    // Nothing was opened; the key pressed at the message tells the caller how to go on.
-    siren();
-    return 0;
-  }
-  M().open_count++;
+// The menu ends with this key: an exit key, or the one pressed at the heap's
+// message when the window could not open.
+MenuOutcome ended_by(uint16_t k) {
+  if (k == key::Left) return MenuOutcome::Left;
+  if (k == key::Right) return MenuOutcome::Right;
+  if (k == key::Esc) return MenuOutcome::Closed;
+  return MenuOutcome::Returned;
+}
 
-  Choices ch;
-  draw_menu(m, ch);
-  if (ch.count == 0) {
-    // A table without selectable entries shows until an exit key.
-    for (;;) {
-      read_key();
-      if (key_in_list(exit_keys, Display.keys.key)) break;
-    }
-    close_window();
-    return 0;
-  }
-
+// The selection at open: the menu's current entry, the first when it is none.
+int first_selection(Menu& m, const Choices& ch) {
   int sel = 0;
   for (int i = 0; i < ch.count; i++) {
     if (ch.index[i] == m.current) {
@@ -111,103 +85,164 @@ int run_menu(Menu& m, const uint16_t* exit_keys) {
     }
   }
   m.current = ch.index[sel];
-  paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
+  return sel;
+}
 
-  for (;;) {
-    read_key();
-    if (key_in_list(exit_keys, Display.keys.key)) {
-      close_window();
-      return 0;
+// Moves the selection for a key that is no exit key; true when the key
+// chooses the selected entry (Enter, or the hot key that selected it).
+bool move_selection(const Choices& ch, int& sel, uint16_t k, uint8_t c) {
+  for (int i = 0; i < ch.count; i++) {
+    if (c != 0 && ch.hot[i] == c) {
+      // The first entry with that letter wins; later ones need the cursor keys.
+      sel = i;
+      return true;
     }
-    const int was = sel;
-    const uint8_t c = upper(Display.keys.key_char);
-    for (int i = 0; i < ch.count; i++) {
-      if (c != 0 && ch.hot[i] == c) {
-        // The first entry with that letter wins; later ones need the cursor keys.
-        sel = i;
-        set_key(key::Enter);
-        break;
-      }
-    }
-    paint_bar(m, ch.row[was], Display.modes.dialog_colour);
-    switch (Display.keys.key) {
-      case key::Up:
-      case key::Left:
-        sel = sel == 0 ? ch.count - 1 : sel - 1;
-        break;
-      case key::Down:
-      case key::Right:
-      case key::Space:
-        sel = sel == ch.count - 1 ? 0 : sel + 1;
-        break;
-      case key::Home:
-        sel = 0;
-        break;
-      case key::End:
-        sel = ch.count - 1;
-        break;
-      default:
-        break;
-    }
-    m.current = ch.index[sel];
-    if (Display.keys.key != key::Enter) {
-      paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
-      continue;
-    }
+  }
+  switch (k) {
+    case key::Up:
+    case key::Left: sel = sel == 0 ? ch.count - 1 : sel - 1; break;
+    case key::Down:
+    case key::Right:
+    case key::Space: sel = sel == ch.count - 1 ? 0 : sel + 1; break;
+    case key::Home: sel = 0; break;
+    case key::End: sel = ch.count - 1; break;
+    case key::Enter: return true;
+    default: break;
+  }
+  return false;
+}
 
-    const MenuItem& it = m.items[ch.index[sel]];
-    switch (it.kind) {
-      case kPushKey:
-        set_key(it.code);
-        close_window();
-        return 1;
-      case kSubMenu: {
-        int r = it.action.menu ? run_menu(*it.action.menu, exit_keys) : 0;
-        set_key(r == 1 ? key::Esc : key::Enter);
-        if (M().open_count > 0) close_window();
-        return 0;
-      }
-      case kToggle:
-        if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
-        close_all_windows();
-        screen_only.keep();
-        Display.lay.screen_only = M().outer_screen_only;
-        set_key(key::Esc);
-        return 0;
-      case kCall:
-        // The function starts at the user's cursor, and the caller can still pop it.
-        pop_cursor();
-        push_cursor();
-        cursor_normal();
-        if (it.code == 1) close_all_windows();
-        screen_only.keep();
-        Display.lay.screen_only = M().outer_screen_only;
-        if (it.action.call) it.action.call();
-        // A call that kept the windows open must not leave them on the heap.
-        close_all_windows();
-        cursor_hidden();
-        set_key(key::Esc);
-        return 0;
-      default:
-        paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
-        break;
+MenuOutcome run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys);
+
+// The design gets back the screen-only flag the outermost menu found.
+void hand_back(MenuWindows& w, Kept<int16_t>& screen_only) {
+  screen_only.keep();
+  Display.lay.screen_only = w.outer_screen_only;
+}
+
+// Carries out the chosen entry; nothing when the menu stays open.
+std::optional<MenuOutcome> act(MenuWindows& w, const MenuItem& it, const uint16_t* exit_keys,
+                               Kept<int16_t>& screen_only) {
+  switch (it.kind) {
+    case kPushKey:
+      // The caller takes the current key as the next key.
+      set_key(it.code);
+      w.close_newest();
+      return MenuOutcome::Picked;
+    case kSubMenu: {
+      const MenuOutcome sub = it.action.menu ? run_in(w, *it.action.menu, exit_keys) : MenuOutcome::Closed;
+      w.close_newest();
+      // A key chosen in a sub-menu is not handed on.
+      return sub == MenuOutcome::Picked ? MenuOutcome::Closed : MenuOutcome::Returned;
     }
+    case kToggle:
+      if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
+      w.close_all();
+      hand_back(w, screen_only);
+      return MenuOutcome::Closed;
+    case kCall:
+      // The function starts at the user's cursor, and the caller can still pop it.
+      pop_cursor();
+      push_cursor();
+      cursor_normal();
+      if (it.code == 1) w.close_all();
+      hand_back(w, screen_only);
+      if (it.action.call) it.action.call();
+      // A call that kept the windows open must not leave them on the heap.
+      w.close_all();
+      cursor_hidden();
+      return MenuOutcome::Closed;
+    default:
+      return std::nullopt;
   }
 }
 
-int run_menu_bar() {
+// The key loop of an open window with its entries drawn.
+MenuOutcome choose(MenuWindows& w, Menu& m, const Choices& ch, const uint16_t* exit_keys,
+                   Kept<int16_t>& screen_only) {
+  int sel = first_selection(m, ch);
+  paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
+  for (;;) {
+    read_key();
+    const uint16_t k = Display.keys.key;
+    if (key_in_list(exit_keys, k)) {
+      w.close_newest();
+      return ended_by(k);
+    }
+    const int was = sel;
+    const bool chosen = move_selection(ch, sel, k, upper(Display.keys.key_char));
+    paint_bar(m, ch.row[was], Display.modes.dialog_colour);
+    m.current = ch.index[sel];
+    if (chosen) {
+      if (const std::optional<MenuOutcome> done = act(w, m.items[ch.index[sel]], exit_keys, screen_only)) return *done;
+    }
+    paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
+  }
+}
+
+MenuOutcome run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys) {
+  // The flag comes back as it was on every way out but the ones that hand
+  // the design back to the outermost caller's setting.
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+  if (w.count() == 0) w.outer_screen_only = screen_only.old();
+  cursor_hidden();
+  if (!w.open(m.rect)) {
+    // Nothing was opened; the key pressed at the heap's message tells the
+    // caller how to go on.
+    siren();
+    return ended_by(Display.keys.key);
+  }
+  Choices ch;
+  draw_menu(m, ch);
+  if (ch.count > 0) return choose(w, m, ch, exit_keys, screen_only);
+  // A table without selectable entries shows until an exit key.
+  do read_key();
+  while (!key_in_list(exit_keys, Display.keys.key));
+  w.close_newest();
+  return ended_by(Display.keys.key);
+}
+}  // namespace
+
+bool MenuWindows::open(const Rect& r) {
+  if (count_ >= kMaxOpen) return false;
+  std::optional<PopUp>& slot = windows_[count_];
+  slot.emplace(r, kStyleBlank);
+  if (!slot->open()) {
+    slot.reset();
+    return false;
+  }
+  count_++;
+  return true;
+}
+
+void MenuWindows::close_newest() {
+  if (count_ > 0) windows_[--count_].reset();
+}
+
+void MenuWindows::close_all() {
+  while (count_ > 0) close_newest();
+}
+
+int open_menu_windows() { return M().open ? M().open->count() : 0; }
+
+MenuOutcome run_menu(Menu& m, const uint16_t* exit_keys) {
+  if (M().open) return run_in(*M().open, m, exit_keys);
+  MenuWindows windows;
+  Kept<MenuWindows*> open(M().open, &windows);
+  return run_in(windows, m, exit_keys);
+}
+
+MenuOutcome run_menu_bar() {
   Menu* const bar[4] = {&M().draw, &M().box_field, &M().files, &M().potluck};
-  M().open_count = 0;
   ParkedLayer parked;
   cursor_hidden();
-  int result = 0;
+  MenuOutcome result;
   do {
     if (M().pulldown < 0 || M().pulldown > 3) M().pulldown = 0;
     result = run_menu(*bar[M().pulldown], kBarExitKeys);
-    if (result == 1) break;
-    if (Display.keys.key == key::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
-    else if (Display.keys.key == key::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
-  } while (Display.keys.key != key::Esc);
+    if (result == MenuOutcome::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
+    else if (result == MenuOutcome::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
+  } while (result != MenuOutcome::Closed && result != MenuOutcome::Picked);
   parked.restore();
   cursor_normal();
   return result;
@@ -217,22 +252,13 @@ void pop_up_menu(Menu& menu) {
   SavedCursor cursor;
   ParkedLayer parked;
   Menu copy = menu;
-  const int height = menu.bottom - menu.top, width = menu.right - menu.left;
+  const int height = menu.rect.bottom - menu.rect.top, width = menu.rect.right - menu.rect.left;
   const int rows = Display.video.rows, cols = Display.video.cols;
-  if (rows / 2 > Display.video.cursor_row) {
-    copy.bottom = int16_t(rows - 1);
-    copy.top = int16_t(rows - 1 - height);
-  } else {
-    copy.top = 0;
-    copy.bottom = int16_t(height);
-  }
-  if (cols / 2 > Display.video.cursor_col) {
-    copy.right = int16_t(cols - 1);
-    copy.left = int16_t(cols - 1 - width);
-  } else {
-    copy.left = 0;
-    copy.right = int16_t(width);
-  }
-  Display.keys.pushed_key = int16_t(run_menu(copy, kPopUpExitKeys));
+  Rect& r = copy.rect;
+  if (rows / 2 > Display.video.cursor_row) r.top = int16_t(rows - 1 - height), r.bottom = int16_t(rows - 1);
+  else r.top = 0, r.bottom = int16_t(height);
+  if (cols / 2 > Display.video.cursor_col) r.left = int16_t(cols - 1 - width), r.right = int16_t(cols - 1);
+  else r.left = 0, r.right = int16_t(width);
+  Display.keys.pushed_key = run_menu(copy, kPopUpExitKeys) == MenuOutcome::Picked ? 1 : 0;
   menu.current = copy.current;
 }

@@ -57,39 +57,23 @@ void write_option(const OptionPicker& p, int i, uint8_t colour) {
 bool starts_with(const char* text, const char* prefix, int n) {
   return text && std::strncmp(text, prefix, size_t(n)) == 0;
 }
-}  // namespace
 
-std::optional<uint8_t> pick_colour() {
-  cursor_normal();
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-  Kept<uint8_t> text(V().text_colour), frame(V().frame_colour);
-  uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
-  ParkedLayer parked;
-
+// The colour grid's window: in the corner opposite the cursor.
+Rect colour_window() {
   const int rows = V().rows, cols = V().cols;
-  int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
-  int left = cols / 2 > V().cursor_col ? cols - 47 : 0;
-  int bottom = top + 9, right = left + 46;
-  const Rect window{top, left, bottom, right};
+  const int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
+  const int left = cols / 2 > V().cursor_col ? cols - 47 : 0;
+  return Rect{top, left, top + 9, left + 46};
+}
 
-  auto finish = [&] {
-    parked.restore();
-    text.restore();
-    frame.restore();
-    screen_only.restore();
-  };
-  if (!save_rect(window, kStyleSingle)) {
-    // No room to save what the window covers: nothing is chosen.
-    finish();
-    Display.keys.key = key::Esc;
-    return std::nullopt;
-  }
+// The frame, the texts and the 120 colours; the cursor goes to `current`.
+void draw_colour_grid(const Rect& window, uint8_t current) {
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(kScrollUp, 0, dialog, window);
   V().text_colour = V().frame_colour = dialog;
   draw_frame(window, kStyleCombo1);
-  write_string_at(top, left + 6, kColourTop, dialog);
-  write_string_at(bottom, left + 7, kColourBottom, dialog);
+  write_string_at(window.top, window.left + 6, kColourTop, dialog);
+  write_string_at(window.bottom, window.left + 7, kColourBottom, dialog);
   set_window(window.inset(1), dialog);
 
   // The current colour may not be in the grid: blink is ignored, and an
@@ -97,24 +81,28 @@ std::optional<uint8_t> pick_colour() {
   // where it would have been.
   int cb = (current >> 4) & 7, cf = current & 15;
   if (cf == cb) cf++;
-  int cur_row = top + 1, cur_col = left + 2;
+  int cur_row = window.top + 1, cur_col = window.left + 2;
   char number[8];
   for (int a = 0; a < 128; a++) {
     int b = (a >> 4) & 7, f = a & 15;
     int slot = colour_slot(b, f);
     if (slot < 0) continue;
-    int row = top + 1 + b, col = left + 1 + 3 * slot;
+    int row = window.top + 1 + b, col = window.left + 1 + 3 * slot;
     std::snprintf(number, sizeof number, "%3d", a);
     write_string_at(row, col, number, uint8_t(a));
     if (b == cb && f == cf) cur_row = row, cur_col = col + 1;
   }
   move_cursor(cur_row, cur_col);
+}
 
+// The grid's keys until Enter (true) or Esc (false).
+bool choose_in_grid(const Rect& window) {
   for (;;) {
     read_key();
-    uint16_t k = Display.keys.key;
-    if (k == key::Enter || k == key::Esc) break;
-    int row = V().cursor_row, col = V().cursor_col;
+    const uint16_t k = Display.keys.key;
+    if (k == key::Enter) return true;
+    if (k == key::Esc) return false;
+    const int row = V().cursor_row, col = V().cursor_col;
     if (k == key::Right) {
       if (col + 3 <= V().win_right) move_in_window(row, col + 3);
       else move_in_window(row + 1, V().win_left + 1);
@@ -129,120 +117,143 @@ std::optional<uint8_t> pick_colour() {
       modify_attrs(window.inset(1), 0x80, 0);
     }
   }
-  uint8_t chosen = read_attr();
-  pop_restore();
-  finish();
-  if (Display.keys.key == key::Esc) return std::nullopt;
-  return chosen;
 }
 
-int pick_option(OptionPicker& p) {
+// The option picker's window: frame, centred title and every option, the
+// option `s` selected.
+void draw_options(OptionPicker& p, int s) {
+  const int title_len = p.title ? int(std::strlen(p.title)) : 0;
+  p.title_row = p.rect.top;
+  p.title_column = int16_t(p.rect.left + (p.rect.width() - title_len) / 2);
+  bios_scroll(kScrollUp, 0, p.normal_colour, p.rect);
+  V().frame_colour = p.normal_colour;
+  draw_frame(p.rect, p.frame_style);
+  if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
+  for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
+  write_option(p, s, p.selected_colour);
+}
+
+// The option a hot key stands for; -1 for none.
+int hot_option(const OptionPicker& p, uint8_t c) {
+  const int hot_count = p.hot_keys ? int(std::strlen(p.hot_keys)) : 0;
+  for (int i = 0; i < p.count && i < hot_count; i++)
+    if (c && uint8_t(p.hot_keys[i]) == c) return i;
+  return -1;
+}
+
+// The option a cursor key moves to from `s`.
+int option_moved(const OptionPicker& p, int s, uint16_t k) {
+  const int last = p.count - 1;
+  const bool one_row = p.per_row >= p.count - 1;
+  switch (k) {
+    case key::Left: return s > 0 ? s - 1 : last;
+    case key::Right:
+    case key::Space: return s < last ? s + 1 : 0;
+    case key::Home: return 0;
+    case key::End: return last;
+    case key::Down:
+      if (one_row) return s < last ? s + 1 : 0;
+      return s + p.per_row <= last ? s + p.per_row : s;
+    case key::Up:
+      if (one_row) return s > 0 ? s - 1 : last;
+      return s - p.per_row >= 0 ? s - p.per_row : s;
+    default: return s;
+  }
+}
+
+// The typed beginning of an option's text (the last option excepted).
+struct Typed {
+  char text[9] = {};
+  int len = 0;
+  // Adds `c` and gives the first option that begins with all typed
+  // characters; drops `c` and gives -1 when none does.
+  int add(const OptionPicker& p, uint8_t c) {
+    if (c <= 0x14 || len >= 8) return -1;
+    text[len++] = char(c);
+    text[len] = 0;
+    for (int i = 0; i < p.count - 1 && p.texts; i++)
+      if (starts_with(p.texts[i], text, len)) return i;
+    text[--len] = 0;
+    return -1;
+  }
+};
+
+// The picker's keys until Enter, Esc (nothing) or a hot key.
+std::optional<int> choose_option(const OptionPicker& p, int s) {
+  Typed typed;
+  for (;;) {
+    read_key();
+    const uint16_t k = Display.keys.key;
+    if (k == key::Enter) return s;
+    if (k == key::Esc) return std::nullopt;
+    const int before = s;
+    const uint8_t c = upper(Display.keys.key_char);
+    const int hot = hot_option(p, c);
+    s = hot >= 0 ? hot : option_moved(p, s, k);
+    if (const int found = typed.add(p, c); found >= 0) s = found;
+    write_option(p, before, p.normal_colour);
+    write_option(p, s, p.selected_colour);
+    if (hot >= 0) return s;
+  }
+}
+}  // namespace
+
+std::optional<uint8_t> pick_colour() {
+  cursor_normal();
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+  Kept<uint8_t> text(V().text_colour), frame(V().frame_colour);
+  const uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
+  ParkedLayer parked;
+  const Rect window = colour_window();
+  PopUp popup(window, kStyleSingle);
+  // No room to save what the window covers: nothing is chosen.
+  if (!popup.open()) return std::nullopt;
+  draw_colour_grid(window, current);
+  if (!choose_in_grid(window)) return std::nullopt;
+  return read_attr();
+}
+
+std::optional<int> pick_option(OptionPicker& p) {
   ParkedLayer parked;
   // Saved before the frame and title move it, so that the picker leaves the
   // cursor where it found it.
   SavedCursor cursor;
   cursor_hidden();
-  int title_len = p.title ? int(std::strlen(p.title)) : 0;
-  p.title_row = p.top;
-  p.title_column = int16_t(p.left + ((p.right - p.left + 1) - title_len) / 2);
-
   StackedValue screen_only(Display.lay.screen_only, 1);
-  if (!save_rect(p.rect(), kStyleBlank)) {
+  std::optional<int> chosen;
+  {
+    PopUp popup(p.rect, kStyleBlank);
     // No room to save the window: the picker does not open and counts as left.
-    screen_only.restore();
-    cursor.restore();
-    parked.restore();
-    cursor_normal();
-    Display.keys.key = key::Esc;
-    return 0;
+    if (popup.open()) {
+      // The start index is shared between the pickers; one that is no option
+      // of this picker starts on the first.
+      int s = Ui.pick.start_index;
+      if (s < 0 || s >= p.count) s = 0;
+      draw_options(p, s);
+      chosen = choose_option(p, s);
+      cursor.restore();
+    }
   }
-  bios_scroll(kScrollUp, 0, p.normal_colour, p.rect());
-  V().frame_colour = p.normal_colour;
-  draw_frame(p.rect(), p.frame_style);
-  if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
-
-  for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
-  // The start index is shared between the pickers; one that is no option of
-  // this picker starts on the first.
-  int s = Ui.pick.start_index;
-  if (s < 0 || s >= p.count) s = 0;
-  write_option(p, s, p.selected_colour);
-  char typed[9] = {};
-  int typed_len = 0;
-  const int hot_count = p.hot_keys ? int(std::strlen(p.hot_keys)) : 0;
-
-  for (;;) {
-    read_key();
-    uint16_t k = Display.keys.key;
-    if (k == key::Enter || k == key::Esc) break;
-    int before = s;
-    uint8_t c = upper(Display.keys.key_char);
-    int hot = -1;
-    for (int i = 0; i < p.count && i < hot_count; i++) {
-      if (c && uint8_t(p.hot_keys[i]) == c) {
-        hot = i;
-        break;
-      }
-    }
-    const int last = p.count - 1;
-    if (hot >= 0) {
-      s = hot;
-    } else if (k == key::Left) {
-      s = s > 0 ? s - 1 : last;
-    } else if (k == key::Right || k == key::Space) {
-      s = s < last ? s + 1 : 0;
-    } else if (k == key::Home) {
-      s = 0;
-    } else if (k == key::End) {
-      s = last;
-    } else if (k == key::Down) {
-      if (p.per_row >= p.count - 1) s = s < last ? s + 1 : 0;
-      else if (s + p.per_row <= last) s += p.per_row;
-    } else if (k == key::Up) {
-      if (p.per_row >= p.count - 1) s = s > 0 ? s - 1 : last;
-      else if (s - p.per_row >= 0) s -= p.per_row;
-    }
-    if (c > 0x14 && typed_len < 8) {
-      typed[typed_len++] = char(c);
-      typed[typed_len] = 0;
-      int found = -1;
-      for (int i = 0; i < last && p.texts; i++) {
-        if (starts_with(p.texts[i], typed, typed_len)) {
-          found = i;
-          break;
-        }
-      }
-      if (found >= 0) s = found;
-      else typed[--typed_len] = 0;
-    }
-    write_option(p, before, p.normal_colour);
-    write_option(p, s, p.selected_colour);
-    if (hot >= 0) break;
-  }
-  cursor.restore();
-  pop_restore();
   screen_only.restore();
+  cursor.restore();
   parked.restore();
   cursor_normal();
-  return s;
+  return chosen;
 }
 
-int pick_option_on_row(OptionPicker& p) {
+std::optional<int> pick_option_on_row(OptionPicker& p) {
   for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(V().rows - 2);
   return pick_option(p);
 }
 
 std::optional<uint8_t> pick_box_type() {
   OptionPicker& p = Ui.pick.box_type;
-  p.top = int16_t(V().rows - 3);
-  p.left = 0;
-  p.bottom = int16_t(V().rows - 1);
-  p.right = int16_t(V().cols - 1);
+  p.rect = Rect{V().rows - 3, 0, V().rows - 1, V().cols - 1};
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
-  const int style = pick_option_on_row(p);
-  if (Display.keys.key == key::Esc) return std::nullopt;
-  return uint8_t(style);
+  const std::optional<int> style = pick_option_on_row(p);
+  if (!style) return std::nullopt;
+  return uint8_t(*style);
 }
 
 std::optional<uint8_t> choose_any_char() {
@@ -250,22 +261,21 @@ std::optional<uint8_t> choose_any_char() {
   cursor_hidden();
   OptionPicker& p = Ui.pick.char_picker;
   const int rows = V().rows, cols = V().cols;
-  p.top = int16_t(rows / 2 > V().cursor_row ? rows - 10 : 0);
-  p.bottom = int16_t(p.top + 9);
-  p.left = int16_t(cols / 2 > V().cursor_col ? cols - 67 : 0);
-  p.right = int16_t(p.left + 66);
+  const int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
+  const int left = cols / 2 > V().cursor_col ? cols - 67 : 0;
+  p.rect = Rect{top, left, top + 9, left + 66};
   for (int i = 0; i < 255; i++) {
-    Ui.pick.char_positions[i][0] = int16_t(p.top + 1 + i / 32);
-    Ui.pick.char_positions[i][1] = int16_t(p.left + 2 + 2 * (i % 32));
+    Ui.pick.char_positions[i][0] = int16_t(top + 1 + i / 32);
+    Ui.pick.char_positions[i][1] = int16_t(left + 2 + 2 * (i % 32));
   }
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
   Ui.pick.start_index = Ui.pick.remembered_char;
-  int index = pick_option(p);
+  const std::optional<int> index = pick_option(p);
   cursor.restore();
-  if (Display.keys.key == key::Esc) return std::nullopt;
-  Ui.pick.remembered_char = uint8_t(index);
-  return uint8_t(index + 1);
+  if (!index) return std::nullopt;
+  Ui.pick.remembered_char = uint8_t(*index);
+  return uint8_t(*index + 1);
 }
 
 void init_pickers(PickerState& p) {

@@ -14,12 +14,12 @@ struct View {
   char typed[kMaxTyped + 1] = {};
   int typed_count = 0;
 
-  int first_row() const { return l.top + 1; }
-  int last_row() const { return l.top + v; }
+  int first_row() const { return l.rect.top + 1; }
+  int last_row() const { return l.rect.top + v; }
   int bar_row() const { return first_row() + (l.selected - l.first); }
   int last_visible() const { return l.first + v - 1; }
   // The list rows between the frame lines.
-  Rect rows_area() const { return Rect{first_row(), l.left + 1, last_row(), l.right - 1}; }
+  Rect rows_area() const { return Rect{first_row(), l.rect.left + 1, last_row(), l.rect.right - 1}; }
 
   const char* text(int i) const {
     if (!l.entries || i < 0 || i >= l.count || !l.entries[i]) return "";
@@ -29,16 +29,16 @@ struct View {
   // A text longer than the window is cut at the frame.
   void write_entry(int i, int row) const {
     SavedCursor cursor;
-    set_cursor_vars(row, l.left + 1);
+    set_cursor_vars(row, l.rect.left + 1);
     const char* t = text(i);
     for (int n = 0; n < width && t[n]; n++) {
       write_cell(Cell(uint8_t(t[n]) | (Display.modes.dialog_colour << 8)));
-      set_cursor_vars(row, l.left + 2 + n);
+      set_cursor_vars(row, l.rect.left + 2 + n);
     }
   }
 
   void bar(uint8_t attr) const {
-    set_cursor_vars(bar_row(), l.left + 1);
+    set_cursor_vars(bar_row(), l.rect.left + 1);
     colour_run(attr, width);
   }
 
@@ -164,17 +164,16 @@ void bring_into_range(PickList& l, int v) {
 }
 }  // namespace
 
-int pick_from_list(PickList& l) {
-  int v = l.bottom - l.top - 1;
+std::optional<int> pick_from_list(PickList& l) {
+  int v = l.rect.height() - 2;
   if (v > l.count) v = l.count;
-  const int width = l.right - l.left - 1;
-  // Nothing to pick from (or no room to show it): ends at once as if Esc were pressed.
+  const int width = l.rect.width() - 2;
+  // Nothing to pick from (or no room to show it): ends at once, nothing chosen.
   if (l.count <= 0 || v <= 0 || width <= 0) {
     beep();
-    set_key(key::Esc);
     l.selected = 0;
     l.first = 0;
-    return 0;
+    return std::nullopt;
   }
   bring_into_range(l, v);
 
@@ -182,15 +181,13 @@ int pick_from_list(PickList& l) {
   SavedCursor cursor;
   ParkedLayer parked;
   StackedValue screen_only(Display.lay.screen_only, 1);
-  if (!save_rect(l.rect(), kStyleBlank)) {
-    // The message has been shown; the list is not opened and nothing is chosen.
-    set_key(key::Esc);
-    return l.selected;
-  }
-  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.rect());
+  PopUp window(l.rect, kStyleBlank);
+  // Without room the heap's message has been shown; nothing is chosen.
+  if (!window.open()) return std::nullopt;
+  bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.rect);
   {
     Kept<uint8_t> frame(Display.video.frame_colour, Display.modes.dialog_colour);
-    draw_frame(l.rect(), kStyleCombo1);
+    draw_frame(l.rect, kStyleCombo1);
   }
   cursor_hidden();
 
@@ -200,16 +197,14 @@ int pick_from_list(PickList& l) {
 
   for (;;) {
     read_key();
-    if (Display.keys.key == key::Enter || Display.keys.key == key::Esc) break;
+    if (Display.keys.key == key::Enter) return l.selected;
+    if (Display.keys.key == key::Esc) return std::nullopt;
     const uint8_t c = upper(Display.keys.key_char);
     view.bar(Display.modes.dialog_colour);
     if (view.move(Display.keys.key)) view.forget_typed();
     view.search(c);
     view.bar(Display.modes.highlight_colour);
   }
-
-  pop_restore();
-  return l.selected;
 }
 
 int compare_names(const void* a, const void* b) {

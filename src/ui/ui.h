@@ -28,8 +28,7 @@ struct MenuItem {
 };
 
 struct Menu {
-  int16_t top = 0, left = 0, bottom = 0, right = 0;
-  Rect rect() const { return Rect{top, left, bottom, right}; }
+  Rect rect{0, 0, 0, 0};      // the window, frame included
   int16_t item_count = 0;
   const MenuItem* items = nullptr;
   int16_t current = 2;
@@ -37,16 +36,49 @@ struct Menu {
 
 constexpr int kMaxMenuChoices = 20;  // selectable entries a menu may have
 
+// The windows of the menus open at once (a menu and the sub-menus opened from
+// it), oldest first; each puts back the screen under it when it closes.
+class MenuWindows {
+ public:
+  static constexpr int kMaxOpen = 8;  // deeper than any menu table nests
+  MenuWindows() = default;
+  ~MenuWindows() { close_all(); }
+  // Opens a window over `r`; false when it could not be saved (or too many are open).
+  bool open(const Rect& r);
+  void close_newest();
+  void close_all();
+  int count() const { return count_; }
+  int16_t outer_screen_only = 0;  // the screen-only flag before the first window opened
+  MenuWindows(const MenuWindows&) = delete;
+  MenuWindows& operator=(const MenuWindows&) = delete;
+
+ private:
+  std::optional<PopUp> windows_[kMaxOpen];
+  int count_ = 0;
+};
+
 struct MenuState {
   Menu draw, box_field, files, potluck, file_write, file_load, block;
-  int16_t open_count = 0;          // menu windows now on the save heap
-  int16_t outer_screen_only = 0;   // the screen-only flag before the first window opened
+  MenuWindows* open = nullptr;     // the windows of the menu running now, if any
   int16_t pulldown = 0;            // current pull-down of the menu bar, 0 = DRAW MENU
 };
 
-int run_menu(Menu& menu, const uint16_t* exit_keys);
-int run_menu_bar();
+// How a menu ended.
+enum class MenuOutcome {
+  Closed,    // Esc (or another exit key), or an entry that has done its work
+  Picked,    // an entry that hands on its key: the current key is that key
+  Left,      // Left or Right as exit keys (the menu bar): the neighbouring pull-down
+  Right,
+  Returned,  // its sub-menu ended without handing on a key: the menu bar shows it again
+};
+
+MenuOutcome run_menu(Menu& menu, const uint16_t* exit_keys);
+// The menu bar; Picked when an entry handed on its key.
+MenuOutcome run_menu_bar();
+// A menu in the corner opposite the cursor; a picked entry's key becomes the next key.
 void pop_up_menu(Menu& menu);
+// The menu windows open now (0 outside a menu).
+int open_menu_windows();
 
 // -------------------------------------------------------------- pick list ----
 struct PickList {
@@ -54,13 +86,13 @@ struct PickList {
   int16_t selected = 0;
   int16_t first = 0;
   const char* const* entries = nullptr;
-  int16_t top = 0, left = 0, bottom = 0, right = 0;
-  Rect rect() const { return Rect{top, left, bottom, right}; }
+  Rect rect{0, 0, 0, 0};  // the window, frame included
 };
 
 constexpr int kMaxTyped = 20;  // typed characters of the pick list's search
 
-int pick_from_list(PickList& list);
+// The index chosen with Enter; nothing for Esc, an empty list or no room.
+std::optional<int> pick_from_list(PickList& list);
 int compare_names(const void* a, const void* b);
 
 // ------------------------------------------------------------ line editor ----
@@ -70,7 +102,10 @@ struct LineEditState {
   uint16_t default_exit_keys[3] = {key::Enter, key::Esc, 0};
 };
 
-uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed);
+// `offered`: the buffer holds a value offered to the user; a character typed
+// as the first key replaces it all, while moving or editing first keeps it.
+uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed,
+                   bool offered = false);
 int ask_yes_no(const char* question);
 void push_value(int16_t v);
 int16_t pop_value();
@@ -104,8 +139,7 @@ struct OptionPicker {
   const char* hot_keys = nullptr;
   uint8_t normal_colour = 0, selected_colour = 0;
   int16_t frame_style = 2;
-  int16_t top = 0, left = 0, bottom = 0, right = 0;
-  Rect rect() const { return Rect{top, left, bottom, right}; }
+  Rect rect{0, 0, 0, 0};  // the window, frame included
   const char* title = nullptr;
   int16_t title_row = 0, title_column = 0;
   int16_t per_row = 1;
@@ -121,12 +155,12 @@ struct PickerState {
 };
 
 // The pickers return their choice, nothing when the user pressed Esc (or the
-// window had no room); Esc also stays the current key, as callers that go on
-// to other key loops expect.
+// window had no room).
 // The colour grid: the chosen attribute.
 std::optional<uint8_t> pick_colour();
-int pick_option(OptionPicker& p);
-int pick_option_on_row(OptionPicker& p);
+// The option chosen with Enter or its hot key.
+std::optional<int> pick_option(OptionPicker& p);
+std::optional<int> pick_option_on_row(OptionPicker& p);
 // The box-type picker over the bottom three rows: the style 0-4.
 std::optional<uint8_t> pick_box_type();
 // The character picker: the chosen character, 1-255.

@@ -214,6 +214,11 @@ TEST(SizeBox, ShrinkAndGrowBackShowsTheEarlierContents) {
   {
     Session s;
     setup(s);
+    int own_top = 0, layers = 0;  // at the last key wait, inside the Size Box
+    s.hl.on_exhausted = [&] {
+      own_top = Display.lay.layers[1].top;
+      layers = Display.lay.layer_count;
+    };
     s.more("<F4>" + times(12, "<Left>") + "<Up><Up>");  // 5,10-8,18 on the screen only
     EXPECT_EQ(glyphs(s, 7, 10, 12), "│ HELLO │   ");
     EXPECT_EQ(glyphs(s, 8, 10, 9), "└───────┘");
@@ -221,8 +226,11 @@ TEST(SizeBox, ShrinkAndGrowBackShowsTheEarlierContents) {
     std::string kept;  // the box's own slot is empty meanwhile: read its block
     for (int c = 12; c < 23; c++) kept += char(Display.heap.cells[2000 + 2 * 21 + (c - 10)] & 0xFF);
     EXPECT_EQ(kept, "HELLO WORLD") << "the buffer is untouched meanwhile";
-    EXPECT_EQ(Display.lay.layers[1].top, -1);
-    EXPECT_EQ(Display.lay.layer_count, 3) << "the working copy";
+    EXPECT_EQ(own_top, -1);
+    EXPECT_EQ(layers, 3) << "the working copy";
+    // The run ended there: the box and the table are given back.
+    EXPECT_EQ(Display.lay.layers[1].top, 5);
+    EXPECT_EQ(Display.lay.layer_count, 2);
     EXPECT_EQ(s.cursor_row(), 8);
     EXPECT_EQ(s.cursor_col(), 18);
   }

@@ -142,16 +142,15 @@ TEST_F(Layers, EnterLayerTakesTheCursorOffTheBorder) {
   EXPECT_EQ(Display.video.win_top, 10);
   EXPECT_EQ(Display.video.win_left, 10);
   EXPECT_EQ(s.cursor_row(), 10);
-  Display.keys.key = 0x4A2D;
   leave_layer();
   EXPECT_EQ(Display.lay.current_layer, 0);
-  leave_layer();  // Grey - on the background
-  EXPECT_EQ(s.beeps(), 1);
+  leave_layer();  // on the background already: the Grey - command beeps, not the verb
+  EXPECT_EQ(s.beeps(), 0);
   move_cursor(20, 70);
   select_layer_under_cursor(0);
-  EXPECT_EQ(s.beeps(), 2);
+  EXPECT_EQ(s.beeps(), 1);
   select_layer_under_cursor(1);
-  EXPECT_EQ(s.beeps(), 2);
+  EXPECT_EQ(s.beeps(), 1);
 }
 
 TEST_F(Layers, LayerContextParksAndResumes) {

@@ -181,6 +181,52 @@ TEST(DbfHeader, LayoutsAndConventions) {
   for (const Case& c : cases) EXPECT_EQ(read(c.bytes), c.expect) << c.what;
 }
 
+// A dBASE 7 table header as dBASE 7 writes it, byte by byte: the 68-byte
+// file header (version 4, date, record count, header and record lengths,
+// the language driver's name), three 48-byte descriptors with 32-byte names
+// that hold blanks, the terminator.
+Bytes dbase7_table() {
+  Bytes b = {0x04, 126, 12, 25, 0, 0, 0, 0, 0, 0, 0, 0};  // lengths at 8 and 10 follow
+  b.resize(68, 0);
+  const char driver[] = "DBWINUS0";
+  std::memcpy(&b[32], driver, 8);
+  struct {
+    const char* name;
+    uint8_t type, length, decimals;
+  } fields[] = {{"Length CM", 'N', 10, 2}, {"OLE Graphic", 'B', 10, 0}, {"Customer No.", 'I', 4, 0}};
+  int record = 1;
+  for (const auto& f : fields) {
+    uint8_t d[48] = {};
+    std::memcpy(d, f.name, std::strlen(f.name));
+    d[32] = f.type;
+    d[33] = f.length;
+    d[34] = f.decimals;
+    b.insert(b.end(), d, d + 48);
+    record += f.length;
+  }
+  b.push_back(0x0D);
+  b[8] = uint8_t(b.size() & 0xFF), b[9] = uint8_t(b.size() >> 8);
+  b[10] = uint8_t(record), b[11] = 0;
+  return b;
+}
+
+TEST(DbfHeader, DBase7NamesMayHoldBlanksAndAreCutToTen) {
+  const Bytes table = dbase7_table();
+  ASSERT_EQ(table.size(), size_t(68 + 3 * 48 + 1));
+  EXPECT_EQ(read(table), (V{"Customer N I 4.0", "Length CM N 10.2", "OLE Graphi B 10.0"}));
+  // A name cut at a blank loses it.
+  EXPECT_EQ(read(db7({{"Short name here", 'C', 5, 0}})), V{"Short name C 5.0"});
+  EXPECT_EQ(read(db7({{"Order Date", 'D', 8, 0}, {"Qty (pcs) ", 'N', 5, 0}})), (V{"Order Date D 8.0", "Qty (pcs) N 5.0"}));
+  // Still refused: bytes no writer puts in a name or a type.
+  auto with = [&](size_t at, uint8_t v) {
+    Bytes b = table;
+    b[at] = v;
+    return b;
+  };
+  for (const Bytes& bad : {with(68, ' '), with(68 + 3, 0x07), with(68 + 4, 0x7F), with(68 + 32, 0x01), with(68 + 32, ' ')})
+    EXPECT_EQ(read(bad), V{"nothing read"});
+}
+
 TEST(DbfHeader, DamagedHeadersReadNothing) {
   const Bytes good = db3({{"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0}});
   auto with = [&](size_t at, uint8_t v) {
@@ -325,11 +371,11 @@ TEST_F(Pick, AFieldPickedFromADbfIsPlacedAtTheCursor) {
   EXPECT_EQ(s.beeps(), beeps);
   ASSERT_EQ(Fields.field_count, 3);
   EXPECT_EQ(Fields.defs[2].column, 65);
-  EXPECT_EQ(Display.lay.layers[Display.lay.layer_count - 1].right, 79);
+  EXPECT_EQ(Fields.defs[2].length, 15);  // to column 79
   EXPECT_EQ(s.row(1).find("too long"), std::string::npos);
   // The list as it is shown: AGE, CITY, NAME after the two first entries.
   EXPECT_EQ(Fields.pick.list.count, 5);
-  EXPECT_EQ(Fields.pick.list.bottom, 6);
+  EXPECT_EQ(Fields.pick.list.rect.bottom, 6);
   EXPECT_STREQ(Fields.pick.list.entries[2], "AGE");
   EXPECT_STREQ(Fields.pick.list.entries[4], "NAME");
 
@@ -344,6 +390,18 @@ TEST_F(Pick, AFieldPickedFromADbfIsPlacedAtTheCursor) {
   EXPECT_EQ(def(b).length, 8);
   EXPECT_STREQ(def(b).dbf_name, "MEMO.DBF");
   EXPECT_TRUE(heap_in_order());
+}
+
+TEST(FieldList, ADBase7TableListsItsFields) {
+  Session s;
+  s.start();
+  save(s.dir.path / "PARTS.DBF", dbase7_table());
+  move_cursor(10, 30);
+  s.more("<Ctrl-P><Down><Enter><Down><Enter>");  // "new DBF", then the only file
+  EXPECT_EQ(text_at(3, 1, 10), "Customer N");
+  EXPECT_EQ(text_at(4, 1, 10), "Length CM ");
+  EXPECT_EQ(text_at(5, 1, 10), "OLE Graphi");
+  EXPECT_EQ(Fields.pick.list.count, 5);
 }
 
 TEST_F(Pick, EscAndFilesThatCannotBeReadChangeNothing) {

@@ -1,5 +1,6 @@
 // The revision dialog (through Make New Field/Memvar and ZOOM): the form's
 // layout, visiting order, number entries, Esc and acceptance.
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,8 +112,10 @@ TEST(ReviseForm, NumberEntriesAreShownRightAlignedWhenLeft) {
     std::string keys;
     const char* shown;
   };
-  const Case cases[] = {{"7<Enter>", "  7"}, {"300", "300"}, {"<Ctrl-Y><Enter>", "  0"}, {"1 2<Up>", "  1"},
-                        {"<Right>5<Down>", " 58"}};
+  // The first digit typed replaces the number offered; a cursor key first keeps it.
+  const Case cases[] = {{"7<Enter>", "  7"},       {"300", "300"},       {"<Ctrl-Y><Enter>", "  0"},
+                        {"1 2<Up>", "  1"},        {"<Right>5<Down>", " 58"}, {"25<Enter>", " 25"},
+                        {"<Home>25<Enter>", "258"}, {"x25<Enter>", " 25"}, {"<Ins>25<Enter>", " 25"}};
   for (const Case& c : cases) {
     Session s;
     s.start();
@@ -121,37 +124,72 @@ TEST(ReviseForm, NumberEntriesAreShownRightAlignedWhenLeft) {
   }
 }
 
-TEST_F(Revise, AcceptanceRefusesAFieldThatWouldNotFitOrNumbersAbove255) {
+TEST(ReviseForm, ARefusedAcceptanceSaysWhyAndGoesBackToTheEntry) {
+  struct Case {
+    std::vector<std::pair<int, std::string>> typed;
+    int entry;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{{kLength, "300"}}, kLength, "Length must be 1 to 255 and fit on the row"},  // not 8 bits
+      {{{kLength, "0"}}, kLength, "Length must be 1 to 255 and fit on the row"},
+      {{{kLength, "76"}}, kLength, "Length must be 1 to 255 and fit on the row"},   // column 5 + 76 > 80
+      {{{kRow, "24"}, {kColumn, "78"}}, kLength, "Length must be 1 to 255 and fit on the row"},
+      {{{kRow, "25"}}, kRow, "Row must be 0 to 24"},
+      {{{kColumn, "80"}}, kColumn, "Column must be 0 to 79"},
+      {{{kColour, "256"}}, kColour, "Color attribute must be 0 to 255"},
+  };
+  for (const Case& c : cases) {
+    for (const char* accept : {"<Ctrl-W>", "<Ctrl-End>"}) {
+      Session s;
+      s.start();
+      move_cursor(20, 5);
+      s.more("<Alt-M>" + form_keys(c.typed) + accept);
+      EXPECT_EQ(s.beeps(), 1) << c.why;
+      EXPECT_EQ(text_at(17, 4, int(std::strlen(c.why)) + 1), std::string(c.why) + " ") << accept;
+      EXPECT_EQ(s.ch(17, 0), 0xB3) << "inside the frame";
+      EXPECT_EQ(s.cursor_row(), kEntries[c.entry].row) << c.why;
+      EXPECT_EQ(s.cursor_col(), kEntries[c.entry].col) << c.why;
+      EXPECT_EQ(Fields.field_count, 0);
+    }
+  }
+}
+
+TEST_F(Revise, AFieldMadeByHandGoesWhereItsRowAndColumnSayInItsColour) {
   move_cursor(20, 5);
-  // Each refused acceptance beeps and goes back to the entry at fault; the
-  // last one, corrected, is accepted.
   const int beeps = s.beeps();
-  s.more("<Alt-M>" + form_keys({{kLength, "300"}}) + "<Ctrl-W>" +       // 300 does not fit 8 bits
-         "<Ctrl-Y>0<Ctrl-W>" +                                           // nor does a length of 0
-         "<Ctrl-Y>76<Ctrl-End>" +                                        // column 5 + 76 > 80
-         "<Ctrl-Y>9" + form_keys({{kColour - kLength, "256"}}).substr(0) + "<Ctrl-W>" +
-         "<Ctrl-Y>7<Enter>" + times(kRow + kEntryCount - kColour - 1, "<Down>") +
-         "<Ctrl-Y>24<Enter><Ctrl-Y>78<Ctrl-W>");  // the row and column typed are not where it goes
-  EXPECT_EQ(s.beeps(), beeps + 4);
+  // Refused once (78 + 9 > 80), then corrected.
+  s.more("<Alt-M>" + form_keys({{kLength, "9"}, {kRow, "24"}, {kColumn, "78"}, {kColour, "7"}}) + "<Ctrl-W>" +
+         times(kColumn - kLength + kEntryCount, "<Down>") + "<Ctrl-Y>70<Enter><Ctrl-W>");
+  EXPECT_EQ(s.beeps(), beeps + 1);
   ASSERT_EQ(Fields.field_count, 1);
   const FieldDef& f = Fields.defs[0];
   EXPECT_EQ(f.length, 9);
-  EXPECT_EQ(f.colour, 0x70);  // the highlight colour, not the 7 typed
-  // The field goes to the cursor.
-  EXPECT_EQ(f.row, 20);
-  EXPECT_EQ(f.column, 5);
-  EXPECT_EQ(text_at(20, 5, 9), std::string(9, ' '));
-  EXPECT_EQ(s.attr(20, 13), 0x70);
-  EXPECT_EQ(s.attr(20, 14), Display.lay.layers[0].inside_colour);
+  EXPECT_EQ(f.colour, 7);
+  EXPECT_EQ(f.row, 24);
+  EXPECT_EQ(f.column, 70);
+  EXPECT_EQ(text_at(24, 70, 9), std::string(9, ' '));
+  EXPECT_EQ(s.attr(24, 70), 7);
+  EXPECT_EQ(s.attr(24, 78), 7);
+  EXPECT_EQ(s.attr(20, 5), Display.lay.layers[0].inside_colour) << "not at the cursor";
+  // Untouched, the entries offer the cursor's place and the highlight colour.
+  move_cursor(3, 4);
+  s.more("<Alt-M><Ctrl-W>");
+  ASSERT_EQ(Fields.field_count, 2);
+  EXPECT_EQ(Fields.defs[1].row, 3);
+  EXPECT_EQ(Fields.defs[1].column, 4);
+  EXPECT_EQ(Fields.defs[1].colour, 0x70);
 
   // The largest values that are not refused: 255 in a number entry, and a
   // field that ends on the last column.
   move_cursor(22, 5);
   s.more("<Alt-M>" + form_keys({{kLength, "75"}, {kColour, "255"}}) + "<Ctrl-W>");
-  EXPECT_EQ(s.beeps(), beeps + 4);
-  ASSERT_EQ(Fields.field_count, 2);
-  EXPECT_EQ(Fields.defs[1].length, 75);
-  EXPECT_EQ(Display.lay.layers[Display.lay.layer_count - 1].right, 79);
+  EXPECT_EQ(s.beeps(), beeps + 1);
+  ASSERT_EQ(Fields.field_count, 3);
+  EXPECT_EQ(Fields.defs[2].length, 75);
+  EXPECT_EQ(Fields.defs[2].colour, 255);
+  EXPECT_EQ(Fields.defs[2].column, 5);  // to column 79
+  EXPECT_EQ(design_faults(), "");
 }
 
 TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
@@ -182,7 +220,7 @@ TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
   EXPECT_EQ(f.say_get, ' ');  // left blank
   EXPECT_STREQ(string_text(f.range_low), "1");
   EXPECT_STREQ(string_text(f.range_high), "99");
-  EXPECT_EQ(f.colour, 0x70);
+  EXPECT_EQ(f.colour, 31);  // as typed
   EXPECT_STREQ(string_text(f.default_value), "0");
   EXPECT_STREQ(string_text(f.picture), "@!");
   EXPECT_STREQ(string_text(f.picture_function), "XY");

@@ -2,6 +2,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <set>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -12,6 +17,7 @@
 #include "files/recorder.h"
 #include "files/screens.h"
 #include "harness.h"
+#include "platform/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -202,7 +208,7 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
 TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {
   ExportRun help = run_export("--help", "", " 2>/dev/null");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("usage: solkaver-export DESIGN.INF [--prg FILE]", 0), 0u) << help.output;
+  EXPECT_EQ(help.output.rfind("usage: solkaver-export DESIGN.INF [OPTION]...\n", 0), 0u) << help.output;
   write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
   for (const char* mask : {"022", "077"}) {
     ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at("out.img").string(),
@@ -211,4 +217,135 @@ TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {
     const auto perms = fs::status(at("out.img")).permissions();
     EXPECT_EQ(perms, std::string(mask) == "022" ? fs::perms(0644) : fs::perms(0600)) << mask;
   }
+}
+
+namespace {
+// The options a text names: "--word" at the start of a line after blanks
+// (--help), or after the man page's ".B " or ".BR " (the manual).
+std::set<std::string> options_in(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* lead : {"  --", ".B \\-\\-", ".BI \\-\\-", ".BR \\-\\-"}) {
+      if (line.rfind(lead, 0) != 0) continue;
+      std::string word = "--";
+      for (size_t i = std::strlen(lead); i < line.size() && (std::isalnum(uint8_t(line[i])) || line[i] == '-'); i++)
+        word += line[i];
+      out.insert(word);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(Export, HelpAndTheManualListEveryOptionALineEach) {
+  ExportRun help = run_export("--help", "", " 2>/dev/null");
+  const std::set<std::string> listed = options_in(help.output);
+  const std::set<std::string> all = {"--prg", "--ans", "--img", "--kpx", "--txt", "--mem", "--rows", "--utf8", "--help"};
+  EXPECT_EQ(listed, all) << help.output;
+  for (const std::string& o : all) {
+    // Each on one line of its own, with what it does.
+    const size_t at = help.output.find("\n  " + o);
+    ASSERT_NE(at, std::string::npos) << o;
+    const std::string line = help.output.substr(at + 1, help.output.find('\n', at + 1) - at - 1);
+    EXPECT_GT(line.size(), 24u) << line;
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  std::ifstream man(fs::path(SOLKAVER_SOURCE_DIR) / "doc" / "solkaver-export.1");
+  const std::string page((std::istreambuf_iterator<char>(man)), {});
+  EXPECT_EQ(options_in(page), all) << "the manual page";
+}
+
+TEST_F(Export, ADashIsStandardOutputForTheOnlyOutput) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  ASSERT_EQ(run_export(at("GOOD.INF").string() + " --txt " + at("out.txt").string()).status, 0);
+  const Bytes txt = read_file(at("out.txt"));
+  ExportRun r = run_export(at("GOOD.INF").string() + " --txt -", "", " 2>/dev/null");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Bytes(r.output.begin(), r.output.end()), txt);
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+  for (const std::string& args : {" --txt - --ans " + at("x.ans").string(), std::string(" --mem -")}) {
+    ExportRun bad = run_export(at("GOOD.INF").string() + args);
+    EXPECT_EQ(bad.status, 2) << args;
+    EXPECT_FALSE(fs::exists(at("x.ans")));
+  }
+}
+
+namespace {
+// Every character 0x00-0xFF in the top rows, on blue.
+InfoDesign every_character() {
+  infotest::Builder b(0x1F);
+  for (int r = 0; r < 4; r++) {
+    std::string row;
+    for (int c = 0; c < 64; c++) row += char(r * 64 + c);
+    b.text(0, r + 2, 8, row, uint8_t(0x1F + r));
+  }
+  int box = b.box(10, 5, 15, 40, 1, 0x4E);  // box drawing joins
+  b.text(box, 12, 8, "\xC9\xCD\xCB\xBB\xBA\xCE\xC8\xBC \xB0\xB1\xB2\xDB");
+  return b.d;
+}
+
+Bytes iconv_cp437(const fs::path& file) {
+  const std::string cmd = "iconv -f CP437 -t UTF-8 " + file.string();
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  Bytes out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p.get())) out.insert(out.end(), buf, buf + n);
+  EXPECT_EQ(pclose(p.release()), 0) << cmd;
+  return out;
+}
+
+size_t utf8_length(uint8_t lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// iconv's UTF-8 of a CP437 file, with the cells (`is_cell` says which bytes
+// of the file are cells) of 0x01-0x1F and 0x7F as their glyphs.
+Bytes expected_utf8(const Bytes& cp437_file, const Bytes& converted, const std::vector<bool>& is_cell) {
+  Bytes out;
+  size_t at = 0;
+  for (size_t i = 0; i < cp437_file.size(); i++) {
+    const uint8_t b = cp437_file[i];
+    const size_t n = utf8_length(converted[at]);
+    if (is_cell[i] && ((b >= 0x01 && b <= 0x1F) || b == 0x7F)) {
+      const std::string g = cp437::glyph(b);
+      out.insert(out.end(), g.begin(), g.end());
+    } else {
+      out.insert(out.end(), converted.begin() + long(at), converted.begin() + long(at + n));
+    }
+    at += n;
+  }
+  EXPECT_EQ(at, converted.size());
+  return out;
+}
+}  // namespace
+
+TEST_F(Export, Utf8TextAndAnsiAreWhatIconvMakesOfTheCodePage437Files) {
+  if (std::system("command -v iconv >/dev/null") != 0) GTEST_SKIP() << "iconv is not installed";
+  write_file(at("ALL.INF"), encode_info(every_character()));
+  const std::string in = at("ALL.INF").string();
+  ASSERT_EQ(run_export(in + " --txt " + at("cp.txt").string() + " --ans " + at("cp.ans").string()).status, 0);
+  ASSERT_EQ(run_export(in + " --utf8 --txt " + at("u.txt").string() + " --ans " + at("u.ans").string()).status, 0);
+  const Bytes cp_txt = read_file(at("cp.txt")), cp_ans = read_file(at("cp.ans"));
+  // The text file's cells are all but the CR LF ending each row of 80.
+  std::vector<bool> txt_cells(cp_txt.size(), true);
+  for (size_t i = 80; i < cp_txt.size(); i += 82) txt_cells[i] = txt_cells[i + 1] = false;
+  EXPECT_EQ(read_file(at("u.txt")), expected_utf8(cp_txt, iconv_cp437(at("cp.txt")), txt_cells));
+  // The ANSI file's cells are all but its escape sequences (ESC [ ... m or f).
+  std::vector<bool> ans_cells(cp_ans.size(), true);
+  for (size_t i = 0; i + 1 < cp_ans.size(); i++) {
+    if (cp_ans[i] != 0x1B || cp_ans[i + 1] != '[') continue;
+    size_t j = i;
+    while (j < cp_ans.size() && cp_ans[j] != 'm' && cp_ans[j] != 'f') ans_cells[j++] = false;
+    ans_cells[j] = false;
+    i = j;
+  }
+  Bytes u_ans = read_file(at("u.ans"));
+  const std::string reset = "\x1b[0m";
+  ASSERT_GE(u_ans.size(), reset.size());
+  EXPECT_EQ(std::string(u_ans.end() - long(reset.size()), u_ans.end()), reset) << "the ANSI file ends with a reset";
+  u_ans.resize(u_ans.size() - reset.size());
+  EXPECT_EQ(u_ans, expected_utf8(cp_ans, iconv_cp437(at("cp.ans")), ans_cells));
+  // The glyphs of the control cells and of box drawing, as a terminal shows them.
+  const Bytes u_txt = read_file(at("u.txt"));
+  const std::string text(u_txt.begin(), u_txt.end());
+  for (const char* g : {"☺", "☻", "♥", "♪", "◙", "⌂", "╔═╦╗║╬╚╝", "░▒▓█"}) EXPECT_NE(text.find(g), std::string::npos) << g;
 }

@@ -129,6 +129,27 @@ TEST_F(Prompt, TypedNamesGetTheDefaultExtension) {
   EXPECT_EQ(rec.seen[0].row(0).substr(0, 47), "Info file name to save: LONG_LINUX_NAME.INF    ");
 }
 
+TEST_F(Prompt, TheFirstCharacterTypedReplacesTheOfferedName) {
+  struct {
+    const char* offered;  // the name of the last command, offered again
+    const char* keys;
+    const char* file;
+  } cases[] = {
+      {"", "CUST<Enter>", "CUST.PRG"},                  // over the offered *.PRG
+      {"DESIGN.INF", "cust<Enter>", "CUST.PRG"},        // over DESIGN.PRG
+      {"DESIGN.INF", "<End><Left>X<Enter>", "DESIGN.PRG"},  // a cursor key first keeps it for editing
+      {"DESIGN.INF", "<Right><Right>X<Enter>", "DEXIGN.PRG"},
+      {"DESIGN.INF", "<Del>N<Enter>", "NSIGN.PRG"},     // so does an editing key
+      {"DESIGN.INF", "<Ins>N<Enter>", "N.PRG"},         // the insert toggle does not
+  };
+  for (auto& c : cases) {
+    std::strcpy(Files.prompt.current_name, c.offered);
+    EXPECT_EQ(save_text(c.keys, "data"), 1) << c.keys;
+    EXPECT_EQ(get(c.file), "data") << c.keys;
+    Display.modes.insert_mode = 'O';
+  }
+}
+
 TEST_F(Prompt, LoadListsSortedPlainFilesOfTheDefaultExtension) {
   for (const char* n : {"b.inf", "ABCDEFGH.INF", "A.INF", "toolongname.inf", "c.prg", "sp ace.inf", ".hid.inf"})
     put(n, n);

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "harness.h"
@@ -65,7 +68,7 @@ TEST(HelpFile, IsOneScreenWhoseFirst25RowsAreACompleteHelp) {
                             "Ctrl-← →", "Arrows", "single lines", "double lines", "blank", "any character",
                             "quit drawing", "menu", "block", "exit SOLKAVER"};
   for (const char* e : expected) EXPECT_NE(top.find(e), std::string::npos) << e;
-  // Both parts are framed: the first 25 rows stand on their own.
+  // Both pages are framed: each stands on its own.
   EXPECT_EQ(help_text(0, 0).substr(0, 3), "╔");
   EXPECT_EQ(help_text(24, 24).substr(0, 3), "╚");
   EXPECT_EQ(help_text(25, 25).substr(0, 3), "╔");
@@ -74,21 +77,26 @@ TEST(HelpFile, IsOneScreenWhoseFirst25RowsAreACompleteHelp) {
     for (int c = 0; c < 80; c++) EXPECT_LT(built_help()[size_t(r * 80 + c) * 2 + 1], 0x80) << "no blinking";
 }
 
-TEST(HelpFile, FooterSaysHowHelpClosesAndHowToTypeTheGreyKeys) {
-  std::string footer = help_text(23, 23);
-  EXPECT_NE(footer.find("Any key (Esc too) closes help"), std::string::npos) << footer;
-  EXPECT_NE(footer.find("Alt-="), std::string::npos) << footer;
-  EXPECT_NE(footer.find("Alt--"), std::string::npos) << footer;
-  EXPECT_EQ(footer.find("exits"), std::string::npos) << "Esc in the help only closes it";
+TEST(HelpFile, FootersSayHowToTurnThePageAndHowHelpCloses) {
+  std::string first = help_text(24, 24), second = help_text(42, 42);
+  EXPECT_NE(first.find("PgDn: more help"), std::string::npos) << first;
+  EXPECT_NE(second.find("PgUp: first page"), std::string::npos) << second;
+  for (const std::string& f : {first, second}) EXPECT_NE(f.find("any key but PgDn/PgUp closes help"), std::string::npos) << f;
+  std::string top = help_text(0, 24);
+  EXPECT_NE(top.find("Alt-="), std::string::npos);
+  EXPECT_NE(top.find("Alt--"), std::string::npos);
 }
 
 TEST(Help, F1ShowsTheFirst25RowsWithTheCursorInTheCorner) {
   Session s;
+  int available = -1;
+  s.hl.on_exhausted = [&] { available = Help.available; };
   s.run("ab<F1>");  // the keys run out while the help is up
   expect_image_on_screen(s, built_help(), 25);
   EXPECT_EQ(s.cursor_row(), 24);
   EXPECT_EQ(s.cursor_col(), 79);
-  EXPECT_EQ(Help.available, 0);
+  EXPECT_EQ(available, 0);
+  EXPECT_EQ(Help.available, 1);  // given back as the run unwound
 }
 
 TEST(Help, AnyKeyClosesItAndIsUsedUp) {
@@ -177,12 +185,24 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
     Session s;
     s.run(keys);
     ASSERT_EQ(Display.video.snow, 1);
+    int layers = 0, bottom = 0, heap = 0;
+    uint8_t first = 0;
+    s.hl.on_exhausted = [&] {
+      layers = Display.lay.layer_count;
+      bottom = Display.lay.layers[1].bottom;
+      heap = Display.heap.top;
+      first = layer_char(1, 0, 0);
+    };
     s.more("<F1>");
     expect_image_on_screen(s, built_help(), 25);
-    ASSERT_EQ(Display.lay.layer_count, 2);
-    EXPECT_EQ(Display.lay.layers[1].bottom, 24);
-    EXPECT_EQ(Display.heap.top, 2000 + 2004 + 2000);  // background, the saved screen, the image
-    EXPECT_EQ(layer_char(1, 0, 0), built_help()[0]);
+    ASSERT_EQ(layers, 2);
+    EXPECT_EQ(bottom, 24);
+    EXPECT_EQ(heap, 2000 + 2004 + 2000);  // background, the saved screen, the image
+    EXPECT_EQ(first, built_help()[0]);
+    // The run ended with the help up: the Layer and the heap are given back.
+    EXPECT_EQ(Display.lay.layer_count, 1);
+    EXPECT_EQ(Display.heap.top, 2000);
+    EXPECT_EQ(design_faults(), "");
   }
 
   Session s;
@@ -386,4 +406,270 @@ TEST(Help, OverAFileMessageKeepsThePromptsRows) {
     EXPECT_EQ(u.row(1).substr(0, 3), "   ") << snow;
     EXPECT_EQ(Display.heap.top, 2000) << snow;
   }
+}
+
+// ------------------------------------------------------------ paging ----
+namespace {
+// The second page: image rows 25-42 at the top, black below.
+std::vector<uint8_t> second_page() {
+  const auto& b = built_help();
+  std::vector<uint8_t> page(b.begin() + kHelpPageRows * 160, b.end());
+  page.resize(25 * 160, 0);
+  return page;
+}
+}  // namespace
+
+TEST(Help, PgDnAndPgUpTurnThePagesOn25Rows) {
+  for (const std::string snow : {"", "<Alt-S>"}) {  // copied, or through the temporary Layer
+    Session before_help;
+    before_help.run("ab" + snow);
+    const std::string before = screen();
+    // Each run ends while the help waits for its next key.
+    struct Step {
+      const char* keys;
+      bool second_page;
+    } steps[] = {{"<F1><PgDn>", true}, {"<F1><PgDn><PgDn>", true}, {"<F1><PgDn><PgUp>", false}, {"<F1><PgUp>", false}};
+    for (const Step& st : steps) {
+      Session s;
+      s.run("ab" + snow + st.keys);
+      expect_image_on_screen(s, st.second_page ? second_page() : built_help(), 25);
+      EXPECT_EQ(s.cursor_row(), 24) << st.keys;
+      EXPECT_EQ(s.cursor_col(), 79) << st.keys;
+      EXPECT_EQ(s.beeps(), 0) << st.keys;
+    }
+    // Any other key closes it, from either page, and is used up.
+    Session s;
+    s.run("ab" + snow + "<F1><PgDn>x");
+    EXPECT_EQ(screen(), before) << snow;
+    EXPECT_EQ(Help.available, 1);
+    EXPECT_EQ(s.beeps(), 0);
+    EXPECT_EQ(Display.heap.top, 2000);
+    EXPECT_EQ(Display.lay.layer_count, 1);
+    s.more("c");
+    EXPECT_EQ(s.row(0).substr(0, 3), "abc");
+  }
+}
+
+TEST(Help, On43RowsBothPagesShowAndThePageKeysChangeNothing) {
+  Session s(pc::Adapter::EGA);
+  s.run("<Alt-E>");
+  const std::string before = screen();
+  Session t(pc::Adapter::EGA);
+  t.run("<Alt-E><F1><PgDn><PgUp>");
+  expect_image_on_screen(t, built_help(), 43);
+  Session u(pc::Adapter::EGA);
+  u.run("<Alt-E><F1><PgDn><Esc>");
+  EXPECT_EQ(screen(), before);
+}
+
+// ------------------------------------------- the help names the keys ----
+namespace {
+constexpr uint8_t kKeyAttr = 0x1F, kHeadingAttr = 0x1E;
+
+// The key words of the help (in the key colour) by the heading they stand
+// under: each page has three columns, each column a run of sections.
+std::map<std::string, std::vector<std::string>> key_words_by_section() {
+  const int lefts[] = {1, 27, 53}, rights[] = {25, 51, 78};
+  std::map<std::string, std::vector<std::string>> out;
+  const auto& img = built_help();
+  auto ch = [&](int r, int c) { return std::string(cp437::glyph(img[size_t(r * 80 + c) * 2])); };
+  auto at = [&](int r, int c) { return img[size_t(r * 80 + c) * 2 + 1]; };
+  for (int col = 0; col < 3; col++) {
+    std::string section;
+    for (int r = 0; r < kHelpRows; r++) {
+      int first = lefts[col];
+      while (first <= rights[col] && ch(r, first) == " ") first++;
+      if (first <= rights[col] && at(r, first) == kHeadingAttr) {
+        section.clear();
+        for (int c = first; c <= rights[col] && at(r, c) != kKeyAttr; c++) section += ch(r, c);
+        while (!section.empty() && section.back() == ' ') section.pop_back();
+      }
+      std::string word;
+      for (int c = lefts[col]; c <= rights[col] + 1; c++) {
+        if (c <= rights[col] && at(r, c) == kKeyAttr && ch(r, c) != " ") {
+          word += ch(r, c);
+        } else if (!word.empty()) {
+          out[section].push_back(word);
+          word.clear();
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The KeyCodes a run of key words names ("Arrows" is all four, "Grey +" one
+// key in two words, "Ctrl-← →" two keys with Ctrl); "Letter" (hot keys) none.
+std::set<uint16_t> keys_named(const std::vector<std::string>& words) {
+  static const std::map<std::string, std::string> kNames = {
+      {"←", "Left"}, {"→", "Right"}, {"↑", "Up"}, {"↓", "Down"}, {"Backspace", "BS"},
+      {"Ctrl-←", "Ctrl-Left"}, {"Ctrl-→", "Ctrl-Right"}, {"Alt-BS", "0x0E00"}};
+  std::set<uint16_t> keys;
+  std::string prefix;
+  for (size_t i = 0; i < words.size(); i++) {
+    std::string w = words[i];
+    if (w == "Letter") continue;
+    if (w == "Arrows") {
+      for (uint16_t k : {key::Up, key::Down, key::Left, key::Right}) keys.insert(k);
+      continue;
+    }
+    if (w == "Grey" && i + 1 < words.size()) w += words[++i];
+    // "Ctrl-← →": the second arrow keeps the Ctrl of the first.
+    if (w.rfind("Ctrl-", 0) == 0 && (w == "Ctrl-←" || w == "Ctrl-→")) prefix = "Ctrl-";
+    else if ((w == "←" || w == "→") && !prefix.empty()) w = prefix + w, prefix.clear();
+    else prefix.clear();
+    auto n = kNames.find(w);
+    std::vector<uint16_t> codes;
+    std::string error;
+    EXPECT_TRUE(headless::parse_keys("<" + (n == kNames.end() ? w : n->second) + ">", codes, error)) << w;
+    keys.insert(codes.begin(), codes.end());
+  }
+  return keys;
+}
+
+std::set<uint16_t> named_under(const std::vector<std::string>& sections) {
+  std::set<uint16_t> keys;
+  const auto all = key_words_by_section();
+  for (const std::string& name : sections) {
+    EXPECT_TRUE(all.count(name)) << "no section " << name;
+    if (all.count(name)) {
+      std::set<uint16_t> k = keys_named(all.at(name));
+      keys.insert(k.begin(), k.end());
+    }
+  }
+  return keys;
+}
+
+std::string names(const std::set<uint16_t>& keys) {
+  std::string s;
+  char buf[16];
+  for (uint16_t k : keys) std::snprintf(buf, sizeof buf, " %04X", k), s += buf;
+  return s;
+}
+
+// Keys not in these sets are refused with a beep in every mode probed below.
+std::vector<uint16_t> probe_keys() {
+  std::vector<uint16_t> keys;
+  std::string error;
+  headless::parse_keys(
+      "<Esc><Enter><Tab><S-Tab><BS><Del><Home><End><PgUp><PgDn><Up><Down><Left><Right><Grey+><Grey->"
+      "<Ctrl-Left><Ctrl-Right><Ctrl-End><Ctrl-PgUp><Ctrl-PgDn><F2><F3><F4><F5><F6><F7><F8><F9><F10><Alt-F3>"
+      "<Alt-A><Alt-B><Alt-C><Alt-D><Alt-E><Alt-F><Alt-G><Alt-J><Alt-M><Alt-O><Alt-P><Alt-R><Alt-S><Alt-U>"
+      "<Alt-X><Alt-Z><0x0E00><Ctrl-A><Ctrl-B><Ctrl-C><Ctrl-D><Ctrl-F><Ctrl-J><Ctrl-L><Ctrl-P><Ctrl-Q><Ctrl-S>"
+      "<Ctrl-T><Ctrl-U><Ctrl-W><Ctrl-Y>",
+      keys, error);
+  return keys;
+}
+
+// The keys a mode takes without a beep: each setup enters the mode, then one key.
+std::set<uint16_t> handled_in(const std::vector<std::string>& setups) {
+  std::set<uint16_t> handled;
+  for (uint16_t k : probe_keys()) {
+    char key[16];
+    std::snprintf(key, sizeof key, "<0x%04X>", k);
+    for (const std::string& setup : setups) {
+      int beeps = 0;
+      {
+        Session s;
+        s.run(setup);
+        beeps = s.beeps();
+      }
+      // In one run: feeding more keys would enter the main loop again.
+      Session s;
+      s.run(setup + key);
+      if (s.beeps() == beeps) {
+        handled.insert(k);
+        break;
+      }
+    }
+  }
+  return handled;
+}
+
+// Two boxes, the cursor in the first (lower) or in the second (upper).
+const char kTwoBoxes[] = "<Down><Down><Down><Down><Down><Tab><Alt-B>S<Right><Right><Right><Right><Right><Right>"
+                         "<Right><Right><Down><Down><Down><Enter><Down><Down><Tab><Tab><Alt-B>S<Right><Right>"
+                         "<Right><Right><Right><Right><Right><Right><Down><Down><Down><Enter>";
+const std::string kInFirst = std::string(kTwoBoxes) + "<Up><Up><Up><Up><Up><Up><Up><Home><Tab><Right><Right>";
+const std::string kInSecond = std::string(kTwoBoxes) + "<Up><Left>";
+}  // namespace
+
+TEST(HelpNamesTheKeys, TheEditorKeysAreTheCommandAndEditKeysAndF1) {
+  Session s;
+  s.run("");
+  std::set<uint16_t> handled = {key::F1};  // at every key wait
+  for (const uint16_t* k = Core.command_keys; *k; k++) handled.insert(*k);
+  for (const uint16_t* k = edit_key_list(); *k; k++) handled.insert(*k);
+  std::set<uint16_t> named = named_under({"EDITING", "TYPING IN A BOX", "LEAVING", "DRAW MODES: arrows draw", "FILES",
+                                          "MENUS AND BLOCKS", "BOXES AND FIELDS", "SCREEN"});
+  // Undo (Alt-Backspace) and redo (Alt-R) arrive with the undo work of this
+  // batch: named already, they must be handled once that work is in.
+  for (uint16_t k : {uint16_t(0x0E00), uint16_t(0x1300)})
+    if (!handled.count(k)) named.erase(k);
+  EXPECT_EQ(names(named), names(handled));
+}
+
+TEST(HelpNamesTheKeys, ShapingDraggingAndBlockMarkingTakeWhatTheHelpSays) {
+  struct Case {
+    const char* section;
+    std::vector<std::string> setups;
+  } cases[] = {
+      {"SHAPING A BOX", {kInFirst + "<F4><Left>"}},
+      {"DRAGGING", {kInFirst + "<F3>", kInSecond + "<F3>"}},
+      {"BLOCK MARK MODE", {"<Down><Down><Tab><F6><Right><Down>"}},
+  };
+  for (const Case& c : cases) {
+    std::set<uint16_t> named = named_under({c.section});
+    // The heading names the keys that start the mode, not keys taken in it.
+    for (uint16_t k : {key::AltB, key::F4, key::AltF3, key::F6}) named.erase(k);
+    if (std::string(c.section) == "DRAGGING") named.erase(key::F8), named.erase(key::F3);
+    EXPECT_EQ(names(handled_in(c.setups)), names(named)) << c.section;
+  }
+  // Dragging everything takes the arrows and Enter only, as the note says.
+  std::set<uint16_t> all = {key::Up, key::Down, key::Left, key::Right, key::Enter};
+  EXPECT_EQ(names(handled_in({kInFirst + "<Alt-F3>"})), names(all));
+  EXPECT_NE(help_text(25, 42).find("Alt-F3: arrows, Enter"), std::string::npos);
+}
+
+namespace {
+// The keys the manual page's KEYS section names in its bold lines (".B"),
+// by the replay tool's names ("Backspace" and "Alt-BS" spelled as the help does).
+std::set<uint16_t> keys_in_manual() {
+  std::ifstream in(fs::path(SOLKAVER_SOURCE_DIR) / "doc" / "solkaver.1");
+  std::set<uint16_t> keys;
+  bool in_keys = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(".SH ", 0) == 0) in_keys = line == ".SH KEYS";
+    if (!in_keys || line.rfind(".B ", 0) != 0) continue;
+    std::string text = line.substr(3);
+    for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+    std::istringstream words(text);
+    std::vector<std::string> ws;
+    for (std::string w; words >> w;) {
+      // The help writes "Grey +" as two words.
+      if (w == "Grey+" || w == "Grey-") {
+        ws.push_back("Grey");
+        w = w.substr(4);
+      }
+      ws.push_back(w);
+    }
+    const std::set<uint16_t> k = keys_named(ws);
+    keys.insert(k.begin(), k.end());
+  }
+  return keys;
+}
+
+std::set<uint16_t> keys_in_help() {
+  std::set<uint16_t> keys;
+  for (const auto& [section, words] : key_words_by_section()) {
+    const std::set<uint16_t> k = keys_named(words);
+    keys.insert(k.begin(), k.end());
+  }
+  return keys;
+}
+}  // namespace
+
+TEST(HelpNamesTheKeys, TheManualPageNamesTheSameKeys) {
+  EXPECT_GT(keys_in_help().size(), 60u);
+  EXPECT_EQ(names(keys_in_manual()), names(keys_in_help()));
 }

@@ -76,6 +76,39 @@ TEST(EditLine, Cases) {
   }
 }
 
+TEST(EditLine, AnOfferedTextIsReplacedByTheFirstCharacterTyped) {
+  struct Case {
+    const char* before;
+    char mode, insert;
+    const char* keys;
+    const char* after;
+  };
+  const Case cases[] = {
+      {" 30", '9', 'O', "25<Enter>", "25 "},
+      {"112", '9', 'O', "30<Enter>", "30 "},
+      {"112", '9', 'I', "30<Enter>", "30 "},        // in insert mode too
+      {"112", '9', 'O', "<Ins><Ins>3<Enter>", "3  "},  // Ins is no editing
+      {"112", '9', 'O', "x3<Enter>", "3  "},        // nor a character the entry refuses
+      {"112", '9', 'O', "<Right>3<Enter>", "132"},  // a cursor key first keeps it
+      {"112", '9', 'O', "<End>3", "113"},
+      {"112", '9', 'O', "<Del>3<Enter>", "32 "},    // so does an editing key
+      {"*.INF ", '!', 'O', "cust<Enter>", "CUST  "},
+      {"*.INF ", '!', 'O', "<Ctrl-Y>cust<Enter>", "CUST  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " " + c.keys);
+    Session s;
+    s.start();
+    Display.modes.insert_mode = uint8_t(c.insert);
+    char buf[16];
+    std::strcpy(buf, c.before);
+    s.keys(c.keys);
+    EXPECT_NO_THROW(edit_line(10, 5, buf, kEnterEsc, c.mode, nullptr, true));
+    EXPECT_STREQ(buf, c.after);
+    EXPECT_EQ(text(s, 10, 5, int(std::strlen(c.after))), c.after);
+  }
+}
+
 TEST(EditLine, PositionAndHighlight) {
   Session s;
   s.start();

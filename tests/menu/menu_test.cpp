@@ -112,10 +112,12 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
     ASSERT_TRUE(s.run(w.keys));
     expect_window(s, w.top, w.left, w.bottom, w.right, w.title);
     EXPECT_EQ(frames_on_screen(s), 1);  // the neighbour has closed
-    EXPECT_EQ(Ui.menu.open_count, 1);
-    EXPECT_EQ(Display.heap.top, base + (w.bottom - w.top + 1) * (w.right - w.left + 1) + 4);
+    EXPECT_EQ(s.last_wait.menu_windows, 1);
+    EXPECT_EQ(s.last_wait.heap_top, base + (w.bottom - w.top + 1) * (w.right - w.left + 1) + 4);
     // The run ended inside the menu: the menu stays on the screen, its
-    // screen-only setting was given back as the stack unwound.
+    // window and screen-only setting were given back as the stack unwound.
+    EXPECT_EQ(open_menu_windows(), 0);
+    EXPECT_EQ(Display.heap.top, base);
     EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_TRUE(s.cursor_hidden());
     expect_bar(s, w.bar_row, w.left, w.right);
@@ -127,7 +129,7 @@ TEST(MenuBar, EscLeavesAndThePullDownAndSelectionAreRemembered) {
   ASSERT_TRUE(s.run("AB"));
   int base = Display.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Down><Down><Esc>"));
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Display.heap.top, base);
   EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(s.cursor_row(), 0);
@@ -174,7 +176,7 @@ TEST(MenuBar, EveryMenuRestoresTheScreenExactly) {
     EXPECT_TRUE(screen() == before);
     EXPECT_EQ(Display.heap.top, base);
     EXPECT_TRUE(std::equal(design.begin(), design.end(), Display.heap.cells));
-    EXPECT_EQ(Ui.menu.open_count, 0);
+    EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_EQ(Display.video.cursor_depth, cursor_depth);
     EXPECT_EQ(Display.lay.context_depth, context_depth);
@@ -244,8 +246,8 @@ TEST(PopUpMenu, OpensInTheCornerOppositeTheCursor) {
     expect_bar(s, c.top + 4, c.left, c.right);
     EXPECT_EQ(cells(s, c.top + 4, c.left + 2, 9), "Info File");
     // The headers themselves stay where they are.
-    EXPECT_EQ(Ui.menu.file_write.top, 6);
-    EXPECT_EQ(Ui.menu.file_load.top, 5);
+    EXPECT_EQ(Ui.menu.file_write.rect.top, 6);
+    EXPECT_EQ(Ui.menu.file_load.rect.top, 5);
   }
 }
 
@@ -268,7 +270,7 @@ TEST(PopUpMenu, LeftAndRightMoveTheBarAndTheChoiceIsKept) {
     ASSERT_TRUE(s.more(c.keys));
     EXPECT_EQ(Ui.menu.file_write.current, c.current);
     EXPECT_EQ(Display.keys.pushed_key, 0);
-    EXPECT_EQ(Ui.menu.open_count, 0);
+    EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(s.beeps(), 0);
   }
 }
@@ -280,7 +282,7 @@ TEST(PopUpMenu, HotKeyCarriesOutTheEntry) {
   ASSERT_TRUE(s.more("<Alt-G>k<Esc>"));
   EXPECT_EQ(Ui.menu.file_load.current, 7);
   EXPECT_EQ(s.beeps(), 1);
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(frames_on_screen(s), 0);
 }
 
@@ -291,9 +293,9 @@ TEST(SubMenu, OpensOnTopOfItsParent) {
   ASSERT_TRUE(s.more("<F10><Right><Right><Enter>"));
   expect_window(s, 5, 44, 16, 66, "\x04 FILE LOAD Menu \x04", 14);
   EXPECT_EQ(s.ch(0, 39), 0xD5);  // FILES MENU stays under it
-  EXPECT_EQ(Ui.menu.open_count, 2);
+  EXPECT_EQ(s.last_wait.menu_windows, 2);
   EXPECT_EQ(frames_on_screen(s), 2);
-  EXPECT_EQ(Display.heap.top, base + 9 * 24 + 4 + 12 * 23 + 4);
+  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4 + 12 * 23 + 4);
   expect_bar(s, 9, 44, 66);
 }
 
@@ -308,9 +310,9 @@ TEST(SubMenu, ClosesBackIntoItsParent) {
     expect_window(s, 0, 39, 8, 62, "FILES MENU");
     EXPECT_EQ(frames_on_screen(s), 1);
     EXPECT_EQ(s.ch(16, 66), ' ');
-    EXPECT_EQ(Ui.menu.open_count, 1);
+    EXPECT_EQ(s.last_wait.menu_windows, 1);
     EXPECT_EQ(Ui.menu.pulldown, 2);
-    EXPECT_EQ(Display.heap.top, base + 9 * 24 + 4);
+    EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4);
     expect_bar(s, 4, 39, 62);  // still on "Load File"
   }
 }
@@ -330,8 +332,8 @@ TEST(SubMenu, FileCommandClosesBothWindowsAndFilesMenuOpensAgain) {
   EXPECT_EQ(s.beeps(), 1);
   expect_window(s, 0, 39, 8, 62, "FILES MENU");
   EXPECT_EQ(frames_on_screen(s), 1);
-  EXPECT_EQ(Ui.menu.open_count, 1);
-  EXPECT_EQ(Display.heap.top, base + 9 * 24 + 4);
+  EXPECT_EQ(s.last_wait.menu_windows, 1);
+  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4);
   expect_bar(s, 5, 39, 62);  // "Write File (Codegen)"
   EXPECT_EQ(Ui.menu.file_write.current, 2);
 }
@@ -362,7 +364,7 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     const int base = Display.heap.top;
     ASSERT_TRUE(s.more(std::string(c.open) + "<Enter>"));
     EXPECT_EQ(*c.flag, 1);
-    EXPECT_EQ(Ui.menu.open_count, 0);
+    EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(frames_on_screen(s), 0);
     EXPECT_EQ(Display.heap.top, base);
     EXPECT_EQ(Display.lay.screen_only, 0);
@@ -402,7 +404,7 @@ TEST(PushKey, ActsExactlyLikeTheTypedKey) {
   EXPECT_EQ(Display.modes.draw_single, 0);
   EXPECT_EQ(Display.modes.draw_char, 0);
   EXPECT_EQ(Ui.menu.draw.current, 9);
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(frames_on_screen(s), 0);
   EXPECT_EQ(s.beeps(), 0);
 }
@@ -481,7 +483,7 @@ TEST(HotKey, ReachesTheFirstEntryWithItsLetter) {
     Session s;  // inactive entries have no hot key: "Default Colors" is not reached
     ASSERT_TRUE(s.run("<F10><Left>C"));
     EXPECT_EQ(Ui.menu.potluck.current, 5);
-    EXPECT_EQ(Ui.menu.open_count, 1);
+    EXPECT_EQ(s.last_wait.menu_windows, 1);
   }
 }
 
@@ -492,7 +494,7 @@ TEST(Call, MonitorSwitchRunsWithTheMenusClosed) {
   EXPECT_EQ(Display.video.segment, pc::kMonoSeg);
   EXPECT_EQ(pc::machine().mode, 7);
   EXPECT_EQ(Ui.menu.potluck.current, 10);
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(frames_on_screen(s), 0);
 }
 
@@ -512,17 +514,17 @@ TEST(HeapFull, SirenAndNothingOpens) {
   ASSERT_TRUE(s.run(""));
   Display.heap.top = kHeapCells - 200;
   const Screen before = screen();
-  int r = -1;
+  MenuOutcome r = MenuOutcome::Picked;
   // Left at the message moves to POTLUCK MENU, which cannot open either; Esc ends.
   ASSERT_TRUE(with_keys(s, "<Left><Esc>", [&] {
     push_cursor();
     r = run_menu_bar();
     pop_cursor();
   }));
-  EXPECT_EQ(r, 0);
+  EXPECT_EQ(r, MenuOutcome::Closed);
   EXPECT_EQ(sirens(s), 2);
   EXPECT_EQ(Ui.menu.pulldown, 3);
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(Display.heap.top, kHeapCells - 200);
   EXPECT_TRUE(screen() == before);
@@ -530,7 +532,7 @@ TEST(HeapFull, SirenAndNothingOpens) {
   ASSERT_TRUE(with_keys(s, "<Esc>", [] { pop_up_menu(Ui.menu.file_write); }));
   EXPECT_EQ(sirens(s), 3);
   EXPECT_EQ(Display.keys.pushed_key, 0);
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Ui.menu.file_write.current, 2);
   EXPECT_TRUE(screen() == before);
 }
@@ -546,7 +548,7 @@ Probe probe;
 void probe_call() {
   probe.calls++;
   probe.screen_only = Display.lay.screen_only;
-  probe.open_count = Ui.menu.open_count;
+  probe.open_count = int16_t(open_menu_windows());
   probe.row = Display.video.cursor_row;
   probe.col = Display.video.cursor_col;
   probe.hidden = pc::machine().cursor_shape & 0x2000;
@@ -568,10 +570,7 @@ const MenuItem kOuter[] = {
 
 Menu make_menu(int top, int left, const MenuItem* items, int n) {
   Menu m;
-  m.top = int16_t(top);
-  m.left = int16_t(left);
-  m.bottom = int16_t(top + n + 2);
-  m.right = int16_t(left + 12);
+  m.rect = Rect{top, left, top + n + 2, left + 12};
   m.item_count = int16_t(n);
   m.items = items;
   return m;
@@ -589,23 +588,23 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     move_cursor(17, 3);
     Display.lay.screen_only = outer;
     const int base = Display.heap.top;
-    int r = -1;
+    MenuOutcome r = MenuOutcome::Picked;
     // Into the sub-menu, the call there, then Esc out of the outer menu that opens again.
     ASSERT_TRUE(with_keys(s, "<Down><Enter><Enter><Esc>", [&] {
       push_cursor();
       r = run_menu(outer_menu, esc);
       pop_cursor();
     }));
-    EXPECT_EQ(r, 0);
+    EXPECT_EQ(r, MenuOutcome::Returned);
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.open_count, 0);
     EXPECT_EQ(probe.screen_only, outer);
     EXPECT_EQ(probe.row, 17);
     EXPECT_EQ(probe.col, 3);
     EXPECT_FALSE(probe.hidden);
-    // The outer menu returned at once with Enter after its sub-menu.
-    EXPECT_EQ(Display.keys.key, key::Enter);
-    EXPECT_EQ(Ui.menu.open_count, 0);
+    // The outer menu returned at once after its sub-menu: the bar would show it again.
+    EXPECT_EQ(r, MenuOutcome::Returned);
+    EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(Display.heap.top, base);
     EXPECT_EQ(Display.lay.screen_only, outer);
     EXPECT_EQ(outer_menu.current, 3);
@@ -626,17 +625,17 @@ TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
   Menu m = make_menu(3, 3, items, 3);
   const Screen before = screen();
   const int base = Display.heap.top;
-  int r = -1;
+  MenuOutcome r = MenuOutcome::Picked;
   ASSERT_TRUE(with_keys(s, "<Enter>", [&] {
     push_cursor();
     r = run_menu(m, esc);
     pop_cursor();
   }));
-  EXPECT_EQ(r, 0);
+  EXPECT_EQ(r, MenuOutcome::Closed);
   EXPECT_EQ(probe.calls, 1);
   EXPECT_EQ(probe.open_count, 1);  // the window was still there during the call
   EXPECT_EQ(probe.screen_only, 0);
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Display.heap.top, base);
   EXPECT_TRUE(screen() == before);
 }
@@ -648,15 +647,14 @@ TEST(Engine, AKeyChosenInASubMenuIsNotHandedOn) {
   inner_menu = make_menu(8, 30, kInner, 4);
   Menu outer_menu = make_menu(2, 20, kOuter, 4);
   const int base = Display.heap.top;
-  int r = -1;
+  MenuOutcome r = MenuOutcome::Picked;
   ASSERT_TRUE(with_keys(s, "IK", [&] {
     push_cursor();
     r = run_menu(outer_menu, esc);
     pop_cursor();
   }));
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(Display.keys.key, key::Esc);
-  EXPECT_EQ(Ui.menu.open_count, 0);
+  EXPECT_EQ(r, MenuOutcome::Closed);  // the key is not handed on
+  EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Display.heap.top, base);
   EXPECT_EQ(inner_menu.current, 3);
 }

@@ -238,7 +238,7 @@ TEST(ShownOnly, LettersOfInactiveEntriesChangeNothing) {
     EXPECT_EQ(after.state, before.state);
     EXPECT_EQ(after.beeps, before.beeps);
     EXPECT_EQ(s.menu->current, current);
-    EXPECT_GT(Ui.menu.open_count, 0);
+    EXPECT_GT(a.last_wait.menu_windows, 0);
   }
 }
 

@@ -19,16 +19,16 @@ PickList make_list(const char* const* entries, int count, int right = 14) {
   PickList l;
   l.count = int16_t(count);
   l.entries = entries;
-  l.top = 0;
-  l.left = 0;
-  l.bottom = int16_t(count + 1 < Display.video.rows - 1 ? count + 1 : Display.video.rows - 1);
-  l.right = int16_t(right);
+  l.rect.top = 0;
+  l.rect.left = 0;
+  l.rect.bottom = int16_t(count + 1 < Display.video.rows - 1 ? count + 1 : Display.video.rows - 1);
+  l.rect.right = int16_t(right);
   return l;
 }
 
 struct Result {
   bool finished = false;
-  int index = -1;
+  int index = -1;  // -1: nothing chosen
 };
 
 // Runs the list with these keys; when they run out the window is still open.
@@ -36,7 +36,7 @@ Result pick(Session& s, PickList& l, const std::string& keys) {
   s.keys(keys);
   Result r;
   try {
-    r.index = pick_from_list(l);
+    r.index = pick_from_list(l).value_or(-1);
     r.finished = true;
   } catch (const headless::KeysExhausted&) {
   }
@@ -52,13 +52,13 @@ std::string list_row(const Session& s, int row, int width = 13) {
 
 int bar_row(const Session& s, const PickList& l) {
   int found = -1;
-  for (int r = l.top + 1; r < l.bottom; r++) {
-    if (s.attr(r, l.left + 1) == 0x70) {
+  for (int r = l.rect.top + 1; r < l.rect.bottom; r++) {
+    if (s.attr(r, l.rect.left + 1) == 0x70) {
       EXPECT_EQ(found, -1) << "two bars";
       found = r;
-      EXPECT_EQ(s.attr(r, l.right - 1), 0x70);
-      EXPECT_EQ(s.attr(r, l.left), 0x0F);
-      EXPECT_EQ(s.attr(r, l.right), 0x0F);
+      EXPECT_EQ(s.attr(r, l.rect.right - 1), 0x70);
+      EXPECT_EQ(s.attr(r, l.rect.left), 0x0F);
+      EXPECT_EQ(s.attr(r, l.rect.right), 0x0F);
     }
   }
   return found;
@@ -66,9 +66,9 @@ int bar_row(const Session& s, const PickList& l) {
 
 // The window shows entries first.. on its list rows, the bar on the selected one.
 void expect_view(const Session& s, const PickList& l, int first, int selected) {
-  int v = l.bottom - l.top - 1;
-  for (int i = 0; i < v; i++) EXPECT_EQ(list_row(s, l.top + 1 + i), kNames[first + i]) << "row " << l.top + 1 + i;
-  EXPECT_EQ(bar_row(s, l), l.top + 1 + selected - first);
+  int v = l.rect.bottom - l.rect.top - 1;
+  for (int i = 0; i < v; i++) EXPECT_EQ(list_row(s, l.rect.top + 1 + i), kNames[first + i]) << "row " << l.rect.top + 1 + i;
+  EXPECT_EQ(bar_row(s, l), l.rect.top + 1 + selected - first);
 }
 
 struct Started {
@@ -98,7 +98,7 @@ TEST(PickList, ThirtyNamesOnTwentyFiveRows) {
   Started t;
   Session& s = t.s;
   PickList l = make_list(kNames, 30);
-  ASSERT_EQ(l.bottom, 24);
+  ASSERT_EQ(l.rect.bottom, 24);
   ASSERT_FALSE(pick(s, l, "").finished);
   EXPECT_EQ(s.ch(0, 0), 0xD5);
   EXPECT_EQ(s.ch(24, 14), 0xBE);
@@ -192,7 +192,7 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   PickList m = make_list(kNames, 30);
   r = pick(u.s, m, "<End><Up><Esc>");
   ASSERT_TRUE(r.finished);
-  EXPECT_EQ(r.index, 28);
+  EXPECT_EQ(r.index, -1);
   EXPECT_EQ(Display.keys.key, key::Esc);
   EXPECT_EQ(m.first, 7);
   EXPECT_EQ(m.selected, 28);
@@ -220,7 +220,7 @@ TEST(PickList, RememberedPositionIsBroughtIntoAShorterList) {
     ASSERT_FALSE(pick(t.s, l, "").finished);
     EXPECT_EQ(l.first, c.want_first);
     EXPECT_EQ(l.selected, c.want_selected);
-    int v = l.bottom - l.top - 1;
+    int v = l.rect.bottom - l.rect.top - 1;
     for (int i = 0; i < v; i++) EXPECT_EQ(list_row(t.s, 1 + i), kNames[c.want_first + i]);
     EXPECT_EQ(bar_row(t.s, l), 1 + c.want_selected - c.want_first);
   }
@@ -230,7 +230,7 @@ TEST(PickList, ShortListAndLongTexts) {
   const char* const names[] = {"new field", "new DBF", "A_VERY_LONG_NAME_INDEED"};
   Started t;
   PickList l = make_list(names, 3, 11);
-  ASSERT_EQ(l.bottom, 4);
+  ASSERT_EQ(l.rect.bottom, 4);
   ASSERT_FALSE(pick(t.s, l, "<Down><Down><Down>").finished);
   EXPECT_EQ(l.selected, 2);
   EXPECT_EQ(list_row(t.s, 3, 10), "A_VERY_LON");
@@ -248,8 +248,7 @@ TEST(PickList, EmptyListEndsAtOnceAsIfEscWerePressed) {
   l.first = 2;
   Result r = pick(t.s, l, "");  // no key is read
   ASSERT_TRUE(r.finished);
-  EXPECT_EQ(r.index, 0);
-  EXPECT_EQ(Display.keys.key, key::Esc);
+  EXPECT_EQ(r.index, -1);
   EXPECT_EQ(l.selected, 0);
   EXPECT_EQ(l.first, 0);
   EXPECT_EQ(t.s.beeps(), 1);
@@ -265,8 +264,8 @@ TEST(PickList, FullHeapShowsTheMessageAndChoosesNothing) {
   const std::string screen = headless::screen_text();
   Result r = pick(t.s, l, "<Enter>");  // the key for the message
   ASSERT_TRUE(r.finished);
-  EXPECT_EQ(r.index, 3);
-  EXPECT_EQ(Display.keys.key, key::Esc);
+  EXPECT_EQ(r.index, -1);
+  EXPECT_EQ(l.selected, 3);
   EXPECT_EQ(Display.heap.top, kHeapCells - 200);
   EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(Ui.line.value_count, 0);

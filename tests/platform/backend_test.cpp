@@ -539,9 +539,17 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     const int master = pair.master, slave = pair.slave;
     termios before{};
     tcgetattr(slave, &before);
+    // The child's standard error is kept apart: what a dying program says
+    // there (the C++ runtime's "terminate called ...") belongs to this test,
+    // not to the test log, where it would look like a crash of the tests.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
     pid_t pid = fork();
     if (pid == 0) {
       close(master);
+      close(err[0]);
+      dup2(err[1], STDERR_FILENO);
+      close(err[1]);
       static term::TerminalBackend b(slave, slave);
       b.start();
       std::string what = c.what;
@@ -550,8 +558,14 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
       raise(c.signal);
       _exit(99);
     }
+    close(err[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    close(err[0]);
     int st = 0;
     waitpid(pid, &st, 0);
+    EXPECT_EQ(has(said, "terminate called"), std::string(c.what) == "terminate") << c.what << ": " << said;
     if (c.signal) {
       EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.signal) << c.what << " status " << st;
     } else {

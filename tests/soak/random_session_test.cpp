@@ -388,6 +388,8 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
         }
       }
     } catch (const headless::KeysExhausted&) {
+      // The keys may end inside a dialog: what the unwinding leaves is checked too.
+      if (::testing::AssertionResult r = between_commands(); !r) fault = std::string("when the keys ran out: ") + r.message();
     } catch (const headless::ProgramExit&) {
       exited = true;
     } catch (const KeyWaitFault& f) {

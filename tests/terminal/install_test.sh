@@ -18,12 +18,13 @@ fail() { echo "FAIL: $scenario: $*"; failed=$((failed + 1)); }
 
 check_tree() {  # ROOT: the installed prefix as it lies on disk
   local root=$1 f
-  for f in bin/solkaver bin/solkaver-export share/solkaver/solkaver.hlp share/man/man1/solkaver.1; do
+  for f in bin/solkaver bin/solkaver-export share/solkaver/solkaver.hlp share/man/man1/solkaver.1 share/man/man1/solkaver-export.1; do
     [ -f "$root/$f" ] || { fail "missing $f"; return 1; }
   done
   [ -x "$root/bin/solkaver" ] || { fail "bin/solkaver not executable"; return 1; }
   if command -v man >/dev/null; then
     MANPAGER=cat man -l "$root/share/man/man1/solkaver.1" 2>/dev/null | grep -q "SOLKAVER(1)" || { fail "the manual page does not render"; return 1; }
+    MANPAGER=cat man -l "$root/share/man/man1/solkaver-export.1" 2>/dev/null | grep -q "SOLKAVER-EXPORT(1)" || { fail "the exporter's manual page does not render"; return 1; }
     if [ -z "${2-}" ]; then
       # Found by man through PATH, as after PREFIX=$HOME/.local.
       PATH="$root/bin:$PATH" MANPAGER=cat man solkaver 2>/dev/null | grep -q "solkaver - full-screen" || { fail "man solkaver does not find the page"; return 1; }

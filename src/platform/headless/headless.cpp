@@ -11,7 +11,10 @@
 namespace headless {
 
 uint16_t Headless::wait_key() {
-  if (next_key >= keys.size()) throw KeysExhausted{};
+  if (next_key >= keys.size()) {
+    if (on_exhausted) on_exhausted();
+    throw KeysExhausted{};
+  }
   return keys[next_key++];
 }
 

@@ -1,0 +1,103 @@
+// The program's command line: the options, and a design opened at start-up
+// as the FILE LOAD Menu would open it.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "files/files.h"
+#include "harness.h"
+
+namespace {
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+};
+
+// The real program with `args`; standard output and error as `streams` says.
+ProgramRun run_program_with(const std::string& args, const char* streams) {
+  const std::string cmd = std::string(SOLKAVER_PROGRAM) + " " + args + streams + " </dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  ProgramRun r;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p.get())) > 0;) r.out.append(buf, n);
+  const int st = pclose(p.release());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// An Info file of a design that says "hello" at the top left.
+std::vector<uint8_t> hello_design() {
+  Session s;
+  s.run("hello");
+  return info_file_bytes();
+}
+
+void write_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+}  // namespace
+
+TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
+  ProgramRun help = run_program_with("--help", " 2>/dev/null");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: solkaver [OPTION]... [DESIGN.INF]\n", 0), 0u) << help.out;
+  for (const char* option : {"--help", "--version"}) EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos);
+  ProgramRun version = run_program_with("--version", " 2>/dev/null");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "SOLKAVER 1.09\n");
+}
+
+TEST(CommandLine, AWrongOptionPrintsTheUsageAndExitsTwo) {
+  for (const char* args : {"--bogus", "-x", "ONE.INF TWO.INF", "--version=1"}) {
+    ProgramRun r = run_program_with(args, " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.out.find("usage: solkaver [OPTION]... [DESIGN.INF]"), std::string::npos) << args << ": " << r.out;
+  }
+  // Without a terminal, a design name alone gets as far as asking for one.
+  ProgramRun r = run_program_with("CUST.INF", " 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "solkaver: needs a terminal\n");
+}
+
+TEST(CommandLine, TheDesignNamedIsOpenedBeforeTheFirstKey) {
+  const std::vector<uint8_t> bytes = hello_design();
+  for (const char* named : {"CUST.INF", "CUST"}) {  // the extension may be left out
+    Session s;
+    write_file(s.dir.path / "CUST.INF", bytes);
+    s.design = named;
+    s.run("");
+    EXPECT_EQ(s.row(0).substr(0, 6), "hello ") << named;
+    EXPECT_EQ(s.beeps(), 0);
+    EXPECT_EQ(design_faults(), "");
+    // The next file command offers the name.
+    EXPECT_STREQ(Files.prompt.current_name, "CUST.INF");
+  }
+}
+
+TEST(CommandLine, ADesignThatCannotBeLoadedSaysWhyAndLeavesTheEmptyDesign) {
+  struct Case {
+    const char* file;  // written into the directory, or nullptr
+    const char* says;  // on row 1
+  } cases[] = {
+      {nullptr, "Can't open file...press any key to continue "},
+      {"garbage bytes", "Can't recognize version number...spacebar to continue, any other key to abort"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    if (c.file) std::ofstream(s.dir.path / "CUST.INF", std::ios::binary) << c.file;
+    s.design = "CUST.INF";
+    s.run("");
+    const std::string said = s.row(0) + s.row(1);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    Session t;
+    if (c.file) std::ofstream(t.dir.path / "CUST.INF", std::ios::binary) << c.file;
+    t.design = "CUST.INF";
+    t.run("x");  // the key that answers the message
+    EXPECT_EQ(t.row(1), std::string(80, ' '));
+    EXPECT_EQ(t.row(0).substr(0, 20), std::string(20, ' '));
+    EXPECT_EQ(Display.lay.layer_count, 1);
+    EXPECT_EQ(design_faults(), "");
+  }
+}

@@ -1,0 +1,157 @@
+// Keys that run out at every key of long sessions. Wherever a command is
+// when its keys end (a menu, a dialog, a picker, the band of New Box or Size
+// Box, a drag, the help, block mode), the run unwinds through its guards, and
+// what it leaves must keep the design's rules as a finished command does.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Script {
+  std::string name, keys;
+  pc::Adapter adapter = pc::Adapter::VGA;
+  fs::path given = {};  // files put into the working directory first
+};
+
+// Sessions of our own, for what the golden cases do not reach.
+std::vector<Script> own_scripts() {
+  return {
+      {"menus",
+       "<F10><Right><Right><Enter><Esc><Right>W<Esc><Esc><Left><Left><Down><Down><Up><Esc>"
+       "<F2>I<Esc><Esc><Alt-G>S<Esc><Esc><F10><Left><Down><Down><Enter><F10><Left><Down><Down><Enter>"
+       "<F10><Right><Right><Right><Right><Left><Esc>"},
+      {"pickers and styles",
+       "<Down><Down><Right><Right><Alt-B>B<Right><Right><Down><Enter><Right><Right><Right><Right><Right>"
+       "<Down><Down><Down><Enter><Up><Left><Alt-C><Right><Down><Grey+><Enter><F10><Right>B<Right><Enter>"
+       "<F10><Right>I<Left><Enter><F10><Right>F<Up><Enter><Alt-P><Right><Enter>ab<Ctrl-Q>"
+       "<Ctrl-A><Right><Right><Enter>c<Ctrl-Q><Ctrl-A><Esc><Alt-C><Esc>"},
+      {"sizing and drags",
+       "<Down><Down><Right><Right><Alt-B>D<Right><Right><Right><Right><Right><Right><Right><Right>"
+       "<Down><Down><Down><Down><Enter><Up><Up>in<F4><Right><Right><Down><Left><Up><Up><Enter>"
+       "<F4><End><PgDn><Home><PgUp><Esc><F3><Right><Right><Down><Enter><Alt-F3><Left><Up><Enter>"
+       "<F8><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Enter>"
+       "<F10><Right>S<Right><Enter><Alt-S><F4><Right><F1>x<Down><Enter><F3><Left><F1>y<Enter><Alt-S>"
+       "<Ctrl-L><Alt-D><F10><Right>N<Enter><Right><Down><Esc>"},
+      {"help everywhere",
+       "ab<F1>x<Alt-S><F1>y<F10><F1>z<Esc><Alt-M><F1>q<Esc><Alt-B><F1>w<Esc><Alt-C><F1>e<Esc>"
+       "<Alt-S><Esc><F1>xN"},
+      {"block mode",
+       "<Down>ONE TWO<Down><Home>THREE<Alt-M>NAME<Ctrl-End><Up><Up><Home><F6><Down><Right><Right>"
+       "<Right><Right><Ctrl-B><Ctrl-F><Right><Enter><Alt-C><Right><Enter><F10><Down><Down><Down><Enter>"
+       "<Right><Enter><F3><Down><Right><Enter><F8><Down><Down><Enter><Esc><F6><Right><Right><F3><Right>"
+       "<Esc><Esc>"},
+      {"fields and files",
+       "<Down><Down><Alt-M><Ctrl-Y>amount<Enter>N<Ctrl-Y>10<Enter><Ctrl-W><F9><Down><Ctrl-Y>12<Enter>"
+       "<Ctrl-W><F9><Esc><Ctrl-P><Down><Enter><Esc><Esc><Ctrl-P><Enter><Esc><F2>I<Ctrl-Y>DEMO<Enter>"
+       "<F2>I<Ctrl-Y>DEMO<Enter><Alt-O><Home><Enter><Ctrl-Y>DEMO<Enter><Alt-Z>N<Alt-Z>Y"
+       "<Alt-G>I<Down><Enter><Alt-G>I<Enter><Ctrl-Y>NOPE<Enter>x<F2>D<Ctrl-Y>CODE<Enter><Alt-X><Esc>N"},
+  };
+}
+
+// The golden cases' sessions, with their adapters and given files.
+std::vector<Script> golden_scripts() {
+  std::vector<Script> out;
+  const fs::path cases = fs::path(SOLKAVER_GOLDEN_DIR) / "cases";
+  for (const auto& e : fs::directory_iterator(cases)) {
+    if (!fs::exists(e.path() / "keys")) continue;
+    auto read = [](const fs::path& p) {
+      std::ifstream f(p, std::ios::binary);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      return ss.str();
+    };
+    Script s{e.path().filename().string(), read(e.path() / "keys")};
+    const std::string args = fs::exists(e.path() / "args") ? read(e.path() / "args") : "";
+    if (args.find("--adapter ega") != std::string::npos) s.adapter = pc::Adapter::EGA;
+    if (args.find("--adapter cga") != std::string::npos) s.adapter = pc::Adapter::CGA;
+    if (args.find("--adapter mono") != std::string::npos) s.adapter = pc::Adapter::Mono;
+    if (fs::exists(e.path() / "given")) s.given = e.path() / "given";
+    out.push_back(s);
+  }
+  return out;
+}
+
+// What must hold once a run has unwound, besides the design's own rules.
+std::string left_over() {
+  std::string why = design_faults();
+  const pc::Machine& m = pc::machine();
+  if (m.popup_top <= m.popup_bottom) why += "the platform still shows a pop-up; ";
+  if (open_menu_windows() != 0) why += "a menu window is open; ";
+  if (Help.available != 1) why += "the help is not available again; ";
+  return why;
+}
+
+// Plays the first n keys of the script on a fresh program, for every n.
+void play_every_length(const Script& sc) {
+  std::vector<uint16_t> keys;
+  std::string error;
+  ASSERT_TRUE(headless::parse_keys(sc.keys, keys, error)) << error;
+  for (size_t n = 0; n <= keys.size(); n++) {
+    Session s(sc.adapter);
+    if (!sc.given.empty())
+      for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
+    s.hl.keys.assign(keys.begin(), keys.begin() + long(n));
+    std::string fault;
+    try {
+      if (!s.run("")) continue;  // the program ended (a confirmed exit)
+      fault = left_over();
+    } catch (const DesignFault& e) {
+      fault = std::string("after a command: ") + e.what();
+    }
+    if (!fault.empty()) {
+      ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? keys[n - 1] : 0) << "): " << fault;
+      return;
+    }
+  }
+}
+
+TEST(KeysRunOut, AtEveryKeyOfOurSessions) {
+  for (const Script& s : own_scripts()) {
+    SCOPED_TRACE(s.name);
+    play_every_length(s);
+  }
+}
+
+TEST(KeysRunOut, AtEveryKeyOfTheGoldenCases) {
+  const std::vector<Script> scripts = golden_scripts();
+  ASSERT_FALSE(scripts.empty());
+  for (const Script& s : scripts) {
+    play_every_length(s);
+  }
+}
+
+// The scripts that once left the design unbalanced, played by the replay
+// tool, which checks the design when the keys run out (status 3 on a fault).
+TEST(KeysRunOut, TheReplayChecksTheEndOfTheKeys) {
+  const char* const scripts[] = {
+      "<F10><Right>I", "<Alt-B>", "<F2>", "<Alt-M>", "<Alt-S><F1>",
+      "<Alt-B>S<Right><Right><Down><Down><Enter><Up><F4>",
+  };
+  TempDir dir;
+  for (const char* keys : scripts) {
+    SCOPED_TRACE(keys);
+    const std::string cmd = std::string(SOLKAVER_REPLAY) + " --dir '" + dir.str() + "' '" + keys + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = pclose(p);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+    EXPECT_EQ(out.substr(out.size() >= 8 ? out.size() - 8 : 0), "running\n");
+  }
+}
+
+}  // namespace
