@@ -5,14 +5,15 @@
 # Only those check for (and install) the packages; a bare make just builds.
 # The tests check the outputs with their real consumers: python3-dbf and
 # Perl's XBase write DBF files, ansilove paints the ANS and IMG files, iconv
-# (libc-bin) converts the CP437 texts.
-DEPS = g++ cmake make pkg-config libgtest-dev libvterm-dev tmux python3 python3-dbf libdbd-xbase-perl ansilove libc-bin
+# (libc-bin) converts the CP437 texts; gcc builds Harbour, which compiles and
+# runs the generated programs.
+DEPS = g++ gcc cmake make pkg-config libgtest-dev libvterm-dev tmux python3 python3-dbf libdbd-xbase-perl ansilove libc-bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test bench deps clean fuzz soak install
+.PHONY: all run build test bench deps clean fuzz soak install harbour
 
 all: build
 
@@ -40,13 +41,32 @@ run: deps build
 
 # Warnings are errors here (WERROR=OFF to look past them). After ctest the
 # tests run once more as a single process, so that state one test leaves
-# behind for the next shows.
+# behind for the next shows. build/shared only builds (unoptimised, no tests):
+# each folder a shared library linked with --no-undefined, so that a call
+# from a folder to one above it fails to link.
 WERROR ?= ON
-test: deps
+test: deps harbour
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
 	cmake --build build/test -j $(JOBS)
+	cmake -S . -B build/shared -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DBUILD_TESTS=OFF \
+	  -DSOLKAVER_SHARED_MODULES=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
+	cmake --build build/shared -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	cd build/test && ./solkaver_tests --gtest_brief=1
+
+# The Harbour compiler, which compiles and runs the programs SOLKAVER writes
+# in the tests: built once from HARBOUR_SRC into build/harbour (its script
+# returns at once when it is there). The tests find hbmk2 through HARBOUR_BIN,
+# build/harbour/bin or PATH, and skip (saying so) without it.
+HARBOUR_SRC ?= ../shared/harbour
+harbour:
+	@if [ -x build/harbour/bin/hbmk2 ]; then :; \
+	elif [ -x "$(HARBOUR_SRC)/build.sh" ]; then \
+	  echo "Building Harbour from $(HARBOUR_SRC) into build/harbour (once, about a minute)"; \
+	  "$(HARBOUR_SRC)/build.sh" build/harbour $(JOBS) >/dev/null; fi
+	@if [ -x "$${HARBOUR_BIN:-/nonexistent}/hbmk2" ] || [ -x build/harbour/bin/hbmk2 ] || command -v hbmk2 >/dev/null; then \
+	  echo "Harbour tests: will run (hbmk2 found)"; \
+	else echo "Harbour tests: SKIPPED - no hbmk2 (set HARBOUR_BIN, or put the Harbour source in $(HARBOUR_SRC))"; fi
 
 bench: deps
 	@$(MAKE) deps DEPS="libbenchmark-dev python3"

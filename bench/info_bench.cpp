@@ -8,46 +8,24 @@
 #include <vector>
 
 #include "core/core.h"
-#include "files/design_builder.h"
+#include "full_design.h"
 #include "files/files.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 
 namespace {
-
-InfoDesign check_full(InfoDesign d) {
-  if (d.layers.size() != 80 || d.cells.size() != 14560) throw std::runtime_error("not a full design");
-  return d;
-}
-
-// The program on the headless backend, started, with the full design loaded.
-struct LoadedProgram {
-  headless::Headless hl;
-  std::vector<uint8_t> file;
-  LoadedProgram() {
-    pc::power_on(pc::Adapter::VGA, 25);
-    pc::set_backend(&hl);
-    dos::set_working_dir(SOLKAVER_BUILD_DIR);
-    reset_state();
-    try {
-      startup();
-    } catch (const headless::KeysExhausted&) {
-    }
-    file = encode_info(check_full(infotest::full_design()));
-    if (!load_info_bytes(file.data(), file.size(), 0)) throw std::runtime_error("the full design does not load");
-  }
-  ~LoadedProgram() { pc::set_backend(nullptr); }
-};
+using bench_design::full_design;
+using bench_design::LoadedProgram;
 
 void BM_InfoEncode(benchmark::State& state) {
-  const InfoDesign d = check_full(infotest::full_design());
+  const InfoDesign d = full_design();
   for (auto _ : state) benchmark::DoNotOptimize(encode_info(d));
 }
 BENCHMARK(BM_InfoEncode)->Unit(benchmark::kMicrosecond);
 
 void BM_InfoDecode(benchmark::State& state) {
-  const std::vector<uint8_t> file = encode_info(check_full(infotest::full_design()));
+  const std::vector<uint8_t> file = encode_info(full_design());
   for (auto _ : state) benchmark::DoNotOptimize(decode_info(file.data(), file.size()));
 }
 BENCHMARK(BM_InfoDecode)->Unit(benchmark::kMicrosecond);
@@ -67,7 +45,7 @@ void BM_InfoLoad(benchmark::State& state) {
 BENCHMARK(BM_InfoLoad)->Unit(benchmark::kMicrosecond);
 
 void BM_DbaseCode(benchmark::State& state) {
-  const InfoDesign d = check_full(infotest::full_design());
+  const InfoDesign d = full_design();
   size_t bytes = 0;
   for (auto _ : state) {
     std::string code = dbase_code(d);
@@ -77,5 +55,26 @@ void BM_DbaseCode(benchmark::State& state) {
   state.counters["prg_bytes"] = double(bytes);
 }
 BENCHMARK(BM_DbaseCode)->Unit(benchmark::kMicrosecond);
+
+void BM_HarbourCode(benchmark::State& state) {
+  const InfoDesign d = full_design();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string code = harbour_code(d, "FULL.PRG");
+    bytes = code.size();
+    benchmark::DoNotOptimize(code);
+  }
+  state.counters["prg_bytes"] = double(bytes);
+}
+BENCHMARK(BM_HarbourCode)->Unit(benchmark::kMicrosecond);
+
+// "dBASE CODE" as the command writes it in each style (0 dBASE III, 1
+// Harbour / Clipper): the screen absorbed into the Layers, then the program.
+void BM_ProgramCommand(benchmark::State& state) {
+  LoadedProgram p;
+  const CodeStyle style = state.range(0) ? CodeStyle::kHarbour : CodeStyle::kDbase;
+  for (auto _ : state) benchmark::DoNotOptimize(program_of_design(style, "FULL.PRG"));
+}
+BENCHMARK(BM_ProgramCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -186,7 +186,21 @@ def run_micro(build):
         "drag_floor": fig["drag_floor"],
         "renderer_drag": fig["drag_step"],
         "renderer_help_open": fig["help_open"],
+        "files": res,
     }
+
+
+# The Info file and the code generator on the full design (bench/info_bench.cpp).
+ROWS_OF_FILES = [
+    ("BM_InfoEncode", "Info file bytes of the design (encode)"),
+    ("BM_InfoDecode", "Info file read and checked (decode)"),
+    ("BM_InfoSave", "Save as the command does (screen absorbed, then encoded)"),
+    ("BM_InfoLoad", "Load as the command does (checked, installed, repainted)"),
+    ("BM_DbaseCode", "dBASE III program of the design"),
+    ("BM_HarbourCode", "Harbour / Clipper program of the design"),
+    ("BM_ProgramCommand/0", "\"dBASE CODE\" as the command does, dBASE III (screen absorbed, then the program)"),
+    ("BM_ProgramCommand/1", "\"dBASE CODE\" as the command does, Harbour / Clipper"),
+]
 
 
 ROWS_OF_TABLE = [
@@ -259,6 +273,16 @@ def main():
     print(f"| Headless keys per second, 80 Layers | {micro['keys_per_s_80']:.3g} | {blank} | — |")
     print(f"| Renderer: frame of a typed character (µs) | {micro['render_typed_us']:.1f} | {blank} | — |")
     print(f"| Renderer: full repaint (µs) | {micro['render_full_us']:.1f} | {blank} | — |")
+
+    print()
+    print("| Figure | Time (µs) |")
+    print("| --- | ---: |")
+    for name, label in ROWS_OF_FILES:
+        b = micro["files"].get(name)
+        if b is None:
+            continue
+        size = f" ({b['prg_bytes'] / 1000:.0f} KB)" if "prg_bytes" in b else ""
+        print(f"| {label}{size} | {b['real_time']:.3g} |")
 
     nano = figures.get("nano", {})
     checks = [

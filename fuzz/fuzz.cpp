@@ -113,7 +113,7 @@ void install(Program& p, const InfoDesign& d) {
 
 DesignRecord DesignRecord::take() {
   DesignRecord r;
-  r.design = encode_info(capture_design());
+  r.design = encode_info(capture_info_design());
   r.screen.assign(shown(), shown() + pc::kVideoBytes);
   r.heap_top = Display.heap.top;
   r.layers = Display.lay.layer_count;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "files/files.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
@@ -17,6 +18,7 @@ const char kUsage[] = "usage: solkaver [OPTION]... [DESIGN.INF]\n";
 // What the command line asked for.
 struct Start {
   std::string design;  // an Info file to open before the first key
+  CodeStyle style = CodeStyle::kDbase;  // what "dBASE CODE" writes at first
 };
 
 // An option ends the program at once with the status it returns, or (-1)
@@ -29,6 +31,15 @@ struct Option {
 };
 
 int print_help(Start&, const char*);
+int choose_style(Start& start, const char* value) {
+  const std::string v = value;
+  if (v != "dbase" && v != "harbour") {
+    std::fprintf(stderr, "solkaver: --style takes dbase or harbour\n%s", kUsage);
+    return 2;
+  }
+  start.style = v == "harbour" ? CodeStyle::kHarbour : CodeStyle::kDbase;
+  return -1;
+}
 int print_version(Start&, const char*) {
   std::printf("%s\n", kVersion);
   return 0;
@@ -38,6 +49,7 @@ int print_version(Start&, const char*) {
 const Option kOptions[] = {
     {"--help", nullptr, "show this help and exit", print_help},
     {"--version", nullptr, "show the version and exit", print_version},
+    {"--style", "dbase|harbour", "the program style \"dBASE CODE\" starts with", choose_style},
 };
 
 int print_help(Start&, const char*) {
@@ -86,6 +98,13 @@ int parse_arguments(int argc, char** argv, Start& start) {
   }
   return -1;
 }
+
+// On a signal that ends the program: the design, if it has changes not
+// saved, goes to a new Info file, named on standard error.
+std::string last_words() {
+  const std::string name = emergency_save();
+  return name.empty() ? std::string() : "solkaver: the design had changes not saved; they are in " + name + "\n";
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,8 +118,15 @@ int main(int argc, char** argv) {
   pc::power_on(term::adapter_for_terminal(STDOUT_FILENO), 25);
   static term::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
   pc::set_backend(&backend);
+  backend.set_last_words(last_words);
+  backend.set_title_source(design_title);
   backend.start();
   reset_state();
-  run_program(start.design);
+  Files.code_style = start.style;
+  try {
+    run_program(start.design);
+  } catch (const pc::EndedBySignal& e) {
+    backend.end_by_signal(e.signal);
+  }
   backend.exit_program(1);  // run_program ends through exit_program; never leave the terminal raw
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +29,12 @@ using Bytes = std::vector<uint8_t>;
 
 const char kName[] = "solkaver-export";
 
-enum class Kind { kPrg, kAns, kImg, kKpx, kTxt, kMem };
+enum class Kind { kPrg, kAns, kImg, kKpx, kTxt, kMem, kClipperMem };
 struct Output {
   Kind kind;
   std::string path;
   Bytes data;
-  std::string temp;  // written here first, renamed once every output is written
+  dos::Replacement file;  // written beside its place first, installed once every output is written
 };
 
 // The outputs, one option each, in the order --help lists them.
@@ -42,12 +43,13 @@ const struct OutputOption {
   Kind kind;
   const char* text;
 } kOutputs[] = {
-    {"--prg", Kind::kPrg, "the dBASE program (FILE WRITE \"dBASE CODE\")"},
+    {"--prg", Kind::kPrg, "the program (FILE WRITE \"dBASE CODE\") in the --style"},
     {"--ans", Kind::kAns, "the screen as ANSI escape sequences"},
     {"--img", Kind::kImg, "the flat screen image (character, attribute)"},
     {"--kpx", Kind::kKpx, "the KPX screen image"},
     {"--txt", Kind::kTxt, "the screen as text, CR LF after every row"},
     {"--mem", Kind::kMem, "the FoxBASE memory file; its base name names the variable"},
+    {"--clipper-mem", Kind::kClipperMem, "the Clipper memory file of every row; named as --mem"},
 };
 
 // Every option with its line, in the order --help lists them.
@@ -56,6 +58,7 @@ const struct HelpLine {
   const char* text;
 } kOtherOptions[] = {
     {"--rows 25|43|50", "the screen's rows: 25 (default), 43 (an EGA) or 50 (a VGA)"},
+    {"--style dbase|harbour", "the --prg style: dBASE III (default) or Harbour"},
     {"--utf8", "TXT and ANS in UTF-8, as the code page 437 glyphs"},
     {"--help", "show this help and exit"},
 };
@@ -86,13 +89,6 @@ int usage(const std::string& why) {
   std::cerr << kName << ": " << why << "\n";
   print_usage(std::cerr);
   return 2;
-}
-
-// The mode a newly created file gets, as the user's umask says.
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 // One line naming the file; exit status 1.
@@ -129,47 +125,14 @@ bool read_input(const std::string& path, Bytes& out, std::string& error) {
   return true;
 }
 
-// Writes the whole output to a new file beside its place.
+// Writes the whole output to a new file beside its place (beside a symlink's
+// target), with the mode and owner of the file it replaces.
 bool write_temp(Output& o, std::string& error) {
-  std::string dir = o.path.substr(0, o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
-  std::string name = dir + ".solkaver-export-XXXXXX";
-  std::vector<char> tmpl(name.begin(), name.end());
-  tmpl.push_back(0);
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  o.temp = tmpl.data();
-  size_t done = 0;
-  while (done < o.data.size()) {
-    ssize_t n = ::write(fd, o.data.data() + done, o.data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "nothing written";
-      ::close(fd);
-      return false;
-    }
-    done += size_t(n);
-  }
-  if (::fchmod(fd, new_file_mode()) != 0 || ::fsync(fd) != 0) {
-    error = std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  if (::close(fd) != 0) {
-    error = std::strerror(errno);
+  if (o.file.begin_path(o.path) != dos::Replacement::Begun::kReady || o.file.write(o.data.data(), o.data.size()) != 0) {
+    error = std::strerror(errno ? errno : EIO);
     return false;
   }
   return true;
-}
-
-void remove_temps(std::vector<Output>& outputs) {
-  for (auto& o : outputs)
-    if (!o.temp.empty()) {
-      ::unlink(o.temp.c_str());
-      o.temp.clear();
-    }
 }
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -190,17 +153,20 @@ const char kStdout[] = "-";
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails like any other write.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string input;
   std::vector<Output> outputs;
   int rows = 25;
   TextBytes text_as = TextBytes::kCp437;
+  CodeStyle style = CodeStyle::kDbase;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     bool matched = false;
     for (auto& o : kOutputs) {
       if (a != o.option) continue;
       if (i + 1 >= argc) return usage(a + " needs a file name");
-      outputs.push_back({o.kind, argv[++i], {}, {}});
+      outputs.push_back({o.kind, argv[++i], {}, dos::Replacement()});
       matched = true;
     }
     if (matched) continue;
@@ -209,6 +175,11 @@ int main(int argc, char** argv) {
       std::string v = argv[++i];
       if (v != "25" && v != "43" && v != "50") return usage("--rows takes 25, 43 or 50");
       rows = std::atoi(v.c_str());
+    } else if (a == "--style") {
+      if (i + 1 >= argc) return usage("--style needs dbase or harbour");
+      const std::string v = argv[++i];
+      if (v != "dbase" && v != "harbour") return usage("--style takes dbase or harbour");
+      style = v == "harbour" ? CodeStyle::kHarbour : CodeStyle::kDbase;
     } else if (a == "--utf8") {
       text_as = TextBytes::kUtf8;
     } else if (a == "--help" || a == "-h") {
@@ -226,10 +197,13 @@ int main(int argc, char** argv) {
   for (auto& o : outputs) {
     if (o.path == kStdout && !to_stdout) return usage("\"-\" (standard output) takes the only output asked for");
     if (o.path == kStdout && o.kind == Kind::kMem) return usage("--mem needs a file name: it names the variable");
+    if (o.path == kStdout && o.kind == Kind::kClipperMem)
+      return usage("--clipper-mem needs a file name: it names the variable");
     // The MEM file's variable is named by its base name.
     const std::string base = o.path.substr(o.path.find_last_of('/') == std::string::npos ? 0 : o.path.find_last_of('/') + 1);
-    if (o.kind == Kind::kMem && (base.empty() || base[0] == '.'))
-      return usage("--mem needs a file name with a name before its dot: it names the variable");
+    if ((o.kind == Kind::kMem || o.kind == Kind::kClipperMem) && (base.empty() || base[0] == '.'))
+      return usage(std::string(o.kind == Kind::kMem ? "--mem" : "--clipper-mem") +
+                   " needs a file name with a name before its dot: it names the variable");
   }
 
   Bytes data;
@@ -270,31 +244,24 @@ int main(int argc, char** argv) {
   const Layer& bg = Display.lay.layers[0];
   for (auto& o : outputs) {
     switch (o.kind) {
-      case Kind::kPrg: o.data = bytes_of(dbase_code_of_design()); break;
+      // On standard output the Harbour procedure is named after the Info file.
+      case Kind::kPrg: o.data = bytes_of(program_of_design(style, o.path == kStdout ? input : o.path)); break;
       case Kind::kAns: o.data = ansi_bytes(Display.video.rows, Display.video.cols, text_as); break;
       case Kind::kImg: o.data = image_bytes(bg.bottom + 1, bg.right + 1, false); break;
       case Kind::kKpx: o.data = image_bytes(bg.bottom + 1, bg.right + 1, true); break;
       case Kind::kTxt: o.data = text_bytes(Display.video.rows, Display.video.cols, text_as); break;
       case Kind::kMem: o.data = mem_bytes(o.path.c_str()); break;
+      case Kind::kClipperMem: o.data = clipper_mem_bytes(o.path.c_str(), Display.video.rows, Display.video.cols); break;
     }
   }
   pc::set_backend(nullptr);
   if (to_stdout) return write_stdout(outputs[0].data);
 
-  // Every output is written whole before any takes its place.
-  for (auto& o : outputs) {
-    if (!write_temp(o, error)) {
-      remove_temps(outputs);
-      return fail(o.path, "cannot write: " + error);
-    }
-  }
-  for (auto& o : outputs) {
-    if (::rename(o.temp.c_str(), o.path.c_str()) != 0) {
-      error = std::strerror(errno);
-      remove_temps(outputs);
-      return fail(o.path, "cannot write: " + error);
-    }
-    o.temp.clear();
-  }
+  // Every output is written whole before any takes its place; on a failure
+  // the outputs not yet in place remove their temporary files as they go.
+  for (auto& o : outputs)
+    if (!write_temp(o, error)) return fail(o.path, "cannot write: " + error);
+  for (auto& o : outputs)
+    if (o.file.install() != 0) return fail(o.path, "cannot write: " + std::string(std::strerror(errno ? errno : EIO)));
   return 0;
 }

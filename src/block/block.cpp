@@ -13,10 +13,6 @@
 #include "ui/ui.h"
 
 namespace {
-LayerState& L() { return Display.lay; }
-VideoState& V() { return Display.video; }
-KeyState& K() { return Display.keys; }
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // The keys that run a command on the marked block.
 constexpr uint16_t kBlockKeys[] = {key::Esc, key::F8, key::AltC, key::CtrlB, key::F3, key::CtrlF, 0};
@@ -62,8 +58,8 @@ void remark(const Rect& before, const Rect& after) {
 
 // The marking keys; returns with the cursor at its new place.
 void move_key(uint16_t k) {
-  const int r = V().cursor_row, c = V().cursor_col;
-  const VideoState& v = V();
+  const int r = Display.video.cursor_row, c = Display.video.cursor_col;
+  const VideoState& v = Display.video;
   auto step = [](int row, int col) {
     if (!move_in_window(row, col)) beep();
   };
@@ -88,7 +84,7 @@ void move_key(uint16_t k) {
 // Blank, Fill and Color write into the box or background seen at each place,
 // never into a field. They also write the screen under the fields, so the
 // block is shown again from the Layers, and marked.
-LayerLimits all_but_fields() { return {L().layer_count, true}; }
+LayerLimits all_but_fields() { return {Display.lay.layer_count, true}; }
 
 void fill_block(const Rect& b, uint8_t ch) {
   fill_rect_char(b, ch, all_but_fields());
@@ -113,7 +109,7 @@ void colour_block(const Rect& b, uint8_t attr) {
 class KeptFieldCells {
  public:
   explicit KeptFieldCells(const std::vector<int16_t>& defs) {
-    for (int i = 1; i < L().layer_count; i++) {
+    for (int i = 1; i < Display.lay.layer_count; i++) {
       const Layer& l = layer(i);
       if (l.field == kNoField || std::find(defs.begin(), defs.end(), l.field) == defs.end()) continue;
       Held k{i, {}};
@@ -155,7 +151,7 @@ std::vector<int16_t> carried_fields(int index) {
 // Drag (F3, `move_text`) or copy (F8) of the block through a temporary Layer
 // on top of the table, whose Cells lie just past the heap top.
 void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
-  const int n = L().layer_count;
+  const int n = Display.lay.layer_count;
   // The block Layer takes the working slot, and once it is in the table the
   // drag keeps its saved record in the slot above it.
   if (spare_index(Spare::Saved) + 1 >= kMaxLayers || Display.heap.top + b.area() > kHeapCells) {
@@ -196,7 +192,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       repaint(now);
       block.drop();
       {
-        Kept<int16_t> chars(L().chars_only, int16_t(1));
+        Kept<int16_t> chars(Display.lay.chars_only, int16_t(1));
         // The status line must not keep the carried text out of the design.
         Kept<int16_t> status(Display.modes.status_flag);
         if (status.old() == 1) Display.modes.status_flag = -1;
@@ -210,10 +206,9 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       // A corner that left the box being edited could not be moved any more:
       // the background becomes current, as when the drag takes the top-left
       // corner out of it.
-      const VideoState& v = V();
+      const VideoState& v = Display.video;
       if (now.bottom > v.win_bottom || now.right > v.win_right || now.bottom < v.win_top || now.right < v.win_left) {
-        enter_layer(0);
-        L().current_layer = 0;
+        make_current(0);
       }
     } else {
       block.drop();
@@ -227,7 +222,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
 // One block command; returns 0 when Esc ended the mode.
 int command_step(Mark& m, uint16_t k) {
   cursor_hidden();
-  const int row = V().cursor_row, col = V().cursor_col;
+  const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   const Rect b = m.block();
   if (k == key::Esc) {
     repaint(b);
@@ -296,9 +291,9 @@ void copy_below_into_block(int index) {
 
 void block_mark_mode(void (*after_command)()) {
   Mark m;
-  m.anchor_row = m.corner_row = V().cursor_row;
-  m.anchor_col = m.corner_col = V().cursor_col;
-  Kept<int16_t> marking(L().block_mark, int16_t(1));
+  m.anchor_row = m.corner_row = Display.video.cursor_row;
+  m.anchor_col = m.corner_col = Display.video.cursor_col;
+  Kept<int16_t> marking(Display.lay.block_mark, int16_t(1));
   // On a monochrome display marking twice does not give the colour back, so
   // the cell's own attribute is kept for an Esc at once.
   const uint8_t unmarked = read_attr();
@@ -309,28 +304,28 @@ void block_mark_mode(void (*after_command)()) {
   }
   cursor_normal();
   read_key();
-  if (K().key == key::Esc) {
+  if (Display.keys.key == key::Esc) {
     write_attr(unmarked);
     return;
   }
   for (;;) {
-    const uint16_t k = K().key;
+    const uint16_t k = Display.keys.key;
     if (key_in_list(kBlockKeys, k)) {
       if (!command_step(m, k)) return;
       if (after_command) after_command();
     } else {
       cursor_hidden();
-      move_cursor(V().cursor_row, V().cursor_col);
+      move_cursor(Display.video.cursor_row, Display.video.cursor_col);
       const Rect before = m.block();
       move_key(k);
-      m.corner_row = V().cursor_row;
-      m.corner_col = V().cursor_col;
+      m.corner_row = Display.video.cursor_row;
+      m.corner_col = Display.video.cursor_col;
       remark(before, m.block());
     }
     cursor_normal();
-    m.corner_row = V().cursor_row;
-    m.corner_col = V().cursor_col;
-    if (K().pushed_key) K().pushed_key = 0;
+    m.corner_row = Display.video.cursor_row;
+    m.corner_col = Display.video.cursor_col;
+    if (Display.keys.pushed_key) Display.keys.pushed_key = 0;
     else read_key();
   }
 }

@@ -1,4 +1,7 @@
-// Block operations: block-mark mode and the block commands.
+// Block operations: block-mark mode and the block commands (blank, fill,
+// colour, drag, copy). Owns no state: the marked block is a Layer on top of
+// the table while the mode lasts, with display's block-mark flag and the
+// boxes' block flag set.
 #pragma once
 
 // F6. `after_command` runs after each block command, the mode still on (the

@@ -1,5 +1,10 @@
-// Boxes: create, size, style, colour, drag, copy, leak, delete and unbox
-// boxes and fields, and the ownership of fields by boxes.
+// Boxes: making and sizing boxes (the rubber band), border styles and box
+// colours, dragging and copying boxes and fields (the drag group), raising
+// and lowering them, leaking text, Any Character and Paint, deleting and
+// unboxing. Owns BoxState: the drag group, the copy, drag-all and block
+// flags and the colour command's inside/frame choice. Which box holds a field
+// and where its record stands belong to fields (owner_box, restack_field);
+// the commands here re-home fields through them.
 #pragma once
 #include <cstdint>
 

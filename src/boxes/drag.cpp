@@ -8,15 +8,6 @@
 #include "ui/ui.h"
 
 namespace {
-LayerState& L() { return Display.lay; }
-BoxState& B() { return Boxes; }
-Layer& layer(int i) { return Display.lay.layers[i]; }
-
-int area(const Layer& l) { return l.rect().area(); }
-
-bool inside(const Layer& outer, const Layer& in) {
-  return in.top >= outer.top && in.bottom <= outer.bottom && in.left >= outer.left && in.right <= outer.right;
-}
 
 // Moves a Layer by (d rows, e columns); a field's FieldDef follows.
 void shift_layer(int i, int d, int e) {
@@ -34,22 +25,26 @@ void shift_layer(int i, int d, int e) {
 }
 
 bool in_group(int index) {
-  for (int k = 0; k < B().group_count; k++)
-    if (B().group[k].index == index) return true;
+  for (int k = 0; k < Boxes.group_count; k++)
+    if (Boxes.group[k].index == index) return true;
   return false;
 }
 
 void add_to_group(int index) {
-  if (B().group_count < kMaxLayers) B().group[B().group_count++].index = int16_t(index);
+  if (Boxes.group_count < kMaxLayers) Boxes.group[Boxes.group_count++].index = int16_t(index);
 }
 
-// One drag in progress.
+// One drag in progress: its loop hands each key but Enter to on_key.
 struct Drag {
   int first = 0;  // first moving entry
   int lead = 0;   // entry of the leading Layer
   int saved = 0;  // slot of the saved record
   int start = 0;  // index of the leading Layer before the first key
-  int lead_index() const { return B().group[lead].index; }
+  int lead_index() const { return Boxes.group[lead].index; }
+  // Carries out one key; false when it ended the drag (Esc).
+  bool on_key(uint16_t k);
+  void jump_key(uint16_t k) const;
+  void restack_key(uint16_t k) const;
 };
 
 // Moves the group by (d, e). With `each` every entry stops on its own at the
@@ -57,16 +52,16 @@ struct Drag {
 void move_group(const Drag& g, int d, int e, bool each) {
   const int rows = Display.video.rows, cols = Display.video.cols;
   Layer old[kMaxLayers];
-  for (int k = g.first; k < B().group_count; k++) old[k] = layer(B().group[k].index);
-  for (int k = g.first; k < B().group_count; k++) {
-    int i = B().group[k].index;
+  for (int k = g.first; k < Boxes.group_count; k++) old[k] = layer(Boxes.group[k].index);
+  for (int k = g.first; k < Boxes.group_count; k++) {
+    int i = Boxes.group[k].index;
     const Layer& l = layer(i);
     if (each && ((e < 0 && l.left < 1) || (e > 0 && l.right >= cols - 1) || (d < 0 && l.top < 1) ||
                  (d > 0 && l.bottom >= rows - 1)))
       continue;
     shift_layer(i, d, e);
   }
-  if (B().drag_all) {
+  if (Boxes.drag_all) {
     repaint_rect(screen_rect());
     return;
   }
@@ -74,10 +69,10 @@ void move_group(const Drag& g, int d, int e, bool each) {
   repaint_layer_rect(lead_old);
   repaint_layer_rect(layer(g.lead_index()));
   // Members that stick out of the leading Layer are repainted on their own.
-  for (int k = g.first; k < B().group_count; k++) {
-    if (k == g.lead || inside(lead_old, old[k])) continue;
+  for (int k = g.first; k < Boxes.group_count; k++) {
+    if (k == g.lead || lead_old.rect().holds(old[k].rect())) continue;
     repaint_layer_rect(old[k]);
-    repaint_layer_rect(layer(B().group[k].index));
+    repaint_layer_rect(layer(Boxes.group[k].index));
   }
 }
 
@@ -89,22 +84,22 @@ void step_group(const Drag& g, int d, int e) {
     return (e < 0 && l.left < 1) || (e > 0 && l.right >= cols - 1) || (d < 0 && l.top < 1) ||
            (d > 0 && l.bottom >= rows - 1);
   };
-  bool refused = at_edge(layer(B().group[g.first].index));
-  if (!B().drag_all)
-    for (int k = g.first; k < B().group_count && !refused; k++) refused = at_edge(layer(B().group[k].index));
+  bool refused = at_edge(layer(Boxes.group[g.first].index));
+  if (!Boxes.drag_all)
+    for (int k = g.first; k < Boxes.group_count && !refused; k++) refused = at_edge(layer(Boxes.group[k].index));
   if (refused) {
     beep();
     return;
   }
-  move_group(g, d, e, B().drag_all != 0);
+  move_group(g, d, e, Boxes.drag_all != 0);
 }
 
 // Home, End, PgUp, PgDn, Ctrl-C: the group jumps as a whole, but no member
 // is pushed off the screen.
 void jump_group(const Drag& g, int d, int e) {
   const int rows = Display.video.rows, cols = Display.video.cols;
-  for (int k = g.first; k < B().group_count; k++) {
-    const Layer& l = layer(B().group[k].index);
+  for (int k = g.first; k < Boxes.group_count; k++) {
+    const Layer& l = layer(Boxes.group[k].index);
     if (e < 0) e = std::min(0, std::max(e, -l.left));
     if (e > 0) e = std::max(0, std::min(e, cols - 1 - l.right));
     if (d < 0) d = std::min(0, std::max(d, -l.top));
@@ -116,10 +111,10 @@ void jump_group(const Drag& g, int d, int e) {
 // Background fields standing on Layer 1 (a box lowered to the bottom passes
 // them) may now lie inside it.
 void rehome_on_layer1(const Drag& g) {
-  if (g.lead_index() != 1 || field_of(1) || B().block_flag) return;
-  for (int i = 2; i < L().layer_count && field_of(i);) {
+  if (g.lead_index() != 1 || field_of(1) || Boxes.block_flag) return;
+  for (int i = 2; i < Display.lay.layer_count && field_of(i);) {
     if (field_of(i)->owner == 0) {
-      int j = restack_field(i, L().layer_count);
+      int j = restack_field(i, Display.lay.layer_count);
       repaint_layer_rect(layer(j));
       if (j > i) continue;
     }
@@ -141,23 +136,23 @@ void cancel_drag(const Drag& g) {
     f->column = back.left;
   }
   Layer old[kMaxLayers];
-  for (int k = 0; k < B().group_count; k++) {
-    old[k] = layer(B().group[k].index);
-    if (k != g.lead) shift_layer(B().group[k].index, d, e);
+  for (int k = 0; k < Boxes.group_count; k++) {
+    old[k] = layer(Boxes.group[k].index);
+    if (k != g.lead) shift_layer(Boxes.group[k].index, d, e);
   }
   // A lone field raised or lowered goes back to its place in the stack: left
   // where it was moved to, it would stand apart from its box's fields, or
   // below its own box.
-  if (B().group_count == 1 && field_of(i) && i != g.start) {
+  if (Boxes.group_count == 1 && field_of(i) && i != g.start) {
     move_record(i, g.start);
-    B().group[0].index = int16_t(g.start);
+    Boxes.group[0].index = int16_t(g.start);
   }
   repaint_layer_rect(now);
   repaint_layer_rect(back);
-  for (int k = 0; k < B().group_count; k++) {
+  for (int k = 0; k < Boxes.group_count; k++) {
     if (k == g.lead) continue;
     repaint_layer_rect(old[k]);
-    repaint_layer_rect(layer(B().group[k].index));
+    repaint_layer_rect(layer(Boxes.group[k].index));
   }
   // A lowering kept by the cancel leaves the background's fields above the box.
   rehome_on_layer1(g);
@@ -165,38 +160,127 @@ void cancel_drag(const Drag& g) {
 
 void finish_drag(const Drag& g) {
   SavedCursor corner;
-  const int count = L().layer_count;
-  if (B().group_count == 1 && field_of(B().group[0].index)) {
-    int j = restack_field(B().group[0].index, count);
-    B().group[0].index = int16_t(j);
+  const int count = Display.lay.layer_count;
+  if (Boxes.group_count == 1 && field_of(Boxes.group[0].index)) {
+    int j = restack_field(Boxes.group[0].index, count);
+    Boxes.group[0].index = int16_t(j);
     repaint_layer_rect(layer(j));
   }
   const Layer lead = layer(g.lead_index());
-  if (B().block_flag && B().group_count > 1) {
+  if (Boxes.block_flag && Boxes.group_count > 1) {
     highlight_rect(lead.rect());
     rehome_marked(count - 1);  // the block Layer on top is left out
     highlight_rect(lead.rect());
   }
   rehome_on_layer1(g);
-  const int cur = L().current_layer;
+  const int cur = Display.lay.current_layer;
   const int r = Display.video.cursor_row, c = Display.video.cursor_col;
-  const Layer& l = layer(cur);
-  if (r < l.top || r > l.bottom || c < l.left || c > l.right) {
-    enter_layer(0);
-    L().current_layer = 0;
-  }
+  if (!layer(cur).rect().holds(r, c)) make_current(0);
   corner.restore();
   // A box being edited that moved takes its editing window along. The cursor
   // stays on the corner; the first edit key steps it inside.
-  if (cur != 0 && L().current_layer == cur && in_group(cur)) {
+  if (cur != 0 && Display.lay.current_layer == cur && in_group(cur)) {
     SavedCursor stays;
     enter_layer(cur);
   }
 }
+
+// Gathers the group at the cursor: every Layer when the whole screen drags,
+// else the Layer seen there with its fields (a block: with the fields its box
+// holds). False, after a beep, when there is nothing to drag.
+bool gather(Drag& g) {
+  const int count = Display.lay.layer_count;
+  Boxes.group_count = 0;
+  if (Boxes.drag_all) {
+    if (count < 2) {
+      beep();
+      return false;
+    }
+    leave_layer();
+    for (int i = 0; i < count; i++) add_to_group(i);
+    g.first = g.lead = 1;
+    return true;
+  }
+  const int t = top_layer_at_cursor();
+  // The background never moves on its own.
+  if (t == 0) {
+    beep();
+    return false;
+  }
+  add_to_group(t);
+  if (Boxes.block_flag) {
+    gather_box_fields(t, Display.lay.layer_count);
+  } else if (!Boxes.copy_mode && !field_of(t)) {
+    for (int i = 1; i < count; i++) {
+      const FieldDef* f = field_of(i);
+      if (f && f->owner == t) add_to_group(i);
+    }
+  }
+  return true;
+}
+
+// Home, End, PgUp, PgDn: the leading Layer to that edge; Ctrl-C: to the
+// middle of its row. Refused when the whole screen drags.
+void Drag::jump_key(uint16_t k) const {
+  if (Boxes.drag_all) {
+    beep();
+    return;
+  }
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  const Layer& l = layer(lead_index());
+  switch (k) {
+    case key::Home: jump_group(*this, 0, -l.left); break;
+    case key::End: jump_group(*this, 0, cols - 1 - l.right); break;
+    case key::PgUp: jump_group(*this, -l.top, 0); break;
+    case key::PgDn: jump_group(*this, rows - 1 - l.bottom, 0); break;
+    default: jump_group(*this, 0, (cols - 1) / 2 - (l.right - l.left + 1) / 2 - l.left); break;
+  }
+}
+
+// Ctrl-PgUp raises the group, Ctrl-PgDn lowers it; neither while copying,
+// dragging the whole screen or a block, nor past the top or the bottom.
+void Drag::restack_key(uint16_t k) const {
+  const bool no_restack = Boxes.copy_mode || Boxes.drag_all || Boxes.block_flag;
+  if (k == key::CtrlPgUp) {
+    int h = 0;
+    for (int i = 0; i < Boxes.group_count; i++) h = std::max<int>(h, Boxes.group[i].index);
+    if (no_restack || h >= Display.lay.layer_count - 1) beep();
+    else raise_group();
+  } else if (no_restack || lead_index() <= 1) {
+    beep();
+  } else {
+    lower_group();
+  }
+}
+
+bool Drag::on_key(uint16_t k) {
+  switch (k) {
+    case key::Left: step_group(*this, 0, -1); break;
+    case key::Right: step_group(*this, 0, 1); break;
+    case key::Up: step_group(*this, -1, 0); break;
+    case key::Down: step_group(*this, 1, 0); break;
+    case key::Home:
+    case key::End:
+    case key::PgUp:
+    case key::PgDn:
+    case key::CtrlC: jump_key(k); break;
+    case key::CtrlPgUp:
+    case key::CtrlPgDn: restack_key(k); break;
+    case key::Esc:
+      if (Boxes.drag_all) {
+        beep();
+        break;
+      }
+      cancel_drag(*this);
+      return false;
+    default: beep(); break;
+  }
+  return true;
+}
 }  // namespace
 
 void gather_box_fields(int box, int end) {
-  B().group_count = 0;
+  Boxes.group_count = 0;
   add_to_group(box);
   for (int i = 1; i < end && i < kMaxLayers; i++) {
     const FieldDef* f = field_of(i);
@@ -205,8 +289,8 @@ void gather_box_fields(int box, int end) {
 }
 
 void rehome_marked(int end) {
-  for (int k = 0; k < B().group_count; k++)
-    if (FieldDef* f = field_of(B().group[k].index)) f->owner = kOwnerMarked;
+  for (int k = 0; k < Boxes.group_count; k++)
+    if (FieldDef* f = field_of(Boxes.group[k].index)) f->owner = kOwnerMarked;
   for (int i = 1; i < end && i < kMaxLayers;) {
     FieldDef* f = field_of(i);
     if (f && f->owner == kOwnerMarked) {
@@ -221,7 +305,7 @@ void rehome_marked(int end) {
 }
 
 void highlight_rect(const Rect& rect) {
-  Kept<int16_t> screen_only(L().screen_only, 1);
+  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   if (Display.video.mono_at_start) {
     SavedCursor cursor;
     for (int r = rect.top; r <= rect.bottom; r++) {
@@ -232,24 +316,24 @@ void highlight_rect(const Rect& rect) {
       }
     }
   } else {
-    modify_attrs(rect, 0x77, 0);
+    modify_attrs(rect, 0x77);
   }
 }
 
 void raise_group() {
-  const int count = L().layer_count;
+  const int count = Display.lay.layer_count;
   int h = 0;
-  for (int k = 0; k < B().group_count; k++) h = std::max<int>(h, B().group[k].index);
+  for (int k = 0; k < Boxes.group_count; k++) h = std::max<int>(h, Boxes.group[k].index);
   if (h + 1 >= count) return;
   int n = 1;
   for (int j = h + 2; j < count && field_of(j); j++) n++;
   // Highest entry first, so that no entry passes another.
   int order[kMaxLayers];
-  for (int k = 0; k < B().group_count; k++) order[k] = k;
-  std::sort(order, order + B().group_count,
-            [](int a, int b) { return B().group[a].index > B().group[b].index; });
-  for (int o = 0; o < B().group_count; o++) {
-    DragEntry& en = B().group[order[o]];
+  for (int k = 0; k < Boxes.group_count; k++) order[k] = k;
+  std::sort(order, order + Boxes.group_count,
+            [](int a, int b) { return Boxes.group[a].index > Boxes.group[b].index; });
+  for (int o = 0; o < Boxes.group_count; o++) {
+    DragEntry& en = Boxes.group[order[o]];
     bool moved = false;
     for (int t = 0; t < n && en.index + 1 < count && !in_group(en.index + 1); t++) {
       move_record(en.index, en.index + 1);
@@ -261,17 +345,17 @@ void raise_group() {
 }
 
 void lower_group() {
-  if (B().group_count < 1) return;
-  const int g = B().group[0].index;
+  if (Boxes.group_count < 1) return;
+  const int g = Boxes.group[0].index;
   int j = g - 1;
   while (j > 0 && field_of(j)) j--;
   const int n = g - (j == 0 ? 1 : j);
   int order[kMaxLayers];
-  for (int k = 0; k < B().group_count; k++) order[k] = k;
-  std::sort(order, order + B().group_count,
-            [](int a, int b) { return B().group[a].index < B().group[b].index; });
-  for (int o = 0; o < B().group_count; o++) {
-    DragEntry& en = B().group[order[o]];
+  for (int k = 0; k < Boxes.group_count; k++) order[k] = k;
+  std::sort(order, order + Boxes.group_count,
+            [](int a, int b) { return Boxes.group[a].index < Boxes.group[b].index; });
+  for (int o = 0; o < Boxes.group_count; o++) {
+    DragEntry& en = Boxes.group[order[o]];
     bool moved = false;
     for (int t = 0; t < n && en.index - 1 >= 1 && !in_group(en.index - 1); t++) {
       move_record(en.index, en.index - 1);
@@ -283,7 +367,6 @@ void lower_group() {
 }
 
 int drag_group() {
-  const int count = L().layer_count;
   // The saved record needs the slot above the working slot.
   if (spare_index(Spare::Saved) >= kMaxLayers) {
     beep();
@@ -291,95 +374,24 @@ int drag_group() {
   }
   Drag g;
   g.saved = spare_index(Spare::Saved);
-  B().group_count = 0;
-  if (B().drag_all) {
-    if (count < 2) {
-      beep();
-      return 0;
-    }
-    leave_layer();
-    for (int i = 0; i < count; i++) add_to_group(i);
-    g.first = g.lead = 1;
-  } else {
-    const int t = top_layer_at_cursor();
-    // The background never moves on its own.
-    if (t == 0) {
-      beep();
-      return 0;
-    }
-    add_to_group(t);
-    if (B().block_flag) {
-      gather_box_fields(t, L().layer_count);
-    } else if (!B().copy_mode && !field_of(t)) {
-      for (int i = 1; i < count; i++) {
-        const FieldDef* f = field_of(i);
-        if (f && f->owner == t) add_to_group(i);
-      }
-    }
-  }
+  if (!gather(g)) return 0;
   g.start = g.lead_index();
   // Where the drag began: Esc goes back there, Enter leaves the cursor on the
   // group's corner.
   SavedCursor start;
-  if (!B().copy_mode) absorb_layer_rect(layer(g.lead_index()));
+  if (!Boxes.copy_mode) absorb_layer_rect(layer(g.lead_index()));
   move_cursor(layer(g.lead_index()).top, layer(g.lead_index()).left);
   cursor_normal();
   read_key();
   layer(g.saved) = layer(g.lead_index());
 
-  const int rows = Display.video.rows, cols = Display.video.cols;
   while (Display.keys.key != key::Enter) {
     cursor_hidden();
-    const Layer& lead = layer(g.lead_index());
-    const bool no_jump = B().drag_all != 0;
-    const bool no_restack = B().copy_mode || B().drag_all || B().block_flag;
-    switch (Display.keys.key) {
-      case key::Left: step_group(g, 0, -1); break;
-      case key::Right: step_group(g, 0, 1); break;
-      case key::Up: step_group(g, -1, 0); break;
-      case key::Down: step_group(g, 1, 0); break;
-      case key::Home:
-        if (no_jump) beep();
-        else jump_group(g, 0, -lead.left);
-        break;
-      case key::End:
-        if (no_jump) beep();
-        else jump_group(g, 0, cols - 1 - lead.right);
-        break;
-      case key::PgUp:
-        if (no_jump) beep();
-        else jump_group(g, -lead.top, 0);
-        break;
-      case key::PgDn:
-        if (no_jump) beep();
-        else jump_group(g, rows - 1 - lead.bottom, 0);
-        break;
-      case key::CtrlC:
-        if (no_jump) beep();
-        else jump_group(g, 0, (cols - 1) / 2 - (lead.right - lead.left + 1) / 2 - lead.left);
-        break;
-      case key::CtrlPgUp: {
-        int h = 0;
-        for (int k = 0; k < B().group_count; k++) h = std::max<int>(h, B().group[k].index);
-        if (no_restack || h >= L().layer_count - 1) beep();
-        else raise_group();
-        break;
-      }
-      case key::CtrlPgDn:
-        if (no_restack || g.lead_index() <= 1) beep();
-        else lower_group();
-        break;
-      case key::Esc:
-        if (B().drag_all) {
-          beep();
-          break;
-        }
-        cancel_drag(g);
-        start.restore();
-        return 0;
-      default: beep(); break;
+    if (!g.on_key(Display.keys.key)) {
+      start.restore();
+      return 0;
     }
-    const Layer& first = layer(B().group[0].index);
+    const Layer& first = layer(Boxes.group[0].index);
     move_cursor(first.top, first.left);
     if (Display.modes.status_flag) draw_status();
     cursor_normal();
@@ -393,7 +405,7 @@ int drag_group() {
 void drag_cmd() { drag_group(); }
 
 void drag_all_cmd() {
-  Kept<int16_t> all(B().drag_all, 1);
+  Kept<int16_t> all(Boxes.drag_all, 1);
   drag_group();
 }
 
@@ -403,7 +415,7 @@ void copy_layer() {
     beep();
     return;
   }
-  const int count = L().layer_count;
+  const int count = Display.lay.layer_count;
   const FieldDef* sdef = field_of(src);
   // The copy takes the working slot, the drag's saved record the slot above
   // the copy; a field's copy needs a FieldDef of its own.
@@ -412,7 +424,7 @@ void copy_layer() {
     return;
   }
   const Layer& s = layer(src);
-  const int size = area(s);
+  const int size = s.area();
   if (s.cells < 0 || s.cells + size > Display.heap.top) {
     beep();
     return;
@@ -421,14 +433,12 @@ void copy_layer() {
     show_message("screen heap corrupted...press any key");
     return;
   }
-  Kept<int16_t> copy_mode(B().copy_mode, 1);
+  Kept<int16_t> copy_mode(Boxes.copy_mode, 1);
   const int32_t old_top = Display.heap.top;
   leave_layer();
   Layer& c = spare_slot(Spare::Working);
   c = s;
-  std::copy(Display.heap.cells + s.cells, Display.heap.cells + s.cells + size, Display.heap.cells + old_top);
-  c.cells = old_top;
-  Display.heap.top += size;
+  c.cells = push_cells(Display.heap.cells + s.cells, size);
   append_layer(c);
   {
     SavedCursor cursor;
@@ -437,7 +447,7 @@ void copy_layer() {
   c.field = kNoField;
   if (!drag_group()) {
     drop_top_layer();
-    Display.heap.top = old_top;
+    lower_heap_top(old_top);
     repaint_layer_rect(layer(count));
     leave_layer();
   } else if (sdef) {
@@ -449,7 +459,7 @@ void copy_layer() {
       nf.column = layer(count).left;
       copy_field_texts(nf, *sdef);
       layer(count).field = int16_t(k);
-      int j = restack_field(L().layer_count - 1, L().layer_count - 1);
+      int j = restack_field(Display.lay.layer_count - 1, Display.lay.layer_count - 1);
       repaint_layer_rect(layer(j));
     }
   }

@@ -6,7 +6,6 @@
 #include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 bool on_border(const Layer& l, int row, int col) {
   return row == l.top || row == l.bottom || col == l.left || col == l.right;
@@ -38,7 +37,7 @@ void leak_text() {
   }
   SavedCursor cursor;
   const Layer& box = layer(n);
-  const int w = box.style == kStyleBlank ? 0 : 1;
+  const int w = box.border_width();
   for (int r = box.top + w; r <= box.bottom - w; r++) {
     for (int c = box.left + w; c <= box.right - w; c++) {
       set_cursor_vars(r, c);

@@ -5,9 +5,7 @@
 #include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
-int area(const Layer& l) { return l.rect().area(); }
 }  // namespace
 
 void rehome_orphans(int mark) {
@@ -42,7 +40,7 @@ void remove_layer(int leave) {
   absorb_layer_rect(kept);
 
   // Release the buffer; a buffer that does not lie in the heap is not touched.
-  int size = area(kept);
+  int size = kept.area();
   if (kept.cells < 0 || kept.cells + size > Display.heap.top || !shift_heap(kept.cells + size, -size)) size = 0;
   const int count = Display.lay.layer_count;
   for (int i = 1; i < count && i < kMaxLayers; i++) {
@@ -59,11 +57,9 @@ void remove_layer(int leave) {
   if (leave) {
     // The characters the box showed go into whatever now lies beneath, never
     // onto the borders of the boxes there.
-    const int w = kept.style == kStyleBlank ? 0 : 1;
     Kept<int16_t> chars_only(Display.lay.chars_only, 1);
-    absorb_rect(kept.rect().inset(w));
+    absorb_rect(kept.inside());
   }
   repaint_layer_rect(kept);
-  enter_layer(0);
-  Display.lay.current_layer = 0;
+  make_current(0);
 }

@@ -11,8 +11,6 @@
 BoxState Boxes;
 
 namespace {
-VideoState& V() { return Display.video; }
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 constexpr uint16_t kEndKeys[] = {key::Enter, key::CtrlEnd, key::CtrlW, 0};  // commit the box
@@ -136,7 +134,7 @@ void set_bottom(Band& b, const Shaping& g, int bottom) {
 
 // Acts on one key of the key loop; false when the key is refused.
 bool move_corner(Band& b, const Shaping& g, uint16_t k) {
-  const int last_col = V().cols - 1, last_row = V().rows - 1;
+  const int last_col = Display.video.cols - 1, last_row = Display.video.rows - 1;
   const Rect& n = b.rect;
   switch (k) {
     case key::Right:
@@ -182,25 +180,6 @@ int cancel(Band& b, Shaping& g) {
 
 // A sized box's buffer is replaced where it lies, so that the buffers stay
 // in layer order: the blocks after it move by the change in size.
-void resize_in_place(const Band& b, int new_area) {
-  const int32_t end = layer(b.index).cells + b.old_area;
-  const int delta = new_area - b.old_area;
-  shift_heap(end, delta);
-  for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers; i++)
-    if (i != b.index && layer(i).cells >= end) layer(i).cells += delta;
-}
-
-// The sized box's Cells read back from the screen into its buffer.
-void read_back(const Layer& l) {
-  SavedCursor cursor;
-  int32_t i = l.cells;
-  for (int r = l.top; r <= l.bottom; r++) {
-    for (int c = l.left; c <= l.right; c++, i++) {
-      set_cursor_vars(r, c);
-      if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
-    }
-  }
-}
 
 int commit(Band& b, Shaping& g) {
   const int new_area = b.rect.area();
@@ -217,7 +196,9 @@ int commit(Band& b, Shaping& g) {
   } else {
     g.working.drop();
     g.record->keep();
-    resize_in_place(b, new_area);
+    // The box's buffer is replaced where it lies, so that the buffers stay in
+    // layer order: the blocks after it move by the change in size.
+    resize_buffer(b.index, b.old_area, new_area);
   }
   l.set_rect(b.rect);
   l.frame_colour = b.fc;
@@ -231,7 +212,7 @@ int commit(Band& b, Shaping& g) {
     append_layer(l);
     save_rect(b.rect, kStyleBlockPlain);
   } else {
-    read_back(l);
+    take_screen_into(b.index);
   }
   leave_layer();
   g.parked.drop();
@@ -244,7 +225,7 @@ int commit(Band& b, Shaping& g) {
 // The box a Size Box (or the slot a New Box) may work on.
 bool may_shape(int index, int count) {
   if (index < 0 || index > count) return false;
-  if (index != count && (index == 0 || layer(index).bottom > V().rows - 1 || layer(index).field != kNoField))
+  if (index != count && (index == 0 || layer(index).bottom > Display.video.rows - 1 || layer(index).field != kNoField))
     return false;
   // A new box takes the slot above the table, sizing needs it for the working copy.
   return count < kMaxLayers;
@@ -264,9 +245,9 @@ bool start_new_box(Band& b, Shaping& g) {
     return false;
   }
   b.style = *style;
-  if (colour) V().text_colour = V().frame_colour = *colour;
-  b.ic = V().text_colour;
-  b.fc = V().frame_colour;
+  if (colour) Display.video.text_colour = Display.video.frame_colour = *colour;
+  b.ic = Display.video.text_colour;
+  b.fc = Display.video.frame_colour;
   return true;
 }
 
@@ -280,8 +261,8 @@ void start_sizing(Band& b, Shaping& g) {
   g.working.append(l);
   const Layer& w = layer(g.working.index());
   l.set_rect(Rect{-1, -1, -1, -1});
-  V().text_colour = b.ic = w.inside_colour;
-  V().frame_colour = b.fc = w.frame_colour;
+  Display.video.text_colour = b.ic = w.inside_colour;
+  Display.video.frame_colour = b.fc = w.frame_colour;
   b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
   b.rect = b.initial = w.rect();
   b.old_cells = w.cells;
@@ -314,15 +295,15 @@ int shape_box(int index) {
   Band b;
   b.index = index;
   b.fresh = index == count;
-  b.start_row = V().cursor_row;
-  b.start_col = V().cursor_col;
+  b.start_row = Display.video.cursor_row;
+  b.start_col = Display.video.cursor_col;
   b.rect = Rect{b.start_row, b.start_col, b.start_row, b.start_col};
 
   Shaping g;
   cursor_hidden();
   if (b.fresh && !start_new_box(b, g)) return 0;
   if (!b.fresh) start_sizing(b, g);
-  b.bw = b.style == kStyleBlank ? 0 : 1;
+  b.bw = border_width(b.style);
   b.one_cell = kBorderStyles[b.style][2];
   if (b.fresh) {
     set_cursor_vars(b.rect.top, b.rect.left);

@@ -6,7 +6,6 @@
 #include "ui/ui.h"
 
 namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
 // Gives the cells of one row of a Layer the attribute, on the screen where the
 // Layer shows and in its buffer everywhere (undertype is on).
@@ -21,7 +20,7 @@ int no_layer_above(int index) {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   for (int i = index + 1; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = layer(i);
-    if (l.top <= row && row <= l.bottom && l.left <= col && col <= l.right) return 0;
+    if (l.rect().holds(row, col)) return 0;
   }
   return 1;
 }
@@ -78,11 +77,7 @@ void recolour_background(uint8_t c) {
       if (no_layer_above(0)) write_attr(c);
     }
   }
-  const long n = l.rect().area();
-  for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
-    Cell& cell = Display.heap.cells[l.cells + i];
-    cell = Cell((cell & 0x00FF) | (c << 8));
-  }
+  recolour_buffer(0, c);
   l.inside_colour = l.frame_colour = c;
 }
 
@@ -134,8 +129,7 @@ void recolour_layer() {
   Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();
   ParkedLayer parked;
-  enter_layer(t);
-  Display.lay.current_layer = int16_t(t);
+  make_current(t);
   if (t == 0) {
     recolour_background(*picked);
   } else {

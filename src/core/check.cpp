@@ -10,8 +10,6 @@
 #include "platform/pc.h"
 
 namespace {
-int area(const Layer& l) { return l.rect().area(); }
-
 // The record of a box being sized: its rectangle is its working copy's.
 bool vacant(const Layer& l) { return l.rect() == Rect(-1, -1, -1, -1); }
 
@@ -37,7 +35,7 @@ void table_faults(std::ostringstream& why, bool settled) {
     if (settled || i < count - 1 ? l.cells != end : l.cells < end)
       why << "Layer " << i << " cells " << l.cells << " expected " << end << "; ";
     below_top = end;
-    end = std::max(end, int(l.cells)) + area(l);
+    end = std::max(end, int(l.cells)) + l.area();
     placed = settled || !vacant(l);
   }
   if (placed && (settled ? Display.heap.top != end : Display.heap.top < below_top || end > kHeapCells))
@@ -126,7 +124,7 @@ std::string design_faults(bool marking) {
   table_faults(why, true);
   const LayerState& lay = Display.lay;
   // Flags and stacks that belong to a command only while it runs.
-  if (lay.screen_only || (lay.block_mark && !marking) || lay.skip_fields || lay.chars_only || Boxes.block_flag ||
+  if (lay.screen_only || (lay.block_mark && !marking) || lay.chars_only || Boxes.block_flag ||
       Boxes.copy_mode || Boxes.drag_all || Boxes.inside_only || Boxes.frame_only)
     why << "a command's flag is still set; ";
   for (int k = 0; k < Display.heap.frame_count && k < kMaxFrames; k++)

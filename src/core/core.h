@@ -1,4 +1,9 @@
-// Core: editor state, start-up, the main loop, keystroke editing, status line.
+// Core: start-up and the exit, the main loop and its command keys, keystroke
+// editing (edit_step), the static menu tables, the design check of debug
+// builds and reset_state, which assigns every module's state afresh.
+// Owns CoreState: the command-key list, the attribute to exit in and the
+// design-check switch. The cursor, the editing modes, the current key and
+// the status line belong to display.
 #pragma once
 #include <cstdint>
 #include <stdexcept>
@@ -7,11 +12,10 @@
 #include "display/display.h"
 #include "ui/ui.h"
 
-constexpr int kCommandKeys = 36;
+constexpr int kCommandKeys = 38;
 
 struct CoreState {
   uint8_t exit_attr = 0;            // attribute under the DOS cursor at start-up
-  int16_t prev_row = 0, prev_col = 0;  // position before the last edit key
   uint16_t command_keys[kCommandKeys + 1] = {};
   int16_t check_design = 1;         // debug builds check the design after every command
 };

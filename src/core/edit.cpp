@@ -2,13 +2,13 @@
 #include "display/keys.h"
 #include "boxes/boxes.h"
 #include "core/core.h"
+#include "core/undo.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "help/help.h"
 #include "platform/pc.h"
 
 namespace {
-VideoState& V() { return Display.video; }
 
 // The keys edit_step carries out itself, in the order it looks them up.
 constexpr uint16_t kEditKeys[] = {key::Ins,   key::Enter,     key::Backspace, key::GreyMinus, key::CtrlC,
@@ -18,8 +18,8 @@ constexpr uint16_t kEditKeys[] = {key::Ins,   key::Enter,     key::Backspace, ke
                                   0};
 static_assert(sizeof kEditKeys / sizeof kEditKeys[0] == 21, "twenty edit keys");
 
-int row() { return V().cursor_row; }
-int col() { return V().cursor_col; }
+int row() { return Display.video.cursor_row; }
+int col() { return Display.video.cursor_col; }
 uint8_t screen_char() { return uint8_t(read_cell() & 0xFF); }
 
 // A position the current Layer does not show: typing there is refused (or
@@ -27,25 +27,25 @@ uint8_t screen_char() { return uint8_t(read_cell() & 0xFF); }
 bool covered() { return !Display.modes.flat && !owns_cursor() && !Display.modes.undertype; }
 
 void step_left() {
-  if (col() == V().win_left) move_in_window(row() - 1, V().win_right);
+  if (col() == Display.video.win_left) move_in_window(row() - 1, Display.video.win_right);
   else move_in_window(row(), col() - 1);
 }
 
 void step_right() {
-  if (col() == V().win_right) move_in_window(row() + 1, V().win_left);
+  if (col() == Display.video.win_right) move_in_window(row() + 1, Display.video.win_left);
   else move_in_window(row(), col() + 1);
 }
 
 void word_right() {
   cursor_hidden();
-  if (col() == V().win_right) {
-    move_in_window(row() + 1, V().win_left);
+  if (col() == Display.video.win_right) {
+    move_in_window(row() + 1, Display.video.win_left);
   } else {
     // A failed move (cursor outside the window) ends the walk.
-    while (screen_char() > 0x20 && col() < V().win_right)
+    while (screen_char() > 0x20 && col() < Display.video.win_right)
       if (!move_in_window(row(), col() + 1)) break;
-    if (col() < V().win_right && move_in_window(row(), col() + 1)) {
-      while (screen_char() <= 0x20 && col() < V().win_right)
+    if (col() < Display.video.win_right && move_in_window(row(), col() + 1)) {
+      while (screen_char() <= 0x20 && col() < Display.video.win_right)
         if (!move_in_window(row(), col() + 1)) break;
     }
   }
@@ -54,13 +54,13 @@ void word_right() {
 
 void word_left() {
   cursor_hidden();
-  if (col() == V().win_left) {
-    move_in_window(row() - 1, V().win_right);
+  if (col() == Display.video.win_left) {
+    move_in_window(row() - 1, Display.video.win_right);
   } else {
-    while (screen_char() > 0x20 && col() > V().win_left)
+    while (screen_char() > 0x20 && col() > Display.video.win_left)
       if (!move_in_window(row(), col() - 1)) break;
-    if (col() > V().win_left && move_in_window(row(), col() - 1)) {
-      while (screen_char() <= 0x20 && col() > V().win_left)
+    if (col() > Display.video.win_left && move_in_window(row(), col() - 1)) {
+      while (screen_char() <= 0x20 && col() > Display.video.win_left)
         if (!move_in_window(row(), col() - 1)) break;
     }
   }
@@ -89,11 +89,11 @@ void shift_row(int r, int from, int to, int dir) {
 void delete_at_cursor() {
   if (covered()) return;
   cursor_hidden();
-  const int r = row(), c = col(), right = V().win_right;
+  const int r = row(), c = col(), right = Display.video.win_right;
   if (Display.modes.flat) absorb_rect(Rect{r, c, r, right});
   shift_row(r, c, right, -1);
   move_cursor(r, right);
-  uint8_t attr = Display.modes.flat ? 0 : V().text_colour;
+  uint8_t attr = Display.modes.flat ? 0 : Display.video.text_colour;
   if (!Display.modes.flat && !owns_cursor() && !Display.modes.undertype) {
     // The row end is covered by another Layer: the blank still enters the
     // current Layer, or its last Cell would be left doubled.
@@ -115,15 +115,15 @@ void delete_at_cursor() {
 void backspace() {
   bool erase = true;
   if (covered()) {
-    if (col() == V().win_left) {
-      move_in_window(row() - 1, V().win_right);
+    if (col() == Display.video.win_left) {
+      move_in_window(row() - 1, Display.video.win_right);
     } else {
       move_in_window(row(), col() - 1);
       erase = owns_cursor() != 0;
     }
-  } else if (col() == V().win_left) {
-    if (row() == V().win_top) erase = false;
-    else move_cursor(row() - 1, V().win_right);
+  } else if (col() == Display.video.win_left) {
+    if (row() == Display.video.win_top) erase = false;
+    else move_cursor(row() - 1, Display.video.win_right);
   } else {
     move_cursor(row(), col() - 1);
   }
@@ -136,7 +136,7 @@ void type_char(uint8_t ch) {
   // A refused character must not shift the row it is refused on.
   if (Display.modes.insert_mode == 'I' && !covered()) {
     cursor_hidden();
-    const int r = row(), c = col(), right = V().win_right;
+    const int r = row(), c = col(), right = Display.video.win_right;
     if (Display.modes.flat) absorb_rect(Rect{r, c, r, right});
     shift_row(r, c, right, +1);
     repaint_rect(Rect{r, c, r, right});
@@ -171,19 +171,25 @@ void edit_key(uint16_t k) {
     case key::Tab:
       for (int i = 0; i < 8; i++) step_right();
       break;
-    case key::Home: move_in_window(row(), V().win_left); break;
-    case key::End: move_in_window(row(), V().win_right); break;
-    case key::PgUp: move_in_window(V().win_top, col()); break;
-    case key::PgDn: move_in_window(V().win_bottom, col()); break;
-    case key::Enter: move_in_window(row() + 1, V().win_left); break;
-    case key::CtrlC: move_cursor(row(), V().win_left + (V().win_right - V().win_left) / 2); break;
+    case key::Home: move_in_window(row(), Display.video.win_left); break;
+    case key::End: move_in_window(row(), Display.video.win_right); break;
+    case key::PgUp: move_in_window(Display.video.win_top, col()); break;
+    case key::PgDn: move_in_window(Display.video.win_bottom, col()); break;
+    case key::Enter: move_in_window(row() + 1, Display.video.win_left); break;
+    case key::CtrlC: move_cursor(row(), Display.video.win_left + (Display.video.win_right - Display.video.win_left) / 2); break;
     case key::CtrlRight: word_right(); break;
     case key::CtrlLeft: word_left(); break;
     case key::Backspace: backspace(); break;
     case key::Del: delete_at_cursor(); break;
     case key::F10: {
-      SavedCursor cursor;
-      Display.keys.pushed_key = run_menu_bar() == MenuOutcome::Picked ? 1 : 0;
+      // What a menu entry does by itself is a step of its own, apart from
+      // the typing before and after it.
+      record_step();
+      {
+        SavedCursor cursor;
+        Display.keys.pushed_key = run_menu_bar() == MenuOutcome::Picked ? 1 : 0;
+      }
+      record_step();
       break;
     }
     default: break;  // Ins (toggled by read_key), Grey + and Grey -
@@ -219,8 +225,6 @@ void edit_step(const uint16_t* list) {
     // edit key could move it.
     if (moves_or_types(Display.keys.key)) cursor_into_window();
     if (key_in_list(kEditKeys, Display.keys.key)) {
-      Core.prev_row = V().cursor_row;
-      Core.prev_col = V().cursor_col;
       edit_key(Display.keys.key);
     } else if (Display.keys.key_char > 0x1F) {
       type_char(Display.keys.key_char);

@@ -3,7 +3,9 @@
 #include "display/keys.h"
 #include "boxes/boxes.h"
 #include "core/core.h"
+#include "core/undo.h"
 #include "draw/draw.h"
+#include "fields/design_value.h"
 #include "fields/fields.h"
 #include "help/help.h"
 #include "files/files.h"
@@ -13,7 +15,7 @@ namespace {
 void flip(int16_t& flag) { flag = flag ? 0 : 1; }
 
 void cmd_exit() {
-  if (ask_yes_no("Exit: are you sure?")) exit_program();
+  if (ask_yes_no(design_modified() ? "Exit: are you sure? (changes not saved)" : "Exit: are you sure?")) exit_program();
 }
 
 void cmd_status_line() {
@@ -42,15 +44,7 @@ void set_draw(int16_t single, int16_t dbl, int16_t blank, uint8_t ch) {
 
 void cmd_zap() {
   if (!ask_yes_no("Zap: are you sure?")) return;
-  Layer& bg = Display.lay.layers[0];
-  clear_screen(bg.inside_colour);
-  Display.heap.top = 0;
-  save_rect(screen_rect(), kStyleBlockPlain);
-  Display.lay.current_layer = 0;
-  clear_layers();
-  clear_fields();
-  bg.bottom = int16_t(Display.video.rows - 1);
-  enter_layer(0);
+  empty_design();
   cursor_normal();
 }
 
@@ -96,6 +90,8 @@ const Command kCommands[] = {
     {key::CtrlQ, [] { Display.modes.paint_colour = 0; set_draw(0, 0, 0, 0); }},
     {key::CtrlS, [] { set_draw(1, 0, 0, 0xC4); }},
     {key::CtrlU, [] { remove_layer(1); }},
+    {key::AltBackspace, undo_step},
+    {key::AltR, redo_step},
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 static_assert(kCommandCount + 1 == kCommandKeys, "Alt-D stands twice in the list");
@@ -118,11 +114,16 @@ void dispatch_command(uint16_t k) {
 }
 
 void main_loop() {
-  Display.lay.current_layer = 0;
+  make_current(0);
+  // The state the history starts from (entering the loop again goes on with it).
+  record_step();
   for (;;) {
     edit_step(Core.command_keys);
+    // The typing and drawing since the last command are a step of their own.
+    record_step();
     dispatch_command(Display.keys.key);
     check_heap_limit();
+    record_step();
     check_design();
   }
 }

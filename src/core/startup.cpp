@@ -3,6 +3,7 @@
 #include "core/core.h"
 #include "display/keys.h"
 #include "draw/draw.h"
+#include "fields/design_value.h"
 #include "fields/fields.h"
 #include "files/files.h"
 #include "help/help.h"
@@ -28,24 +29,13 @@ void startup() {
     a.style = kStyleBlank;
     a.inside_colour = a.frame_colour = Display.modes.dialog_colour;
   }
-  clear_screen(Display.modes.dialog_colour);
-  cursor_normal();
-  Display.heap.top = 0;
+  // The background: the screen cleared in the dialog colour.
   Layer& bg = Display.lay.layers[0];
-  bg = Layer{};
-  bg.top = 0;
-  bg.left = 0;
-  bg.bottom = int16_t(Display.video.rows - 1);
-  bg.right = int16_t(Display.video.cols - 1);
-  bg.style = kStyleBlank;
-  bg.inside_colour = bg.frame_colour = 0x0F;
-  bg.field = kNoField;
-  clear_layers();
-  save_rect(screen_rect(), kStyleBlockPlain);
-  bg.cells = 0;
-  enter_layer(0);
+  bg = full_screen_layer(0, Display.modes.dialog_colour);
+  empty_design();
+  cursor_normal();
   load_help();
-  Display.lay.current_layer = 0;
+  make_current(0);
 }
 
 void exit_program() {

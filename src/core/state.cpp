@@ -1,5 +1,6 @@
 #include "boxes/boxes.h"
 #include "core/core.h"
+#include "core/undo.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "files/files.h"
@@ -16,6 +17,7 @@ void reset_state() {
   Help = HelpState{};
   Files = FilesState{};
   Core = CoreState{};
+  Undo = History{};
   init_menus(Ui.menu);
   init_pickers(Ui.pick);
   Display.keys.on_help = show_help;

@@ -1,7 +1,13 @@
-// Display and layers: video access, the cursor, the speaker; the layer table
-// and the composition of the screen; the save heap and pop-up frames.
+// Display and layers: video access, the cursor, the speaker; the layer table,
+// the hit test and the composition of the screen; the save heap, pop-up
+// frames and the message pop-up; the editing modes and the status line; the
+// keyboard reader and the current key. Owns DisplayState: the video state,
+// the layer table, the save heap, the modes and the current key. Most drawing
+// works at the cursor variables (cursor_row, cursor_col) and leaves the
+// hardware cursor alone; move_cursor and its callers move it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 using Cell = uint16_t;  // character low, attribute high
 
@@ -26,69 +32,112 @@ struct Rect {
 
 // ---------------------------------------------------------------- video ----
 struct VideoState {
-  int16_t rows = 25;
+  int16_t rows = 25;               // rows the screen shows now (25, 43 or 50)
   int16_t cols = 80;
-  int16_t mono_at_start = 0;
-  int16_t ega = 0;
+  int16_t mono_at_start = 0;       // the adapter was monochrome at start-up
+  int16_t ega = 0;                 // an EGA or better: more rows can be switched on
   uint16_t segment = 0xB800;       // video memory address (segment, offset 0)
-  uint16_t status_port = 0x3DA;
-  uint8_t page = 0;
-  uint16_t delay_calibration = 0;
+  uint16_t status_port = 0x3DA;    // the CRT status register (retrace bit)
+  uint8_t page = 0;                // the video page written
+  uint16_t delay_calibration = 0;  // busy passes per delay unit
   int16_t snow = 0;                // snow suppression
-  int16_t cursor_row = 0, cursor_col = 0;
+  int16_t cursor_row = 0, cursor_col = 0;  // the cursor variables
   int16_t win_top = 0, win_left = 0, win_bottom = 24, win_right = 79;  // editing window
-  uint8_t text_colour = 0, frame_colour = 0;
+  uint8_t text_colour = 0, frame_colour = 0;  // what typing and frames are written in
   int16_t cursor_stack[20] = {};   // 10 positions, row then column
   int16_t cursor_depth = 0;        // words in use
 };
 
+// The Cell on the screen at the cursor variables; 0 off the screen.
 Cell read_cell();
 // The Cell at `index` of the text page (row by row from its first Cell), also
 // past the rows the screen shows now; 0 beyond the page.
 Cell video_cell(int index);
+// Writes a Cell to the screen at the cursor variables (nothing off the screen).
 void write_cell(Cell c);
+// The attribute at the cursor variables; 0 off the screen.
 uint8_t read_attr();
+// Writes the attribute at the cursor variables, the character left alone.
 void write_attr(uint8_t attr);
+// Writes the text in `attr` on the screen only, from the cursor variables on
+// and running on into the next row (dropped past the page); the cursor
+// variables end after it, wrapped to the editing window's next row.
 void write_string(const char* s, uint8_t attr);
+// write_string in the text colour.
 void print_string(const char* s);
-void print_at(int row, int col, const char* s);
+// write_string from (row, col).
 void write_string_at(int row, int col, const char* s, uint8_t attr);
-void modify_attrs(const Rect& r, uint8_t value, int operation);
+// Exclusive-or of every attribute in the rectangle with `value` (a second
+// call puts them back); the cursor variables are kept.
+void modify_attrs(const Rect& r, uint8_t value);
 
+// Moves the hardware cursor and the cursor variables; 0 (nothing moved) off the screen.
 int move_cursor(int row, int col);
+// move_cursor within the editing window only; 0 outside it.
 int move_in_window(int row, int col);
 // Moves a cursor that lies outside the editing window (on the frame of the box
 // being edited) to the nearest position inside it, as entering the box does.
 void cursor_into_window();
+// Sets the cursor variables only: the hardware cursor stays where it is.
 void set_cursor_vars(int row, int col);
+// Saves the cursor variables on the cursor stack (SavedCursor pairs it).
 void push_cursor();
+// Moves the cursor back to the newest saved position and forgets it; 0 when
+// the stack is empty.
 int pop_cursor();
 // Forgets the newest saved position without moving the cursor.
 void drop_cursor();
+// Makes `r` (cut to the screen's rows) the editing window and `attr` the
+// text colour, and moves the cursor to its top left corner.
 void set_window(const Rect& r, uint8_t attr);
+// Shows the cursor as the adapter's underline.
 void cursor_normal();
+// Hides the cursor.
 void cursor_hidden();
 
 // The BIOS scroll functions: up, or down, by `lines` (0 clears the window).
 constexpr int kScrollUp = 0x06, kScrollDown = 0x07;
 void bios_scroll(int function, int lines, uint8_t attr, const Rect& r);
+// Blanks the whole screen in `attr`.
 void clear_screen(uint8_t attr);
 // The whole screen at its present size.
 Rect screen_rect();
+// The BIOS video mode now set (3 colour text, 7 monochrome text).
 int bios_video_mode();
+// Sets a BIOS video mode, which clears the screen.
 void bios_set_video_mode(int mode);
+// The BIOS's Cell at the hardware cursor, attribute high.
 uint16_t bios_read_char_attr();
+// The attribute of colours `fg` on `bg`, never blinking.
 uint8_t make_attr(int fg, int bg);
 
+// Start-up: finds the adapter (monochrome or colour, EGA or better) and its
+// rows, sets the 25-row window and clears the screen.
 void init_video();
+// Takes the screen's rows from the BIOS character generator; 0 (rows kept)
+// when the adapter has none to tell, an EGA or better answers 1.
 int detect_rows();
+// The 43/50-line switch of an EGA or VGA; refused with a beep on any other adapter.
 void toggle_ega_lines();
+// Switches the screen to 25 rows, or (any other count) to the adapter's tall
+// mode of 43 or 50 rows, without touching the design; true when the screen
+// now has `rows` rows.
+bool set_screen_rows(int rows);
+// The Cells of the screen as it shows now, row by row, and writing them back.
+std::vector<Cell> screen_cells();
+void show_screen(const std::vector<Cell>& cells);
+// Switches between the colour and the monochrome adapter (25 rows only).
 void switch_monitor();
 
+// Measures how many busy passes make one delay unit (start-up).
 void calibrate_delay();
+// Waits `units` calibrated delay units.
 void delay(int units);
+// A tone of `frequency` Hz for `units` delay units; 0 or 1 Hz is a silent pause.
 void sound(int frequency, int units);
+// The refusal tone.
 void beep();
+// A rising siren: the heap is (nearly) full.
 void siren();
 
 // ---------------------------------------------------------------- layers ----
@@ -98,33 +147,40 @@ constexpr int kNoField = -1;
 // The border styles, indexes of kBorderStyles and a Layer's `style`. A Blank
 // Layer has no border: its whole rectangle is inside.
 constexpr uint8_t kStyleSingle = 0, kStyleDouble = 1, kStyleCombo1 = 2, kStyleCombo2 = 3, kStyleBlank = 4;
+// The width of a border of that style: 0 for Blank, 1 for every drawn one.
+constexpr int border_width(int style) { return style == kStyleBlank ? 0 : 1; }
 
 struct Layer {
-  int16_t top = 0, left = 0, bottom = 0, right = 0;
-  uint8_t style = kStyleBlank;
+  int16_t top = 0, left = 0, bottom = 0, right = 0;  // the rectangle, edges inclusive
+  uint8_t style = kStyleBlank;                       // border style
   uint8_t inside_colour = 0, frame_colour = 0;
-  int16_t saved_row = 0, saved_col = 0;
+  int16_t saved_row = 0, saved_col = 0;  // where the cursor was when the Layer was last left
   int32_t cells = 0;       // offset of the Layer's buffer in the save heap
   int16_t field = kNoField;  // index into the FieldDef table, or kNoField for a box
   constexpr Rect rect() const { return {top, left, bottom, right}; }
+  // Cells the Layer's buffer holds.
+  constexpr int area() const { return rect().area(); }
+  constexpr int border_width() const { return ::border_width(style); }
+  // The rectangle within the border (a Blank Layer's whole rectangle).
+  constexpr Rect inside() const { return rect().inset(border_width()); }
   constexpr void set_rect(const Rect& r) {
     top = r.top;
     left = r.left;
     bottom = r.bottom;
     right = r.right;
   }
+  constexpr bool operator==(const Layer&) const = default;
 };
 
 struct LayerState {
-  Layer layers[kMaxLayers];
+  Layer layers[kMaxLayers];  // in stacking order, 0 the background; spare slots above
   int16_t layer_count = 1;
-  int16_t current_layer = 0;
-  int16_t screen_only = 0;
+  int16_t current_layer = 0;  // the Layer being edited
+  int16_t screen_only = 0;    // writes go to the screen only, not into the Layers
   int16_t chars_only = 0;   // absorb characters only, skip box borders
-  int16_t skip_fields = 0;  // hit test ignores fields
   int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
-  int16_t context[63] = {};
-  int16_t context_depth = 0;
+  int16_t context[63] = {};   // the parked Layers, oldest first
+  int16_t context_depth = 0;  // parks in force (deeper ones are counted, not kept)
 };
 
 // Which Layers a walk of the table looks at.
@@ -132,13 +188,14 @@ struct LayerLimits {
   int limit = 1;             // Layers 0 .. limit - 1
   bool skip_fields = false;  // the hit test passes over fields
 };
-// The whole table, with the skip-fields flag as it stands.
+// The whole table, fields included.
 LayerLimits whole_table();
 // The Layers below `limit` (a box's index + 1 leaves out what stands above it).
 LayerLimits layers_below(int limit);
 // The topmost Layer within the limits that holds the position; 0 for the
 // background (always in flat mode, unless block marking).
 int top_layer_at(int row, int col, LayerLimits lim);
+// top_layer_at the cursor variables, over the whole table.
 int top_layer_at_cursor();
 
 // The table's own changes. A record is appended as the top Layer (its index,
@@ -147,6 +204,10 @@ int top_layer_at_cursor();
 int append_layer(const Layer& rec);
 void drop_top_layer();
 void clear_layers();
+// A Blank box over the whole screen at its present size, in `colour`, its
+// Cells at `cells` of the save heap: the background, or a picture shown
+// through the table.
+Layer full_screen_layer(int32_t cells, uint8_t colour);
 
 // The spare slots above the table that a command works in: the working slot
 // (a copy being placed, a new box, the help screen's Layer) just above the top
@@ -154,41 +215,103 @@ void clear_layers();
 enum class Spare { Working = 0, Saved = 1 };
 int spare_index(Spare s);
 Layer& spare_slot(Spare s);
+// 1 when the current Layer is the one seen at the cursor (always in flat mode).
 int owns_cursor();
-Cell layer_cell_at_cursor(int index);
 // Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
 Cell* layer_cell(int index, int row, int col);
 
+// Writes a character and an attribute at the cursor variables, into the
+// screen and into the Cells of the Layer seen there; a 0 leaves that byte as
+// it is. The paint colour replaces `attr`. Under a Layer above the current
+// one it is refused with a beep, or with undertype goes only into the
+// current Layer's Cells. With the screen-only flag only the screen is written.
 void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim = whole_table());
+// Types a character at the cursor variables in the text colour (in flat
+// mode the colour there stays) and steps right, wrapping in the editing window.
 void put_char(uint8_t ch);
+// put_char at (row, col) when that lies in the editing window, else where
+// the cursor variables are.
 void put_char_at(int row, int col, uint8_t ch);
+// `count` put_chars from (row, col) to the right.
 void hline(int row, int col, uint8_t ch, int count);
+// `count` put_chars from (row, col) down.
 void vline(int row, int col, uint8_t ch, int count);
+// put_cell of the attribute alone on `count` Cells from the cursor variables to the right.
 void colour_run(uint8_t attr, int count);
+// Block fill: the character, or the attribute, into every Cell of the
+// rectangle that lies on the background or strictly inside a Layer (in flat
+// mode: every Cell); the character also reaches a Blank Layer's edges.
 void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim = whole_table());
 void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table());
 
+// Composition: the screen in the rectangle from the Cells of the Layers seen there.
 void repaint_rect(const Rect& r, LayerLimits lim = whole_table());
+// Absorption: the screen in the rectangle into the Cells of the Layers seen
+// there (the status line left out); with chars_only the characters alone,
+// borders left out.
 void absorb_rect(const Rect& r, LayerLimits lim = whole_table());
+// repaint_rect and absorb_rect of a Layer's rectangle.
 void repaint_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
 void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
+// Writes a Layer's own Cells to the screen, whatever lies above it.
 void show_layer(const Layer& layer);
 
+// Makes Layer `index` the one being edited: the editing window and the
+// colours become its own (the cursor leaves a border), and it is current.
+void make_current(int index);
+// The record in slot `from` now stands in slot `to`, those between one slot
+// nearer `from`: the current Layer and the parked ones follow their records.
+void follow_moved_record(int from, int to);
+// Empties the design's Layers: the screen is cleared in the background's
+// inside colour and becomes the background's buffer at the start of the heap,
+// screen-sized; no other Layer stays; the background is current. The parked
+// Layers resume as the background. (The fields go with fields' own verb.)
+void empty_layers();
+// Makes Layer `index` the one being edited as far as the window goes: its
+// inside (the whole screen for the background) becomes the editing window,
+// its colours the text and frame colours, and a framed box's cursor steps
+// off its border. Which Layer is current does not change (make_current).
 void enter_layer(int index);
+// The box seen at the cursor becomes the current Layer; on the background a
+// beep unless `quiet`, on a field nothing.
 void select_layer_under_cursor(int quiet);
+// Back to the background as the current Layer, the cursor position kept as
+// both Layers' saved position (Grey - on the background beeps instead).
 void leave_layer();
+// Parks the current Layer and edits the background (ParkedLayer pairs it).
 void push_layer_context();
+// Resumes the newest parked Layer (the background if it no longer exists).
 void pop_layer_context();
 // The parked Layers belonged to a design that has been replaced: they resume as the background.
 void forget_parked_layers();
 // Forgets the newest parked layer without resuming it.
 void drop_layer_context();
+// After the switch to more rows: the background grows to the screen's rows
+// (a beep, and the size kept, when the heap has no room).
 void fit_background_rows();
+
+// The display's part of a design: the layer table, the Cells of the save
+// heap up to the heap top (every Layer's buffer, no pop-up being open) and
+// the current Layer.
+struct LayerDesign {
+  std::vector<Layer> layers;
+  std::vector<Cell> cells;
+  int16_t current_layer = 0;
+  bool operator==(const LayerDesign&) const = default;
+};
+LayerDesign capture_layers();
+// Puts a captured table and heap in place of the design's and makes its
+// current Layer current again (the Layer's remembered cursor as captured);
+// the parked Layers resume as the background. The screen is not touched.
+void install_layers(const LayerDesign& d);
 
 // ------------------------------------------------------------------ heap ----
 constexpr int kHeapCells = 18000;
+// The main loop keeps the heap top below this, so that a whole 43-row
+// screen can always be saved for a pop-up.
 constexpr int kHeapLimit = 14560;
-constexpr int kStyleBlockPlain = 'd';  // save_rect style for a Layer buffer
+// save_rect's style for a plain block (a Layer buffer): no header, no frame.
+constexpr int kStyleBlockPlain = 'd';
 
 // A framed save on the heap as save_rect made it: where it ends (its header
 // is the four words below: top, left, bottom, right) and the rectangle it covers.
@@ -202,8 +325,8 @@ constexpr int kMaxFrames = kHeapCells / kFrameHeaderWords;
 
 struct HeapState {
   Cell cells[kHeapCells] = {};
-  int32_t top = 0;
-  int32_t mark_before = 0, mark_after = 0;
+  int32_t top = 0;                         // the first free Cell
+  int32_t mark_before = 0, mark_after = 0;  // the heap top before and after the newest save
   // The framed saves still open, oldest first.
   SavedFrame frames[kMaxFrames];
   int16_t frame_count = 0;
@@ -212,55 +335,114 @@ struct HeapState {
   SavedFrame last_frame;
 };
 
+// The ten characters of each border style: horizontal, vertical, the corners
+// (top left, top right, bottom left, bottom right), then the tees (down, up,
+// right, left).
 extern const uint8_t kBorderStyles[5][10];
 
 // Where the Layer buffers end in the save heap: framed saves lie above this.
 int layer_buffers_end();
 
 // Saves the screen under `r` on the heap: a framed save (any border style,
-// drawn around `r`) for a pop-up, or kStyleBlockPlain for a Layer buffer.
-// 0 when the heap has no room (its message has been shown). Pop-ups are
-// paired through the PopUp guard.
+// drawn around `r` on the screen only) for a pop-up, or kStyleBlockPlain for
+// a Layer buffer (no header, no frame). 0 when the heap has no room (its
+// message has been shown). Pop-ups are paired through the PopUp guard.
 int save_rect(const Rect& r, int style);
-// Puts the screen of the newest framed save back and takes it off the heap.
+// Puts the screen of the newest framed save back and takes it off the heap;
+// nothing when no framed save ends at the heap top.
 void pop_restore();
 // Takes the newest framed save off the heap without drawing anything.
 void discard_popup();
+// Restores the newest save once more, from its copy above the heap top.
 void restore_last();
+// Draws the border of the rectangle in a style (0-4) in the frame colour.
 void draw_frame(const Rect& r, int style);
-// Shows `text` on row 0 until a key is pressed; returns that key.
+// Shows `text` on row 0 with a beep until a key is pressed, then row 0 as it
+// was; returns that key.
 uint16_t show_message(const char* text);
 
 // Moves the heap contents from `from` up to the heap top by `delta` Cells
 // (negative: down), keeping the heap top in step. Returns 0 when it would
 // leave the heap.
 int shift_heap(int from, int delta);
+// Gives Layer `index` a buffer of `cells` Cells in place of its `old_cells`
+// where it lies, so that the buffers stay in layer order; the blocks behind
+// it move by the difference, and so do the other Layers' offsets. False
+// (nothing changed) when the heap has no room. The Cells keep their places
+// from the start of the buffer.
+bool resize_buffer(int index, int old_cells, int cells);
+// Appends `n` Cells as a plain block at the heap top; its offset, or -1 (nothing
+// changed) when they do not fit.
+int32_t push_cells(const Cell* cells, int n);
+// Drops whatever lies above `mark` (a heap top of earlier); a mark above the
+// heap top changes nothing.
+void lower_heap_top(int32_t mark);
+// Overwrites `n` Cells of a plain block that lies below the heap top from
+// `at` on (the help screen's picture); nothing when they do not lie there.
+void overwrite_cells(int32_t at, const Cell* cells, int n);
+// Copies `n` Cells into the free heap above `at` (at least the heap top)
+// without raising the heap top; false when they do not fit.
+bool stash_cells(int32_t at, const Cell* cells, int n);
+// Forgets the framed saves that lie below `end`: the Cells of a design put
+// in their place have overwritten them.
+void forget_frames_below(int32_t end);
+// Rotates the heap Cells [start, end) so that the one at `middle` comes first.
+void rotate_heap(int32_t start, int32_t middle, int32_t end);
+// Writes one Cell of Layer `index`'s buffer at a screen position (nothing
+// when it lies outside the Layer).
+void set_layer_cell(int index, int row, int col, Cell c);
+// Gives every Cell of Layer `index`'s buffer the attribute `attr`.
+void recolour_buffer(int index, uint8_t attr);
+// Copies the screen under Layer `index`'s rectangle into its buffer.
+void take_screen_into(int index);
+
+// The top two rows of the file prompt, saved and put back at once so that
+// their copy lies just above the heap top: while a message waits for its key
+// the copy is held under the heap top (help at that wait saves the screen
+// above the heap top and would overwrite it). `restore` puts the rows back;
+// leaving the scope without it does the same, and an exception unwinding
+// only lowers the heap top again.
+class HeldTopRows {
+ public:
+  HeldTopRows();
+  ~HeldTopRows();
+  void restore();
+  HeldTopRows(const HeldTopRows&) = delete;
+  HeldTopRows& operator=(const HeldTopRows&) = delete;
+
+ private:
+  int unwinding_;
+  int32_t below_ = 0;  // the heap top before the copy was held
+  bool held_ = false, done_ = false;
+};
 
 // ---------------------------------------------------------------- modes ----
 // The editing modes: the composition, the hit test and the status line read
 // them; the commands of the levels above set them.
 struct ModeState {
-  uint8_t dialog_colour = 0x0F;
-  uint8_t highlight_colour = 0x70;
+  uint8_t dialog_colour = 0x0F;     // menus, dialogs and messages
+  uint8_t highlight_colour = 0x70;  // selection bars, the line being edited, the status line
   // Mode toggles: 16-bit words, 0 off, 1 on.
   int16_t flat = 0;
   int16_t undertype = 0;
   int16_t autojoin = 0;
   uint8_t insert_mode = 'O';        // 'I' insert, 'O' overtype
-  int16_t draw_single = 0, draw_double = 0, draw_blank = 0;
-  uint8_t draw_char = 0;
-  uint8_t paint_colour = 0;
+  int16_t draw_single = 0, draw_double = 0, draw_blank = 0;  // the draw modes
+  uint8_t draw_char = 0;            // Any Character's character, 0 when off
+  uint8_t paint_colour = 0;         // Paint w/Color's attribute, 0 when off
   int16_t status_flag = 1;          // 1 shown, 0 hidden, -1 shown but not protected
   Layer status_area;                // row 0, the last 11 columns
 };
 
+// The status line at the right end of row 0: draw character, insert mode,
+// current Layer (F in flat mode) and the cursor position.
 void draw_status();
 
 // ------------------------------------------------------------- keyboard ----
 struct KeyState {
   uint16_t key = 0;                 // the current key
-  uint8_t key_char = 0, key_scan = 0;
-  int16_t pushed_key = 0;
+  uint8_t key_char = 0, key_scan = 0;  // its character and scan code bytes
+  int16_t pushed_key = 0;           // a menu entry handed the current key back as if typed
   void (*on_help)() = nullptr;      // what F1 shows at any key wait
 };
 
@@ -269,6 +451,7 @@ struct KeyState {
 void read_key();
 // Makes `k` the current key, as if it had been pressed.
 void set_key(uint16_t k);
+// The entry of the zero-terminated list that is `key`; null when none is.
 const uint16_t* key_in_list(const uint16_t* list, uint16_t key);
 
 // ---------------------------------------------------------------- state ----
@@ -281,3 +464,6 @@ struct DisplayState {
 };
 
 extern DisplayState Display;
+
+// The record of Layer `i` (or of a spare slot above the table).
+inline Layer& layer(int i) { return Display.lay.layers[i]; }

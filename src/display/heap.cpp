@@ -1,5 +1,7 @@
 // The save heap (Layer buffers, then the screens under open pop-ups), the
 // border-style table, pop-up frames and the message pop-up.
+#include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "display/display.h"
@@ -19,36 +21,35 @@ int layer_buffers_end() {
   for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++) {
     const Layer& l = Display.lay.layers[i];
     if (l.bottom < l.top || l.right < l.left) continue;
-    int e = l.cells + (l.bottom - l.top + 1) * (l.right - l.left + 1);
+    int e = l.cells + l.area();
     if (e > end) end = e;
   }
   return end;
 }
 
 namespace {
-HeapState& H() { return Display.heap; }
 
-void push_word(int v) { H().cells[H().top++] = Cell(int16_t(v)); }
+void push_word(int v) { Display.heap.cells[Display.heap.top++] = Cell(int16_t(v)); }
 
 // Forgets the frames the heap top has come down past.
 void forget_frames_above(int32_t top) {
-  while (H().frame_count > 0 && H().frames[H().frame_count - 1].end > top) H().frame_count--;
+  while (Display.heap.frame_count > 0 && Display.heap.frames[Display.heap.frame_count - 1].end > top) Display.heap.frame_count--;
 }
 
 void record_frame(int32_t end, const Rect& r) {
-  if (H().frame_count == kMaxFrames) {
-    for (int i = 1; i < kMaxFrames; i++) H().frames[i - 1] = H().frames[i];
-    H().frame_count--;
+  if (Display.heap.frame_count == kMaxFrames) {
+    for (int i = 1; i < kMaxFrames; i++) Display.heap.frames[i - 1] = Display.heap.frames[i];
+    Display.heap.frame_count--;
   }
-  H().frames[H().frame_count++] = SavedFrame{end, r};
+  Display.heap.frames[Display.heap.frame_count++] = SavedFrame{end, r};
 }
 
 // Tells the platform which pop-up is open now: the newest framed save that
 // the heap top has not come down past.
 void note_newest_popup() {
-  forget_frames_above(H().top);
-  if (H().frame_count > 0) {
-    const Rect& r = H().frames[H().frame_count - 1].rect;
+  forget_frames_above(Display.heap.top);
+  if (Display.heap.frame_count > 0) {
+    const Rect& r = Display.heap.frames[Display.heap.frame_count - 1].rect;
     pc::set_popup(r.top, r.left, r.bottom, r.right);
     return;
   }
@@ -57,30 +58,100 @@ void note_newest_popup() {
 }  // namespace
 
 int shift_heap(int from, int delta) {
-  int top = H().top;
+  int top = Display.heap.top;
   if (from < 0 || from > top || from + delta < 0 || top + delta > kHeapCells) return 0;
   if (delta > 0) {
-    for (int i = top - 1; i >= from; i--) H().cells[i + delta] = H().cells[i];
+    for (int i = top - 1; i >= from; i--) Display.heap.cells[i + delta] = Display.heap.cells[i];
   } else if (delta < 0) {
-    for (int i = from; i < top; i++) H().cells[i + delta] = H().cells[i];
+    for (int i = from; i < top; i++) Display.heap.cells[i + delta] = Display.heap.cells[i];
   }
-  H().top = top + delta;
+  Display.heap.top = top + delta;
   return 1;
+}
+
+bool resize_buffer(int index, int old_cells, int cells) {
+  if (index < 0 || index >= kMaxLayers) return false;
+  const int delta = cells - old_cells;
+  if (delta == 0) return true;
+  const int32_t end = Display.lay.layers[index].cells + old_cells;
+  if (!shift_heap(end, delta)) return false;
+  for (int j = 0; j < Display.lay.layer_count && j < kMaxLayers; j++)
+    if (j != index && Display.lay.layers[j].cells >= end) Display.lay.layers[j].cells += delta;
+  return true;
+}
+
+int32_t push_cells(const Cell* cells, int n) {
+  const int32_t at = Display.heap.top;
+  if (n < 0 || n > kHeapCells - at) return -1;
+  std::copy(cells, cells + n, Display.heap.cells + at);
+  Display.heap.top = at + n;
+  return at;
+}
+
+void lower_heap_top(int32_t mark) {
+  if (mark >= 0 && mark < Display.heap.top) Display.heap.top = mark;
+}
+
+void overwrite_cells(int32_t at, const Cell* cells, int n) {
+  if (at < 0 || n < 0 || n > Display.heap.top - at) return;
+  std::copy(cells, cells + n, Display.heap.cells + at);
+}
+
+bool stash_cells(int32_t at, const Cell* cells, int n) {
+  if (at < Display.heap.top || n < 0 || n > kHeapCells - at) return false;
+  std::copy(cells, cells + n, Display.heap.cells + at);
+  return true;
+}
+
+void forget_frames_below(int32_t end) {
+  int kept = 0;
+  for (int i = 0; i < Display.heap.frame_count; i++)
+    if (Display.heap.frames[i].end > end) Display.heap.frames[kept++] = Display.heap.frames[i];
+  Display.heap.frame_count = int16_t(kept);
+  if (Display.heap.last_frame.end <= end) Display.heap.last_frame = SavedFrame{};
+}
+
+void rotate_heap(int32_t start, int32_t middle, int32_t end) {
+  if (start < 0 || start > middle || middle > end || end > kHeapCells) return;
+  std::rotate(Display.heap.cells + start, Display.heap.cells + middle, Display.heap.cells + end);
+}
+
+HeldTopRows::HeldTopRows() : unwinding_(std::uncaught_exceptions()) {
+  const int32_t mark = Display.heap.mark_after;
+  held_ = mark > Display.heap.top && mark <= kHeapCells;
+  below_ = Display.heap.top;
+  if (held_) Display.heap.top = mark;
+}
+
+HeldTopRows::~HeldTopRows() {
+  if (done_) return;
+  if (std::uncaught_exceptions() > unwinding_) {
+    if (held_) lower_heap_top(below_);
+    return;
+  }
+  restore();
+}
+
+void HeldTopRows::restore() {
+  if (done_) return;
+  done_ = true;
+  if (held_) pop_restore();
+  else restore_last();
 }
 
 int save_rect(const Rect& rect, int style) {
   bool framed = style != kStyleBlockPlain;
   long n = rect.empty() ? 0 : long(rect.height()) * rect.width();
-  if (n + (framed ? kFrameHeaderWords : 0) > kHeapCells - H().top) {
+  if (n + (framed ? kFrameHeaderWords : 0) > kHeapCells - Display.heap.top) {
     show_message("screen heap corrupted...press any key");
     return 0;
   }
   SavedCursor cursor;
-  H().mark_before = H().top;
+  Display.heap.mark_before = Display.heap.top;
   for (int r = rect.top; r <= rect.bottom; r++) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
-      H().cells[H().top++] = read_cell();
+      Display.heap.cells[Display.heap.top++] = read_cell();
     }
   }
   if (framed) {
@@ -89,12 +160,12 @@ int save_rect(const Rect& rect, int style) {
     push_word(rect.bottom);
     push_word(rect.right);
   }
-  H().mark_after = H().top;
-  if (!framed) H().last_frame = SavedFrame{};
+  Display.heap.mark_after = Display.heap.top;
+  if (!framed) Display.heap.last_frame = SavedFrame{};
   if (framed) {
-    forget_frames_above(H().mark_before);
-    record_frame(H().top, rect);
-    H().last_frame = SavedFrame{H().top, rect};
+    forget_frames_above(Display.heap.mark_before);
+    record_frame(Display.heap.top, rect);
+    Display.heap.last_frame = SavedFrame{Display.heap.top, rect};
     {
       Kept<int16_t> screen_only(Display.lay.screen_only, 1);
       draw_frame(rect, style);
@@ -108,10 +179,10 @@ namespace {
 // The framed save that ends at the heap top: the newest one open, or the
 // newest save, restored before and brought back under the heap top since.
 const SavedFrame* frame_on_top() {
-  const int32_t top = H().top;
+  const int32_t top = Display.heap.top;
   forget_frames_above(top);
-  if (H().frame_count > 0 && H().frames[H().frame_count - 1].end == top) return &H().frames[H().frame_count - 1];
-  if (H().last_frame.end > 0 && H().last_frame.end == top) return &H().last_frame;
+  if (Display.heap.frame_count > 0 && Display.heap.frames[Display.heap.frame_count - 1].end == top) return &Display.heap.frames[Display.heap.frame_count - 1];
+  if (Display.heap.last_frame.end > 0 && Display.heap.last_frame.end == top) return &Display.heap.last_frame;
   return nullptr;
 }
 }  // namespace
@@ -121,16 +192,16 @@ void pop_restore() {
   // Nothing framed on top (a caller error): leave the heap and the Layers alone.
   if (!frame) return;
   const Rect rect = frame->rect;
-  const int top = H().top;
+  const int top = Display.heap.top;
   long n = rect.empty() ? 0 : long(rect.height()) * rect.width();
   if (top - kFrameHeaderWords - n < layer_buffers_end()) return;
-  H().top = top - kFrameHeaderWords;
+  Display.heap.top = top - kFrameHeaderWords;
   {
     SavedCursor cursor;
     for (int r = rect.bottom; r >= rect.top; r--) {
       for (int c = rect.right; c >= rect.left; c--) {
         set_cursor_vars(r, c);
-        write_cell(H().cells[--H().top]);
+        write_cell(Display.heap.cells[--Display.heap.top]);
       }
     }
   }
@@ -141,16 +212,16 @@ void discard_popup() {
   const SavedFrame* frame = frame_on_top();
   if (!frame) return;
   const long n = frame->rect.area();
-  const long start = long(H().top) - kFrameHeaderWords - n;
+  const long start = long(Display.heap.top) - kFrameHeaderWords - n;
   if (start < layer_buffers_end()) return;
-  H().top = int32_t(start);
+  Display.heap.top = int32_t(start);
   note_newest_popup();
 }
 
 // The mark may lie above the heap top: a save taken back at once by
 // pop_restore leaves its copy there as a snapshot to restore later.
 void restore_last() {
-  if (H().mark_after >= 0 && H().mark_after <= kHeapCells) H().top = H().mark_after;
+  if (Display.heap.mark_after >= 0 && Display.heap.mark_after <= kHeapCells) Display.heap.top = Display.heap.mark_after;
   pop_restore();
 }
 
@@ -196,7 +267,7 @@ uint16_t show_message(const char* text) {
   // heap's own message must not recurse) and row 0 is recomposed from the
   // Layers afterwards.
   std::optional<PopUp> popup;
-  if (Display.video.cols + kFrameHeaderWords <= kHeapCells - H().top) popup.emplace(row0, kStyleBlank);
+  if (Display.video.cols + kFrameHeaderWords <= kHeapCells - Display.heap.top) popup.emplace(row0, kStyleBlank);
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, row0);
   move_cursor(0, 0);
   beep();

@@ -8,13 +8,8 @@
 #include "display/keys.h"
 
 namespace {
-LayerState& L() { return Display.lay; }
-VideoState& V() { return Display.video; }
-Layer& layer(int i) { return Display.lay.layers[i]; }
 
-bool holds(const Layer& l, int row, int col) {
-  return l.top <= row && row <= l.bottom && l.left <= col && col <= l.right;
-}
+bool holds(const Layer& l, int row, int col) { return l.rect().holds(row, col); }
 
 // Store rule: a character or attribute of 0 leaves that byte alone.
 void store(Cell* c, uint8_t ch, uint8_t attr) {
@@ -33,12 +28,12 @@ Cell* layer_cell(int index, int row, int col) {
   return &Display.heap.cells[i];
 }
 
-LayerLimits whole_table() { return {L().layer_count, L().skip_fields != 0}; }
+LayerLimits whole_table() { return {Display.lay.layer_count, false}; }
 
-LayerLimits layers_below(int limit) { return {limit, L().skip_fields != 0}; }
+LayerLimits layers_below(int limit) { return {limit, false}; }
 
 int top_layer_at(int row, int col, LayerLimits lim) {
-  if (Display.modes.flat && !L().block_mark) return 0;
+  if (Display.modes.flat && !Display.lay.block_mark) return 0;
   for (int i = std::min(lim.limit, kMaxLayers) - 1; i >= 1; i--) {
     if (lim.skip_fields && layer(i).field != kNoField) continue;
     if (holds(layer(i), row, col)) return i;
@@ -46,23 +41,33 @@ int top_layer_at(int row, int col, LayerLimits lim) {
   return 0;
 }
 
-int top_layer_at_cursor() { return top_layer_at(V().cursor_row, V().cursor_col, whole_table()); }
+int top_layer_at_cursor() { return top_layer_at(Display.video.cursor_row, Display.video.cursor_col, whole_table()); }
 
 int append_layer(const Layer& rec) {
-  const int n = L().layer_count;
+  const int n = Display.lay.layer_count;
   if (n >= kMaxLayers) return -1;
   layer(n) = rec;
-  L().layer_count = int16_t(n + 1);
+  Display.lay.layer_count = int16_t(n + 1);
   return n;
 }
 
-void drop_top_layer() {
-  if (L().layer_count > 1) L().layer_count = int16_t(L().layer_count - 1);
+Layer full_screen_layer(int32_t cells, uint8_t colour) {
+  Layer l;
+  l.set_rect(screen_rect());
+  l.style = kStyleBlank;
+  l.inside_colour = l.frame_colour = colour;
+  l.cells = cells;
+  l.field = kNoField;
+  return l;
 }
 
-void clear_layers() { L().layer_count = 1; }
+void drop_top_layer() {
+  if (Display.lay.layer_count > 1) Display.lay.layer_count = int16_t(Display.lay.layer_count - 1);
+}
 
-int spare_index(Spare s) { return L().layer_count + int(s); }
+void clear_layers() { Display.lay.layer_count = 1; }
+
+int spare_index(Spare s) { return Display.lay.layer_count + int(s); }
 
 // A table too full for the slot gets the last record, so that a caller that
 // did not check (each one does) still writes inside the table.
@@ -70,29 +75,24 @@ Layer& spare_slot(Spare s) { return layer(std::min(spare_index(s), kMaxLayers - 
 
 int owns_cursor() {
   if (Display.modes.flat) return 1;
-  int row = V().cursor_row, col = V().cursor_col;
-  if (!holds(layer(L().current_layer), row, col)) return 0;
+  int row = Display.video.cursor_row, col = Display.video.cursor_col;
+  if (!holds(layer(Display.lay.current_layer), row, col)) return 0;
   int found = 0;
-  for (int i = L().layer_count - 1; i >= 1; i--) {
+  for (int i = Display.lay.layer_count - 1; i >= 1; i--) {
     if (i < kMaxLayers && holds(layer(i), row, col)) {
       found = i;
       break;
     }
   }
-  return found == L().current_layer ? 1 : 0;
-}
-
-Cell layer_cell_at_cursor(int index) {
-  Cell* c = layer_cell(index, V().cursor_row, V().cursor_col);
-  return c ? *c : 0;
+  return found == Display.lay.current_layer ? 1 : 0;
 }
 
 void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim) {
-  int t = top_layer_at(V().cursor_row, V().cursor_col, lim);
-  if (Display.modes.paint_colour && !L().screen_only) attr = Display.modes.paint_colour;
-  if (t != L().current_layer && !Display.modes.flat && !L().screen_only) {
+  int t = top_layer_at(Display.video.cursor_row, Display.video.cursor_col, lim);
+  if (Display.modes.paint_colour && !Display.lay.screen_only) attr = Display.modes.paint_colour;
+  if (t != Display.lay.current_layer && !Display.modes.flat && !Display.lay.screen_only) {
     // Covered by a Layer above the one being edited.
-    if (Display.modes.undertype) store(layer_cell(L().current_layer, V().cursor_row, V().cursor_col), ch, attr);
+    if (Display.modes.undertype) store(layer_cell(Display.lay.current_layer, Display.video.cursor_row, Display.video.cursor_col), ch, attr);
     else beep();
     return;
   }
@@ -102,19 +102,19 @@ void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim) {
     if (attr) c = Cell((c & 0x00FF) | (attr << 8));
     write_cell(c);
   }
-  if (!L().screen_only) store(layer_cell(t, V().cursor_row, V().cursor_col), ch, attr);
+  if (!Display.lay.screen_only) store(layer_cell(t, Display.video.cursor_row, Display.video.cursor_col), ch, attr);
 }
 
 void put_char(uint8_t ch) {
-  uint8_t attr = (Display.modes.flat && !Display.modes.paint_colour) ? 0 : V().text_colour;
+  uint8_t attr = (Display.modes.flat && !Display.modes.paint_colour) ? 0 : Display.video.text_colour;
   put_cell(ch, attr);
-  V().cursor_col++;
-  if (V().cursor_col > V().win_right) {
-    if (V().cursor_row < V().win_bottom) {
-      V().cursor_row++;
-      V().cursor_col = V().win_left;
+  Display.video.cursor_col++;
+  if (Display.video.cursor_col > Display.video.win_right) {
+    if (Display.video.cursor_row < Display.video.win_bottom) {
+      Display.video.cursor_row++;
+      Display.video.cursor_col = Display.video.win_left;
     } else {
-      V().cursor_col--;
+      Display.video.cursor_col--;
     }
   }
 }
@@ -139,7 +139,7 @@ void vline(int row, int col, uint8_t ch, int count) {
 void colour_run(uint8_t attr, int count) {
   for (int i = 0; i < count; i++) {
     put_cell(0, attr);
-    V().cursor_col++;
+    Display.video.cursor_col++;
   }
 }
 
@@ -160,8 +160,7 @@ void block_fill(const Rect& rect, bool widen, LayerLimits lim, Write write) {
       int t = top_layer_at(r, c, lim);
       if (t != 0) {
         const Layer& l = layer(t);
-        int w = (widen && l.style == kStyleBlank) ? 1 : 0;
-        if (!(r > l.top - w && r < l.bottom + w && c > l.left - w && c < l.right + w)) continue;
+        if (!(widen ? l.inside() : l.rect().inset(1)).holds(r, c)) continue;
       }
       write();
     }
@@ -189,24 +188,24 @@ void repaint_rect(const Rect& rect, LayerLimits lim) {
 
 void absorb_rect(const Rect& rect, LayerLimits lim) {
   SavedCursor cursor;
-  const int bottom = std::min<int>(rect.bottom, V().rows - 1);
+  const int bottom = std::min<int>(rect.bottom, Display.video.rows - 1);
   const Layer& status = Display.modes.status_area;
   for (int r = rect.top; r <= bottom; r++) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       int t = top_layer_at(r, c, lim);
-      if (Display.modes.status_flag == 1 && r >= status.top && r <= status.bottom && c >= status.left && c <= status.right)
+      if (Display.modes.status_flag == 1 && status.rect().holds(r, c))
         break;  // the status line is not part of the design
       Cell* cell = layer_cell(t, r, c);
       if (!cell) continue;
       Cell screen = read_cell();
-      if (!L().chars_only) {
+      if (!Display.lay.chars_only) {
         *cell = screen;
         continue;
       }
       const Layer& l = layer(t);
-      int w = (l.style == kStyleBlank && l.field == kNoField) ? 1 : 0;
-      if (r == l.top - w || r == l.bottom + w || c == l.left - w || c == l.right + w) continue;
+      // A field counts as framed: only what lies within its edges is taken.
+      if (!(l.field == kNoField ? l.inside() : l.rect().inset(1)).holds(r, c)) continue;
       *cell = Cell((*cell & 0xFF00) | (screen & 0x00FF));
     }
   }
@@ -231,29 +230,63 @@ void enter_layer(int index) {
   if (index < 0 || index >= kMaxLayers) return;
   Layer& l = layer(index);
   if (index == 0) {
-    V().win_top = l.top;
-    V().win_left = l.left;
-    V().win_bottom = int16_t(l.bottom > V().rows - 1 ? V().rows - 1 : l.bottom);
-    V().win_right = l.right;
+    Display.video.win_top = l.top;
+    Display.video.win_left = l.left;
+    Display.video.win_bottom = int16_t(l.bottom > Display.video.rows - 1 ? Display.video.rows - 1 : l.bottom);
+    Display.video.win_right = l.right;
   } else {
-    V().win_top = int16_t(l.top + 1);
-    V().win_left = int16_t(l.left + 1);
-    V().win_bottom = int16_t(l.bottom > V().rows - 1 ? V().rows - 2 : l.bottom - 1);
-    V().win_right = int16_t(l.right - 1);
+    Display.video.win_top = int16_t(l.top + 1);
+    Display.video.win_left = int16_t(l.left + 1);
+    Display.video.win_bottom = int16_t(l.bottom > Display.video.rows - 1 ? Display.video.rows - 2 : l.bottom - 1);
+    Display.video.win_right = int16_t(l.right - 1);
     if (l.style == kStyleBlank) {
-      V().win_top--;
-      V().win_left--;
-      V().win_bottom++;
-      V().win_right++;
+      Display.video.win_top--;
+      Display.video.win_left--;
+      Display.video.win_bottom++;
+      Display.video.win_right++;
     }
   }
-  V().text_colour = l.inside_colour;
-  V().frame_colour = l.frame_colour;
+  Display.video.text_colour = l.inside_colour;
+  Display.video.frame_colour = l.frame_colour;
   if (l.style == kStyleBlank) return;
-  int row = V().cursor_row, col = V().cursor_col;
+  int row = Display.video.cursor_row, col = Display.video.cursor_col;
   l.saved_row = int16_t(row == l.top ? l.top + 1 : row == l.bottom ? l.bottom - 1 : row);
   l.saved_col = int16_t(col == l.left ? l.left + 1 : col == l.right ? l.right - 1 : col);
   move_cursor(l.saved_row, l.saved_col);
+}
+
+void make_current(int index) {
+  if (index < 0 || index >= kMaxLayers) return;
+  enter_layer(index);
+  Display.lay.current_layer = int16_t(index);
+}
+
+void follow_moved_record(int from, int to) {
+  const int lo = std::min(from, to), hi = std::max(from, to);
+  auto renumber = [&](int i) {
+    if (i < lo || i > hi) return i;
+    if (i == from) return to;
+    return from < to ? i - 1 : i + 1;
+  };
+  Display.lay.current_layer = int16_t(renumber(Display.lay.current_layer));
+  for (int i = 0; i < Display.lay.context_depth && i < int(std::size(Display.lay.context)); i++)
+    Display.lay.context[i] = int16_t(renumber(Display.lay.context[i]));
+}
+
+void empty_layers() {
+  Layer& bg = layer(0);
+  clear_screen(bg.inside_colour);
+  Display.heap.top = 0;
+  bg.top = bg.left = 0;
+  bg.bottom = int16_t(Display.video.rows - 1);
+  bg.right = int16_t(Display.video.cols - 1);
+  bg.style = kStyleBlank;
+  bg.cells = 0;
+  bg.field = kNoField;
+  save_rect(screen_rect(), kStyleBlockPlain);
+  clear_layers();
+  forget_parked_layers();
+  make_current(0);
 }
 
 void select_layer_under_cursor(int quiet) {
@@ -263,65 +296,114 @@ void select_layer_under_cursor(int quiet) {
     return;
   }
   if (layer(t).field != kNoField) return;
-  enter_layer(t);
-  L().current_layer = int16_t(t);
+  make_current(t);
 }
 
 void leave_layer() {
-  layer(0).saved_row = layer(L().current_layer).saved_row = V().cursor_row;
-  layer(0).saved_col = layer(L().current_layer).saved_col = V().cursor_col;
-  enter_layer(0);
-  L().current_layer = 0;
+  layer(0).saved_row = layer(Display.lay.current_layer).saved_row = Display.video.cursor_row;
+  layer(0).saved_col = layer(Display.lay.current_layer).saved_col = Display.video.cursor_col;
+  make_current(0);
 }
 
 // The stack holds 63 entries; deeper pushes are counted but not stored, and
 // their pops resume the background.
 void push_layer_context() {
-  int cur = L().current_layer;
-  if (L().context_depth < 63) L().context[L().context_depth] = int16_t(cur);
-  L().context_depth++;
-  int row = V().cursor_row, col = V().cursor_col;
+  int cur = Display.lay.current_layer;
+  if (Display.lay.context_depth < 63) Display.lay.context[Display.lay.context_depth] = int16_t(cur);
+  Display.lay.context_depth++;
+  int row = Display.video.cursor_row, col = Display.video.cursor_col;
   layer(cur).saved_row = int16_t(row);
   layer(cur).saved_col = int16_t(col);
-  enter_layer(0);
-  L().current_layer = 0;
+  make_current(0);
   move_cursor(row, col);
 }
 
 void pop_layer_context() {
-  if (L().context_depth <= 0) return;
-  L().context_depth--;
-  int index = L().context_depth < 63 ? L().context[L().context_depth] : 0;
-  if (index >= L().layer_count) index = 0;
-  enter_layer(index);
-  L().current_layer = int16_t(index);
+  if (Display.lay.context_depth <= 0) return;
+  Display.lay.context_depth--;
+  int index = Display.lay.context_depth < 63 ? Display.lay.context[Display.lay.context_depth] : 0;
+  if (index >= Display.lay.layer_count) index = 0;
+  make_current(index);
 }
 
 void forget_parked_layers() {
-  for (int i = 0; i < L().context_depth && i < int(std::size(L().context)); i++) L().context[i] = 0;
+  for (int i = 0; i < Display.lay.context_depth && i < int(std::size(Display.lay.context)); i++) Display.lay.context[i] = 0;
 }
 
 void drop_layer_context() {
-  if (L().context_depth > 0) L().context_depth--;
+  if (Display.lay.context_depth > 0) Display.lay.context_depth--;
 }
 
 void fit_background_rows() {
   Layer& bg = layer(0);
-  int rows = V().rows;
+  int rows = Display.video.rows;
   if (bg.bottom >= rows - 1) return;
   int old_bottom = bg.bottom;
   int extra = (rows - 1 - old_bottom) * 80;
-  int end = bg.cells + (old_bottom - bg.top + 1) * (bg.right - bg.left + 1);
   // No room for the new rows: the background keeps its size and the rows
   // below it stay outside the design.
-  if (!shift_heap(end, extra)) {
+  if (!resize_buffer(0, bg.rect().area(), bg.rect().area() + extra)) {
     beep();
     return;
   }
-  bios_scroll(kScrollUp, 0, bg.inside_colour, Rect{old_bottom + 1, 0, rows - 1, V().cols - 1});
-  for (int i = 1; i < L().layer_count && i < kMaxLayers; i++) layer(i).cells += extra;
+  bios_scroll(kScrollUp, 0, bg.inside_colour, Rect{old_bottom + 1, 0, rows - 1, Display.video.cols - 1});
   bg.bottom = int16_t(rows - 1);
   leave_layer();
   enter_layer(0);
   absorb_rect(Rect{old_bottom + 1, 0, rows - 1, 79});
+}
+
+void set_layer_cell(int index, int row, int col, Cell c) {
+  if (Cell* cell = layer_cell(index, row, col)) *cell = c;
+}
+
+void recolour_buffer(int index, uint8_t attr) {
+  if (index < 0 || index >= kMaxLayers) return;
+  const Layer& l = layer(index);
+  const long n = l.rect().area();
+  for (long i = 0; i < n && l.cells + i < kHeapCells; i++) {
+    if (l.cells + i < 0) continue;
+    Cell& cell = Display.heap.cells[l.cells + i];
+    cell = Cell((cell & 0x00FF) | (attr << 8));
+  }
+}
+
+void take_screen_into(int index) {
+  if (index < 0 || index >= kMaxLayers) return;
+  const Layer& l = layer(index);
+  SavedCursor cursor;
+  int32_t i = l.cells;
+  for (int r = l.top; r <= l.bottom; r++) {
+    for (int c = l.left; c <= l.right; c++, i++) {
+      set_cursor_vars(r, c);
+      if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
+    }
+  }
+}
+
+LayerDesign capture_layers() {
+  LayerDesign d;
+  const int count = std::clamp<int>(Display.lay.layer_count, 1, kMaxLayers);
+  d.layers.assign(Display.lay.layers, Display.lay.layers + count);
+  d.cells.assign(Display.heap.cells, Display.heap.cells + std::clamp<int32_t>(Display.heap.top, 0, kHeapCells));
+  d.current_layer = Display.lay.current_layer;
+  return d;
+}
+
+void install_layers(const LayerDesign& d) {
+  const int count = std::clamp<int>(int(d.layers.size()), 1, kMaxLayers);
+  const int n = std::min<int>(int(d.cells.size()), kHeapCells);
+  std::copy(d.layers.begin(), d.layers.begin() + std::min<int>(count, int(d.layers.size())), Display.lay.layers);
+  Display.lay.layer_count = int16_t(count);
+  std::copy(d.cells.begin(), d.cells.begin() + n, Display.heap.cells);
+  Display.heap.top = n;
+  forget_frames_below(n);
+  forget_parked_layers();
+  const int cur = d.current_layer >= 0 && d.current_layer < count ? d.current_layer : 0;
+  // Entering takes the cursor off a border and remembers where it went; the
+  // captured Layer remembers its own place.
+  const Layer kept = layer(cur);
+  make_current(cur);
+  layer(cur).saved_row = kept.saved_row;
+  layer(cur).saved_col = kept.saved_col;
 }

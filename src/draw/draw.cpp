@@ -9,7 +9,6 @@
 DrawState Draw;
 
 namespace {
-VideoState& V() { return Display.video; }
 
 constexpr uint8_t H1 = 0xC4;  // ─
 constexpr uint8_t H2 = 0xCD;  // ═
@@ -26,7 +25,7 @@ bool in_set(const char* set, uint8_t ch) { return ch != 0 && std::memchr(set, ch
 
 // Character of the screen at a position; a blank outside the screen.
 uint8_t screen_char_at(int r, int c) {
-  if (r < 0 || r >= V().rows || c < 0 || c >= V().cols) return 0x20;
+  if (r < 0 || r >= Display.video.rows || c < 0 || c >= Display.video.cols) return 0x20;
   set_cursor_vars(r, c);
   return uint8_t(read_cell() & 0xFF);
 }
@@ -93,8 +92,8 @@ uint8_t join_char(uint8_t up, uint8_t left, uint8_t right, uint8_t down, uint8_t
 }
 
 void join_at_cursor() {
-  const int r = V().cursor_row, c = V().cursor_col;
-  if (r < 0 || r >= V().rows || c < 0 || c >= V().cols) return;
+  const int r = Display.video.cursor_row, c = Display.video.cursor_col;
+  if (r < 0 || r >= Display.video.rows || c < 0 || c >= Display.video.cols) return;
   uint8_t up = screen_char_at(r - 1, c), left = screen_char_at(r, c - 1);
   uint8_t right = screen_char_at(r, c + 1), down = screen_char_at(r + 1, c);
   set_cursor_vars(r, c);
@@ -118,7 +117,7 @@ int draw_step() {
     join_at_cursor();
     if (Draw.prev_draw_key == k) {
       // The line goes on: the Cell behind now has its neighbour ahead.
-      const int r = V().cursor_row, c = V().cursor_col;
+      const int r = Display.video.cursor_row, c = Display.video.cursor_col;
       int br = r, bc = c;
       if (k == key::Right) bc = c - 1;
       else if (k == key::Left) bc = c + 1;
@@ -139,15 +138,15 @@ void join_lines_at_cursor() {
     join_at_cursor();
   }
   if (top_layer_at_cursor() == Display.lay.current_layer)
-    absorb_rect(Rect{V().cursor_row, V().cursor_col, V().cursor_row, V().cursor_col});
+    absorb_rect(Rect{Display.video.cursor_row, Display.video.cursor_col, Display.video.cursor_row, Display.video.cursor_col});
 }
 
 void join_all() {
   SavedCursor cursor;
   Kept<uint8_t> paint(Display.modes.paint_colour, 0);
   Kept<int16_t> screen_only(Display.lay.screen_only, 1), flat(Display.modes.flat, 1);
-  for (int r = 0; r < V().rows; r++) {
-    for (int c = 0; c < V().cols; c++) {
+  for (int r = 0; r < Display.video.rows; r++) {
+    for (int c = 0; c < Display.video.cols; c++) {
       set_cursor_vars(r, c);
       join_at_cursor();
     }

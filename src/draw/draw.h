@@ -1,4 +1,6 @@
-// Line drawing: the draw modes and the automatic joining of box-drawing characters.
+// Line drawing: drawing with the arrow keys in the draw modes and the
+// automatic joining of box-drawing characters. Owns DrawState: the arrow key
+// of the last step that drew. The draw modes themselves are display's.
 #pragma once
 #include <cstdint>
 

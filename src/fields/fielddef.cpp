@@ -10,22 +10,21 @@
 FieldState Fields;
 
 namespace {
-FieldState& F() { return Fields; }
 
 // Texts are stored while at most this many handles are in use.
 constexpr int kHandleLimit = 198;
 
 // Length of the place of handle k: up to the next handle or the end of the used bytes.
 int place_length(int k) {
-  int end = k + 1 < F().handle_count ? F().handles[k + 1] : F().used_bytes;
-  return end - F().handles[k];
+  int end = k + 1 < Fields.handle_count ? Fields.handles[k + 1] : Fields.used_bytes;
+  return end - Fields.handles[k];
 }
 
-bool fits(int len) { return F().used_bytes + len + 1 <= kPoolBytes && F().handle_count <= kHandleLimit; }
+bool fits(int len) { return Fields.used_bytes + len + 1 <= kPoolBytes && Fields.handle_count <= kHandleLimit; }
 
 // The handle a reference stands for, or -1 when it has none (or a stale one).
 int handle_of(StringRef ref) {
-  if (ref < 0 || ref >= F().handle_count || ref >= kMaxHandles) return -1;
+  if (ref < 0 || ref >= Fields.handle_count || ref >= kMaxHandles) return -1;
   return ref;
 }
 
@@ -45,9 +44,9 @@ void each_ref(Def& d, Fn fn) {
 const char* string_text(StringRef ref) {
   int k = handle_of(ref);
   if (k < 0) return "";
-  int off = F().handles[k];
+  int off = Fields.handles[k];
   if (off < 0 || off >= kPoolBytes) return "";
-  return &F().pool[off];
+  return &Fields.pool[off];
 }
 
 int store_string(StringRef* ref, const char* text) {
@@ -60,8 +59,8 @@ int store_string(StringRef* ref, const char* text) {
   copy[len] = 0;
 
   int k = handle_of(*ref);
-  if (k >= 0 && F().owners[k] == ref && std::strlen(string_text(*ref)) >= len) {
-    std::memcpy(&F().pool[F().handles[k]], copy, len + 1);
+  if (k >= 0 && Fields.owners[k] == ref && std::strlen(string_text(*ref)) >= len) {
+    std::memcpy(&Fields.pool[Fields.handles[k]], copy, len + 1);
     return 1;
   }
   if (*ref != kNoString) free_string(ref);
@@ -70,13 +69,13 @@ int store_string(StringRef* ref, const char* text) {
     show_message("out of room for string storage...any key to continue");
     return 0;
   }
-  int h = F().handle_count;
-  std::memcpy(&F().pool[F().used_bytes], copy, len + 1);
-  F().handles[h] = F().used_bytes;
-  F().owners[h] = ref;
+  int h = Fields.handle_count;
+  std::memcpy(&Fields.pool[Fields.used_bytes], copy, len + 1);
+  Fields.handles[h] = Fields.used_bytes;
+  Fields.owners[h] = ref;
   *ref = StringRef(h);
-  F().handle_count++;
-  F().used_bytes = int16_t(F().used_bytes + len + 1);
+  Fields.handle_count++;
+  Fields.used_bytes = int16_t(Fields.used_bytes + len + 1);
   return 1;
 }
 
@@ -85,29 +84,29 @@ int free_string(StringRef* ref) {
   int k = handle_of(*ref);
   *ref = kNoString;
   // A handle owned by another reference is not released through this one.
-  if (k < 0 || F().owners[k] != ref) return -1;
-  F().owners[k] = nullptr;
+  if (k < 0 || Fields.owners[k] != ref) return -1;
+  Fields.owners[k] = nullptr;
   return k;
 }
 
 void compact_strings(int) {
   int to = 0;  // next handle position
   int dest = 0;  // next free byte
-  for (int k = 0; k < F().handle_count; k++) {
+  for (int k = 0; k < Fields.handle_count; k++) {
     int len = place_length(k);
-    StringRef* owner = F().owners[k];
+    StringRef* owner = Fields.owners[k];
     if (!owner) continue;
-    int from = F().handles[k];
-    if (from != dest) std::memmove(&F().pool[dest], &F().pool[from], size_t(len));
-    F().handles[to] = int16_t(dest);
-    F().owners[to] = owner;
+    int from = Fields.handles[k];
+    if (from != dest) std::memmove(&Fields.pool[dest], &Fields.pool[from], size_t(len));
+    Fields.handles[to] = int16_t(dest);
+    Fields.owners[to] = owner;
     *owner = StringRef(to);
     to++;
     dest += len;
   }
-  for (int k = to; k < F().handle_count; k++) F().owners[k] = nullptr;
-  F().handle_count = int16_t(to);
-  F().used_bytes = int16_t(dest);
+  for (int k = to; k < Fields.handle_count; k++) Fields.owners[k] = nullptr;
+  Fields.handle_count = int16_t(to);
+  Fields.used_bytes = int16_t(dest);
 }
 
 void show_field(const FieldDef& f) {
@@ -125,20 +124,20 @@ void show_field(const FieldDef& f) {
 }
 
 int new_fielddef() {
-  if (F().field_count < 0 || F().field_count >= kMaxFields) {
+  if (Fields.field_count < 0 || Fields.field_count >= kMaxFields) {
     beep();
     return -1;
   }
-  int k = F().field_count++;
-  F().defs[k] = FieldDef{};
+  int k = Fields.field_count++;
+  Fields.defs[k] = FieldDef{};
   return k;
 }
 
 void clear_fields() {
-  F().field_count = 0;
-  F().used_bytes = 0;
-  F().handle_count = 0;
-  for (StringRef*& o : F().owners) o = nullptr;
+  Fields.field_count = 0;
+  Fields.used_bytes = 0;
+  Fields.handle_count = 0;
+  for (StringRef*& o : Fields.owners) o = nullptr;
 }
 
 void copy_field_texts(FieldDef& to, const FieldDef& from) {
@@ -165,11 +164,11 @@ int place_field(const FieldDef& def) {
     return -1;
   }
   // The record about to be handed out keeps its texts; any other record lends copies.
-  bool adopt = F().field_count >= 0 && F().field_count < kMaxFields && &def == &F().defs[F().field_count];
+  bool adopt = Fields.field_count >= 0 && Fields.field_count < kMaxFields && &def == &Fields.defs[Fields.field_count];
   FieldDef items = def;
   int k = new_fielddef();
   if (k < 0) return -1;
-  FieldDef& f = F().defs[k];
+  FieldDef& f = Fields.defs[k];
   f = items;
   if (!adopt) copy_field_texts(f, def);
   f.owner = 0;
@@ -193,18 +192,22 @@ int place_field(const FieldDef& def) {
     drop_top_layer();
     if (adopt) f = items;
     else free_field_texts(f);
-    F().field_count--;
+    Fields.field_count--;
     repaint_rect(Rect{f.row, f.column, f.row, std::min(cols - 1, std::max(name_end, f.column + f.length) - 1)});
     return -1;
   }
   int i = restack_field(n, Display.lay.layer_count);
   int owner = f.owner >= 0 && f.owner < Display.lay.layer_count ? f.owner : 0;
   repaint_layer_rect(Display.lay.layers[owner]);
-  // A name longer than the field was drawn over its neighbours on the screen only.
-  if (name_end > f.column + f.length) {
-    int end = f.row * cols + name_end - 1;
-    repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
-    if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
-  }
+  repaint_name_overflow(f);
   return i;
+}
+
+void repaint_name_overflow(const FieldDef& f) {
+  const int cols = Display.video.cols, rows = Display.video.rows;
+  const int name_end = f.column + int(strnlen(f.name, sizeof f.name));
+  if (name_end <= f.column + f.length) return;
+  repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
+  const int end = f.row * cols + name_end - 1;
+  if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
 }

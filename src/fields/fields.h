@@ -1,4 +1,8 @@
-// Fields: FieldDef records and the string storage of their variable texts.
+// Fields: the FieldDef table and the string storage of their variable texts,
+// drawing and placing fields, which box holds a field and the order of the
+// records in the stack, the "Revising Field" dialog and ZOOM, and picking
+// fields from a DBF file's header. Owns FieldState: the FieldDefs, the string
+// pool with its handles, the dialog's form and the DBF field list.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -131,11 +135,18 @@ void free_field_texts(FieldDef& d);
 // when the layer table or the FieldDef table is full or the field does not
 // fit on the screen.
 int place_field(const FieldDef& def);
+// Repaints the rows a name longer than its field was drawn over (on the
+// screen only) from the Layers.
+void repaint_name_overflow(const FieldDef& f);
 
 // The place of fields in the layer stack.
 // The FieldDef of a field Layer; null for a box, the background or a bad index.
 FieldDef* field_of(int index);
-// The topmost box below `limit` that holds the field; 0 for the background.
+// The topmost box among layers[1 .. limit - 1] whose inside (a Blank box: its
+// whole rectangle) takes the field's row and columns; 0, the background, when
+// none does.
+int holding_box(const Layer* layers, int limit, int row, int column, int length);
+// holding_box of the layer table below `limit` for that field.
 int owner_box(const FieldDef& f, int limit);
 // Gives the field Layer at `index` its owner among the Layers below `limit`
 // and moves its record just above that box, after the box's fields that come
@@ -159,6 +170,8 @@ using FormCheck = int (*)(const void* context);
 uint16_t run_form(FormCheck check = nullptr, const void* context = nullptr);
 // Reads a number entry's text: blanks before it skipped, digits up to the first other character.
 int form_entry_number(int entry);
+// Whether a form entry's text is all blanks.
+bool form_entry_blank(int entry);
 
 // The screen a revised field must fit on; a field made at the cursor goes
 // there whatever row and column are typed (at_row, at_col >= 0).

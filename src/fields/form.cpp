@@ -12,6 +12,18 @@ FormState& Form() { return Fields.form; }
 
 constexpr int kMaxNumber = 255;  // number entries edit 8-bit items
 constexpr char kDigits[] = "0123456789 ";
+
+// The expressions and pictures of a field take every printable character:
+// quotes, commas, brackets, $, #, % and & are what they are written with.
+struct PrintableSet {
+  char chars[256] = {};
+  constexpr PrintableSet() {
+    int n = 0;
+    for (int c = 0x20; c <= 0xFF; c++)
+      if (c != 0x7F) chars[n++] = char(c);
+  }
+};
+constexpr PrintableSet kPrintable;
 const uint16_t kFormExitKeys[] = {key::CtrlEnd, key::CtrlW, key::Esc, key::Down, key::Up, key::Enter, 0};
 
 char* text_of(const FormEntry& e) { return &Form().pool[e.text]; }
@@ -67,10 +79,20 @@ void trim_right(char* s) {
   for (int n = int(std::strlen(s)); n > 0 && s[n - 1] == ' '; n--) s[n - 1] = 0;
 }
 
+// A line break or another control character never enters a FieldDef's
+// texts: the generated program would get a line of its own.
+void drop_control_characters(char* s) {
+  char* to = s;
+  for (; *s; s++)
+    if (uint8_t(*s) >= 0x20 && uint8_t(*s) != 0x7F) *to++ = *s;
+  *to = 0;
+}
+
 void store_entry(int i) {
   FormEntry& e = Form().entries[i];
   char text[kFormPoolChars];
   std::memcpy(text, text_of(e), size_t(e.width) + 1);
+  drop_control_characters(text);
   switch (e.mode) {
     case '!': {
       trim_right(text);
@@ -141,6 +163,13 @@ int form_entry_number(int entry) {
   return int(v);
 }
 
+bool form_entry_blank(int entry) {
+  if (entry < 0 || entry >= Form().count) return true;
+  const char* t = text_of(Form().entries[entry]);
+  while (*t == ' ') t++;
+  return *t == 0;
+}
+
 uint16_t run_form(FormCheck check, const void* context) {
   FormState& f = Form();
   if (f.count == 0) return key::Esc;
@@ -196,7 +225,7 @@ const Label kLabels[] = {
 };
 
 // Entry numbers of the values a field's place depends on.
-enum { kLengthEntry = 2, kDecimalsEntry = 3, kRowEntry = 8, kColumnEntry = 9, kColourEntry = 12 };
+enum { kNameEntry = 0, kLengthEntry = 2, kDecimalsEntry = 3, kRowEntry = 8, kColumnEntry = 9, kColourEntry = 12 };
 
 void register_entries(FieldDef& f) {
   add_form_entry(4, 10, 21, form_chars(f.name, int(sizeof f.name)), '!', nullptr);
@@ -209,13 +238,13 @@ void register_entries(FieldDef& f) {
   add_form_entry(8, 38, 1, form_letter(f.say_get), 'b', "SG");
   add_form_entry(8, 47, 3, form_number(f.row), '9', kDigits);
   add_form_entry(8, 60, 3, form_number(f.column), '9', kDigits);
-  add_form_entry(10, 11, 25, form_text(f.range_low), '&', nullptr);
-  add_form_entry(10, 41, 25, form_text(f.range_high), '&', nullptr);
+  add_form_entry(10, 11, 25, form_text(f.range_low), '&', kPrintable.chars);
+  add_form_entry(10, 41, 25, form_text(f.range_high), '&', kPrintable.chars);
   add_form_entry(12, 36, 3, form_number(f.colour), '9', kDigits);
-  add_form_entry(12, 56, 10, form_text(f.default_value), '&', nullptr);
-  add_form_entry(14, 22, 20, form_text(f.picture), '&', nullptr);
-  add_form_entry(14, 62, 15, form_text(f.picture_function), '&', nullptr);
-  add_form_entry(16, 18, 50, form_text(f.valid), '&', nullptr);
+  add_form_entry(12, 56, 10, form_text(f.default_value), '&', kPrintable.chars);
+  add_form_entry(14, 22, 20, form_text(f.picture), '&', kPrintable.chars);
+  add_form_entry(14, 62, 15, form_text(f.picture_function), '&', kPrintable.chars);
+  add_form_entry(16, 18, 50, form_text(f.valid), '&', kPrintable.chars);
 }
 
 void redraw_frame() {
@@ -248,6 +277,8 @@ int field_misfit(const void* context) {
   const bool fixed = room.at_row >= 0 && room.at_col >= 0;
   const int row = fixed ? room.at_row : form_entry_number(kRowEntry);
   const int column = fixed ? room.at_col : form_entry_number(kColumnEntry);
+  // A field without a name could not be written as a statement.
+  if (form_entry_blank(kNameEntry)) return refuse(kNameEntry, "Name must not be blank");
   char why[64];
   if (length < 1 || length > kMaxNumber || (column < room.cols && column + length > room.cols))
     return refuse(kLengthEntry, "Length must be 1 to 255 and fit on the row");

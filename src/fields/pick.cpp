@@ -9,7 +9,6 @@
 #include "fields/fields.h"
 
 namespace {
-FieldPickState& P() { return Fields.pick; }
 
 constexpr int kListRight = 11;
 constexpr char kNewField[] = "new field";
@@ -47,7 +46,7 @@ void place_at_cursor(FieldDef& d) {
 }
 
 void fill_list() {
-  FieldPickState& p = P();
+  FieldPickState& p = Fields.pick;
   p.entries[kNewFieldEntry] = kNewField;
   p.entries[kNewDbfEntry] = kNewDbf;
   const int n = p.dbf_read ? p.dbf.count : 0;
@@ -81,7 +80,7 @@ void make_field() {
 }
 
 void take_dbf_fields(const DbfList& list, const char* name) {
-  FieldPickState& p = P();
+  FieldPickState& p = Fields.pick;
   p.dbf = list;
   std::memset(p.dbf_name, 0, sizeof p.dbf_name);
   std::strncpy(p.dbf_name, name ? name : "", kDbfNameChars);
@@ -94,7 +93,7 @@ void pick_fields(DbfReader read_dbf) {
     fill_list();
     const std::optional<int> picked = [] {
       SavedCursor cursor;
-      return pick_from_list(P().list);
+      return pick_from_list(Fields.pick.list);
     }();
     if (!picked) return;
     const int chosen = *picked;
@@ -110,8 +109,8 @@ void pick_fields(DbfReader read_dbf) {
       if (read_dbf() == 0) return;
       continue;
     }
-    if (!P().dbf_read || chosen - kFirstDbfEntry >= P().dbf.count) return;
-    const DbfField& src = P().dbf.fields[chosen - kFirstDbfEntry];
+    if (!Fields.pick.dbf_read || chosen - kFirstDbfEntry >= Fields.pick.dbf.count) return;
+    const DbfField& src = Fields.pick.dbf.fields[chosen - kFirstDbfEntry];
     if (Display.video.cursor_col + src.length > Display.video.cols) {
       show_message(kTooLong);
       continue;
@@ -121,7 +120,7 @@ void pick_fields(DbfReader read_dbf) {
     d.type = src.type;
     d.length = uint8_t(src.length);
     d.decimals = src.decimals;
-    std::memcpy(d.dbf_name, P().dbf_name, strnlen(P().dbf_name, kDbfNameChars));
+    std::memcpy(d.dbf_name, Fields.pick.dbf_name, strnlen(Fields.pick.dbf_name, kDbfNameChars));
     d.field_memvar = 'F';
     d.say_get = 'G';
     place_at_cursor(d);

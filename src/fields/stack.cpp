@@ -6,12 +6,6 @@
 #include "display/display.h"
 #include "fields/fields.h"
 
-namespace {
-Layer& layer(int i) { return Display.lay.layers[i]; }
-
-int area(const Layer& l) { return l.rect().area(); }
-}  // namespace
-
 // Moves the record in slot `from` to slot `to`; the records between slide one
 // place towards `from`. Their buffers move with them in the heap when they lie
 // there one after another, so that the buffers keep the stacking order. Owners,
@@ -20,10 +14,10 @@ void move_record(int from, int to) {
   if (from == to || from < 1 || to < 1 || from >= kMaxLayers || to >= kMaxLayers) return;
   const int lo = std::min(from, to), hi = std::max(from, to);
   bool in_order = layer(lo).cells >= 0;
-  for (int i = lo; i < hi && in_order; i++) in_order = layer(i).cells + area(layer(i)) == layer(i + 1).cells;
-  const int start = layer(lo).cells, end = layer(hi).cells + area(layer(hi));
+  for (int i = lo; i < hi && in_order; i++) in_order = layer(i).cells + layer(i).area() == layer(i + 1).cells;
+  const int start = layer(lo).cells, end = layer(hi).cells + layer(hi).area();
   in_order = in_order && end <= Display.heap.top;
-  const int size = area(layer(from));
+  const int size = layer(from).area();
 
   Layer moving = layer(from);
   if (from < to)
@@ -33,13 +27,12 @@ void move_record(int from, int to) {
   layer(to) = moving;
 
   if (in_order) {
-    Cell* h = Display.heap.cells;
-    if (from < to) std::rotate(h + start, h + start + size, h + end);
-    else std::rotate(h + start, h + end - size, h + end);
+    if (from < to) rotate_heap(start, start + size, end);
+    else rotate_heap(start, end - size, end);
     int c = start;
     for (int i = lo; i <= hi; i++) {
       layer(i).cells = c;
-      c += area(layer(i));
+      c += layer(i).area();
     }
   }
 
@@ -52,11 +45,8 @@ void move_record(int from, int to) {
     FieldDef& d = Fields.defs[k];
     d.owner = int16_t(renumber(d.owner));
   }
-  Display.lay.current_layer = int16_t(renumber(Display.lay.current_layer));
-  // So do the Layers parked by the menus and dialogs the move happens in.
-  LayerState& lay = Display.lay;
-  for (int i = 0; i < lay.context_depth && i < int(std::size(lay.context)); i++)
-    lay.context[i] = int16_t(renumber(lay.context[i]));
+  // So do the current Layer and those parked by the menus and dialogs the move happens in.
+  follow_moved_record(from, to);
 }
 
 FieldDef* field_of(int index) {
@@ -66,15 +56,17 @@ FieldDef* field_of(int index) {
   return &Fields.defs[f];
 }
 
-int owner_box(const FieldDef& f, int limit) {
-  for (int i = std::min(limit, kMaxLayers) - 1; i >= 1; i--) {
-    const Layer& b = layer(i);
+int holding_box(const Layer* layers, int limit, int row, int column, int length) {
+  for (int i = limit - 1; i >= 1; i--) {
+    const Layer& b = layers[i];
     if (b.field != kNoField) continue;
-    const int w = b.style == kStyleBlank ? 1 : 0;
-    if (f.row > b.top - w && f.row < b.bottom + w && f.column > b.left - w && f.column + f.length - 1 < b.right + w)
-      return i;
+    if (b.inside().holds(Rect(row, column, row, column + length - 1))) return i;
   }
   return 0;
+}
+
+int owner_box(const FieldDef& f, int limit) {
+  return holding_box(Display.lay.layers, std::min(limit, kMaxLayers), f.row, f.column, f.length);
 }
 
 void rename_owner(int old_index, int new_index) {

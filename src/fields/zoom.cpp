@@ -11,40 +11,15 @@
 namespace {
 constexpr char kHeapFull[] = "screen heap corrupted...press any key";
 
-Layer& layer(int i) { return Display.lay.layers[i]; }
-
-// Gives Layer i a buffer of `cells` Cells where its old one lies, so that the
-// buffers stay in layer order; the blocks behind it move by the difference.
-bool resize_buffer(int i, int cells) {
-  Layer& l = layer(i);
-  const int old = l.rect().area();
-  const int delta = cells - old;
-  if (delta == 0) return true;
-  const int32_t end = l.cells + old;
-  if (!shift_heap(end, delta)) return false;
-  for (int j = 1; j < Display.lay.layer_count && j < kMaxLayers; j++)
-    if (j != i && layer(j).cells >= end) layer(j).cells += delta;
-  return true;
-}
 
 // The field's Cells as show_field draws them: the name, then blanks, cut to its length.
-void fill_cells(const Layer& l, const FieldDef& f) {
+void fill_cells(int index, const FieldDef& f) {
+  const Layer& l = layer(index);
   const size_t n = strnlen(f.name, sizeof f.name);
   for (int c = 0; c < f.length; c++) {
     const uint8_t ch = size_t(c) < n ? uint8_t(f.name[c]) : uint8_t(' ');
-    const long at = l.cells + c;
-    if (at >= 0 && at < kHeapCells) Display.heap.cells[at] = Cell(ch | (f.colour << 8));
+    set_layer_cell(index, l.top, l.left + c, Cell(ch | (f.colour << 8)));
   }
-}
-
-// Repaints the rows a name longer than its field was drawn over (screen only).
-void repaint_name_overflow(const FieldDef& f) {
-  const int cols = Display.video.cols, rows = Display.video.rows;
-  const int name_end = f.column + int(strnlen(f.name, sizeof f.name));
-  if (name_end <= f.column + f.length) return;
-  repaint_rect(Rect{f.row, f.column, f.row, cols - 1});
-  const int end = f.row * cols + name_end - 1;
-  if (end / cols > f.row) repaint_rect(Rect{f.row + 1, 0, std::min(rows - 1, end / cols), cols - 1});
 }
 }  // namespace
 
@@ -67,7 +42,7 @@ void zoom_field(int index) {
   SavedCursor cursor;
   // The dialog's room on the heap is free again and holds any growth; were
   // it missing, the field would keep its old place and length.
-  if (!resize_buffer(index, f->length)) {
+  if (!resize_buffer(index, old.rect().area(), f->length)) {
     f->length = before.length;
     f->row = before.row;
     f->column = before.column;
@@ -82,7 +57,7 @@ void zoom_field(int index) {
   l.saved_row = f->row;
   l.saved_col = f->column;
   l.inside_colour = l.frame_colour = f->colour;
-  fill_cells(l, *f);
+  fill_cells(index, *f);
   const int i = restack_field(index, Display.lay.layer_count);
   repaint_layer_rect(old);
   repaint_layer_rect(layer(i));

@@ -1,4 +1,7 @@
-// Files: the file-name prompt and every file format, the code generator.
+// Files: the file-name prompt with the directory list and backups, the Info
+// file, the code generator, the screen files and the DBF file of Pick
+// Field(s). Owns FilesState: the prompt's names, list positions and the save
+// in progress.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,29 +10,33 @@
 
 #include "files/info.h"
 #include "files/prompt.h"
+#include "files/screens.h"
 
 // The files module's state.
 struct FilesState {
   FilePromptState prompt;
+  CodeStyle code_style = CodeStyle::kDbase;  // what "dBASE CODE" writes, for the session
+  // The Info bytes of the design as last saved to or loaded from an Info
+  // file; none yet means the design started empty.
+  std::vector<uint8_t> last_info;
+  bool have_last_info = false;
+  // The tables the Info encoding was last made from and what it told: the
+  // title asks at every key wait, and the tables are compared much faster
+  // than they are encoded.
+  std::vector<uint8_t> checked_tables;
+  bool checked_modified = false;
 };
 
 extern FilesState Files;
 
-// FILE WRITE Menu
+// FILE WRITE Menu (and the screen files of files/screens.h)
 void save_info_file();
-void write_fox_mem();
-void write_text_file();
-void write_image_file();
 void generate_dbase_code();
-void write_ansi_file();
-void write_kpx_file();
 // FILE LOAD Menu
 // overlay 0 replaces the design (FILE LOAD Menu), 1 overlays it.
 void load_info_file(int overlay);
-void load_fox_mem();
-void load_image_file();
-void load_text_file();
-void load_kpx_file();
+// POTLUCK "Code Style": picks the style of program "dBASE CODE" writes.
+void choose_code_style();
 // Asks for a DBF file ("DBF file name: ") and reads its field descriptors
 // into the field list of Pick Field(s): 1 read, 0 Esc at the prompt, -1 the
 // file not opened or not a readable DBF file (the user has been told).
@@ -44,12 +51,29 @@ void overlay_info_cmd();
 
 // The design as an InfoDesign: the layer table, the Cells in use and the
 // whole FieldDef table with its texts.
-InfoDesign capture_design();
+InfoDesign capture_info_design();
 // Everything a load does once the file has been read: the version question,
 // the checks, and (overlay 0) replacing or (overlay 1) overlaying the design,
 // then the repaint. Returns 1 when the design was loaded, 0 when it is as before.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay);
 // The Info file of the design as shown (the screen is absorbed first).
 std::vector<uint8_t> info_file_bytes();
-// The dBASE program of the design (in flat mode, of the screen as shown).
-std::string dbase_code_of_design();
+// The program of the design in a style, as "dBASE CODE" writes it into
+// `file_name`: the screen is absorbed first; in flat mode the program paints
+// the screen as the Layers show it.
+std::string program_of_design(CodeStyle style, const std::string& file_name);
+
+// The design has changes not saved in an Info file: it differs from what was
+// last saved to or loaded from one (or, before any, from an empty design).
+bool design_modified();
+// The Info file just written holds `bytes`; the design just loaded from one
+// is the one shown now.
+void note_info_saved(std::vector<uint8_t> bytes);
+void note_info_loaded();
+// The terminal title: the program, the current file name and, while the
+// design is modified, a mark.
+std::string design_title();
+// The design written as a new Info file in the working directory (never
+// over an existing file) when it has changes not saved. Returns the file's
+// name, or "" when there was nothing to save or it could not be written.
+std::string emergency_save();

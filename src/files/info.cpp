@@ -6,6 +6,7 @@
 
 #include "display/guards.h"
 #include "display/keys.h"
+#include "fields/design_value.h"
 #include "fields/fields.h"
 #include "files/files.h"
 #include "files/info.h"
@@ -22,12 +23,8 @@ constexpr char kTooManyLayers[] = "not enough room for the boxes and fields of t
 // Alt-O leaves the current file name at most this long.
 constexpr int kOverlayNameChars = 47;
 
-std::optional<std::string> text_of(StringRef ref) {
-  if (ref == kNoString) return std::nullopt;
-  return std::string(string_text(ref));
-}
-
-InfoField field_items(const FieldDef& d) {
+template <typename Text>
+InfoField field_items(const FieldDef& d, Text text_of) {
   InfoField f;
   f.length = d.length;
   f.decimals = d.decimals;
@@ -61,9 +58,6 @@ void store_text(StringRef& ref, const std::optional<std::string>& text) {
   if (text && !text->empty()) store_string(&ref, text->c_str());
 }
 
-// The texts go in only once every Layer and FieldDef is in place: a full
-// string storage shows a message, and the screen under it is put back from
-// the layer table.
 void store_field_texts(FieldDef& d, const InfoField& f) {
   store_text(d.valid, f.valid);
   store_text(d.default_value, f.default_value);
@@ -75,76 +69,82 @@ void store_field_texts(FieldDef& d, const InfoField& f) {
 
 int file_field_count(const InfoDesign& d) { return int(d.fields.size()); }
 
-// Puts a checked design into the tables: in place of the design, or (overlay)
-// above its Layers, with the file's Cells after those in use and its owners
-// shifted to the combined numbering.
-void install_design(const InfoDesign& d, int overlay) {
-  LayerState& lay = Display.lay;
-  HeapState& heap = Display.heap;
-  if (!overlay) {
-    // The Layer being edited is gone with the design.
-    lay.current_layer = 0;
-    clear_layers();
-    clear_fields();
-    heap.top = 0;
-    // A box parked by the menu that called the load was one of the old design's.
-    forget_parked_layers();
-  }
-  const int base = heap.top;
-  // In place of the design, the file's first Layer is the new background.
-  const int first = overlay ? lay.layer_count : 0;
-  const int first_field = Fields.field_count;
-  std::copy(d.cells.begin(), d.cells.end(), heap.cells + base);
-  heap.top = base + int(d.cells.size());
+FieldDef field_record(const InfoField& f, const Layer& l, int first) {
+  FieldDef def;
+  def.length = f.length;
+  def.decimals = f.decimals;
+  def.type = f.type;
+  std::memcpy(def.name, f.name, sizeof def.name);
+  copy_text(def.dbf_name, sizeof def.dbf_name, f.dbf_name);
+  copy_text(def.alias, sizeof def.alias, f.alias);
+  def.owner = int16_t(f.owner + first);
+  def.say_get = f.say_get;
+  def.field_memvar = f.field_memvar;
+  def.row = l.top;
+  def.column = l.left;
+  def.colour = l.inside_colour;
+  return def;
+}
+
+// The design a checked file makes: in place of `now`, or (overlay) above its
+// Layers, with the file's Cells after those in use and its owners shifted
+// to the combined numbering. The texts are not in it yet.
+Design loaded_design(const InfoDesign& d, int overlay, const Design& now) {
+  Design v;
+  if (overlay) v = now;
+  // The Layer being edited is gone with a replaced design.
+  else v.display.current_layer = 0;
+  const int base = int(v.display.cells.size());
+  const int first = int(v.display.layers.size());
+  v.display.cells.insert(v.display.cells.end(), d.cells.begin(), d.cells.end());
   for (const Layer& from : d.layers) {
     Layer l = from;
     l.cells = base + from.cells;
     if (from.field != kNoField) {
-      const InfoField& f = d.fields[size_t(from.field)];
-      const int k = Fields.field_count;
-      FieldDef& def = Fields.defs[k];
-      def = FieldDef{};
-      def.length = f.length;
-      def.decimals = f.decimals;
-      def.type = f.type;
-      std::memcpy(def.name, f.name, sizeof def.name);
-      copy_text(def.dbf_name, sizeof def.dbf_name, f.dbf_name);
-      copy_text(def.alias, sizeof def.alias, f.alias);
-      def.owner = int16_t(f.owner + first);
-      def.say_get = f.say_get;
-      def.field_memvar = f.field_memvar;
-      def.row = from.top;
-      def.column = from.left;
-      def.colour = from.inside_colour;
-      l.field = int16_t(k);
-      Fields.field_count++;
+      l.field = int16_t(v.fields.defs.size());
+      v.fields.defs.push_back(field_record(d.fields[size_t(from.field)], from, first));
     }
-    if (!overlay && &from == &d.layers.front()) lay.layers[0] = l;
-    else append_layer(l);
+    v.display.layers.push_back(l);
   }
+  return v;
+}
+
+// The texts go in only once every Layer and FieldDef is in place: a full
+// string storage shows a message, and the screen under it is put back from
+// the layer table.
+void install_loaded(const InfoDesign& d, int overlay) {
+  const int first_field = overlay ? Fields.field_count : 0;
+  // The load repaints the screen once the background fits it.
+  install_design_tables(loaded_design(d, overlay, overlay ? capture_design() : Design{}));
   for (size_t i = 0; i < d.fields.size(); i++)
     store_field_texts(Fields.defs[first_field + int(i)], d.fields[i]);
 }
 
-
-}  // namespace
-
-InfoDesign capture_design() {
+InfoDesign info_design_of(const Design& v) {
   InfoDesign d;
-  const int count = std::clamp<int>(Display.lay.layer_count, 0, kMaxLayers);
-  // The Layer buffers: up to the heap top, which no pop-up raises while a
-  // file command runs; the end of the last buffer bounds them all the same.
-  int top = std::clamp<int>(Display.heap.top, 0, kHeapCells);
-  if (count > 0) {
-    const Layer& last = Display.lay.layers[count - 1];
-    top = std::clamp(int(last.cells) + (last.bottom - last.top + 1) * (last.right - last.left + 1), 0, top);
+  d.layers = v.display.layers;
+  // The Layer buffers: the end of the last one bounds them.
+  int top = int(v.display.cells.size());
+  if (!d.layers.empty()) {
+    const Layer& last = d.layers.back();
+    top = std::clamp(int(last.cells) + last.rect().area(), 0, top);
   }
-  d.cells.assign(Display.heap.cells, Display.heap.cells + top);
-  d.layers.assign(Display.lay.layers, Display.lay.layers + count);
-  const int fields = std::clamp<int>(Fields.field_count, 0, kMaxFields);
-  for (int k = 0; k < fields; k++) d.fields.push_back(field_items(Fields.defs[k]));
+  d.cells.assign(v.display.cells.begin(), v.display.cells.begin() + top);
+  // The texts as the references name them in the captured storage.
+  auto text = [&](StringRef ref) -> std::optional<std::string> {
+    if (ref == kNoString) return std::nullopt;
+    if (ref < 0 || ref >= int(v.fields.handles.size())) return std::string();
+    const int off = v.fields.handles[size_t(ref)];
+    if (off < 0 || off >= int(v.fields.pool.size())) return std::string();
+    const char* p = v.fields.pool.data() + off;
+    return std::string(p, strnlen(p, v.fields.pool.size() - size_t(off)));
+  };
+  for (const FieldDef& def : v.fields.defs) d.fields.push_back(field_items(def, text));
   return d;
 }
+}  // namespace
+
+InfoDesign capture_info_design() { return info_design_of(capture_design()); }
 
 // Every way out of a load gives back the cursor, then flat mode as it was.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
@@ -174,7 +174,7 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
     show_message(kTooManyLayers);
     return 0;
   }
-  install_design(d, overlay);
+  install_loaded(d, overlay);
   // The new design is shown with the background current.
   cursor.restore();
   leave_layer();
@@ -187,42 +187,41 @@ std::vector<uint8_t> info_file_bytes() {
   StackedValue flat(Display.modes.flat, 0);
   // The file holds exactly what is shown.
   absorb_rect(screen_rect());
-  return encode_info(capture_design());
-}
-
-std::string dbase_code_of_design() {
-  const InfoDesign d = capture_design();
-  if (!Display.modes.flat) return dbase_code(d);
-  // Flat mode: the program paints the screen as shown (the caller has
-  // recomposed the top rows, so the status line is not part of it).
-  const int rows = std::min<int>(Display.video.rows, kDesignRows);
-  std::vector<Cell> screen(size_t(rows * kDesignCols));
-  {
-    SavedCursor cursor;
-    for (int r = 0; r < rows; r++)
-      for (int c = 0; c < kDesignCols; c++) {
-        set_cursor_vars(r, c);
-        screen[size_t(r * kDesignCols + c)] = read_cell();
-      }
-  }
-  return dbase_code(d, screen.data(), rows);
+  return encode_info(capture_info_design());
 }
 
 namespace {
-FilePromptState& P() { return Files.prompt; }
+// The design with the screen absorbed into it, as the Info save takes it.
+InfoDesign absorbed_design() {
+  StackedValue flat(Display.modes.flat, 0);
+  absorb_rect(screen_rect());
+  return capture_info_design();
+}
+
+// In flat mode the program paints the screen as the Layers show it (the
+// status line is no part of them).
+std::string code_of(const InfoDesign& d, CodeStyle style, const std::string& file_name) {
+  if (!Display.modes.flat) return program_code(style, d, file_name);
+  const int rows = std::min<int>(Display.video.rows, kDesignRows);
+  const std::vector<Cell> screen = composed_screen(d, rows);
+  return program_code(style, d, file_name, screen.data(), rows);
+}
 }  // namespace
 
+std::string program_of_design(CodeStyle style, const std::string& file_name) {
+  return code_of(absorbed_design(), style, file_name);
+}
+
 void save_info_file() {
-  if (!ask_file_name(P().current_name, "Info file name to save: ", "INF", 1, P().info_save)) return;
-  const std::vector<uint8_t> bytes = info_file_bytes();
-  finish_save(bytes.data(), bytes.size());
+  SaveFile file = ask_save_file(Files.prompt.current_name, "Info file name to save: ", "INF", Files.prompt.info_save);
+  if (!file) return;
+  std::vector<uint8_t> bytes = info_file_bytes();
+  if (file.commit(bytes)) note_info_saved(std::move(bytes));
 }
 
 void load_info_file(int overlay) {
-  if (!ask_file_name(P().current_name, "Info file name to load: ", "INF", 0, P().info_load)) return;
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(bytes)) return;
-  load_info_bytes(bytes.data(), bytes.size(), overlay);
+  const FileRead file = ask_and_read(Files.prompt.current_name, "Info file name to load: ", "INF", Files.prompt.info_load);
+  if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay) && !overlay) note_info_loaded();
 }
 
 namespace {
@@ -243,32 +242,37 @@ int load_info_named(const std::string& name) {
   const size_t part = file.find_last_of("\\/:");
   if (file.find('.', part == std::string::npos ? 0 : part + 1) == std::string::npos) file += ".INF";
   // The next file command offers this name, as after a load through the prompt.
-  if (file.size() <= size_t(kNameChars)) std::strcpy(P().current_name, file.c_str());
-  P().handle = dos::open(file, dos::kRead);
-  if (P().handle < 0) {
+  if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
+  const FileRead read = read_file_named(file);
+  if (read.outcome == FileRead::Outcome::kNotOpened) {
     say_on_row1("Can't open file...press any key to continue ");
     return 0;
   }
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(bytes)) return 0;
-  return load_info_bytes(bytes.data(), bytes.size(), 0);
+  if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0)) return 0;
+  note_info_loaded();
+  return 1;
 }
 
 void overlay_info_cmd() {
   load_info_file(1);
-  char* name = P().current_name;
+  char* name = Files.prompt.current_name;
   name[strnlen(name, kNameChars)] = ' ';
   name[kOverlayNameChars] = 0;
   repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
 }
 
 void generate_dbase_code() {
-  if (!ask_file_name(P().current_name, "PRG file to write: ", "PRG", 1, P().prg_save)) {
+  // The design as the screen shows it, before the prompt covers the top rows.
+  const InfoDesign d = absorbed_design();
+  SaveFile file = ask_save_file(Files.prompt.current_name, "PRG file to write: ", "PRG", Files.prompt.prg_save);
+  if (!file) {
     beep();
     return;
   }
-  // The top rows held the prompt.
-  repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
-  const std::string code = dbase_code_of_design();
-  finish_save(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+  {
+    // The top rows held the prompt: every Layer shows there again, in flat mode too.
+    StackedValue flat(Display.modes.flat, 0);
+    repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
+  }
+  file.commit(code_of(d, Files.code_style, Files.prompt.current_name));
 }

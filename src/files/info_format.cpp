@@ -85,21 +85,6 @@ class Reader {
   bool ok_ = true;
 };
 
-int area(const Layer& l) { return (l.bottom - l.top + 1) * (l.right - l.left + 1); }
-
-// The box that holds a field among the Layers below `limit`: the topmost box
-// whose inside (a blank box: the whole rectangle) takes the field's row and
-// columns; 0, the background, when none does. Old files lack the owner word.
-int holding_box(const std::vector<Layer>& layers, int row, int column, int length, int limit) {
-  for (int i = limit - 1; i >= 1; i--) {
-    const Layer& b = layers[size_t(i)];
-    if (b.field != kNoField) continue;
-    const int w = b.style == kStyleBlank ? 1 : 0;
-    if (row > b.top - w && row < b.bottom + w && column > b.left - w && column + length - 1 < b.right + w) return i;
-  }
-  return 0;
-}
-
 // Whether the Layers between box `owner` and Layer `index` are all fields of
 // that box, as the program keeps a box's fields: directly above it.
 bool stands_above_owner(const InfoDesign& d, int index, int owner) {
@@ -115,6 +100,23 @@ int box_below(const InfoDesign& d, int index) {
   int j = index - 1;
   while (j > 0 && d.layers[size_t(j)].field != kNoField) j--;
   return j;
+}
+
+// A text with a line break or another control character would come out of
+// the code generator as a line of its own: such a file is damaged.
+bool holds_control_character(const InfoField& f) {
+  auto bad = [](const std::string& t) {
+    for (unsigned char c : t)
+      if (c < 0x20 || c == 0x7F) return true;
+    return false;
+  };
+  auto bad_text = [&](const std::optional<std::string>& t) { return t && bad(*t); };
+  if (bad(std::string(f.name, strnlen(f.name, sizeof f.name))) || bad(f.dbf_name) || bad(f.alias)) return true;
+  for (const auto* t : {&f.valid, &f.default_value, &f.picture, &f.range_low, &f.range_high})
+    if (bad_text(*t)) return true;
+  for (const auto& t : f.reserved)
+    if (bad_text(t)) return true;
+  return false;
 }
 
 InfoReadResult damaged(std::string why) {
@@ -173,92 +175,129 @@ std::optional<int16_t> info_version(const uint8_t* data, size_t size) {
 
 bool info_version_known(int16_t version) { return version >= kInfoOldestVersion && version <= kInfoVersion; }
 
+namespace {
+
+// Why a file is refused, for the message; nothing when the part read is sound.
+using Fault = std::optional<std::string>;
+
+// The header, the version, the Layer count and the Cell block.
+Fault read_header(Reader& r, size_t size, InfoDesign& d, int& count) {
+  d.version = r.sword();
+  const int16_t layers = r.sword();
+  const uint16_t cells = r.word();
+  if (!r.ok()) return "shorter than its header";
+  if (layers < 1 || layers > kMaxLayers) return "Layer count " + std::to_string(layers);
+  if (size - kHeaderBytes < size_t(cells) * 2) return "ends inside its Cells";
+  const uint8_t* block = r.bytes(size_t(cells) * 2);
+  d.cells.resize(cells);
+  for (size_t i = 0; i < cells; i++) d.cells[i] = Cell(block[2 * i] | (block[2 * i + 1] << 8));
+  count = layers;
+  return std::nullopt;
+}
+
+// The record of Layer `i` and its field flag (0 for a box). Its rectangle
+// lies on the screen, the background's across its whole width, and its
+// buffer in the Cell block right after the buffers before it (`next_cell`,
+// moved past it).
+Fault read_layer(Reader& r, const InfoDesign& d, int i, int& next_cell, Layer& l, uint16_t& flag) {
+  l.top = r.sword();
+  l.left = r.sword();
+  l.bottom = r.sword();
+  l.right = r.sword();
+  l.style = r.byte();
+  l.inside_colour = r.byte();
+  l.frame_colour = r.byte();
+  l.saved_row = r.sword();
+  l.saved_col = r.sword();
+  l.cells = r.word();
+  flag = d.version >= kInfoFieldFlagSince ? r.word() : 0;
+  if (!r.ok()) return "the file ends in its record";
+  if (l.top < 0 || l.left < 0 || l.bottom >= kDesignRows || l.right >= kDesignCols || l.top > l.bottom ||
+      l.left > l.right)
+    return "rectangle outside the screen";
+  if (l.style > kStyleBlank) return "border style " + std::to_string(l.style);
+  if (i == 0 && (l.top != 0 || l.left != 0 || l.right != kDesignCols - 1 || flag != 0))
+    return "the background is not the full width of the screen";
+  // The Layer buffers lie one after another from the start of the block.
+  if (l.cells != next_cell || next_cell + l.area() > int(d.cells.size())) return "Cells outside the cell block";
+  next_cell += l.area();
+  l.field = kNoField;
+  return std::nullopt;
+}
+
+// The field record that follows a field's Layer `l`, and the field's length
+// against the Layer's rectangle.
+Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
+  f.length = r.byte();
+  f.decimals = r.byte();
+  f.type = char(r.byte());
+  if (const uint8_t* name = r.bytes(kInfoNameBytes)) std::memcpy(f.name, name, kInfoNameBytes);
+  bool too_long = false;
+  f.dbf_name = r.counted(kDbfNameChars, too_long).value_or("");
+  f.alias = r.counted(kAliasChars, too_long).value_or("");
+  // An empty text is no text, as the string storage keeps it.
+  auto text = [&]() {
+    std::optional<std::string> t = r.counted(kTextChars, too_long);
+    if (t && t->empty()) t.reset();
+    return t;
+  };
+  f.valid = text();
+  f.default_value = text();
+  f.picture = text();
+  for (auto& s : f.reserved) s = text();
+  f.range_low = text();
+  f.range_high = text();
+  if (too_long) return "a text longer than its place";
+  if (holds_control_character(f)) return "a control character in a text";
+  if (version >= kInfoOwnerSince) f.owner = r.sword();
+  if (version >= kInfoLettersSince) {
+    f.say_get = char(r.byte());
+    f.field_memvar = char(r.byte());
+  }
+  if (!r.ok()) return "the file ends in its field";
+  if (l.top != l.bottom || f.length < 1 || l.right - l.left + 1 != f.length)
+    return "the field's rectangle differs from its length";
+  return std::nullopt;
+}
+
+// The owner of the field on Layer `i` (`l`): read from the file, or found for
+// old files that lack it; it must be a box below the field that the field
+// stands directly above.
+Fault check_owner(const InfoDesign& d, int i, const Layer& l, InfoField& f) {
+  if (d.version < kInfoOwnerSince) {
+    // Old files lack the owner word: the box that holds the field owns it.
+    f.owner = int16_t(holding_box(d.layers.data(), i, l.top, l.left, f.length));
+    // The design needs a box's fields directly above it: where the file's
+    // order does not allow the box that holds the field, the field belongs
+    // to the box it stands on, as a box made smaller keeps its fields.
+    if (!stands_above_owner(d, i, f.owner)) f.owner = int16_t(box_below(d, i));
+  }
+  if (f.owner < 0 || f.owner >= i || d.layers[size_t(f.owner)].field != kNoField)
+    return "the field's owner is not a box below it";
+  // A box made smaller keeps the fields that now reach past its border,
+  // so the owner need not hold the field any more.
+  if (!stands_above_owner(d, i, f.owner)) return "the field does not stand above its owner";
+  return std::nullopt;
+}
+}  // namespace
+
 InfoReadResult decode_info(const uint8_t* data, size_t size) {
   Reader r(data, size);
   InfoReadResult out;
   InfoDesign& d = out.design;
-  d.version = r.sword();
-  const int16_t count = r.sword();
-  const uint16_t cells = r.word();
-  if (!r.ok()) return damaged("shorter than its header");
-  if (count < 1 || count > kMaxLayers) return damaged("Layer count " + std::to_string(count));
-  if (size - kHeaderBytes < size_t(cells) * 2) return damaged("ends inside its Cells");
-  const uint8_t* block = r.bytes(size_t(cells) * 2);
-  d.cells.resize(cells);
-  for (size_t i = 0; i < cells; i++) d.cells[i] = Cell(block[2 * i] | (block[2 * i + 1] << 8));
-
-  const bool has_flag = d.version >= kInfoFieldFlagSince;
-  const bool has_owner = d.version >= kInfoOwnerSince;
-  const bool has_letters = d.version >= kInfoLettersSince;
+  int count = 0;
+  if (Fault why = read_header(r, size, d, count)) return damaged(*why);
   int next_cell = 0;
   for (int i = 0; i < count; i++) {
     const std::string at = "Layer " + std::to_string(i) + ": ";
     Layer l;
-    l.top = r.sword();
-    l.left = r.sword();
-    l.bottom = r.sword();
-    l.right = r.sword();
-    l.style = r.byte();
-    l.inside_colour = r.byte();
-    l.frame_colour = r.byte();
-    l.saved_row = r.sword();
-    l.saved_col = r.sword();
-    l.cells = r.word();
-    const uint16_t flag = has_flag ? r.word() : 0;
-    if (!r.ok()) return damaged(at + "the file ends in its record");
-    if (l.top < 0 || l.left < 0 || l.bottom >= kDesignRows || l.right >= kDesignCols || l.top > l.bottom ||
-        l.left > l.right)
-      return damaged(at + "rectangle outside the screen");
-    if (l.style > kStyleBlank) return damaged(at + "border style " + std::to_string(l.style));
-    if (i == 0 && (l.top != 0 || l.left != 0 || l.right != kDesignCols - 1 || flag != 0))
-      return damaged(at + "the background is not the full width of the screen");
-    // The Layer buffers lie one after another from the start of the block.
-    if (l.cells != next_cell || next_cell + area(l) > cells) return damaged(at + "Cells outside the cell block");
-    next_cell += area(l);
-    l.field = kNoField;
+    uint16_t flag = 0;
+    if (Fault why = read_layer(r, d, i, next_cell, l, flag)) return damaged(at + *why);
     if (flag != 0) {
       if (d.fields.size() >= size_t(kInfoMaxFields)) return damaged(at + "more fields than the table holds");
       InfoField f;
-      f.length = r.byte();
-      f.decimals = r.byte();
-      f.type = char(r.byte());
-      if (const uint8_t* name = r.bytes(kInfoNameBytes)) std::memcpy(f.name, name, kInfoNameBytes);
-      bool too_long = false;
-      f.dbf_name = r.counted(kDbfNameChars, too_long).value_or("");
-      f.alias = r.counted(kAliasChars, too_long).value_or("");
-      // An empty text is no text, as the string storage keeps it.
-      auto text = [&]() {
-        std::optional<std::string> t = r.counted(kTextChars, too_long);
-        if (t && t->empty()) t.reset();
-        return t;
-      };
-      f.valid = text();
-      f.default_value = text();
-      f.picture = text();
-      for (auto& s : f.reserved) s = text();
-      f.range_low = text();
-      f.range_high = text();
-      if (too_long) return damaged(at + "a text longer than its place");
-      if (has_owner) f.owner = r.sword();
-      if (has_letters) {
-        f.say_get = char(r.byte());
-        f.field_memvar = char(r.byte());
-      }
-      if (!r.ok()) return damaged(at + "the file ends in its field");
-      if (l.top != l.bottom || f.length < 1 || l.right - l.left + 1 != f.length)
-        return damaged(at + "the field's rectangle differs from its length");
-      if (!has_owner) {
-        f.owner = int16_t(holding_box(d.layers, l.top, l.left, f.length, i));
-        // The design needs a box's fields directly above it: where the file's
-        // order does not allow the box that holds the field, the field belongs
-        // to the box it stands on, as a box made smaller keeps its fields.
-        if (!stands_above_owner(d, i, f.owner)) f.owner = int16_t(box_below(d, i));
-      }
-      if (f.owner < 0 || f.owner >= i || d.layers[size_t(f.owner)].field != kNoField)
-        return damaged(at + "the field's owner is not a box below it");
-      // A box made smaller keeps the fields that now reach past its border,
-      // so the owner need not hold the field any more.
-      if (!stands_above_owner(d, i, f.owner)) return damaged(at + "the field does not stand above its owner");
+      if (Fault why = read_field(r, d.version, l, f)) return damaged(at + *why);
+      if (Fault why = check_owner(d, i, l, f)) return damaged(at + *why);
       f.row = l.top;
       f.column = l.left;
       f.colour = l.inside_colour;
@@ -267,7 +306,7 @@ InfoReadResult decode_info(const uint8_t* data, size_t size) {
     }
     d.layers.push_back(l);
   }
-  if (next_cell != cells) return damaged("Cells that belong to no Layer");
+  if (next_cell != int(d.cells.size())) return damaged("Cells that belong to no Layer");
   out.status = InfoStatus::kOk;
   return out;
 }

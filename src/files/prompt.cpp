@@ -18,7 +18,6 @@
 FilesState Files;
 
 namespace {
-FilePromptState& F() { return Files.prompt; }
 
 constexpr uint16_t kShowList = 0;
 constexpr uint16_t kShowPrompt = 0x00FF;
@@ -35,7 +34,6 @@ const char kBackupFailed[] = "Can't create backup (.BAK) file...press any key to
 const char kWriteFailed[] = "Write failed, file not saved...press any key to continue";
 const char kReadFailed[] = "Can't read file...press any key to continue";
 const char kNewEntry[] = "new name/wc";
-const char kTemporaryName[] = "SOLKAVER.$$$";
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
@@ -87,15 +85,10 @@ void snapshot_top_rows() {
 // otherwise overwrite it.
 void fail_with(const char* text) {
   write_string_at(1, 0, text, Display.modes.dialog_colour);
-  const int32_t mark = Display.heap.mark_after;
-  const bool held = mark > Display.heap.top && mark <= kHeapCells;
   // Should the run end at the wait, the heap top comes back down.
-  Kept<int32_t> top(Display.heap.top);
-  if (held) Display.heap.top = mark;
+  HeldTopRows rows;
   read_key();
-  top.keep();
-  if (held) pop_restore();
-  else restore_last();
+  rows.restore();
 }
 
 // The prompt on row 0; returns the key that ended it (Esc when the name
@@ -140,55 +133,6 @@ std::string backup_name_of(const std::string& name) {
   return s + "BAK";
 }
 
-std::string in_same_directory(const std::string& name, const char* file) {
-  return name.substr(0, file_part(name)) + file;
-}
-
-// The name with its file part as the existing file has it on the disk, so
-// that saving over "design.prg" writes design.prg again, not DESIGN.PRG.
-std::string as_on_disk(const std::string& name) {
-  const std::string path = dos::resolve(name);
-  const size_t part = file_part(name);
-  const std::string found = path.substr(path.find_last_of('/') + 1);
-  return found.size() == name.size() - part ? name.substr(0, part) + found : name;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::string pa = dos::resolve(a), pb = dos::resolve(b);
-  return !pa.empty() && pa == pb;
-}
-
-// Moves an existing file out of the way of the new one: to its .BAK name,
-// or, when it is itself named so, to a temporary name until the save ends.
-bool move_old_file(const std::string& name) {
-  std::string backup = backup_name_of(name);
-  OldFile kind = OldFile::kBackup;
-  if (same_file(name, backup)) {
-    backup = in_same_directory(name, kTemporaryName);
-    kind = OldFile::kTemporary;
-  }
-  // A file of the temporary name is not ours to delete.
-  if (kind == OldFile::kBackup) dos::remove(backup);
-  if (dos::rename(name, backup) != 0) return false;
-  store(F().old_name, backup);
-  F().old_file = kind;
-  return true;
-}
-
-// A save that failed: what was written is removed and the replaced file
-// goes back under its own name (if that fails it stays where it is).
-void undo_save() {
-  if (F().open_name[0]) dos::remove(F().open_name);
-  if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
-}
-
-void forget_save() {
-  F().handle = -1;
-  F().old_file = OldFile::kNone;
-  F().open_name[0] = 0;
-  F().old_name[0] = 0;
-}
-
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
 void report(const char* text) {
   SavedCursor cursor;
@@ -224,11 +168,11 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   list.count = int16_t(count);
   list.entries = entries;
   list.rect = Rect{0, 0, std::min(Display.video.rows - 1, count + 1), kListRight};
-  list.selected = F().list.selected;
-  list.first = F().list.first;
+  list.selected = Files.prompt.list.selected;
+  list.first = Files.prompt.list.first;
   const std::optional<int> chosen = pick_from_list(list);
-  F().list.selected = list.selected;
-  F().list.first = list.first;
+  Files.prompt.list.selected = list.selected;
+  Files.prompt.list.first = list.first;
 
   if (!chosen) return key::Esc;
   if (*chosen <= 0 || *chosen >= count) return kShowPrompt;
@@ -236,21 +180,21 @@ uint16_t pick_from_directory(char* name, const char* ext) {
   return key::Enter;
 }
 
-int ask_file_name(char* name, const char* prompt, const char* ext, int writing, ListPos& pos) {
-  F().list = pos;
-  SavedCursor cursor;
+namespace {
+// The name loop: the prompt or the directory list until a name is chosen.
+// False when the user cancelled (after the beep). The top rows are then
+// saved as a snapshot for the messages, with the typed name on row 0.
+bool ask_name(char* name, const char* prompt, const char* ext, int writing, SavedCursor& cursor) {
   uint16_t state = writing ? kShowPrompt : kShowList;
   bool from_prompt = false;
-  F().cancelled = 0;
   while (state == kShowList || state == kShowPrompt || state == key::Esc) {
     cursor_hidden();
     normalise(name, ext);
     if (state == key::Esc) {
       beep();
-      F().cancelled = 1;
       cursor.restore();
       cursor_normal();
-      return 0;
+      return false;
     }
     if (state == kShowList) {
       from_prompt = false;
@@ -260,92 +204,103 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
       from_prompt = true;
     }
   }
-
   snapshot_top_rows();
   if (from_prompt) write_string_at(0, int(std::strlen(prompt)), name, Display.modes.dialog_colour);
+  return true;
+}
 
-  forget_save();
-  if (!writing) {
-    // Reading needs no write access: a read-only file loads.
-    F().handle = dos::open(name, dos::kRead);
-    if (F().handle < 0) {
-      fail_with(kLoadFailed);
-      return 0;
-    }
-  } else {
-    store(F().open_name, name);
-    int existing = dos::open(name, dos::kReadWrite);
-    if (existing >= 0) {
-      dos::close(existing);
-      store(F().open_name, as_on_disk(name));
-      write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
-      // Without the backup the old file would be cut short by the create.
-      if (!move_old_file(name)) {
-        forget_save();
-        fail_with(kBackupFailed);
-        return 0;
-      }
-    }
-    F().handle = dos::create(F().open_name);
-    if (F().handle < 0) {
-      if (F().old_file != OldFile::kNone) dos::rename(F().old_name, F().open_name);
-      forget_save();
-      fail_with(kSaveFailed);
-      return 0;
-    }
+// The file's bytes, or false on a read error (or a file far too large).
+bool read_all(int handle, std::vector<uint8_t>& out, size_t limit) {
+  const size_t most = limit ? limit : kMaxReadBytes;
+  uint8_t buf[kReadChunk];
+  while (out.size() < most) {
+    const int n = dos::read(handle, buf, kReadChunk);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.insert(out.end(), buf, buf + n);
+  }
+  if (limit) {
+    out.resize(limit);
+    return true;
+  }
+  return false;
+}
+
+// Reads the file and closes it; a read error is told on row 1.
+FileRead read_open_file(int handle, size_t limit) {
+  FileRead result;
+  const bool read = read_all(handle, result.bytes, limit);
+  dos::close(handle);
+  if (read) {
+    result.outcome = FileRead::Outcome::kRead;
+    return result;
+  }
+  result.outcome = FileRead::Outcome::kReadFailed;
+  result.bytes.clear();
+  report(kReadFailed);
+  return result;
+}
+}  // namespace
+
+SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos& pos) {
+  Files.prompt.list = pos;
+  SavedCursor cursor;
+  if (!ask_name(name, prompt, ext, 1, cursor)) return SaveFile();
+  // Nothing is moved yet: the old file becomes the .BAK only once the new
+  // one is written whole.
+  dos::Replacement file;
+  const dos::Replacement::Begun begun = file.begin(name, backup_name_of(name));
+  if (file.replaces_existing()) write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
+  if (begun == dos::Replacement::Begun::kCannotBackUp) {
+    fail_with(kBackupFailed);
+    return SaveFile();
+  }
+  if (begun != dos::Replacement::Begun::kReady) {
+    fail_with(kSaveFailed);
+    return SaveFile();
   }
   restore_last();
   cursor.restore();
-  pos = F().list;
-  return 1;
+  pos = Files.prompt.list;
+  return SaveFile(std::move(file));
 }
 
-int finish_save(const uint8_t* data, size_t size) {
-  bool ok = F().handle >= 0;
-  for (size_t done = 0; ok && done < size;) {
-    int want = int(std::min(size - done, size_t(kReadChunk)));
-    int n = dos::write(F().handle, data + done, want);
-    ok = n == want;
-    done += size_t(std::max(n, 0));
+FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit) {
+  Files.prompt.list = pos;
+  int handle = -1;
+  {
+    SavedCursor cursor;
+    if (!ask_name(name, prompt, ext, 0, cursor)) return FileRead{};
+    // Reading needs no write access: a read-only file loads.
+    handle = dos::open(name, dos::kRead);
+    if (handle < 0) {
+      fail_with(kLoadFailed);
+      return FileRead{FileRead::Outcome::kNotOpened, {}};
+    }
+    restore_last();
+    cursor.restore();
+    pos = Files.prompt.list;
   }
-  if (F().handle >= 0 && dos::close(F().handle) != 0) ok = false;
-  F().handle = -1;
-  if (ok) {
-    if (F().old_file == OldFile::kTemporary) dos::remove(F().old_name);
-    forget_save();
-    return 1;
-  }
-  undo_save();
-  forget_save();
+  return read_open_file(handle, limit);
+}
+
+FileRead read_file_named(const std::string& name) {
+  const int handle = dos::open(name, dos::kRead);
+  if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}};
+  return read_open_file(handle, 0);
+}
+
+int SaveFile::commit(const uint8_t* data, size_t size) {
+  if (!open_) return 0;
+  open_ = false;
+  if (file_.write(data, size) == 0 && file_.install() == 0) return 1;
+  file_.abandon();
   report(kWriteFailed);
   return 0;
 }
 
-void cancel_save() {
-  if (F().handle >= 0) dos::close(F().handle);
-  undo_save();
-  forget_save();
-}
-
-void refuse_save(const char* text) {
-  cancel_save();
+void SaveFile::refuse(const char* text) {
+  open_ = false;
+  file_.abandon();
   report(text);
-}
-
-int read_whole_file(std::vector<uint8_t>& out) {
-  out.clear();
-  bool ok = F().handle >= 0;
-  uint8_t buf[kReadChunk];
-  while (ok) {
-    int n = dos::read(F().handle, buf, kReadChunk);
-    if (n < 0 || out.size() + size_t(std::max(n, 0)) > kMaxReadBytes) ok = false;
-    else if (n == 0) break;
-    else out.insert(out.end(), buf, buf + n);
-  }
-  if (F().handle >= 0) dos::close(F().handle);
-  F().handle = -1;
-  if (ok) return 1;
-  out.clear();
-  report(kReadFailed);
-  return 0;
 }

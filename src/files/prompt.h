@@ -2,7 +2,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/dos.h"
 
 constexpr int kNameChars = 65;  // a name buffer holds 65 characters and a zero byte
 
@@ -12,36 +16,65 @@ struct ListPos {
   int16_t first = 0;
 };
 
-// What became of the file that a save replaces, so that a failed save can
-// put it back.
-enum class OldFile : int16_t {
-  kNone,       // there was none
-  kBackup,     // it is the .BAK file now
-  kTemporary,  // the name is its own backup name: it waits under a temporary name
-};
-
 struct FilePromptState {
   char current_name[kNameChars + 1] = {};  // shared by every file command but the DBF picker
   char dbf_name[kNameChars + 1] = {};      // the DBF field picker's own
-  int handle = -1;                         // the file a successful ask_file_name leaves open
-  int16_t cancelled = 0;                   // the last ask_file_name ended by the user's Esc
   ListPos prg_save, info_load, info_save, image_save, image_load, text_save, text_load,
       ansi_save, mem_save, mem_load, dbf_load;
-  ListPos list;  // the directory list's pair while ask_file_name runs
-  // The save in progress, for finish_save.
-  char open_name[kNameChars + 1] = {};
-  char old_name[kNameChars + 1] = {};  // where the replaced file is (see old_file)
-  OldFile old_file = OldFile::kNone;
+  ListPos list;  // the directory list's pair while a prompt runs
+};
+
+// A file about to be saved. It owns the new file and the fate of the old
+// one: commit writes the bytes and only then does the old file become the
+// .BAK file; a save that is left without commit changes nothing.
+class SaveFile {
+ public:
+  SaveFile() = default;  // nothing to save: the prompt was cancelled or failed
+  explicit SaveFile(dos::Replacement file) : file_(std::move(file)), open_(true) {}
+
+  explicit operator bool() const { return open_; }
+  // Writes `data` whole and puts it under the name. A failed write shows
+  // that the file was not written, on row 1 until a key, and leaves the old
+  // file and its .BAK as they were: 0. 1 when all is written.
+  int commit(const uint8_t* data, size_t size);
+  int commit(const std::vector<uint8_t>& data) { return commit(data.data(), data.size()); }
+  int commit(const std::string& data) { return commit(reinterpret_cast<const uint8_t*>(data.data()), data.size()); }
+  // Gives the save up and tells the user why, on row 1 until a key.
+  void refuse(const char* text);
+
+ private:
+  dos::Replacement file_;
+  bool open_ = false;
+};
+
+// What a load got: the bytes, or why not.
+struct FileRead {
+  enum class Outcome {
+    kRead,        // `bytes` holds the file
+    kCancelled,   // the user left the prompt with Esc (a beep, nothing shown)
+    kNotOpened,   // the file could not be opened (the message has been shown)
+    kReadFailed,  // it could not be read (the message has been shown)
+  };
+  Outcome outcome = Outcome::kCancelled;
+  std::vector<uint8_t> bytes;
+  explicit operator bool() const { return outcome == Outcome::kRead; }
 };
 
 // Asks for a file name on row 0 (with the directory list of the matching
-// files), applies the default extension `ext` (three letters, no dot), makes
-// the .BAK backup when saving over an existing file, and opens the file
-// (for reading only when loading). `writing` is 0 for loads, 1 for saves.
-// `pos` is the command's list position, stored back on success. Returns 1
-// with the file open in the current handle, 0 when cancelled or not opened
-// (the messages have been shown).
-int ask_file_name(char* name, const char* prompt, const char* ext, int writing, ListPos& pos);
+// files) and applies the default extension `ext` (three letters, no dot).
+// `pos` is the command's list position, stored back on success.
+//
+// For a save: a file that exists is announced on row 1 ("Creating backup
+// (.BAK) file") and is replaced only by the commit. The result is empty
+// when cancelled or when the file cannot be written (the messages have been
+// shown).
+SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos& pos);
+// For a load: the whole file (at most its first `limit` bytes when `limit`
+// is not 0; the file is then not read further).
+FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit = 0);
+// The whole file of a name given without the prompt. A file that cannot be
+// opened is kNotOpened with nothing shown; a read error is shown on row 1.
+FileRead read_file_named(const std::string& name);
 
 // The directory list of the files matching `name` (or "*." + `ext` in its
 // directory). Returns Esc, 0x00FF for "new name/wc", or the KeyCode that chose
@@ -49,18 +82,3 @@ int ask_file_name(char* name, const char* prompt, const char* ext, int writing, 
 // is the pair in FilePromptState::list.
 uint16_t pick_from_directory(char* name, const char* ext);
 
-// Writes `data` whole through the file ask_file_name left open and closes it.
-// A failed write or close shows that the file was not written, removes what
-// was written and puts the replaced file back under its name (it stays the
-// .BAK file if that cannot be done); returns 0. Returns 1 when all is written.
-int finish_save(const uint8_t* data, size_t size);
-
-// Gives up a save before its data is written (closes and removes the new
-// file, puts the replaced file back); shows nothing.
-void cancel_save();
-// Cancels the save as above and tells the user why, on row 1 until a key.
-void refuse_save(const char* text);
-
-// Reads the file ask_file_name left open whole into `out` and closes it.
-// A read error shows a message and returns 0.
-int read_whole_file(std::vector<uint8_t>& out);

@@ -5,10 +5,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
 #include "display/guards.h"
+#include "fields/design_value.h"
 #include "fields/fields.h"
 #include "files/files.h"
 #include "platform/cp437.h"
@@ -26,6 +28,16 @@ constexpr uint8_t kMemScreenType = 'S';
 constexpr size_t kMemHeaderBytes = 32;
 constexpr int kMemRows = 25, kMemCols = 80;
 constexpr char kNoMemName[] = "No variable name before the dot, file not saved...press any key to continue";
+constexpr char kNoClipperScreen[] = "No screen variable in this Clipper MEM file, nothing loaded...press any key";
+// Clipper's memory file: per variable a 32-byte record (name, type with its
+// high bit set, the length from byte 16), then its value; a string keeps its
+// closing zero byte. An end-of-file byte follows the last variable.
+constexpr size_t kClipperRecordBytes = 32;
+constexpr size_t kClipperTypeAt = 11, kClipperWidthAt = 16, kClipperDecimalsAt = 17;
+constexpr uint8_t kClipperTypeBit = 0x80;
+constexpr size_t kClipperNumberBytes = 8;  // numbers and dates: an IEEE double
+constexpr uint8_t kClipperEnd = 0x1A;
+constexpr int kClipperScreenRows[] = {25, 43, 50};
 
 const char kNotKpx[] = "you saved this file with a non-KPX version...any key";
 
@@ -65,22 +77,22 @@ void put_screen(const uint8_t* data, size_t size) {
 
 // The screen as it now stands becomes the background's Cells.
 void capture_background() {
-  save_rect(screen_rect(), kStyleBlockPlain);
+  take_screen_into(0);
   cursor_normal();
 }
 
 // Asks for the file and writes what `build` makes of the screen then.
 template <typename Build>
 void save_file(const char* prompt, const char* ext, ListPos& pos, Build build) {
-  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 1, pos)) return;
-  std::vector<uint8_t> data = build();
-  finish_save(data.data(), data.size());
+  SaveFile file = ask_save_file(Files.prompt.current_name, prompt, ext, pos);
+  if (file) file.commit(build());
 }
 
 // Asks for the file and reads it whole; false when nothing was read.
 bool read_file(const char* prompt, const char* ext, ListPos& pos, std::vector<uint8_t>& data) {
-  if (!ask_file_name(Files.prompt.current_name, prompt, ext, 0, pos)) return false;
-  return read_whole_file(data) == 1;
+  FileRead file = ask_and_read(Files.prompt.current_name, prompt, ext, pos);
+  data = std::move(file.bytes);
+  return bool(file);
 }
 
 void save_image_kind(bool kpx) {
@@ -123,18 +135,7 @@ size_t base_name_start(const char* name) {
 void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
 }  // namespace
 
-void discard_design() {
-  Layer& bg = background();
-  clear_screen(bg.inside_colour);
-  Display.heap.top = 0;
-  bg.cells = 0;
-  bg.bottom = int16_t(rows() - 1);
-  bg.right = int16_t(cols() - 1);
-  Display.lay.current_layer = 0;
-  clear_layers();
-  clear_fields();
-  enter_layer(0);
-}
+void discard_design() { empty_design(); }
 
 std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
   std::vector<uint8_t> out;
@@ -211,18 +212,72 @@ std::vector<uint8_t> ansi_bytes(int nrows, int ncols, TextBytes as) {
   return out;
 }
 
-std::vector<uint8_t> mem_bytes(const char* name) {
-  // The variable is named after the file's base name, without drive or
-  // directory, as FoxBASE names variables: at most 10 characters.
+namespace {
+// The variable is named after the file's base name, without drive or
+// directory, as FoxBASE and Clipper name variables: at most 10 characters.
+std::string mem_var_name(const char* name) {
   std::string s = name;
   const size_t start = base_name_start(name);
   std::string base = s.substr(start, s.find('.', start) - start);
   if (base.size() > kMemVarChars) base.resize(kMemVarChars);
+  for (char& c : base) c = char(std::toupper(uint8_t(c)));
+  return base;
+}
+
+// Where a Clipper variable's value ends, or 0 when the record is damaged.
+size_t clipper_value_end(const uint8_t* data, size_t size, size_t at) {
+  if (size - at < kClipperRecordBytes) return 0;
+  const uint8_t* rec = data + at;
+  if (rec[0] == 0 || std::memchr(rec, 0, kMemNameBytes) == nullptr) return 0;
+  size_t value = 0;
+  switch (rec[kClipperTypeAt] & ~kClipperTypeBit) {
+    case 'C': value = rec[kClipperWidthAt] + 256u * rec[kClipperDecimalsAt]; break;
+    case 'N': case 'D': case 'T': value = kClipperNumberBytes; break;
+    case 'L': value = 1; break;
+    default: return 0;
+  }
+  if (value == 0 || size - at - kClipperRecordBytes < value) return 0;
+  return at + kClipperRecordBytes + value;
+}
+}  // namespace
+
+std::vector<uint8_t> mem_bytes(const char* name) {
+  const std::string base = mem_var_name(name);
   std::vector<uint8_t> out(kMemHeaderBytes, 0);
-  for (size_t i = 0; i < base.size(); i++) out[i] = uint8_t(std::toupper(uint8_t(base[i])));
+  std::copy(base.begin(), base.end(), out.begin());
   out[kMemNameBytes] = kMemScreenType;
   append_video(out, kMemRows * kMemCols);
   return out;
+}
+
+std::vector<uint8_t> clipper_mem_bytes(const char* name, int nrows, int ncols) {
+  const std::string base = mem_var_name(name);
+  std::vector<uint8_t> out(kClipperRecordBytes, 0);
+  std::copy(base.begin(), base.end(), out.begin());
+  out[kClipperTypeAt] = 'C' | kClipperTypeBit;
+  const size_t length = size_t(2 * nrows * ncols) + 1;  // with the closing zero byte
+  out[kClipperWidthAt] = uint8_t(length & 0xFF);
+  out[kClipperDecimalsAt] = uint8_t(length >> 8);
+  append_video(out, nrows * ncols);
+  out.push_back(0);
+  out.push_back(kClipperEnd);
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> clipper_mem_screen(const uint8_t* data, size_t size) {
+  std::optional<std::vector<uint8_t>> screen;
+  size_t at = 0;
+  while (at < size && data[at] != kClipperEnd) {
+    const size_t end = clipper_value_end(data, size, at);
+    if (end == 0) return std::nullopt;
+    const size_t value = end - at - kClipperRecordBytes;
+    const bool text = (data[at + kClipperTypeAt] & ~kClipperTypeBit) == 'C';
+    for (int r : kClipperScreenRows)
+      if (!screen && text && value == size_t(2 * r * kMemCols) + 1)
+        screen.emplace(data + at + kClipperRecordBytes, data + end - 1);
+    at = end;
+  }
+  return screen;
 }
 
 void save_image() { save_image_kind(false); }
@@ -279,9 +334,11 @@ void load_text() {
   capture_background();
 }
 
-void save_mem_file() {
+namespace {
+// The name refused when it names no variable (the save given up, the
+// message shown), else 1.
+int mem_name_ok(SaveFile& file) {
   FilePromptState& f = Files.prompt;
-  if (!ask_file_name(f.current_name, "Memvar file to save: ", "MEM", 1, f.mem_save)) return;
   // The file's base name is upper-cased in the buffer too, as the variable is.
   for (size_t i = base_name_start(f.current_name); f.current_name[i] && f.current_name[i] != '.'; i++)
     f.current_name[i] = char(std::toupper(uint8_t(f.current_name[i])));
@@ -289,11 +346,18 @@ void save_mem_file() {
   // which no RESTORE can read back.
   const size_t start = base_name_start(f.current_name);
   if (f.current_name[start] == '.' || f.current_name[start] == 0) {
-    refuse_save(kNoMemName);
-    return;
+    file.refuse(kNoMemName);
+    return 0;
   }
-  std::vector<uint8_t> data = mem_bytes(f.current_name);
-  finish_save(data.data(), data.size());
+  return 1;
+}
+}  // namespace
+
+void save_mem_file() {
+  FilePromptState& f = Files.prompt;
+  SaveFile file = ask_save_file(f.current_name, "Memvar file to save: ", "MEM", f.mem_save);
+  if (!file || !mem_name_ok(file)) return;
+  file.commit(mem_bytes(f.current_name));
 }
 
 void load_mem_file() {
@@ -305,13 +369,23 @@ void load_mem_file() {
   capture_background();
 }
 
-// The entries of the FILE WRITE and FILE LOAD Menus.
-void write_fox_mem() { save_mem_file(); }
-void write_text_file() { save_text(); }
-void write_image_file() { save_image(); }
-void write_ansi_file() { save_ansi(); }
-void write_kpx_file() { save_kpx_image(); }
-void load_fox_mem() { load_mem_file(); }
-void load_image_file() { load_image(); }
-void load_text_file() { load_text(); }
-void load_kpx_file() { load_kpx_image(); }
+void save_clipper_mem_file() {
+  FilePromptState& f = Files.prompt;
+  SaveFile file = ask_save_file(f.current_name, "Memvar file to save: ", "MEM", f.mem_save);
+  if (!file || !mem_name_ok(file)) return;
+  file.commit(clipper_mem_bytes(f.current_name, rows(), cols()));
+}
+
+void load_clipper_mem_file() {
+  std::vector<uint8_t> data;
+  if (!read_file("Memvar file to read: ", "MEM", Files.prompt.mem_load, data)) return;
+  // The whole file is checked before anything of the design is given up.
+  const std::optional<std::vector<uint8_t>> screen = clipper_mem_screen(data.data(), data.size());
+  if (!screen) {
+    show_message(kNoClipperScreen);
+    return;
+  }
+  discard_design();
+  put_screen(screen->data(), screen->size());
+  capture_background();
+}

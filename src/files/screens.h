@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 void save_image();
@@ -15,6 +16,8 @@ void load_text();
 void save_ansi();
 void save_mem_file();
 void load_mem_file();
+void save_clipper_mem_file();
+void load_clipper_mem_file();
 
 // What the files hold, built from the screen (video memory) as shown now.
 // `rows` and `cols` are the part of the screen an image covers.
@@ -28,7 +31,15 @@ std::vector<uint8_t> text_bytes(int rows, int cols, TextBytes as = TextBytes::kC
 std::vector<uint8_t> ansi_bytes(int rows, int cols, TextBytes as = TextBytes::kCp437);
 // `name` is the file's name as typed; the variable is named after its base name.
 std::vector<uint8_t> mem_bytes(const char* name);
+// Clipper's memory file of the screen: one character variable, named as the
+// FoxBASE file's is, holding `rows` by `cols` Cells (character, attribute).
+std::vector<uint8_t> clipper_mem_bytes(const char* name, int rows, int cols);
+// The first character variable of a Clipper memory file that holds a whole
+// screen of 80 columns and 25, 43 or 50 rows; nothing when the file is
+// damaged or holds no such variable.
+std::optional<std::vector<uint8_t>> clipper_mem_screen(const uint8_t* data, size_t size);
 
 // Empties the design: the screen cleared in the background's colour, the
-// background the only Layer (its Cells not yet captured), no fields.
+// background the only Layer (its Cells that blank screen until the loaded
+// one is taken in), no fields.
 void discard_design();

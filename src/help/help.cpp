@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "help/help.h"
 #include "display/keys.h"
@@ -14,7 +15,6 @@
 HelpState Help;
 
 namespace {
-HelpState& H() { return Help; }
 
 const char* const kHelpName = "solkaver.hlp";
 
@@ -48,7 +48,7 @@ int open_help_file() {
       pos = end + 1;
     }
   }
-  if (H().look_in_program_dir) {
+  if (Help.look_in_program_dir) {
     std::string dir = dos::program_dir();
     if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
     // An installed program (PREFIX/bin) keeps its help in PREFIX/share/solkaver.
@@ -62,9 +62,9 @@ int open_help_file() {
 bool read_image(int h) {
   int got = 0;
   while (got < kHelpBytes) {
-    int n = dos::read(h, H().image + got, kHelpBytes - got);
+    int n = dos::read(h, Help.image + got, kHelpBytes - got);
     if (n < 0) {
-      std::memset(H().image, 0, sizeof H().image);
+      std::memset(Help.image, 0, sizeof Help.image);
       return false;
     }
     if (n == 0) break;
@@ -79,7 +79,7 @@ bool read_image(int h) {
 Cell image_cell(int i, int first_row = 0) {
   i += first_row * Display.video.cols;
   if (i < 0 || i >= kHelpBytes / 2) return 0;
-  return Cell(H().image[2 * i] | (H().image[2 * i + 1] << 8));
+  return Cell(Help.image[2 * i] | (Help.image[2 * i + 1] << 8));
 }
 
 // A screen shorter than the image shows it a page at a time: the first
@@ -87,6 +87,13 @@ Cell image_cell(int i, int first_row = 0) {
 bool has_pages() { return Display.video.rows < kHelpRows; }
 
 int screen_cells() { return Display.video.rows * Display.video.cols; }
+
+// The screen's Cells of the page that starts at image row `first_row`.
+std::vector<Cell> page_cells(int first_row) {
+  std::vector<Cell> cells(static_cast<size_t>(screen_cells()));
+  for (size_t i = 0; i < cells.size(); i++) cells[i] = image_cell(int(i), first_row);
+  return cells;
+}
 
 void write_screen(int i, Cell c) {
   set_cursor_vars(i / Display.video.cols, i % Display.video.cols);
@@ -143,21 +150,11 @@ bool show_through_layer(Showing& s) {
   s.last_frame = Display.heap.last_frame;
   s.screen.emplace(screen_rect(), kStyleBlank);
   if (!s.screen->open()) return false;
-  s.image_block = Display.heap.top;
-  for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i);
-  Display.heap.top += n;
+  s.image_block = push_cells(page_cells(0).data(), n);
   s.how = Shown::Layer;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
-  Layer l;
-  l.top = 0;
-  l.left = 0;
-  l.bottom = int16_t(Display.video.rows - 1);
-  l.right = int16_t(Display.video.cols - 1);
-  l.style = kStyleBlank;
-  l.cells = s.image_block;
-  l.field = kNoField;
-  s.layer.append(l);
+  s.layer.append(full_screen_layer(s.image_block, 0));
   repaint_rect(screen_rect());
   return true;
 }
@@ -168,16 +165,18 @@ bool show_through_layer(Showing& s) {
 // this also serves when the layer table or the heap has no room.
 bool show_by_copy(Showing& s) {
   const int n = screen_cells();
-  if (H().save_reserved && 2L * n <= kHelpSaveBytes) {
+  if (Help.save_reserved && 2L * n <= kHelpSaveBytes) {
     for (int i = 0; i < n; i++) {
       Cell c = read_screen(i);
-      H().save_buffer[2 * i] = uint8_t(c & 0xFF);
-      H().save_buffer[2 * i + 1] = uint8_t(c >> 8);
+      Help.save_buffer[2 * i] = uint8_t(c & 0xFF);
+      Help.save_buffer[2 * i + 1] = uint8_t(c >> 8);
     }
     s.how = Shown::Buffer;
   } else if (long(n) <= kHeapCells - first_free_cell()) {
     s.above_heap = first_free_cell();
-    for (int i = 0; i < n; i++) Display.heap.cells[s.above_heap + i] = read_screen(i);
+    std::vector<Cell> screen(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) screen[size_t(i)] = read_screen(i);
+    stash_cells(s.above_heap, screen.data(), n);
     s.how = Shown::AboveHeap;
   } else {
     return false;
@@ -190,7 +189,7 @@ bool show_by_copy(Showing& s) {
 void show_page(const Showing& s, int first_row) {
   const int n = screen_cells();
   if (s.how == Shown::Layer) {
-    for (int i = 0; i < n; i++) Display.heap.cells[s.image_block + i] = image_cell(i, first_row);
+    overwrite_cells(s.image_block, page_cells(first_row).data(), n);
     repaint_rect(screen_rect());
   } else {
     for (int i = 0; i < n; i++) write_screen(i, image_cell(i, first_row));
@@ -224,7 +223,7 @@ void Showing::take_away() {
     case Shown::Layer:
       layer.drop();
       spare_slot(Spare::Working) = spare;
-      Display.heap.top = image_block;
+      lower_heap_top(image_block);
       screen.reset();
       Display.heap.mark_before = mark_before;
       Display.heap.mark_after = mark_after;
@@ -232,7 +231,7 @@ void Showing::take_away() {
       break;
     case Shown::Buffer:
       for (int i = 0; drawing && i < n; i++)
-        write_screen(i, Cell(H().save_buffer[2 * i] | (H().save_buffer[2 * i + 1] << 8)));
+        write_screen(i, Cell(Help.save_buffer[2 * i] | (Help.save_buffer[2 * i + 1] << 8)));
       break;
     case Shown::AboveHeap:
       for (int i = 0; drawing && i < n; i++)
@@ -253,14 +252,14 @@ void load_help() {
     dos::close(h);
   }
   if (loaded) {
-    H().available = 1;
+    Help.available = 1;
   } else {
     // The message moves the cursor on; the design starts with it where it was.
     SavedCursor cursor;
     move_cursor(0, 0);
     beep();
     print_string("Can't open help file...press any key to continue");
-    H().available = 0;
+    Help.available = 0;
     read_key();
   }
 }
@@ -268,13 +267,13 @@ void load_help() {
 void show_help() {
   // The temporary Layer must be seen by the hit test.
   Kept<int16_t> flat(Display.modes.flat, 0);
-  if (!H().available) {
+  if (!Help.available) {
     beep();
     return;
   }
   SavedCursor cursor;
   // F1 while the help is up only beeps; any other key closes it.
-  Kept<int16_t> available(H().available, 0);
+  Kept<int16_t> available(Help.available, 0);
   move_cursor(Display.video.rows - 1, Display.video.cols - 1);
   {
     Showing s;

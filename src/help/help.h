@@ -1,4 +1,6 @@
-// Help screen and the command-shell escape.
+// Help screen and the command-shell escape. Owns HelpState: the help
+// picture read at start-up, whether it was found, and the save buffer it is
+// shown with.
 #pragma once
 #include <cstdint>
 

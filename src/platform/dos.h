@@ -1,7 +1,12 @@
 // The MS-DOS services the program uses, on Linux files with DOS semantics:
 // names match case-insensitively, '\' separates directories, a drive prefix
 // names the current directory, a file without write permission is read-only.
+// Owns the DOS error code of the last call, the working directory and the
+// write faults tests inject.
 #pragma once
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +53,74 @@ bool is_read_only(const std::string& name);
 void fail_writes_after(long bytes);
 void fail_closes(int closes);
 void fail_creates(int creates);
+// The next `syncs` calls of fsync made by a Replacement fail.
+void fail_syncs(int syncs);
+// A Replacement's file-system steps (each write, sync, link, rename and
+// removal) are counted: before the step after `steps` more, the process ends
+// at once with status kInterruptedStatus, as if killed. For tests that run
+// the save in a child process. -1 switches it off.
+void interrupt_after(int steps);
+constexpr int kInterruptedStatus = 86;
 void reset_faults();
+
+// A file replaced whole or not at all. The new bytes go to a temporary file
+// in the directory of the file (of a symlink's target), are written and
+// synced whole, and only then does the old file become the backup and the
+// new one take the name, so that the name holds the whole old file or the
+// whole new one at every moment; the previous backup goes only once the new
+// file is in place. A file with more than one hard link is written in place
+// once its old bytes are in the backup, so that every link sees the new
+// bytes. The new file keeps the old one's mode and, where allowed, owner.
+// Destroyed before install, it leaves everything as it was.
+class Replacement {
+ public:
+  enum class Begun { kReady, kCannotCreate, kCannotBackUp, kTaken };
+
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  Replacement(Replacement&& o) noexcept;
+  Replacement& operator=(Replacement&& o) noexcept;
+  ~Replacement() { abandon(); }
+
+  // Starts replacing the file of a DOS name. `backup` is the DOS name of its
+  // backup ("" for none); a backup that could not be replaced (a directory,
+  // a read-only file) refuses the save before anything is touched. A
+  // read-only file, a directory or a device cannot be replaced.
+  Begun begin(const std::string& dos_name, const std::string& backup = "");
+  // The same for a Linux path, without a backup (solkaver-export).
+  Begun begin_path(const std::string& path);
+  // Writes the new contents whole and syncs them: 0, or -1 (see last_error).
+  int write(const void* data, size_t size);
+  // Starts a file that must be new: kTaken when anything has the name (a
+  // file of any case, a directory, a symlink, even a dangling one). Install
+  // it with install_new.
+  Begun begin_new(const std::string& dos_name);
+  // Puts the written contents under the name: 0, or -1 with the old file
+  // (and its backup) as they were.
+  int install();
+  // Like install, but never over an existing file (nor through a symlink of
+  // the name): kNameTaken when the name is taken, -1 on other errors.
+  static constexpr int kNameTaken = -2;
+  int install_new();
+  // Removes the temporary file; the old one is untouched.
+  void abandon();
+
+  bool replaces_existing() const { return existed_; }
+  // The Linux path that takes the new bytes (a symlink's target).
+  const std::string& target() const { return target_; }
+
+ private:
+  Begun start(const std::string& path, const std::string& backup_path);
+  int install_in_place();
+  int make_backup_copy(std::string& staged);
+
+  std::string named_, target_, temp_, backup_;
+  int fd_ = -1;
+  bool existed_ = false;
+  bool written_ = false;
+  struct stat old_ {};
+};
 
 struct FindData {
   char name[13] = {};   // 8.3 name as found (upper-cased as DOS shows it)

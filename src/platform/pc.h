@@ -1,6 +1,7 @@
 // The emulated IBM PC: what the BIOS, the video memory, the ports, the timer
 // and the speaker provide. This is the only place (with the backends) that
-// knows the program is not running on a PC.
+// knows the program is not running on a PC. Owns the Machine (video memory,
+// BIOS cursor and mode, equipment byte, clock, speaker) and the backend in use.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -63,6 +64,12 @@ class Backend {
   virtual int run_interactive(const std::string& program, const std::vector<std::string>& args) = 0;
   // Ends the program with the given status.
   [[noreturn]] virtual void exit_program(int status) = 0;
+};
+
+// Thrown from a key wait when a signal is to end the program: the program
+// unwinds to its top, where the backend ends it (TerminalBackend::end_by_signal).
+struct EndedBySignal {
+  int signal;
 };
 
 void set_backend(Backend* b);

@@ -94,7 +94,6 @@ class Renderer {
   Cell wanted(const pc::Machine& m, int r, int c, int notice_row) const;
   Cell& shadow(int r, int c) { return shadow_[size_t(r) * size_t(cols_) + size_t(c)]; }
   bool can_overwrite(const Cell& have) const;
-  Style pen_for(const Cell& want) const;
   void set_pen(std::string& out, const Style& to);
   void move_to(std::string& out, int r, int c);
   void paint_row(std::string& out, int r);
@@ -156,6 +155,22 @@ class TerminalBackend final : public pc::Backend {
   int run_interactive(const std::string& program, const std::vector<std::string>& args) override;
   [[noreturn]] void exit_program(int status) override;
 
+  // What a signal that ends the program (or the terminal going away) does
+  // before it ends: keep what would be lost. Returns a line for standard
+  // error, written once the terminal is restored ("" for none). Called in
+  // the program's normal course after an EndedBySignal has unwound it, or,
+  // for a fault or a program that does not reach its key wait in time,
+  // from the signal handler as best it can.
+  using LastWords = std::string (*)();
+  void set_last_words(LastWords f);
+  // The terminal title while the program runs, asked for whenever it waits
+  // for keys with none pending; the terminal's own title comes back at the end.
+  using TitleSource = std::string (*)();
+  void set_title_source(TitleSource f) { title_source_ = f; }
+  // Ends the program for `signal` after EndedBySignal: the terminal put
+  // back, the last words said, then the signal's own default action.
+  [[noreturn]] void end_by_signal(int signal);
+
   const Renderer& renderer() const { return renderer_; }
   // Machine time, in microseconds, screens have been held on the terminal so
   // far: each hold ends that long after its screen was shown, however busy the
@@ -173,8 +188,11 @@ class TerminalBackend final : public pc::Backend {
   void note_tone_start(uint64_t start_us);
   void show_after_hold(const std::string& frame);
   void write_out(std::string_view bytes);
+  void update_title();
 
   int in_fd_, out_fd_;
+  TitleSource title_source_ = nullptr;
+  std::string title_shown_;  // empty: the terminal's own title is shown
   Keypad keypad_ = Keypad::Xterm;
   Renderer renderer_;
   std::string input_;           // bytes read but not yet decoded

@@ -9,7 +9,6 @@ namespace {
 const char kDefaultSet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-:1234567890*?\\@!*+=></()";
 static_assert(sizeof kDefaultSet == 81, "80 characters");
 
-uint8_t upper(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? uint8_t(ch - 'a' + 'A') : ch; }
 
 // Removes the character at `pos`: the rest moves left, a blank enters at the end.
 // Returns the character removed.
@@ -23,20 +22,22 @@ char delete_at(char* buf, int pos, int width) {
 void show_from(int row, int col, const char* buf, int pos) {
   write_string_at(row, col + pos, buf + pos, Display.modes.highlight_colour);
 }
+
+// The characters a mode lets in ('9' digits and blank, 'Y' Y or N, any other
+// `allowed` or the default set), and whether letters are typed as capitals
+// (only for 'Y', '!' and 'b').
+const char* mode_set(char mode, const char* allowed, bool& upcase) {
+  upcase = mode == 'Y' || mode == '!' || mode == 'b';
+  if (mode == '9') return "0123456789 ";
+  if (mode == 'Y') return "YN";
+  return allowed ? allowed : kDefaultSet;
+}
 }  // namespace
 
 uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char mode, const char* allowed,
                    bool offered) {
-  const char* set = allowed ? allowed : kDefaultSet;
-  bool upcase = true;
-  if (mode == '9') {
-    set = "0123456789 ";
-    upcase = false;
-  } else if (mode == 'Y') {
-    set = "YN";
-  } else if (mode != '!' && mode != 'b') {
-    upcase = false;
-  }
+  bool upcase = false;
+  const char* set = mode_set(mode, allowed, upcase);
   const int width = int(std::strlen(buf));
   const int last = width - 1;
   int pos = 0;

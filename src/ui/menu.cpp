@@ -6,12 +6,10 @@
 UiState Ui;
 
 namespace {
-MenuState& M() { return Ui.menu; }
 
 constexpr uint16_t kBarExitKeys[] = {key::Right, key::Left, key::Esc, 0};
 constexpr uint16_t kPopUpExitKeys[] = {key::Esc, 0};
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
 
 int text_length(const char* s) {
   int n = 0;
@@ -223,25 +221,25 @@ void MenuWindows::close_all() {
   while (count_ > 0) close_newest();
 }
 
-int open_menu_windows() { return M().open ? M().open->count() : 0; }
+int open_menu_windows() { return Ui.menu.open ? Ui.menu.open->count() : 0; }
 
 MenuOutcome run_menu(Menu& m, const uint16_t* exit_keys) {
-  if (M().open) return run_in(*M().open, m, exit_keys);
+  if (Ui.menu.open) return run_in(*Ui.menu.open, m, exit_keys);
   MenuWindows windows;
-  Kept<MenuWindows*> open(M().open, &windows);
+  Kept<MenuWindows*> open(Ui.menu.open, &windows);
   return run_in(windows, m, exit_keys);
 }
 
 MenuOutcome run_menu_bar() {
-  Menu* const bar[4] = {&M().draw, &M().box_field, &M().files, &M().potluck};
+  Menu* const bar[4] = {&Ui.menu.draw, &Ui.menu.box_field, &Ui.menu.files, &Ui.menu.potluck};
   ParkedLayer parked;
   cursor_hidden();
   MenuOutcome result;
   do {
-    if (M().pulldown < 0 || M().pulldown > 3) M().pulldown = 0;
-    result = run_menu(*bar[M().pulldown], kBarExitKeys);
-    if (result == MenuOutcome::Left) M().pulldown = int16_t(M().pulldown == 0 ? 3 : M().pulldown - 1);
-    else if (result == MenuOutcome::Right) M().pulldown = int16_t(M().pulldown == 3 ? 0 : M().pulldown + 1);
+    if (Ui.menu.pulldown < 0 || Ui.menu.pulldown > 3) Ui.menu.pulldown = 0;
+    result = run_menu(*bar[Ui.menu.pulldown], kBarExitKeys);
+    if (result == MenuOutcome::Left) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 0 ? 3 : Ui.menu.pulldown - 1);
+    else if (result == MenuOutcome::Right) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 3 ? 0 : Ui.menu.pulldown + 1);
   } while (result != MenuOutcome::Closed && result != MenuOutcome::Picked);
   parked.restore();
   cursor_normal();

@@ -7,7 +7,6 @@
 #include "ui/ui.h"
 
 namespace {
-VideoState& V() { return Display.video; }
 
 // ---- static option sets ----
 const char* const kBoxTexts[5] = {" S)ingle ", " D)ouble ", " Combo 1) ", " Combo 2) ", "B)lank"};
@@ -47,7 +46,6 @@ int colour_slot(int b, int f) {
   return f > b ? f - 1 : f;
 }
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
 
 void write_option(const OptionPicker& p, int i, uint8_t colour) {
   if (i < 0 || i >= p.count || !p.texts || !p.positions || !p.texts[i]) return;
@@ -60,9 +58,9 @@ bool starts_with(const char* text, const char* prefix, int n) {
 
 // The colour grid's window: in the corner opposite the cursor.
 Rect colour_window() {
-  const int rows = V().rows, cols = V().cols;
-  const int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
-  const int left = cols / 2 > V().cursor_col ? cols - 47 : 0;
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  const int top = rows / 2 > Display.video.cursor_row ? rows - 10 : 0;
+  const int left = cols / 2 > Display.video.cursor_col ? cols - 47 : 0;
   return Rect{top, left, top + 9, left + 46};
 }
 
@@ -70,7 +68,7 @@ Rect colour_window() {
 void draw_colour_grid(const Rect& window, uint8_t current) {
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(kScrollUp, 0, dialog, window);
-  V().text_colour = V().frame_colour = dialog;
+  Display.video.text_colour = Display.video.frame_colour = dialog;
   draw_frame(window, kStyleCombo1);
   write_string_at(window.top, window.left + 6, kColourTop, dialog);
   write_string_at(window.bottom, window.left + 7, kColourBottom, dialog);
@@ -102,19 +100,19 @@ bool choose_in_grid(const Rect& window) {
     const uint16_t k = Display.keys.key;
     if (k == key::Enter) return true;
     if (k == key::Esc) return false;
-    const int row = V().cursor_row, col = V().cursor_col;
+    const int row = Display.video.cursor_row, col = Display.video.cursor_col;
     if (k == key::Right) {
-      if (col + 3 <= V().win_right) move_in_window(row, col + 3);
-      else move_in_window(row + 1, V().win_left + 1);
+      if (col + 3 <= Display.video.win_right) move_in_window(row, col + 3);
+      else move_in_window(row + 1, Display.video.win_left + 1);
     } else if (k == key::Left) {
-      if (col - 3 >= V().win_left) move_in_window(row, col - 3);
-      else move_in_window(row - 1, V().win_right - 1);
+      if (col - 3 >= Display.video.win_left) move_in_window(row, col - 3);
+      else move_in_window(row - 1, Display.video.win_right - 1);
     } else if (k == key::Up) {
       move_in_window(row - 1, col);
     } else if (k == key::Down) {
       move_in_window(row + 1, col);
     } else if (k == key::GreyPlus) {
-      modify_attrs(window.inset(1), 0x80, 0);
+      modify_attrs(window.inset(1), 0x80);
     }
   }
 }
@@ -126,7 +124,7 @@ void draw_options(OptionPicker& p, int s) {
   p.title_row = p.rect.top;
   p.title_column = int16_t(p.rect.left + (p.rect.width() - title_len) / 2);
   bios_scroll(kScrollUp, 0, p.normal_colour, p.rect);
-  V().frame_colour = p.normal_colour;
+  Display.video.frame_colour = p.normal_colour;
   draw_frame(p.rect, p.frame_style);
   if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
   for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
@@ -201,7 +199,7 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
 std::optional<uint8_t> pick_colour() {
   cursor_normal();
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-  Kept<uint8_t> text(V().text_colour), frame(V().frame_colour);
+  Kept<uint8_t> text(Display.video.text_colour), frame(Display.video.frame_colour);
   const uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
   ParkedLayer parked;
   const Rect window = colour_window();
@@ -242,13 +240,13 @@ std::optional<int> pick_option(OptionPicker& p) {
 }
 
 std::optional<int> pick_option_on_row(OptionPicker& p) {
-  for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(V().rows - 2);
+  for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(Display.video.rows - 2);
   return pick_option(p);
 }
 
 std::optional<uint8_t> pick_box_type() {
   OptionPicker& p = Ui.pick.box_type;
-  p.rect = Rect{V().rows - 3, 0, V().rows - 1, V().cols - 1};
+  p.rect = Rect{Display.video.rows - 3, 0, Display.video.rows - 1, Display.video.cols - 1};
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
   const std::optional<int> style = pick_option_on_row(p);
@@ -260,9 +258,9 @@ std::optional<uint8_t> choose_any_char() {
   SavedCursor cursor;
   cursor_hidden();
   OptionPicker& p = Ui.pick.char_picker;
-  const int rows = V().rows, cols = V().cols;
-  const int top = rows / 2 > V().cursor_row ? rows - 10 : 0;
-  const int left = cols / 2 > V().cursor_col ? cols - 67 : 0;
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  const int top = rows / 2 > Display.video.cursor_row ? rows - 10 : 0;
+  const int left = cols / 2 > Display.video.cursor_col ? cols - 67 : 0;
   p.rect = Rect{top, left, top + 9, left + 66};
   for (int i = 0; i < 255; i++) {
     Ui.pick.char_positions[i][0] = int16_t(top + 1 + i / 32);

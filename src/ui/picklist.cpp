@@ -4,7 +4,6 @@
 #include "ui/ui.h"
 
 namespace {
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
 
 // One use of a list: the record and what the window shows.
 struct View {

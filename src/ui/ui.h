@@ -1,5 +1,7 @@
-// Dialogs and menus: the menu engine and menu tables, the pick list, the line
-// editor with the yes/no question, the colour, character and box-type pickers.
+// Dialogs and menus: the menu engine, the pick list, the line editor with the
+// yes/no question and the value stack, the colour, character and box-type
+// pickers. Owns UiState: the menu headers (their tables are core's) and the
+// open windows, the pickers' records and places, the line editor's keys.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -7,6 +9,10 @@
 #include "display/display.h"
 #include "display/guards.h"
 #include "display/keys.h"
+
+// A letter a-z as its capital, anything else as it is: hot keys and typed
+// names are matched in capitals.
+constexpr uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
 
 // ------------------------------------------------------------------ menus ----
 enum MenuKind : int16_t { kInactive = 0, kPushKey = 1, kSubMenu = 3, kTitle = 4, kCall = 5, kToggle = 6 };

@@ -200,8 +200,6 @@ TEST(Movement, EdgesOfTheWindowDoNotMoveOrBeep) {
   s.more("<PgUp><Home><Right><Right><Enter>");
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 0);
-  EXPECT_EQ(Core.prev_row, 0);
-  EXPECT_EQ(Core.prev_col, 2);
   s.more("<Ctrl-C>");  // the middle of the row
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 39);

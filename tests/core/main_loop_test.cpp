@@ -18,25 +18,41 @@ TEST(MainLoop, CommandKeyListHoldsEveryKeyWithAltDTwice) {
   const uint16_t* list = Core.command_keys;
   int n = 0, alt_d = 0;
   while (list[n]) alt_d += list[n++] == key::AltD;
-  EXPECT_EQ(n, 36);
+  EXPECT_EQ(n, 38);
   EXPECT_EQ(alt_d, 2);
   for (uint16_t k : {key::Esc, key::F2, key::F3, key::AltF3, key::F4, key::F5, key::F6, key::F8, key::F9,
                      key::GreyPlus, key::GreyMinus, key::AltA, key::AltB, key::AltC, key::AltE, key::AltF,
                      key::AltG, key::AltJ, key::AltM, key::AltO, key::AltP, key::AltS, key::AltU, key::AltX,
                      key::AltZ, key::CtrlA, key::CtrlB, key::CtrlD, key::CtrlJ, key::CtrlL, key::CtrlP,
-                     key::CtrlQ, key::CtrlS, key::CtrlU})
+                     key::CtrlQ, key::CtrlS, key::CtrlU, key::AltBackspace, key::AltR})
     EXPECT_NE(key_in_list(list, k), nullptr) << std::hex << k;
   EXPECT_EQ(key_in_list(list, key::F10), nullptr);
 }
 
 TEST(MainLoop, EscAsksTheExitQuestion) {
-  Session s;
-  EXPECT_TRUE(s.run("<Down>ab<Esc>"));
-  EXPECT_EQ(text(s, 0, 0, 21), "Exit: are you sure? N");
-  EXPECT_EQ(s.attr(0, 0), 0x0F);
-  EXPECT_EQ(s.attr(0, 20), 0x70);
-  EXPECT_EQ(s.cursor_row(), 0);
-  EXPECT_EQ(s.cursor_col(), 20);
+  // With changes not saved in an Info file the question says so.
+  const std::string kModified = "Exit: are you sure? (changes not saved) N";
+  const struct {
+    const char* keys;
+    std::string question;
+  } cases[] = {
+      {"<Down><Esc>", "Exit: are you sure? N"},
+      {"<Down>ab<Esc>", kModified},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter><Esc>", "Exit: are you sure? N"},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter>c<Esc>", kModified},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter><Alt-Z>Y<Alt-G>I<Down><Enter><Esc>", "Exit: are you sure? N"},
+      {"<Down>ab<F2>I<Ctrl-Y>X<Enter><Alt-Z>Y<Esc>", kModified},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    EXPECT_TRUE(s.run(c.keys)) << c.keys;
+    const int end = int(c.question.size()) - 1;
+    EXPECT_EQ(text(s, 0, 0, end + 1), c.question) << c.keys;
+    EXPECT_EQ(s.attr(0, 0), 0x0F);
+    EXPECT_EQ(s.attr(0, end), 0x70);
+    EXPECT_EQ(s.cursor_row(), 0);
+    EXPECT_EQ(s.cursor_col(), end);
+  }
 }
 
 TEST(MainLoop, EscAnsweredNoReturnsToEditing) {

@@ -55,15 +55,13 @@ TEST_F(Video, StringRunsOnIntoTheNextRowAndTheCursorWraps) {
   EXPECT_EQ(s.row(24).substr(75), "01234");
 }
 
-TEST_F(Video, ModifyAttrsXorAndOr) {
-  modify_attrs(Rect{2, 2, 3, 4}, 0x77, 0);
+TEST_F(Video, ModifyAttrsFlipsBits) {
+  modify_attrs(Rect{2, 2, 3, 4}, 0x77);
   EXPECT_EQ(s.attr(2, 2), 0x78);
   EXPECT_EQ(s.attr(3, 4), 0x78);
   EXPECT_EQ(s.attr(3, 5), 0x0F);
-  modify_attrs(Rect{2, 2, 3, 4}, 0x77, 0);
+  modify_attrs(Rect{2, 2, 3, 4}, 0x77);
   EXPECT_EQ(s.attr(2, 2), 0x0F);
-  modify_attrs(Rect{2, 2, 2, 2}, 0x80, 1);
-  EXPECT_EQ(s.attr(2, 2), 0x8F);
 }
 
 TEST_F(Video, ScrollWithBottomAboveTopDoesNothing) {

@@ -6,11 +6,10 @@
 using namespace design;
 
 namespace {
-FieldState& F() { return Fields; }
 // A record that only holds texts: no Layer shows it.
 FieldDef& rec(int k) {
-  while (F().field_count <= k) F().defs[F().field_count++].owner = kOwnerDeleted;
-  return F().defs[k];
+  while (Fields.field_count <= k) Fields.defs[Fields.field_count++].owner = kOwnerDeleted;
+  return Fields.defs[k];
 }
 }  // namespace
 
@@ -20,21 +19,21 @@ TEST_F(Strings, ShorterTextKeepsItsPlaceLongerTextMovesToTheEnd) {
   ASSERT_EQ(store_string(&rec(0).valid, "abcd"), 1);
   ASSERT_EQ(store_string(&rec(0).picture, "xy"), 1);
   const StringRef h = rec(0).valid;
-  const int place = F().handles[h];
+  const int place = Fields.handles[h];
   ASSERT_EQ(store_string(&rec(0).valid, "abc"), 1);
   EXPECT_EQ(rec(0).valid, h);
-  EXPECT_EQ(F().handles[h], place);
+  EXPECT_EQ(Fields.handles[h], place);
   EXPECT_STREQ(string_text(rec(0).valid), "abc");
-  EXPECT_EQ(F().used_bytes, 8);
+  EXPECT_EQ(Fields.used_bytes, 8);
 
   ASSERT_EQ(store_string(&rec(0).valid, "abcdefg"), 1);
   EXPECT_EQ(rec(0).valid, 2);
-  EXPECT_EQ(F().handles[2], 8);
-  EXPECT_EQ(F().owners[h], nullptr);  // freed, kept until a compaction
-  EXPECT_EQ(F().used_bytes, 16);
+  EXPECT_EQ(Fields.handles[2], 8);
+  EXPECT_EQ(Fields.owners[h], nullptr);  // freed, kept until a compaction
+  EXPECT_EQ(Fields.used_bytes, 16);
   compact_strings(0);
-  EXPECT_EQ(F().handle_count, 2);
-  EXPECT_EQ(F().used_bytes, 11);
+  EXPECT_EQ(Fields.handle_count, 2);
+  EXPECT_EQ(Fields.used_bytes, 11);
   EXPECT_STREQ(string_text(rec(0).picture), "xy");
   EXPECT_STREQ(string_text(rec(0).valid), "abcdefg");
 }
@@ -57,7 +56,7 @@ TEST_F(Strings, FullStorageFailsWithAMessageUntilACompactionMakesRoom) {
                          &rec(0).range_low,     &rec(0).range_high,    &rec(1).valid,     &rec(1).default_value,
                          &rec(1).picture,       &rec(1).range_high};
   for (int i = 0; i < 10; i++) ASSERT_EQ(store_string(refs[i], std::string(i == 9 ? 98 : 99, char('a' + i)).c_str()), 1);
-  ASSERT_EQ(F().used_bytes, 999);
+  ASSERT_EQ(Fields.used_bytes, 999);
   const int beeps = s.beeps();
   s.keys("<Space>");
   EXPECT_EQ(store_string(&rec(2).valid, "x"), 0);
@@ -67,8 +66,8 @@ TEST_F(Strings, FullStorageFailsWithAMessageUntilACompactionMakesRoom) {
 
   EXPECT_EQ(free_string(&rec(0).picture), 2);
   EXPECT_EQ(store_string(&rec(2).valid, "x"), 1);
-  EXPECT_EQ(F().used_bytes, 999 - 100 + 2);
-  EXPECT_EQ(F().handle_count, 10);
+  EXPECT_EQ(Fields.used_bytes, 999 - 100 + 2);
+  EXPECT_EQ(Fields.handle_count, 10);
   for (int i = 0; i < 10; i++)
     if (i != 2) {
       EXPECT_EQ(string_text(*refs[i]), std::string(i == 9 ? 98 : 99, char('a' + i))) << i;
@@ -86,8 +85,8 @@ TEST_F(Strings, AtMost199TextsAtATime) {
   EXPECT_EQ(rec(55).valid, kNoString);
   free_string(&rec(0).reserved[0]);
   EXPECT_EQ(store_string(&rec(55).valid, "z"), 1);
-  EXPECT_EQ(F().handle_count, 199);
-  F().field_count = 0;
+  EXPECT_EQ(Fields.handle_count, 199);
+  Fields.field_count = 0;
 }
 
 using ShowField = Design;
@@ -172,20 +171,20 @@ TEST_F(PlaceField, RefusedWhenATableIsFullOrTheFieldLeavesTheScreen) {
                {5, 20, 0, 0, layers}};
   for (auto& c : cases) {
     const int beeps = s.beeps();
-    F().field_count = int16_t(c.field_count);
+    Fields.field_count = int16_t(c.field_count);
     Display.lay.layer_count = int16_t(c.layer_count);
     EXPECT_EQ(make_field("X", c.row, c.col, c.length), -1);
     EXPECT_EQ(s.beeps(), beeps + 1);
-    EXPECT_EQ(F().field_count, c.field_count);
+    EXPECT_EQ(Fields.field_count, c.field_count);
     EXPECT_EQ(Display.lay.layer_count, c.layer_count);
     EXPECT_EQ(Display.heap.top, heap);
   }
-  F().field_count = 0;
+  Fields.field_count = 0;
   Display.lay.layer_count = int16_t(layers);
 }
 
 TEST_F(PlaceField, TheNextRecordIsTakenWithItsTextsOthersLendCopies) {
-  FieldDef& next = F().defs[0];
+  FieldDef& next = Fields.defs[0];
   next = FieldDef{};
   std::strcpy(next.name, "AMOUNT");
   next.row = 4;
@@ -194,16 +193,16 @@ TEST_F(PlaceField, TheNextRecordIsTakenWithItsTextsOthersLendCopies) {
   next.colour = 0x70;
   ASSERT_EQ(store_string(&next.picture, "999.99"), 1);
   ASSERT_EQ(place_field(next), 1);
-  EXPECT_EQ(F().field_count, 1);
+  EXPECT_EQ(Fields.field_count, 1);
   EXPECT_EQ(next.picture, 0);
-  EXPECT_EQ(F().owners[0], &next.picture);
+  EXPECT_EQ(Fields.owners[0], &next.picture);
 
-  FieldDef other = F().defs[0];
+  FieldDef other = Fields.defs[0];
   other.row = 6;
   other.picture = kNoString;
   ASSERT_EQ(store_string(&other.valid, "AMOUNT > 0"), 1);
   ASSERT_EQ(place_field(other), 2);  // below AMOUNT in reading order
-  const FieldDef& placed = F().defs[1];
+  const FieldDef& placed = Fields.defs[1];
   EXPECT_NE(placed.valid, other.valid);
   EXPECT_STREQ(string_text(placed.valid), "AMOUNT > 0");
   free_string(&other.valid);

@@ -131,13 +131,14 @@ TEST(ReviseForm, ARefusedAcceptanceSaysWhyAndGoesBackToTheEntry) {
     const char* why;
   };
   const Case cases[] = {
-      {{{kLength, "300"}}, kLength, "Length must be 1 to 255 and fit on the row"},  // not 8 bits
-      {{{kLength, "0"}}, kLength, "Length must be 1 to 255 and fit on the row"},
-      {{{kLength, "76"}}, kLength, "Length must be 1 to 255 and fit on the row"},   // column 5 + 76 > 80
-      {{{kRow, "24"}, {kColumn, "78"}}, kLength, "Length must be 1 to 255 and fit on the row"},
-      {{{kRow, "25"}}, kRow, "Row must be 0 to 24"},
-      {{{kColumn, "80"}}, kColumn, "Column must be 0 to 79"},
-      {{{kColour, "256"}}, kColour, "Color attribute must be 0 to 255"},
+      {{{kLength, "5"}}, kName, "Name must not be blank"},
+      {{{kName, "N"}, {kLength, "300"}}, kLength, "Length must be 1 to 255 and fit on the row"},  // not 8 bits
+      {{{kName, "N"}, {kLength, "0"}}, kLength, "Length must be 1 to 255 and fit on the row"},
+      {{{kName, "N"}, {kLength, "76"}}, kLength, "Length must be 1 to 255 and fit on the row"},   // column 5 + 76 > 80
+      {{{kName, "N"}, {kRow, "24"}, {kColumn, "78"}}, kLength, "Length must be 1 to 255 and fit on the row"},
+      {{{kName, "N"}, {kRow, "25"}}, kRow, "Row must be 0 to 24"},
+      {{{kName, "N"}, {kColumn, "80"}}, kColumn, "Column must be 0 to 79"},
+      {{{kName, "N"}, {kColour, "256"}}, kColour, "Color attribute must be 0 to 255"},
   };
   for (const Case& c : cases) {
     for (const char* accept : {"<Ctrl-W>", "<Ctrl-End>"}) {
@@ -159,7 +160,7 @@ TEST_F(Revise, AFieldMadeByHandGoesWhereItsRowAndColumnSayInItsColour) {
   move_cursor(20, 5);
   const int beeps = s.beeps();
   // Refused once (78 + 9 > 80), then corrected.
-  s.more("<Alt-M>" + form_keys({{kLength, "9"}, {kRow, "24"}, {kColumn, "78"}, {kColour, "7"}}) + "<Ctrl-W>" +
+  s.more("<Alt-M>" + form_keys({{kName, "N"}, {kLength, "9"}, {kRow, "24"}, {kColumn, "78"}, {kColour, "7"}}) + "<Ctrl-W>" +
          times(kColumn - kLength + kEntryCount, "<Down>") + "<Ctrl-Y>70<Enter><Ctrl-W>");
   EXPECT_EQ(s.beeps(), beeps + 1);
   ASSERT_EQ(Fields.field_count, 1);
@@ -168,13 +169,13 @@ TEST_F(Revise, AFieldMadeByHandGoesWhereItsRowAndColumnSayInItsColour) {
   EXPECT_EQ(f.colour, 7);
   EXPECT_EQ(f.row, 24);
   EXPECT_EQ(f.column, 70);
-  EXPECT_EQ(text_at(24, 70, 9), std::string(9, ' '));
+  EXPECT_EQ(text_at(24, 70, 9), "N" + std::string(8, ' '));
   EXPECT_EQ(s.attr(24, 70), 7);
   EXPECT_EQ(s.attr(24, 78), 7);
   EXPECT_EQ(s.attr(20, 5), Display.lay.layers[0].inside_colour) << "not at the cursor";
-  // Untouched, the entries offer the cursor's place and the highlight colour.
+  // Untouched (but for its name), the entries offer the cursor's place and the highlight colour.
   move_cursor(3, 4);
-  s.more("<Alt-M><Ctrl-W>");
+  s.more("<Alt-M>M<Ctrl-W>");
   ASSERT_EQ(Fields.field_count, 2);
   EXPECT_EQ(Fields.defs[1].row, 3);
   EXPECT_EQ(Fields.defs[1].column, 4);
@@ -234,6 +235,34 @@ TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
   EXPECT_EQ(Display.lay.context_depth, 0);
   EXPECT_EQ(Display.video.cursor_depth, 0);
   EXPECT_TRUE(heap_in_order());
+}
+
+TEST_F(Revise, ExpressionEntriesTakeEveryPrintableCharacterAndNamesTheirOwnSet) {
+  move_cursor(3, 10);
+  s.more("<Alt-M>" + form_keys({{kName, "a\"b,c$"}, {kRangeLow, "CToD('1/2')"}, {kRangeHigh, "[z]; #%~^|{}"},
+                                {kDefault, "\"AB\" & 1"}, {kPicture, "999,999.99"}, {kFunction, "@R $#"},
+                                {kValid, "MOK $ \"YN\" .AND. X <<> 'q'"}}) +
+         "<Ctrl-W>");
+  ASSERT_EQ(Fields.field_count, 1);
+  const FieldDef& f = Fields.defs[0];
+  EXPECT_STREQ(f.name, "ABC");  // quote, comma and dollar are no part of a name
+  EXPECT_STREQ(string_text(f.range_low), "CToD('1/2')");
+  EXPECT_STREQ(string_text(f.range_high), "[z]; #%~^|{}");
+  EXPECT_STREQ(string_text(f.default_value), "\"AB\" & 1");
+  EXPECT_STREQ(string_text(f.picture), "999,999.99");
+  EXPECT_STREQ(string_text(f.picture_function), "@R $#");
+  EXPECT_STREQ(string_text(f.valid), "MOK $ \"YN\" .AND. X <> 'q'");
+}
+
+TEST_F(Revise, AcceptanceRefusesAnEmptyNameWithTheCursorOnIt) {
+  move_cursor(3, 10);
+  const int beeps = s.beeps();
+  // Refused twice (blanks are no name either); what is typed then goes to "Name:".
+  s.more("<Alt-M>" + form_keys({{kLength, "5"}}) + "<Ctrl-W><Ctrl-Y>   <Ctrl-W>QTY<Ctrl-W>");
+  EXPECT_EQ(s.beeps(), beeps + 2);
+  ASSERT_EQ(Fields.field_count, 1);
+  EXPECT_STREQ(Fields.defs[0].name, "QTY");
+  EXPECT_EQ(Fields.defs[0].length, 5);
 }
 
 TEST_F(Revise, ANewFieldInsideABoxBelongsToIt) {
@@ -369,4 +398,14 @@ TEST_F(Revise, AFullLayerTableRefusesANewFieldBeforeAnyDialogOrList) {
   expect_same(before, Snapshot::take(false));
   EXPECT_EQ(Fields.field_count, 0);
   EXPECT_EQ(Display.lay.layer_count, kMaxLayers);
+}
+
+// A text that holds a line break (from a design that did not pass the Info
+// reader's checks) loses it as soon as the dialog stores the entry.
+TEST_F(Revise, NoControlCharacterEntersAText) {
+  ASSERT_GE(make_field("AMOUNT", 2, 5, 8), 0);
+  ASSERT_TRUE(store_string(&def(field_layer("AMOUNT")).picture, "A\r\nB\x01"));
+  move_cursor(2, 7);
+  s.more("<F9>" + times(kPicture, "<Down>") + "X<Enter><Ctrl-W>");
+  EXPECT_STREQ(string_text(def(field_layer("AMOUNT")).picture), "XB");
 }

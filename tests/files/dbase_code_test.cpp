@@ -18,7 +18,7 @@ TEST(ColourString, ForegroundIntensityBackgroundBlink) {
   const std::pair<uint8_t, const char*> cases[] = {
       {0x07, "W/"},  {0x1F, "W+/B"}, {0x70, "/W"},   {0x4E, "GR+/R"}, {0x00, "/"},    {0xCF, "W+/R*"},
       {0x03, "BG/"}, {0x05, "BR/"},  {0x06, "GR/"},  {0x01, "B/"},    {0x02, "G/"},   {0x04, "R/"},
-      {0x80, "/*"},  {0x30, "/BG"},  {0x50, "/BR"},  {0x60, "/GR"},   {0xF8, "+/W*"},
+      {0x80, "/N*"}, {0x87, "W/N*"}, {0x30, "/BG"},  {0x50, "/BR"},  {0x60, "/GR"},   {0xF8, "+/W*"},
   };
   for (auto [attr, text] : cases) EXPECT_EQ(colour_string(attr), text) << int(attr);
 }
@@ -190,4 +190,159 @@ TEST(DbaseCode, FlatModeWritesTheScreenAsShownAndNoFields) {
                                                                     "SET COLOR TO /W\r\n"
                                                                     "@4,0 SAY \"F \"\r\n"
                                                                     "SET COLOR TO W/\r\n"));
+}
+
+// ------------------------------------------------------------------ mends ----
+
+TEST(DbaseCodeMends, ColourZeroIsWrittenForTheFirstSayAndTheFirstGet) {
+  Builder b(0x00);
+  b.text(0, 1, 0, "hidden");
+  b.field("DARK", 3, 0, 4, 0x00, 'G');
+  EXPECT_EQ(dbase_code(b.d), "SET COLOR TO /\r\nCLEAR\n@1,0 SAY \"hidden\"\r\nSET COLOR TO ,/\r\n@3,0 GET DARK\r\n"
+                             "SET COLOR TO /\r\nREAD\n");
+}
+
+TEST(DbaseCodeMends, AnAmpersandThatWouldStartAMacroIsEscaped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"R&D", "\"R\"+CHR(38)+\"D\""},  {"a &_x", "\"a \"+CHR(38)+\"_x\""}, {"&1 & &&", "\"&1 & &&\""},
+      {"end&", "\"end&\""},            {"&z", "\"\"+CHR(38)+\"z\""},
+  };
+  for (auto [text, said] : cases) {
+    Builder b;
+    b.text(0, 1, 0, text);
+    EXPECT_EQ(dbase_code(b.d), on_plain_background(std::string("@1,0 SAY ") + said + "\r\n")) << text;
+  }
+  // Followed by a letter of another colour it ends its statement: no macro.
+  Builder b;
+  b.text(0, 1, 0, "&");
+  b.text(0, 1, 1, "X", 0x1F);
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("@1,0 SAY \"&\"\r\nSET COLOR TO W+/B\r\n@1,1 SAY \"X\"\r\n"
+                                                 "SET COLOR TO W/\r\n"));
+}
+
+TEST(DbaseCodeMends, BorderCellsTheStatementDoesNotDrawAreSaid) {
+  Builder b;
+  const int box = b.add(1, 2, 4, 9, 1, 0x1F, 0x1E);
+  b.text(box, 1, 4, "\xD1");        // a tee on the top border
+  b.text(box, 2, 2, "\xC7", 0x1E);  // on the left
+  b.text(box, 4, 5, "\xCD\xCD", 0x4E);  // painted
+  b.text(box, 3, 9, "x", 0x1E);
+  EXPECT_EQ(dbase_code(b.d), on_plain_background("SET COLOR TO W+/B\r\n@1,2 CLEAR TO 4,9\r\nSET COLOR TO GR+/B\r\n"
+                                                 "@1,2 TO 4,9 DOUBLE\r\n@1,4 SAY \"" "\xD1" "\"\r\n"
+                                                 "@2,2 SAY \"" "\xC7" "\"\r\n@3,9 SAY \"x\"\r\nSET COLOR TO GR+/R\r\n"
+                                                 "@4,5 SAY \"" "\xCD\xCD" "\"\r\n"));
+  // A combination border drawn as its statements draw it needs nothing more.
+  for (int style : {2, 3}) {
+    Builder c;
+    c.add(1, 2, 4, 9, style, 0x1F, 0x1F);
+    EXPECT_EQ(dbase_code(c.d).find("@1,2 SAY \""), std::string::npos) << style;
+  }
+}
+
+TEST(DbaseCodeMends, ABlankSayGetLetterIsAGetWithItsClauses) {
+  Builder b;
+  InfoField& f = b.field("N", 1, 1, 3, 0x07, ' ');
+  f.range_low = "1";
+  f.range_high = "9";
+  f.valid = "N>0";
+  EXPECT_EQ(dbase_code(b.d), "SET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET N RANGE 1,9 VALID N>0\r\n"
+                             "SET COLOR TO W/\r\nREAD\n");
+}
+
+TEST(DbaseCodeMends, NoLineBreakInsideAStatement) {
+  Builder b;
+  InfoField& f = b.field("A\rB", 1, 1, 3, 0x07, 'G');
+  f.valid = "A\n>0";
+  f.picture = "9\r9";
+  f.default_value = "1\r\n";
+  const std::string code = dbase_code(b.d);
+  EXPECT_EQ(code, "A B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A B PICTURE [9 9] VALID A >0\r\n"
+                  "SET COLOR TO W/\r\nREAD\n");
+}
+
+TEST(DbaseCodeMends, FlatScreenIncludesTheTopRowsAsComposed) {
+  Builder b;
+  const int box = b.box(0, 0, 2, 20, 0, 0x1F);
+  b.text(box, 1, 1, "top box");
+  const std::vector<Cell> screen = composed_screen(b.d, 25);
+  const std::string code = dbase_code(b.d, screen.data(), 25);
+  EXPECT_NE(code.find("@0,0 SAY \"\xDA\xC4"), std::string::npos) << code;
+  EXPECT_NE(code.find("@1,0 SAY \"\xB3top box"), std::string::npos) << code;
+}
+
+// ---------------------------------------------------------- Harbour style ----
+
+TEST(HarbourCode, AProcedureThatDeclaresOpensPaintsAndReads) {
+  Builder b(0x17);
+  const int box = b.add(2, 2, 6, 30, 2, 0x1F, 0x1E);
+  b.text(box, 3, 4, "Name & \"x\"");
+  InfoField& name = b.field("NAME", 4, 4, 10, 0x70, 'G', box);
+  name.dbf_name = "C:\\DATA\\CUST.DBF";
+  name.alias = "CU";
+  InfoField& qty = b.field("QTY", 5, 4, 6, 0x70, 'G', box);
+  qty.type = 'N';
+  qty.decimals = 2;
+  qty.range_low = "1";
+  qty.valid = "QTY<>5";
+  InfoField& day = b.field("DAY", 5, 12, 8, 0x4F, 'S', box);
+  day.type = 'D';
+  EXPECT_EQ(harbour_code(b.d, "sub/my-form.prg"),
+            "#include \"box.ch\"\r\n\r\n"
+            "PROCEDURE MY_FORM()\r\n\r\n"
+            "   MEMVAR GetList\r\n"
+            "   MEMVAR QTY\r\n"
+            "   MEMVAR DAY\r\n"
+            "   FIELD NAME IN CU\r\n"
+            "   PRIVATE GetList := {}\r\n"
+            "   PRIVATE QTY := 0\r\n"
+            "   PRIVATE DAY := CToD(\"\")\r\n\r\n"
+            "   USE (\"C:\\DATA\\CUST.DBF\") ALIAS CU NEW SHARED READONLY\r\n"
+            "   SET COLOR TO W/B\r\n"
+            "   CLEAR SCREEN\r\n"
+            "   SET COLOR TO W+/B\r\n"
+            "   @ 2, 2 CLEAR TO 6, 30\r\n"
+            "   @ 3, 4 SAY \"Name \"+Chr(38)+\" \"+Chr(34)+\"x\"+Chr(34)\r\n"
+            "   SET COLOR TO GR+/B\r\n"
+            "   @ 2, 2, 6, 30 BOX B_DOUBLE_SINGLE\r\n"
+            "   @ 4, 4 GET CU->NAME COLOR \"N/W,N/W\"\r\n"
+            "   @ 5, 4 GET QTY PICTURE \"999.99\" VALID (QTY >= 1) .AND. (QTY<>5) COLOR \"N/W,N/W\"\r\n"
+            "   @ 5, 12 SAY DAY COLOR \"W+/R\"\r\n"
+            "   SET COLOR TO W/B\r\n"
+            "   READ\r\n\r\n"
+            "   RETURN\r\n");
+}
+
+TEST(HarbourCode, SetModeForTallDesignsAndNoReadWithoutGets) {
+  Builder b(0x07, 43);
+  b.field("SHOWN", 40, 0, 5, 0x70, 'S');
+  const std::string code = harbour_code(b.d, "TALL.PRG");
+  EXPECT_NE(code.find("   SetMode(43, 80)\r\n"), std::string::npos) << code;
+  EXPECT_EQ(code.find("READ"), std::string::npos) << code;
+  EXPECT_EQ(code.find("GetList"), std::string::npos) << code;
+  EXPECT_EQ(code.find("box.ch"), std::string::npos) << code;
+  EXPECT_NE(code.find("PRIVATE SHOWN := Space(5)"), std::string::npos) << code;
+}
+
+// A design that did not come through the Info reader's checks: a line
+// break in a field's text never makes a statement of its own.
+TEST(DbaseCode, NoLineBreakInsideAStatement) {
+  Builder b;
+  InfoField& f = b.field("X", 5, 10, 3, 0x70, 'G');
+  f.picture = "X\r\nQUIT\r\n*";
+  f.valid = "X>0\r\nRUN rm -rf x";
+  f.range_low = "1\n";
+  f.range_high = "\x1A" "9";
+  f.default_value = "0\rRUN x";
+  const std::string code = dbase_code(b.d);
+  size_t lines = 0;
+  for (size_t at = 0; at < code.size(); lines++) {
+    const size_t end = code.find('\n', at);
+    const std::string line = code.substr(at, end - at);
+    EXPECT_TRUE(line.rfind("@", 0) == 0 || line.rfind("SET COLOR TO ", 0) == 0 || line.rfind("CLEAR", 0) == 0 ||
+                line.rfind("READ", 0) == 0 || line.rfind("X=0", 0) == 0)
+        << line;
+    EXPECT_TRUE(line.find('\r') == std::string::npos || line.find('\r') == line.size() - 1) << line;
+    at = end == std::string::npos ? code.size() : end + 1;
+  }
+  EXPECT_EQ(lines, 7u) << code;
 }

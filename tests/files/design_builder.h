@@ -37,7 +37,23 @@ struct Builder {
     l.cells = int32_t(d.cells.size());
     d.cells.insert(d.cells.end(), size_t((bottom - top + 1) * (right - left + 1)), Cell(inside << 8 | kBlank));
     d.layers.push_back(l);
+    if (style != kStyleBlank) draw_border(int(d.layers.size()) - 1);
     return int(d.layers.size()) - 1;
+  }
+  // The border Cells of a box as a committed box holds them: its style's lines
+  // and corners in its frame colour.
+  void draw_border(int index) {
+    const Layer& l = d.layers[size_t(index)];
+    const uint8_t* t = kBorderStyles[l.style];
+    const int w = l.right - l.left + 1;
+    for (int r = l.top; r <= l.bottom; r++)
+      for (int c = l.left; c <= l.right; c++) {
+        const bool top = r == l.top, bottom = r == l.bottom, lft = c == l.left, rgt = c == l.right;
+        if (!top && !bottom && !lft && !rgt) continue;
+        const uint8_t ch = top && lft ? t[2] : top && rgt ? t[3] : bottom && lft ? t[4] : bottom && rgt ? t[5]
+                           : top || bottom ? t[0] : t[1];
+        d.cells[size_t(l.cells + (r - l.top) * w + (c - l.left))] = Cell(l.frame_colour << 8 | ch);
+      }
   }
   int box(int top, int left, int bottom, int right, int style, uint8_t colour) {
     return add(top, left, bottom, right, style, colour, colour);

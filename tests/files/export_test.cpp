@@ -128,6 +128,11 @@ std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
     more(std::string("<F2>") + sv.entry + "<Ctrl-Y>OUT<Enter>");
     files[sv.file] = read_file(s.dir.path / sv.file);
   }
+  more("<F2>C<Ctrl-Y>CLIP<Enter>");
+  files["CLIP.MEM"] = read_file(s.dir.path / "CLIP.MEM");
+  // The Harbour / Clipper program, chosen with Code Style.
+  more("<F10><Left><Enter><Down><Enter><F2>D<Ctrl-Y>HB<Enter>");
+  files["HB.PRG"] = read_file(s.dir.path / "HB.PRG");
   return files;
 }
 }  // namespace
@@ -142,9 +147,13 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       ExportRun r = run_export(at("DESIGN.INF").string() + " --prg " + at("out.prg").string() + " --ans " +
                          at("out.ans").string() + " --img " + at("out.img").string() + " --kpx " +
                          at("out.kpx").string() + " --txt " + at("out.txt").string() + " --mem " +
-                         at("out.mem").string() + " --rows " + std::to_string(rows));
+                         at("out.mem").string() + " --clipper-mem " + at("CLIP.MEM").string() + " --rows " +
+                         std::to_string(rows));
       ASSERT_EQ(r.status, 0) << r.output;
       EXPECT_EQ(r.output, "");
+      r = run_export(at("DESIGN.INF").string() + " --style harbour --prg " + at("HB.PRG").string() + " --rows " +
+                     std::to_string(rows));
+      ASSERT_EQ(r.status, 0) << r.output;
       std::map<std::string, Bytes> expected = interactive(info, rows);
       EXPECT_EQ(read_file(at("out.img")), expected["OUT.IMG"]);
       EXPECT_EQ(read_file(at("out.kpx")), expected["OUT.KPX"]);
@@ -153,6 +162,10 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       EXPECT_EQ(read_file(at("out.mem")), expected["OUT.MEM"]);
       EXPECT_EQ(read_file(at("out.prg")), expected["OUT.PRG"]);
       EXPECT_FALSE(expected["OUT.PRG"].empty());
+      EXPECT_EQ(read_file(at("CLIP.MEM")), expected["CLIP.MEM"]);
+      EXPECT_EQ(read_file(at("CLIP.MEM")).size(), size_t(rows) * 160 + 34);
+      EXPECT_EQ(read_file(at("HB.PRG")), expected["HB.PRG"]);
+      EXPECT_FALSE(expected["HB.PRG"].empty());
       // The image covers the background: the screen's rows, or the design's when it has more.
       const int image_rows = std::max(rows, design.layers[0].bottom + 1);
       EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);
@@ -202,7 +215,11 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
   EXPECT_EQ(run_export(at("GOOD.INF").string() + " --png x").status, 2);
   // A MEM file named only by its extension would hold a nameless variable.
   EXPECT_EQ(run_export(at("GOOD.INF").string() + " --mem " + at(".mem").string()).status, 2);
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --clipper-mem " + at(".mem").string()).status, 2);
   EXPECT_FALSE(std::filesystem::exists(at(".mem")));
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --style clipper --prg " + at("x.prg").string()).status, 2);
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --prg " + at("x.prg").string() + " --style").status, 2);
+  EXPECT_FALSE(std::filesystem::exists(at("x.prg")));
 }
 
 TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {
@@ -211,12 +228,17 @@ TEST_F(Export, HelpGoesToStandardOutputAndFilesFollowTheUmask) {
   EXPECT_EQ(help.output.rfind("usage: solkaver-export DESIGN.INF [OPTION]...\n", 0), 0u) << help.output;
   write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
   for (const char* mask : {"022", "077"}) {
-    ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at("out.img").string(),
+    const std::string img = std::string("out") + mask + ".img";
+    ExportRun r = run_export(at("GOOD.INF").string() + " --img " + at(img).string(),
                              std::string("umask ") + mask + "; ");
     ASSERT_EQ(r.status, 0) << r.output;
-    const auto perms = fs::status(at("out.img")).permissions();
+    const auto perms = fs::status(at(img)).permissions();
     EXPECT_EQ(perms, std::string(mask) == "022" ? fs::perms(0644) : fs::perms(0600)) << mask;
   }
+  // A file written again keeps its own mode, whatever the umask.
+  ExportRun again = run_export(at("GOOD.INF").string() + " --img " + at("out022.img").string(), "umask 077; ");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(fs::status(at("out022.img")).permissions(), fs::perms(0644));
 }
 
 namespace {
@@ -241,7 +263,8 @@ std::set<std::string> options_in(const std::string& text) {
 TEST_F(Export, HelpAndTheManualListEveryOptionALineEach) {
   ExportRun help = run_export("--help", "", " 2>/dev/null");
   const std::set<std::string> listed = options_in(help.output);
-  const std::set<std::string> all = {"--prg", "--ans", "--img", "--kpx", "--txt", "--mem", "--rows", "--utf8", "--help"};
+  const std::set<std::string> all = {"--prg",         "--ans",  "--img",   "--kpx",  "--txt", "--mem",
+                                     "--clipper-mem", "--rows", "--style", "--utf8", "--help"};
   EXPECT_EQ(listed, all) << help.output;
   for (const std::string& o : all) {
     // Each on one line of its own, with what it does.
@@ -348,4 +371,38 @@ TEST_F(Export, Utf8TextAndAnsiAreWhatIconvMakesOfTheCodePage437Files) {
   const Bytes u_txt = read_file(at("u.txt"));
   const std::string text(u_txt.begin(), u_txt.end());
   for (const char* g : {"☺", "☻", "♥", "♪", "◙", "⌂", "╔═╦╗║╬╚╝", "░▒▓█"}) EXPECT_NE(text.find(g), std::string::npos) << g;
+}
+
+// The outputs are written as the program's saves are: through a symlink to
+// its target, into a hard-linked file in place, with the old mode kept.
+TEST_F(Export, OutputsKeepLinksAndMode) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  fs::create_directory(at("real"));
+  write_file(at("real/OUT.PRG"), Bytes{'o', 'l', 'd'});
+  fs::create_symlink("real/OUT.PRG", at("LINK.PRG"));
+  write_file(at("HARD.TXT"), Bytes{'o', 'l', 'd'});
+  fs::create_hard_link(at("HARD.TXT"), at("real/OTHER.TXT"));
+  fs::permissions(at("HARD.TXT"), fs::perms(0600));
+  ExportRun r = run_export(at("GOOD.INF").string() + " --prg " + at("LINK.PRG").string() + " --txt " +
+                           at("HARD.TXT").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::is_symlink(at("LINK.PRG")));
+  EXPECT_GT(read_file(at("real/OUT.PRG")).size(), 10u);
+  EXPECT_GT(read_file(at("HARD.TXT")).size(), 10u);
+  EXPECT_EQ(read_file(at("real/OTHER.TXT")), read_file(at("HARD.TXT")));
+  EXPECT_EQ(fs::status(at("HARD.TXT")).permissions(), fs::perms(0600));
+  for (auto& e : fs::recursive_directory_iterator(out.path))
+    EXPECT_NE(e.path().filename().string().rfind(".solkaver-", 0), 0u) << e.path();
+}
+
+// A write past the file size limit fails and is reported: the old output stays.
+TEST_F(Export, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  write_file(at("OUT.ANS"), Bytes{'o', 'l', 'd'});
+  ExportRun r = run_export(at("GOOD.INF").string() + " --ans " + at("OUT.ANS").string(), "ulimit -f 2; ");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("OUT.ANS: cannot write"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(at("OUT.ANS")), (Bytes{'o', 'l', 'd'}));
+  for (auto& e : fs::directory_iterator(out.path))
+    EXPECT_NE(e.path().filename().string().rfind(".solkaver-", 0), 0u) << e.path();
 }

@@ -12,7 +12,7 @@ namespace {
 struct Look {
   std::vector<uint8_t> tables;
   std::string body;
-  static Look take() { return {encode_info(capture_design()), design::screen_body()}; }
+  static Look take() { return {encode_info(capture_info_design()), design::screen_body()}; }
 };
 
 // Keeps the top two rows of every key wait.
@@ -228,4 +228,61 @@ TEST_F(InfoSession, FlatModeCodeIsTheScreenWithoutTheStatusLine) {
   EXPECT_EQ(prg.find(" TO 6,30"), std::string::npos) << prg;
   EXPECT_EQ(prg.find("GET"), std::string::npos) << prg;
   EXPECT_EQ(prg.find("READ"), std::string::npos) << prg;
+}
+
+TEST_F(InfoSession, FlatModeCodeHoldsTheBoxesOfTheTopRowsAndTheyStayShown) {
+  const int box = design::make_box(0, 0, 2, 30, 1, 0x1F);
+  design::write_into(box, 1, 2, "on the top rows");
+  more("<Alt-F><F2>d<Ctrl-Y>TOP<Enter>");
+  const std::string prg = get("TOP.PRG");
+  EXPECT_NE(prg.find("@0,0 SAY \"\xC9\xCD\xCD"), std::string::npos) << prg;
+  EXPECT_NE(prg.find("@1,0 SAY \"\xBA on the top rows"), std::string::npos) << prg;
+  // The prompt's rows show the box again afterwards.
+  EXPECT_EQ(s.ch(0, 0), 0xC9);
+  EXPECT_EQ(s.ch(1, 0), 0xBA);
+  EXPECT_EQ(s.ch(1, 2), 'o');
+  EXPECT_EQ(Display.modes.flat, 1);
+}
+
+TEST_F(InfoSession, CodeIsOfTheScreenAsShownWithoutAnInfoSaveFirst) {
+  design::make_box(3, 10, 8, 30, 0, 0x1F);
+  // What Make All Lines Join leaves: joins on the screen, not yet in the box.
+  write_string_at(3, 20, "\xC2", 0x1F);
+  write_string_at(8, 20, "\xC1", 0x1F);
+  more("<F2>d<Ctrl-Y>JOIN<Enter>");
+  const std::string prg = get("JOIN.PRG");
+  EXPECT_NE(prg.find("@3,10 TO 8,30 \r\n@3,20 SAY \"\xC2\"\r\n@8,20 SAY \"\xC1\"\r\n"), std::string::npos) << prg;
+}
+
+TEST_F(InfoSession, CodeStyleChoosesTheProgramForTheSession) {
+  design::make_field("QTY", 4, 18, 5, 0x70);
+  more("<F2>d<Ctrl-Y>PLAIN<Enter>");
+  EXPECT_EQ(get("PLAIN.PRG").substr(0, 14), "SET COLOR TO W");
+  more("<F10><Left><Enter><Down><Enter>");
+  EXPECT_EQ(Files.code_style, CodeStyle::kHarbour);
+  more("<F2>d<Ctrl-Y>FORM<Enter>");
+  const std::string prg = get("FORM.PRG");
+  EXPECT_EQ(prg.substr(0, 18), "PROCEDURE FORM()\r\n") << prg;
+  EXPECT_NE(prg.find("   @ 4, 18 SAY QTY"), std::string::npos) << prg;
+  // Esc keeps the style; the menu bar opens on the entry again, the list on the style.
+  more("<F10><Enter><Esc>");
+  EXPECT_EQ(Files.code_style, CodeStyle::kHarbour);
+  more("<F10><Enter><Up><Enter>");
+  EXPECT_EQ(Files.code_style, CodeStyle::kDbase);
+}
+
+TEST(CodeStyle, TheListShowsBothStylesWithTheChosenOneSelected) {
+  Session s;
+  ASSERT_TRUE(s.run("<F10><Left><Enter><Down>"));
+  // Under the menu bar's place: the framed list, the bar on the second entry.
+  EXPECT_EQ(design::text_at(5, 59, 17), "dBASE III        ");
+  EXPECT_EQ(design::text_at(6, 59, 17), "Harbour / Clipper");
+  EXPECT_EQ(s.attr(6, 59), 0x70);
+  EXPECT_EQ(s.attr(5, 59), 0x0F);
+  EXPECT_EQ(s.ch(4, 58), 0xD5);
+  EXPECT_EQ(s.ch(7, 78), 0xBE);
+  Session t;
+  Files.code_style = CodeStyle::kHarbour;
+  ASSERT_TRUE(t.run("<F10><Left><Enter>"));
+  EXPECT_EQ(t.attr(6, 59), 0x70);
 }

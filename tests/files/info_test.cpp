@@ -17,7 +17,7 @@ std::string text_or_null(const std::optional<std::string>& t) { return t ? "[" +
 
 // Everything a load may change: the tables, the texts, the heap and the screen.
 std::string snapshot() {
-  const InfoDesign d = capture_design();
+  const InfoDesign d = capture_info_design();
   std::string s = as_string(encode_info(d));
   for (const InfoField& f : d.fields) {
     s += std::string(f.name, sizeof f.name) + f.dbf_name + "|" + f.alias + "|" + std::to_string(f.owner) + f.say_get +
@@ -162,7 +162,7 @@ TEST_F(InfoFile, HandMadeFileLoadsAndIsWrittenBackByteForByte) {
 TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   build();
   const std::vector<uint8_t> first = info_file_bytes();
-  InfoDesign before = capture_design();
+  InfoDesign before = capture_info_design();
   const std::string screen = design::screen_body();
   s.more("<Alt-Z>y");
   ASSERT_EQ(Display.lay.layer_count, 1);
@@ -170,7 +170,7 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   EXPECT_EQ(info_file_bytes(), first);
   EXPECT_EQ(design::screen_body(), screen);
   // Everything but the picture functions and the end of a long name.
-  InfoDesign after = capture_design();
+  InfoDesign after = capture_info_design();
   ASSERT_EQ(after.layers.size(), before.layers.size());
   ASSERT_EQ(after.fields.size(), before.fields.size());
   for (size_t i = 0; i < after.layers.size(); i++) {
@@ -391,6 +391,15 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
     b.word(1).byte('G').byte('F');
     cases.push_back({"valid clause of 256 characters", b.b});
   }
+  // Line breaks or other control characters in a text.
+  for (const char* picture : {"X\r\nQUIT\r\n*", "99\x1A", "A\tB", "\x7F"}) {
+    Bytes b = small_file();
+    b.b.resize(block + 14 + 6);
+    b.counted(nullptr).counted(nullptr).counted(picture);
+    for (int i = 0; i < 6; i++) b.counted(nullptr);
+    b.word(1).byte('G').byte('F');
+    cases.push_back({"a control character in the picture", b.b});
+  }
   // 61 fields.
   {
     Bytes b;
@@ -415,9 +424,16 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
   s.keys("  ");
   EXPECT_EQ(load(newer, 0), 0);
   EXPECT_EQ(snapshot(), before);
-  // And the good file does load.
+  // And the good file does load, also with a picture of its own.
   s.keys("x");
   EXPECT_EQ(load(good, 1), 1);
+  Bytes pictured = small_file();
+  pictured.b.resize(block + 14 + 6);
+  pictured.counted(nullptr).counted(nullptr).counted("X\xB3QUIT*");
+  for (int i = 0; i < 6; i++) pictured.counted(nullptr);
+  pictured.word(1).byte('G').byte('F');
+  s.keys("x");
+  EXPECT_EQ(load(pictured, 1), 1);
 }
 
 // Size Box keeps the fields that now reach past the border (the program's own

@@ -44,17 +44,31 @@ struct Prompt : ::testing::Test {
   }
   bool exists(const std::string& file) { return fs::exists(s.dir.path / file); }
 
-  // Runs one prompt with the given keys; they must end it.
+  // The save a prompt gave, or the bytes a load read.
+  SaveFile pending;
+  FileRead got;
+
+  // Runs one prompt with the given keys; they must end it. 1 when a file
+  // was given.
   int ask(const std::string& notation, const char* prompt, const char* ext, int writing, ListPos& pos,
           char* name = Files.prompt.current_name) {
     rec.seen.clear();
     keys(notation);
     try {
-      return ask_file_name(name, prompt, ext, writing, pos);
+      if (writing) {
+        pending = ask_save_file(name, prompt, ext, pos);
+        return pending ? 1 : 0;
+      }
+      got = ask_and_read(name, prompt, ext, pos);
+      return got ? 1 : 0;
     } catch (const headless::KeysExhausted&) {
       ADD_FAILURE() << "the keys ran out: " << notation;
       return -1;
     }
+  }
+  int commit(const std::string& data) {
+    SaveFile file = std::move(pending);
+    return file.commit(data);
   }
   int save(const std::string& keys, const char* ext = "PRG") {
     return ask(keys, "PRG file to write: ", ext, 1, Files.prompt.prg_save);
@@ -65,12 +79,11 @@ struct Prompt : ::testing::Test {
   int save_text(const std::string& keys, const std::string& data) {
     int r = save(keys);
     if (r != 1) return r;
-    return finish_save(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    return commit(data);
   }
   std::string load_text() {
-    std::vector<uint8_t> data;
-    EXPECT_EQ(read_whole_file(data), 1);
-    return std::string(data.begin(), data.end());
+    EXPECT_TRUE(got);
+    return std::string(got.bytes.begin(), got.bytes.end());
   }
 };
 
@@ -211,7 +224,7 @@ TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {
   std::strcpy(Files.prompt.current_name, "C:A*");
   EXPECT_EQ(save("<Enter><Down><Enter>"), 1);
   EXPECT_STREQ(Files.prompt.current_name, "C:A.PRG");
-  cancel_save();
+  pending = SaveFile();  // left without a commit
   EXPECT_EQ(get("A.PRG"), "A.PRG");
   EXPECT_FALSE(exists("A.BAK"));
 }
@@ -239,7 +252,7 @@ TEST_F(Prompt, SavingOverAFileKeepsOneBackupPerBaseName) {
   expect_same(before, Snapshot::take());  // the prompt and the note are gone
 
   EXPECT_EQ(ask("<Enter>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 1);
-  EXPECT_EQ(finish_save(reinterpret_cast<const uint8_t*>("new inf"), 7), 1);
+  EXPECT_EQ(commit("new inf"), 1);
   EXPECT_EQ(get("DESIGN.INF"), "new inf");
   EXPECT_EQ(get("DESIGN.BAK"), "old inf");
 
@@ -274,7 +287,7 @@ TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
     ASSERT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 1);
     f.fault();
     const std::string data = "a whole new program";
-    EXPECT_EQ(finish_save(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << f.what;
+    EXPECT_EQ(commit(data), 0) << f.what;
     EXPECT_TRUE(seen_on_row1(kMessage)) << f.what;
     EXPECT_EQ(beeps(), b + 1) << f.what;
     EXPECT_EQ(get("DESIGN.PRG"), "old prg") << f.what;
@@ -285,7 +298,7 @@ TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
   dos::fail_writes_after(2);
   EXPECT_EQ(save_text("<Ctrl-Y>OTHER<Enter><Space>", "abcdef"), 0);
   EXPECT_FALSE(exists("OTHER.PRG"));
-  // The own-backup case: the old file comes back from its temporary name.
+  // A file named as its own backup keeps its bytes when the save fails.
   put("KEEP.BAK", "keep me");
   dos::fail_writes_after(1);
   EXPECT_EQ(save_text("<Ctrl-Y>KEEP.BAK<Enter><Space>", "abcdef"), 0);
@@ -344,9 +357,7 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
       EXPECT_EQ(rec.seen.back().row(0).substr(0, 24 + std::strlen(c.name)), std::string(24, ' ') + c.name) << c.keys;
     }
     if (r == 1) {
-      std::vector<uint8_t> data;
-      EXPECT_EQ(read_whole_file(data), 1);
-      EXPECT_EQ(std::string(data.begin(), data.end()), "read only");
+      EXPECT_EQ(load_text(), "read only");
     }
     expect_same(before, Snapshot::take());
   }

@@ -429,6 +429,83 @@ TEST_F(ScreenFiles, MemFileHoldsTheNamedScreenVariable) {
   EXPECT_EQ(get("TALL.MEM"), concat(bytes(std::string("TALL\0\0\0\0\0\0\0S", 12)), concat(Bytes(20, 0), screen(25))));
 }
 
+// Clipper's memory file: one character variable holding the whole screen.
+Bytes clipper_mem(const std::string& name, const Bytes& screen) {
+  Bytes rec(32, 0);
+  std::copy(name.begin(), name.end(), rec.begin());
+  rec[11] = 'C' | 0x80;
+  rec[16] = uint8_t((screen.size() + 1) & 0xFF);
+  rec[17] = uint8_t((screen.size() + 1) >> 8);
+  return concat(concat(rec, screen), Bytes{0, 0x1A});
+}
+
+TEST_F(ScreenFiles, ClipperMemFileHoldsEveryRowAndLoadsBack) {
+  make_design();
+  more("<F5>");
+  const Bytes shown = screen(25);
+  save_as('C', "menu");
+  EXPECT_EQ(get("MENU.MEM"), clipper_mem("MENU", shown));
+  more("<Alt-Z>Y");
+  load_from('C', "MENU");
+  EXPECT_EQ(background(25), shown);
+  EXPECT_EQ(screen(25), shown);
+  EXPECT_EQ(Display.lay.layer_count, 1);
+  // A name with nothing before its dot is refused as for the FoxBASE file.
+  more("<F2>C<Ctrl-Y>.MEM<Enter><Space>");
+  EXPECT_FALSE(fs::exists(path(".MEM")));
+
+  // 43 and 50 rows: every row is saved.
+  for (auto [adapter, rows] : {std::pair{pc::Adapter::EGA, 43}, std::pair{pc::Adapter::VGA, 50}}) {
+    restart(adapter, rows);
+    ASSERT_EQ(Display.video.rows, rows);
+    paint([](int r, int c) { return Cell(((r * 7 + c) % 0x7F + 0x80) << 8 | ('A' + (r + c) % 26)); });
+    more("<F5>");
+    const Bytes tall = screen(rows);
+    save_as('C', "tall");
+    EXPECT_EQ(get("TALL.MEM"), clipper_mem("TALL", tall)) << rows;
+    more("<Alt-Z>Y");
+    load_from('C', "TALL");
+    EXPECT_EQ(background(rows), tall) << rows;
+  }
+}
+
+TEST_F(ScreenFiles, ClipperMemLoadTakesTheFirstScreenVariableAndRefusesOthers) {
+  make_design();
+  more("<F5>");
+  const Bytes shown = screen(25);
+  Bytes number(32 + 8, 0);
+  std::copy_n("COUNT", 5, number.begin());
+  number[11] = 'N' | 0x80;
+  number[16] = 10;
+  Bytes text(32, 0);
+  std::copy_n("TITLE", 5, text.begin());
+  text[11] = 'C' | 0x80;
+  text[16] = 3;
+  text.insert(text.end(), {'h', 'i', 0});
+  Bytes mem = clipper_mem("SCR", shown);
+  put("MANY.MEM", concat(concat(number, text), mem));
+  more("<Alt-Z>Y");
+  load_from('C', "MANY");
+  EXPECT_EQ(background(25), shown);
+
+  // Damaged or without a screen: a message, and the design stays as it was.
+  make_test_box(2, 2, 6, 20, 0, 0x1F);
+  more("");
+  const Bytes before = screen(25);
+  const int layers = Display.lay.layer_count;
+  const Bytes cut(mem.begin(), mem.end() - 100);
+  Bytes bad_type = mem;
+  bad_type[11] = 'X';
+  for (const Bytes& file : {cut, bad_type, concat(number, Bytes{0x1A}), Bytes{}}) {
+    put("BAD.MEM", file);
+    load_from('C', "BAD", "<Space>");
+    EXPECT_TRUE(rec.seen_on_row(0, "No screen variable in this Clipper MEM file, nothing loaded...press any key"))
+        << file.size();
+    EXPECT_EQ(screen(25), before);
+    EXPECT_EQ(Display.lay.layer_count, layers);
+  }
+}
+
 // ------------------------------------------------------------- load errors
 
 // A load whose file cannot be opened gives up nothing of the design.

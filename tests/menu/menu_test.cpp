@@ -98,9 +98,9 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
       {"<F10>", 0, 0, 13, 25, "DRAW MENU", 4},
       {"<F10><Right>", 0, 19, 19, 44, "BOX/FIELD MENU", 4},
       {"<F10><Right><Right>", 0, 39, 8, 62, "FILES MENU", 4},
-      {"<F10><Right><Right><Right>", 0, 58, 17, 79, "POTLUCK MENU", 7},  // its first three are inactive
+      {"<F10><Right><Right><Right>", 0, 58, 17, 79, "POTLUCK MENU", 5},  // "Default Colors" is inactive
       {"<F10><Right><Right><Right><Right>", 0, 0, 13, 25, "DRAW MENU", 4},
-      {"<F10><Left>", 0, 58, 17, 79, "POTLUCK MENU", 7},
+      {"<F10><Left>", 0, 58, 17, 79, "POTLUCK MENU", 5},
       {"<F10><Left><Left>", 0, 39, 8, 62, "FILES MENU", 4},
       {"<F10><Right><Left>", 0, 0, 13, 25, "DRAW MENU", 4},
   };
@@ -259,7 +259,7 @@ TEST(PopUpMenu, LeftAndRightMoveTheBarAndTheChoiceIsKept) {
   const Case cases[] = {
       {"<F2><Right><Esc>", 3},
       {"<F2><Left><Esc>", 9},        // from the first to the last
-      {"<F2><Down><Down><Esc>", 5},  // "Clipper MEM File" is passed over
+      {"<F2><Down><Down><Esc>", 4},  // "Clipper MEM File"
       {"<F2><End><Space><Esc>", 2},
       {"<F2><Home><Up><Esc>", 9},
   };
@@ -347,8 +347,8 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
   };
   const Case cases[] = {
       {"<F10><Down><Down>", "Toggle Auto-Join", 6, 2, &Display.modes.autojoin},
-      {"<F10><Left><Down>", "\"Undertype\"", 8, 60, &Display.modes.undertype},
-      {"<F10><Left><Down><Down>", "\"Flat Mode\"", 9, 60, &Display.modes.flat},
+      {"<F10><Left><Down><Down>", "\"Undertype\"", 8, 60, &Display.modes.undertype},
+      {"<F10><Left><Down><Down><Down>", "\"Flat Mode\"", 9, 60, &Display.modes.flat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -429,9 +429,9 @@ TEST(Selection, WrapsAndNeverStopsOnTitlesOrInactiveEntries) {
     int current;
   };
   const Case cases[] = {
-      {"<F10><Left><Up>", &Ui.menu.potluck, 13},  // first selectable is "ZAP Screen"
-      {"<F10><Left><Up><Space>", &Ui.menu.potluck, 5},
-      {"<F10><Left><End><Space>", &Ui.menu.potluck, 5},
+      {"<F10><Left><Up>", &Ui.menu.potluck, 13},  // first selectable is "Code Style"
+      {"<F10><Left><Up><Space>", &Ui.menu.potluck, 3},
+      {"<F10><Left><End><Space>", &Ui.menu.potluck, 3},
       {"<F10><Left><Home><Up>", &Ui.menu.potluck, 13},
       {"<F10><Up>", &Ui.menu.draw, 9},
       {"<F10><End><Down>", &Ui.menu.draw, 2},
@@ -481,8 +481,8 @@ TEST(HotKey, ReachesTheFirstEntryWithItsLetter) {
   }
   {
     Session s;  // inactive entries have no hot key: "Default Colors" is not reached
-    ASSERT_TRUE(s.run("<F10><Left>C"));
-    EXPECT_EQ(Ui.menu.potluck.current, 5);
+    ASSERT_TRUE(s.run("<F10><Left>D"));
+    EXPECT_EQ(Ui.menu.potluck.current, 3);
     EXPECT_EQ(s.last_wait.menu_windows, 1);
   }
 }

@@ -144,7 +144,7 @@ TEST(SameAsKey, PotluckMenu) {
       {"<Alt-Z>", "<F10><Left>Z", "y"},
       {"<Alt-Z>", "<F10><Left>Z", "n"},
       {"<Alt-U>", "<F10><Left>\"", "x"},
-      {"<Alt-F>", "<F10><Left><Home><Down><Down><Enter>", "x"},
+      {"<Alt-F>", "<F10><Left><Home><Down><Down><Down><Enter>", "x"},
       {"<F6>", "<F10><Left>B", "<Right><Down><Ctrl-B>"},
       {"<Alt-E>", "<F10><Left>E", "", false},
       {"<Alt-S>", "<F10><Left>S", ""},
@@ -181,7 +181,7 @@ TEST(SameAsKey, BlockMenu) {
 TEST(SameAsKey, WhileEditingABox) {
   const std::string inside = kSetup + "<Grey+>";
   const Case cases[] = {
-      {"<Alt-F>", "<F10><Left><Home><Down><Down><Enter>", "x"},
+      {"<Alt-F>", "<F10><Left><Home><Down><Down><Down><Enter>", "x"},
       {"<Alt-U>", "<F10><Left>\"", "x"},
       {"<Ctrl-D>", "<F10>D", "<Right><Right>"},
       {"<F3>", "<F10><Right>D", "<Right><Enter>"},
@@ -212,12 +212,7 @@ TEST(ShownOnly, LettersOfInactiveEntriesChangeNothing) {
   const Shown shown[] = {
       {"<F10><Right>", 'a', &Ui.menu.box_field},           // "Add/Change Title"
       {"<F10><Left>", 'd', &Ui.menu.potluck},              // "Default Colors"
-      {"<F10><Left>", 'C', &Ui.menu.potluck},              // "Code Style"
       {"<F10><Left>", 'F', &Ui.menu.potluck},              // "File Defaults"
-      {"<F2>", 'c', &Ui.menu.file_write},                  // "Clipper MEM File"
-      {"<Alt-G>", 'C', &Ui.menu.file_load},                // "Clipper MEM File"
-      {"<F10><Right><Right>W", 'c', &Ui.menu.file_write},  // the same, as a sub-menu
-      {"<F10><Right><Right>L", 'c', &Ui.menu.file_load},
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE(std::string(s.open) + s.letter);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -172,6 +173,18 @@ bool whole_screen(const std::string& out) {
   return at != std::string::npos && out.find('Z', at) != std::string::npos;
 }
 
+// What the program does at its top: a key wait that a signal unwinds ends
+// the program for it.
+[[noreturn]] void wait_until_ended(term::TerminalBackend& b) {
+  for (;;) {
+    try {
+      b.wait_key();
+    } catch (const pc::EndedBySignal& e) {
+      b.end_by_signal(e.signal);
+    }
+  }
+}
+
 struct BackendTest : ::testing::Test {
   void SetUp() override { pc::power_on(pc::Adapter::CGA); }
   void TearDown() override { pc::set_backend(nullptr); }
@@ -189,8 +202,14 @@ TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
   EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) << "Ctrl-C, Ctrl-Z are keys";
   EXPECT_FALSE(during.c_iflag & (IXON | ICRNL)) << "Ctrl-S, Ctrl-Q are keys, Enter stays CR";
   std::string started = pty.take();
+  // A write past the file size limit fails instead of killing the program.
+  struct sigaction xfsz{};
+  sigaction(SIGXFSZ, nullptr, &xfsz);
+  EXPECT_EQ(xfsz.sa_handler, SIG_IGN);
   b.stop();
   std::string stopped = pty.take();
+  sigaction(SIGXFSZ, nullptr, &xfsz);
+  EXPECT_EQ(xfsz.sa_handler, SIG_DFL);
 
   termios after{};
   tcgetattr(pty.slave(), &after);
@@ -249,6 +268,33 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   while (pty.unread() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(b.wait_key(), 0x5000);
   b.stop();
+}
+
+std::string g_test_title;
+
+TEST_F(BackendTest, TheTitleIsPushedSetWhenItChangesAndPoppedAtTheEnd) {
+  Pty pty(25, 80);
+  term::TerminalBackend b(pty.slave(), pty.slave());
+  pc::set_backend(&b);
+  b.set_title_source([] { return g_test_title; });
+  g_test_title = "SOLKAVER";
+  b.start();
+  pty.type("ab");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  EXPECT_EQ(b.wait_key(), 0x3062);
+  g_test_title = "SOLKAVER - FORM.INF *\x1b]0;evil\a";  // nothing but printable text reaches the terminal
+  pty.type("a");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  const std::string during = pty.take();
+  b.stop();
+  const std::string stopped = pty.take();
+  const size_t push = during.find("\x1b[22;0t");
+  ASSERT_NE(push, std::string::npos);
+  EXPECT_LT(push, during.find("\x1b]2;SOLKAVER\a"));
+  EXPECT_EQ(during.find("\x1b]2;SOLKAVER\a", during.find("\x1b]2;SOLKAVER\a") + 1), std::string::npos) << "sent once";
+  EXPECT_NE(during.find("\x1b]2;SOLKAVER - FORM.INF *]0;evil\a"), std::string::npos);
+  EXPECT_EQ(during.find("\x1b[22;0t", push + 1), std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[23;0t"), std::string::npos);
 }
 
 // A sequence split between reads is still one key when the rest comes
@@ -526,13 +572,17 @@ TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
 
 TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
   struct Case {
-    const char* what;
+    std::string what;
     int signal;  // the child dies of it; 0: exits with status 5
+    bool sent;   // by another process while the program waits for a key
   };
-  const Case cases[] = {
-      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT},
-      {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE}, {"terminate", SIGABRT}, {"exit_program", 0},
-  };
+  std::vector<Case> cases = {{"raised SIGTERM", SIGTERM, false}, {"raised SIGSEGV", SIGSEGV, false},
+                             {"terminate", SIGABRT, false},      {"exit_program", 0, false}};
+  // Every signal that ends a process and can be caught, sent from outside.
+  for (int sig : {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+                  SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+                  SIGSYS,  SIGRTMIN, SIGRTMAX})
+    cases.push_back({std::string("sent ") + strsignal(sig), sig, true});
   for (const Case& c : cases) {
     PtyPair pair;
     ASSERT_TRUE(pair.ok());
@@ -551,14 +601,16 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
       dup2(err[1], STDERR_FILENO);
       close(err[1]);
       static term::TerminalBackend b(slave, slave);
+      b.set_last_words([] { return std::string("last words\n"); });
       b.start();
-      std::string what = c.what;
-      if (what == "terminate") std::terminate();
-      if (what == "exit_program") b.exit_program(5);
-      raise(c.signal);
-      _exit(99);
+      if (c.what == "terminate") std::terminate();
+      if (c.what == "exit_program") b.exit_program(5);
+      if (!c.sent) raise(c.signal);
+      wait_until_ended(b);
     }
     close(err[1]);
+    std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049h"); });
+    if (c.sent) kill(pid, c.signal);
     std::string said;
     char buf[256];
     for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
@@ -571,10 +623,19 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     } else {
       EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 5) << c.what << " status " << st;
     }
+    // The last words come for every signal that ends the program.
+    if (c.what != "terminate" && c.what != "exit_program") {
+      EXPECT_EQ(said, "last words\n") << c.what;
+    }
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << c.what;
-    std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << c.what;
+    if (!has(out, "\x1b[?1049l")) out += read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
+    // The kitty key mode popped, the keypad back in numeric mode.
+    const size_t left = out.rfind("\x1b[<u");
+    EXPECT_NE(left, std::string::npos) << c.what;
+    EXPECT_NE(out.find("\x1b>", left == std::string::npos ? 0 : left), std::string::npos) << c.what;
 #ifdef HAVE_VTERM
     VtScreen vt(25, 80);
     vt.feed(out);
@@ -734,6 +795,76 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   if (!ended()) kill(pid, SIGKILL);
 }
 
+// A save that hangs in a fault's handler (say, inside the allocator) does
+// not keep the program from ending.
+TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    static term::TerminalBackend b(slave, slave);
+    b.set_last_words([]() -> std::string {
+      for (;;) pause();
+    });
+    b.start();
+    raise(SIGSEGV);
+    _exit(99);
+  }
+  close(slave);
+  const auto t = Clock::now();
+  int st = 0;
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; i++) {
+    ended = waitpid(pid, &st, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+  }
+  EXPECT_TRUE(ended) << "still running after 10 s";
+  EXPECT_LT(ms_since(t), 9000);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV) << st;
+  drain(master);
+  close(master);
+}
+
+// A signal that comes while the program computes is acted on at its next
+// key wait; one that never comes is waited for two seconds, then the
+// handler saves what it can.
+TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
+  int master, slave, err[2];
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    close(err[0]);
+    dup2(err[1], STDERR_FILENO);
+    static term::TerminalBackend b(slave, slave);
+    b.set_last_words([] { return std::string("saved\n"); });
+    b.start();
+    raise(SIGTERM);
+    volatile long spin = 0;
+    for (;;) spin = 1 - spin;
+  }
+  close(slave);
+  close(err[1]);
+  const auto t = Clock::now();
+  std::string said;
+  char buf[64];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(err[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_GE(ms_since(t), 1500);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+  EXPECT_EQ(said, "saved\n");
+  drain(master);
+  close(master);
+}
+
 TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
   for (int sig : {SIGTERM, SIGHUP}) {
     PtyPair pair;
@@ -752,7 +883,7 @@ TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
       b.start();
       // Like an interactive shell: SIGTERM and SIGINT do not end it.
       b.run_interactive("sh", {"-c", "trap '' TERM INT; echo $$ >\"$1\"; while :; do sleep 0.02; done", "sh", pidfile});
-      _exit(99);
+      wait_until_ended(b);
     }
     pid_t child = 0;
     for (int i = 0; i < 3000 && child <= 0; i++) {  // 30 s

@@ -137,3 +137,65 @@ TEST(Dos, EnvironmentForChildren) {
   ASSERT_NE(dos::get_env("SOLKAVER_TEST_VAR"), nullptr);
   EXPECT_STREQ(dos::get_env("SOLKAVER_TEST_VAR"), "Type EXIT $_$n$g");
 }
+
+TEST(Dos, AReplacementTouchesNothingUntilItIsInstalled) {
+  namespace fs = std::filesystem;
+  TempDir d;
+  dos::set_working_dir(d.str());
+  auto read = [&](const char* name) {
+    std::ifstream in(d.path / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto files = [&] { return size_t(std::distance(fs::directory_iterator(d.path), fs::directory_iterator{})); };
+  write_file(d.path / "design.prg", "old");
+  write_file(d.path / "design.bak", "older");
+  {
+    // Written but not installed: everything as it was, no temporary file.
+    dos::Replacement r;
+    ASSERT_EQ(r.begin("DESIGN.PRG", "DESIGN.BAK"), dos::Replacement::Begun::kReady);
+    EXPECT_TRUE(r.replaces_existing());
+    EXPECT_EQ(files(), 3u);  // the temporary file beside it
+    EXPECT_EQ(r.write("new", 3), 0);
+  }
+  EXPECT_EQ(read("design.prg"), "old");
+  EXPECT_EQ(read("design.bak"), "older");
+  EXPECT_EQ(files(), 2u);
+  {
+    dos::Replacement r;
+    ASSERT_EQ(r.begin("DESIGN.PRG", "DESIGN.BAK"), dos::Replacement::Begun::kReady);
+    ASSERT_EQ(r.write("new", 3), 0);
+    EXPECT_EQ(r.install(), 0);
+  }
+  EXPECT_EQ(read("design.prg"), "new");
+  EXPECT_EQ(read("design.bak"), "old");
+  EXPECT_EQ(files(), 2u);
+  // A read-only file, or a backup that could not be replaced, is refused first.
+  fs::permissions(d.path / "design.prg", fs::perms(0444));
+  EXPECT_EQ(dos::Replacement().begin("DESIGN.PRG", "DESIGN.BAK"), dos::Replacement::Begun::kCannotCreate);
+  fs::permissions(d.path / "design.prg", fs::perms(0644));
+  fs::permissions(d.path / "design.bak", fs::perms(0444));
+  EXPECT_EQ(dos::Replacement().begin("DESIGN.PRG", "DESIGN.BAK"), dos::Replacement::Begun::kCannotBackUp);
+  EXPECT_EQ(files(), 2u);
+  // A dangling symlink is saved through: its target is made.
+  fs::create_symlink("made.txt", d.path / "LINK.TXT");
+  {
+    dos::Replacement r;
+    ASSERT_EQ(r.begin("LINK.TXT", "LINK.BAK"), dos::Replacement::Begun::kReady);
+    ASSERT_EQ(r.write("through", 7), 0);
+    EXPECT_EQ(r.install(), 0);
+  }
+  EXPECT_TRUE(fs::is_symlink(d.path / "LINK.TXT"));
+  EXPECT_EQ(read("made.txt"), "through");
+  // A file that must be new takes no name that anything has.
+  EXPECT_EQ(dos::Replacement().begin_new("link.txt"), dos::Replacement::Begun::kTaken);
+  {
+    dos::Replacement r;
+    ASSERT_EQ(r.begin_new("FRESH.INF"), dos::Replacement::Begun::kReady);
+    ASSERT_EQ(r.write("x", 1), 0);
+    write_file(d.path / "FRESH.INF", "came first");
+    EXPECT_EQ(r.install_new(), dos::Replacement::kNameTaken);
+  }
+  EXPECT_EQ(read("FRESH.INF"), "came first");
+  EXPECT_EQ(files(), 5u);
+  dos::set_working_dir("");
+}

@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string_view>
 
 #include "harness.h"
+#include "platform/keys.h"
 
 TEST(KeyNotation, NamesAndCharacters) {
   struct Case {
@@ -15,6 +18,7 @@ TEST(KeyNotation, NamesAndCharacters) {
       {"<Ctrl-S><Alt-S><Grey+><Grey->", {0x1F13, 0x1F00, 0x4E2B, 0x4A2D}},
       {"<F1><F10><Alt-F3><Ctrl-PgUp><Ctrl-PgDn>", {0x3B00, 0x4400, 0x6A00, 0x8400, 0x7600}},
       {"<Ctrl-J><Ctrl-A><Alt-Z><0x2004>", {0x240A, 0x1E01, 0x2C00, 0x2004}},
+      {"<Alt-BS><Alt-R>", {0x0E00, 0x1300}},
       {"a\nb", {0x1E61, 0x3062}},
       {"═", {0x00CD}},
   };
@@ -29,6 +33,20 @@ TEST(KeyNotation, NamesAndCharacters) {
   EXPECT_FALSE(headless::parse_keys("<Nope>", got, err));
   EXPECT_FALSE(headless::parse_keys("<Esc", got, err));
   for (const char* bad : {"<0x-001>", "<0x+1F1>", "<0x 1F1>", "<0x1F1>"}) EXPECT_FALSE(headless::parse_keys(bad, got, err)) << bad;
+}
+
+// The one table of named keys: no name twice, no name that is only a
+// character, and each written <NAME> gives its code.
+TEST(KeyNotation, EveryNameOfTheKeyTable) {
+  std::set<std::string_view> seen;
+  for (const key::NamedKey& k : key::kNamedKeys) {
+    EXPECT_TRUE(seen.insert(k.name).second) << k.name << " twice";
+    EXPECT_GT(k.name.size(), 1u);
+    std::vector<uint16_t> got;
+    std::string err;
+    ASSERT_TRUE(headless::parse_keys("<" + std::string(k.name) + ">", got, err)) << k.name << ": " << err;
+    EXPECT_EQ(got, std::vector<uint16_t>{k.code}) << k.name;
+  }
 }
 
 namespace {

@@ -105,6 +105,15 @@ TEST(KeyDecoder, AltAsEscPrefix) {
   });
 }
 
+// The undo and redo keys: Alt-Backspace as Esc DEL (or Esc BS) and the
+// kitty form, Alt-R as Esc r and the kitty form.
+TEST(KeyDecoder, UndoAndRedoKeys) {
+  expect_keys({
+      {"\x1b\x7f", 0x0E00, 0}, {"\x1b\x08", 0x0E00, 0}, {"\x1b[127;3u", 0x0E00, 0},
+      {"\x1br", 0x1300, 0},     {"\x1bR", 0x1300, 0},     {"\x1b[114;3u", 0x1300, 0},
+  });
+}
+
 TEST(KeyDecoder, GreyPlusAndMinus) {
   expect_keys({
       {"\x1bOk", 0x4E2B, 0}, {"\x1bOm", 0x4A2D, 0}, {"\x1bOl", 0x4E2B, 0},

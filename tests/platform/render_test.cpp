@@ -553,7 +553,12 @@ TEST(TerminalStartUp, FirstScreenIsSentOnceAndAtOnce) {
     dos::set_working_dir(dir.str());
     b.start();
     reset_state();
-    run_program();
+    // As the program's main does: the SIGTERM below ends it through the unwinding.
+    try {
+      run_program();
+    } catch (const pc::EndedBySignal& e) {
+      b.end_by_signal(e.signal);
+    }
     _exit(1);
   }
   // The time the program gave up before its screen was complete: its own

@@ -325,7 +325,7 @@ class Watch : public headless::Headless {
     const InfoReadResult read = decode_info(now.data(), now.size());
     if (read.status != InfoStatus::kOk)
       return ::testing::AssertionFailure() << e.path().filename() << " saved does not load: " << read.why;
-    if (encode_info(read.design) != now || now != encode_info(capture_design()))
+    if (encode_info(read.design) != now || now != encode_info(capture_info_design()))
       return ::testing::AssertionFailure() << e.path().filename() << " saved loads to another design";
   }
   return ::testing::AssertionSuccess();

@@ -36,7 +36,46 @@ std::map<std::string, std::set<std::string>> declared() {
   }
   return deps;
 }
+
+// What is wrong with one line of a file in a folder that may include the
+// folders in allowed: empty when nothing is. A quoted include names its
+// folder first and never climbs out of it ("../core/core.h" or
+// "display/../core/core.h" would reach any folder unseen).
+std::string include_fault(const std::string& line, const std::set<std::string>& allowed) {
+  static const std::regex include(R"re(^\s*#\s*include\s*"([^"]*)")re");
+  static const std::regex named(R"(^(\w+)/)");
+  std::smatch m;
+  if (!std::regex_search(line, m, include)) return "";
+  const std::string path = m[1].str();
+  std::smatch f;
+  if (path.find("..") != std::string::npos || !std::regex_search(path, f, named))
+    return "includes \"" + path + "\", which does not name its folder";
+  if (!allowed.count(f[1].str())) return "includes " + f[1].str() + "/";
+  return "";
+}
 }  // namespace
+
+TEST(Layering, AnIncludeMustNameAFolderBelow) {
+  const std::set<std::string> display_may{"display", "platform"};
+  const struct {
+    const char* line;
+    bool refused;
+  } cases[] = {
+      {"#include \"display/display.h\"", false},
+      {"#include \"platform/pc.h\"", false},
+      {"  #  include \"platform/pc.h\"  // spaced", false},
+      {"#include <vector>", false},
+      {"int x;  // not an include", false},
+      {"#include \"core/core.h\"", true},
+      {"#include \"../core/core.h\"", true},
+      {"#include\"../core/core.h\"", true},
+      {"#include \"display/../core/core.h\"", true},
+      {"#include \"./keys.h\"", true},
+      {"#include \"keys.h\"", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!include_fault(c.line, display_may).empty(), c.refused) << c.line;
+}
 
 TEST(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
   const auto deps = declared();
@@ -57,7 +96,6 @@ TEST(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
         }
         return out;
       };
-  const std::regex include(R"(^\s*#\s*include\s+"(\w+)/)");
   int files = 0;
   for (const auto& e : fs::recursive_directory_iterator(fs::path(SOLKAVER_SOURCE_DIR) / "src")) {
     if (!e.is_regular_file()) continue;
@@ -72,9 +110,8 @@ TEST(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
     int n = 0;
     while (std::getline(f, line)) {
       n++;
-      std::smatch m;
-      if (std::regex_search(line, m, include) && !allowed.count(m[1].str()))
-        ADD_FAILURE() << rel.string() << ":" << n << " includes " << m[1].str() << "/, above " << folder;
+      const std::string fault = include_fault(line, allowed);
+      if (!fault.empty()) ADD_FAILURE() << rel.string() << ":" << n << " " << fault << ", not below " << folder;
     }
     files++;
   }

@@ -21,8 +21,9 @@ cp "$help" "$work/solkaver.hlp"
 cat >"$work/pane.sh" <<'PANE'
 cd "$1" || exit 1
 stty -g >stty.before
-# The inner shell leaves the program's pid behind for the signal scenarios.
-SHELL=/bin/sh sh -c 'echo $$ >pid; exec "$0"' "$2"
+# The inner shell leaves the program's pid behind for the signal scenarios;
+# $3 holds the program's arguments, if any.
+SHELL=/bin/sh sh -c 'echo $$ >pid; exec "$0" $1' "$2" "${3:-}"
 echo $? >status.tmp && mv status.tmp status
 stty -g >stty.after
 exec sleep 600
@@ -38,11 +39,12 @@ program_pid() { cat "$work/pid"; }
 
 start() {
   scenario=$1
+  local args=${2:-}
   rm -f "$work/status" "$work/stty.before" "$work/stty.after" "$work/pid"
   T kill-server >/dev/null 2>&1
   run=$((run + 1))
   sock="solkaver-test-$$-$run"
-  T new-session -d -x 80 -y 25 -s main "sh '$work/pane.sh' '$work' '$prog'" || { fail "tmux did not start"; return 1; }
+  T new-session -d -x 80 -y 25 -s main "sh '$work/pane.sh' '$work' '$prog' '$args'" || { fail "tmux did not start"; return 1; }
   T set -sg escape-time 10
   # The status line's layer, row and column show once the design is up.
   wait_for screen_has "O 00 00,00" || { fail "no start-up screen"; return 1; }
@@ -88,17 +90,103 @@ if start "a whole session"; then
   if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
 fi
 
-# Signals from outside.
-for sig in TERM HUP; do
-  if start "SIG$sig restores the terminal"; then
+# --style harbour: "dBASE CODE" writes the Harbour / Clipper program.
+if start "--style harbour" "--style harbour"; then
+  (
+    T send-keys -t main F2 d C-y HB Enter
+    wait_for test -s "$work/HB.PRG" || { echo "no HB.PRG"; exit 1; }
+    [ "$(head -c 14 "$work/HB.PRG")" = "PROCEDURE HB()" ] || { echo "not the Harbour style: $(head -c 40 "$work/HB.PRG")"; exit 1; }
+    T send-keys -t main Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+scenario="--style with an unknown style"
+if "$prog" --style clipper </dev/null >/dev/null 2>&1; [ $? -eq 2 ]; then ok; else fail "not a usage error"; fi
+
+# Signals from outside: each restores the terminal, and the design typed
+# (changes not saved) is saved as a new Info file named on standard error.
+for sig in TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PWR ILL TRAP SYS ABRT SEGV BUS FPE; do
+  rm -f "$work"/RESC*.INF
+  if start "SIG$sig restores the terminal and saves the design"; then
     T send-keys -t main hello
     wait_for screen_has "hello" || fail "typing"
     pid=$(program_pid)
     num=$(kill -l "$sig")
     kill -s "$sig" "$pid"
-    if expect_restored $((128 + num)); then ok; fi
+    if expect_restored $((128 + num)); then
+      if [ ! -f "$work/RESC0001.INF" ]; then fail "no emergency Info file"
+      elif ! wait_for screen_has "they are in RESC0001.INF"; then fail "the file is not named on standard error"
+      else ok; fi
+    fi
   fi
 done
+
+# The title names the program, the file and a mark for changes not saved.
+if start "the title shows changes not saved"; then
+  title_is() { [ "$(T display -p -t main '#{pane_title}')" = "$1" ]; }
+  if ! wait_for title_is "SOLKAVER"; then fail "title $(T display -p -t main '#{pane_title}')"
+  else
+    T send-keys -t main hello
+    if ! wait_for title_is "SOLKAVER *"; then fail "title when modified: $(T display -p -t main '#{pane_title}')"
+    else
+      T send-keys -t main F2 I C-y TITLED Enter
+      if ! wait_for title_is "SOLKAVER - TITLED.INF"; then fail "title after the save: $(T display -p -t main '#{pane_title}')"
+      else
+        T send-keys -t main Escape
+        wait_for screen_has "Exit: are you sure? N" && T send-keys -t main Y
+        if expect_restored 1; then ok; fi
+      fi
+    fi
+  fi
+fi
+
+# A file size limit: the save fails and says so, the program runs on.
+cat >"$work/limited.sh" <<LIMITED
+#!/bin/sh
+ulimit -f 4
+exec "$prog"
+LIMITED
+chmod +x "$work/limited.sh"
+real_prog=$prog
+prog="$work/limited.sh"
+if start "a save past the file size limit is reported"; then
+  T send-keys -t main hello F2 I C-y BIG Enter
+  if ! wait_for screen_has "Write failed, file not saved"; then fail "no message"
+  else
+    T send-keys -t main Space Escape
+    if ! wait_for screen_has "Exit: are you sure? (changes not saved) N"; then fail "exit question"
+    else
+      T send-keys -t main Y
+      if expect_restored 1; then
+        if [ -e "$work/BIG.INF" ] || ls -a "$work" | grep -q '^\.solkaver-'; then fail "a file was left"; else ok; fi
+      fi
+    fi
+  fi
+fi
+prog=$real_prog
+
+# Closing the window hangs the program up: the design is in a new Info file
+# that loads back to the same screen.
+rm -f "$work"/RESC*.INF
+if start "closing the window keeps the work"; then
+  T send-keys -t main hello Down Down M-b
+  T send-keys -t main S Right Right Right Down Down Enter
+  if ! wait_for row_is 4 "     └──┘"; then fail "box"
+  else
+    before=$(T capture-pane -p -t main | sed -n '2,25p')
+    T kill-server
+    if ! wait_for test -f "$work/RESC0001.INF"; then fail "no emergency Info file after the window closed"
+    elif start "closing the window keeps the work"; then
+      T send-keys -t main M-g I
+      wait_for screen_has "RESC0001.INF" || fail "not in the FILE LOAD list"
+      T send-keys -t main Down Enter
+      if wait_for row_is 4 "     └──┘" && [ "$(T capture-pane -p -t main | sed -n '2,25p')" = "$before" ]; then ok
+      else fail "the design loaded back differs"; fi
+    fi
+  fi
+fi
 
 # A stop from outside gives the terminal back; fg in the user's shell takes
 # it again. The program runs under an interactive shell with job control (in

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -20,12 +23,21 @@ std::string g_working_dir;
 long g_write_budget = -1;
 int g_failing_closes = 0;
 int g_failing_creates = 0;
+int g_failing_syncs = 0;
+int g_steps_left = -1;
 
 constexpr int kDiskFull = kAccessDenied;  // DOS reports a full disk as a short write
 
 int fail(int code) {
   g_error = code;
   return -1;
+}
+
+// One step of a replacement, where a test may end the process as if killed.
+void step() {
+  if (g_steps_left < 0) return;
+  if (g_steps_left == 0) ::_exit(kInterruptedStatus);
+  g_steps_left--;
 }
 
 int from_errno() {
@@ -188,10 +200,14 @@ int read(int handle, void* buf, int count) {
 void fail_writes_after(long bytes) { g_write_budget = bytes; }
 void fail_closes(int closes) { g_failing_closes = closes; }
 void fail_creates(int creates) { g_failing_creates = creates; }
+void fail_syncs(int syncs) { g_failing_syncs = syncs; }
+void interrupt_after(int steps) { g_steps_left = steps; }
 void reset_faults() {
   g_write_budget = -1;
   g_failing_closes = 0;
   g_failing_creates = 0;
+  g_failing_syncs = 0;
+  g_steps_left = -1;
 }
 
 int write(int handle, const void* buf, int count) {
@@ -202,6 +218,7 @@ int write(int handle, const void* buf, int count) {
     size_t want = size_t(count - done);
     if (g_write_budget == 0) return done ? done : fail(kDiskFull);
     if (g_write_budget > 0 && want > size_t(g_write_budget)) want = size_t(g_write_budget);
+    step();
     ssize_t n = ::write(handle, p + done, want);
     if (n > 0 && g_write_budget > 0) g_write_budget -= long(n);
     if (n < 0 && errno == EINTR) continue;
@@ -347,4 +364,377 @@ std::string program_dir() {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
+}  // namespace dos
+
+namespace dos {
+namespace {
+constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on symlinks followed
+constexpr size_t kCopyChunk = 65536;
+// Temporary files are hidden and not 8.3, so never listed, and carry the
+// process id, so that one left by a process that was killed is known as such.
+const char kTempPrefix[] = ".solkaver-";
+
+std::string dir_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where the bytes of `path` really are: its symlinks followed, also a
+// dangling one (the file is then made where it points).
+std::string follow_links(std::string path) {
+  for (int i = 0; i < kMaxLinkDepth; i++) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return path;
+    std::string to(buf, size_t(n));
+    path = to[0] == '/' ? to : dir_of(path) + "/" + to;
+  }
+  return path;
+}
+
+// Removes what a killed save left in `dir`: temporary files of processes
+// that no longer run.
+void remove_stale_temps(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const size_t prefix = sizeof kTempPrefix - 1;
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.compare(0, prefix, kTempPrefix) != 0) continue;
+    const long pid = std::strtol(n.c_str() + prefix, nullptr, 10);
+    if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(d), n.c_str(), 0);
+  }
+  ::closedir(d);
+}
+
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// A new empty file of a name no one else uses, in `dir`.
+int make_temp(const std::string& dir, std::string& name) {
+  if (g_failing_creates > 0) {
+    g_failing_creates--;
+    return fail(kAccessDenied);
+  }
+  std::string pattern = dir + "/" + kTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  step();
+  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return fail(from_errno());
+  name = buf.data();
+  return fd;
+}
+
+int sync_fd(int fd) {
+  step();
+  if (g_failing_syncs > 0) {
+    g_failing_syncs--;
+    return fail(kDiskFull);
+  }
+  return ::fsync(fd) == 0 ? 0 : fail(from_errno());
+}
+
+// A rename is lasting only once the directory is synced; a file system that
+// cannot sync directories has done what it can.
+void sync_dir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+int rename_step(const std::string& from, const std::string& to) {
+  step();
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : fail(from_errno());
+}
+
+void unlink_step(const std::string& path) {
+  step();
+  ::unlink(path.c_str());
+}
+
+bool write_fd(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    const int want = int(std::min(size - done, kCopyChunk));
+    const int n = write(fd, p + done, want);
+    if (n != want) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool read_fd(int fd, std::vector<char>& out) {
+  char buf[kCopyChunk];
+  for (;;) {
+    const int n = read(fd, buf, int(sizeof buf));
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.insert(out.end(), buf, buf + n);
+  }
+}
+
+bool read_path(const std::string& path, std::vector<char>& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool ok = read_fd(fd, out);
+  ::close(fd);
+  return ok;
+}
+
+// The owner and mode of the file replaced; a group the user belongs to is
+// kept even where the owner cannot be.
+void take_attributes(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
+  (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+// The backup of a file reached through a symlink: beside the target, named
+// after it by the DOS rule (the name up to its first dot, then .BAK).
+std::string backup_beside(const std::string& target) {
+  const std::string base = base_of(target);
+  const std::string want = base.substr(0, base.find('.')) + ".BAK";
+  const std::string dir = dir_of(target);
+  const std::string found = find_case(dir, want);
+  return dir + "/" + (found.empty() ? want : found);
+}
+}  // namespace
+
+Replacement::Replacement(Replacement&& o) noexcept { *this = std::move(o); }
+
+Replacement& Replacement::operator=(Replacement&& o) noexcept {
+  if (this == &o) return *this;
+  abandon();
+  named_ = std::move(o.named_);
+  target_ = std::move(o.target_);
+  temp_ = std::move(o.temp_);
+  backup_ = std::move(o.backup_);
+  fd_ = o.fd_;
+  existed_ = o.existed_;
+  written_ = o.written_;
+  old_ = o.old_;
+  o.fd_ = -1;
+  o.temp_.clear();
+  o.written_ = false;
+  return *this;
+}
+
+Replacement::Begun Replacement::begin(const std::string& dos_name, const std::string& backup) {
+  const std::string path = resolve(dos_name);
+  if (path.empty()) {
+    fail(kPathNotFound);
+    return Begun::kCannotCreate;
+  }
+  struct stat st;
+  const bool linked = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  std::string backup_path = backup.empty() ? std::string() : resolve(backup);
+  if (linked && !backup.empty()) backup_path = backup_beside(follow_links(path));
+  return start(path, backup_path);
+}
+
+Replacement::Begun Replacement::begin_path(const std::string& path) { return start(path, ""); }
+
+Replacement::Begun Replacement::begin_new(const std::string& dos_name) {
+  abandon();
+  const std::string path = resolve(dos_name);
+  if (path.empty()) {
+    fail(kPathNotFound);
+    return Begun::kCannotCreate;
+  }
+  if (exists(path)) {
+    fail(kAccessDenied);
+    return Begun::kTaken;
+  }
+  named_ = target_ = path;
+  existed_ = false;
+  backup_.clear();
+  fd_ = make_temp(dir_of(path), temp_);
+  if (fd_ < 0) return Begun::kCannotCreate;
+  (void)::fchmod(fd_, new_file_mode());
+  g_error = kOk;
+  return Begun::kReady;
+}
+
+Replacement::Begun Replacement::start(const std::string& path, const std::string& backup_path) {
+  abandon();
+  named_ = path;
+  target_ = follow_links(path);
+  struct stat st;
+  existed_ = ::stat(target_.c_str(), &st) == 0;
+  if (existed_ && (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    fail(kAccessDenied);
+    return Begun::kCannotCreate;
+  }
+  if (!existed_ && errno != ENOENT) {
+    fail(from_errno());
+    return Begun::kCannotCreate;
+  }
+  old_ = st;
+  backup_.clear();
+  if (existed_ && !backup_path.empty()) {
+    struct stat bs;
+    const bool backup_exists = ::stat(backup_path.c_str(), &bs) == 0;
+    const bool own = backup_exists && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino;
+    if (backup_exists && !own && (!S_ISREG(bs.st_mode) || (bs.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+      fail(kAccessDenied);
+      return Begun::kCannotBackUp;
+    }
+    // A file named as its own backup has none: the new file takes its place.
+    if (!own) backup_ = backup_path;
+  }
+  remove_stale_temps(dir_of(target_));
+  fd_ = make_temp(dir_of(target_), temp_);
+  if (fd_ < 0) return Begun::kCannotCreate;
+  if (existed_) take_attributes(fd_, old_);
+  else (void)::fchmod(fd_, new_file_mode());
+  g_error = kOk;
+  return Begun::kReady;
+}
+
+int Replacement::write(const void* data, size_t size) {
+  if (fd_ < 0) return fail(kBadHandle);
+  bool ok = write_fd(fd_, data, size) && sync_fd(fd_) == 0;
+  const int code = g_error;
+  if (close(fd_) != 0) ok = false;
+  fd_ = -1;
+  if (!ok) {
+    abandon();
+    return fail(code != kOk ? code : kAccessDenied);
+  }
+  written_ = true;
+  return 0;
+}
+
+// The old bytes under a new name beside the backup, synced: a second name
+// of the same file where the file system has them, else a copy.
+int Replacement::make_backup_copy(std::string& staged) {
+  const std::string dir = dir_of(backup_);
+  int fd = make_temp(dir, staged);
+  if (fd < 0) return -1;
+  ::close(fd);
+  step();
+  ::unlink(staged.c_str());
+  if (old_.st_nlink == 1 && ::link(target_.c_str(), staged.c_str()) == 0) return 0;
+  std::vector<char> old_bytes;
+  fd = -1;
+  if (read_path(target_, old_bytes)) fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  if (ok) {
+    take_attributes(fd, old_);
+    ok = write_fd(fd, old_bytes.data(), old_bytes.size()) && sync_fd(fd) == 0;
+    ::close(fd);
+  }
+  if (ok) return 0;
+  ::unlink(staged.c_str());
+  staged.clear();
+  return fail(kAccessDenied);
+}
+
+int Replacement::install() {
+  if (!written_) return fail(kBadHandle);
+  if (existed_ && old_.st_nlink > 1) return install_in_place();
+  std::string staged;
+  if (!backup_.empty() && make_backup_copy(staged) != 0) {
+    abandon();
+    return -1;
+  }
+  if (rename_step(temp_, target_) != 0) {
+    const int code = g_error;
+    if (!staged.empty()) ::unlink(staged.c_str());
+    abandon();
+    return fail(code);
+  }
+  temp_.clear();
+  written_ = false;
+  sync_dir(dir_of(target_));
+  // Only now the previous backup goes; if it cannot, it stays as it was.
+  if (!staged.empty() && rename_step(staged, backup_) != 0) unlink_step(staged);
+  if (!staged.empty()) sync_dir(dir_of(backup_));
+  g_error = kOk;
+  return 0;
+}
+
+// Every link must see the new bytes, so they are written into the file
+// itself, after its old bytes went to the backup; if that write fails the
+// old bytes are written back.
+int Replacement::install_in_place() {
+  std::vector<char> old_bytes, new_bytes;
+  if (!read_path(target_, old_bytes) || !read_path(temp_, new_bytes)) {
+    abandon();
+    return fail(kAccessDenied);
+  }
+  std::string staged;
+  if (!backup_.empty()) {
+    if (make_backup_copy(staged) != 0 || rename_step(staged, backup_) != 0) {
+      if (!staged.empty()) ::unlink(staged.c_str());
+      abandon();
+      return fail(kAccessDenied);
+    }
+    sync_dir(dir_of(backup_));
+  }
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  bool ok = fd >= 0 && write_fd(fd, new_bytes.data(), new_bytes.size()) &&
+            ::ftruncate(fd, off_t(new_bytes.size())) == 0 && sync_fd(fd) == 0;
+  if (!ok && fd >= 0) {
+    // They fitted before, so they fit again; no injected fault stops them.
+    (void)::lseek(fd, 0, SEEK_SET);
+    bool back = true;
+    for (size_t done = 0; back && done < old_bytes.size();) {
+      const ssize_t n = ::write(fd, old_bytes.data() + done, old_bytes.size() - done);
+      back = n > 0 || (n < 0 && errno == EINTR);
+      if (n > 0) done += size_t(n);
+    }
+    if (back) (void)::ftruncate(fd, off_t(old_bytes.size()));
+    (void)::fsync(fd);
+  }
+  if (fd >= 0) ::close(fd);
+  abandon();
+  return ok ? 0 : fail(kAccessDenied);
+}
+
+int Replacement::install_new() {
+  if (!written_) return fail(kBadHandle);
+  step();
+  // The name itself, not where a symlink of that name points; a file system
+  // without hard links may still refuse to rename over a file, and one that
+  // cannot even do that was looked at a moment ago.
+  int r = ::link(temp_.c_str(), named_.c_str());
+  if (r != 0 && errno != EEXIST) {
+    r = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, named_.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS) && !exists(named_)) r = ::rename(temp_.c_str(), named_.c_str());
+    if (r == 0) temp_.clear();
+  }
+  const bool taken = r != 0 && errno == EEXIST;
+  const int code = r == 0 ? kOk : from_errno();
+  abandon();
+  if (taken) {
+    fail(kAccessDenied);
+    return kNameTaken;
+  }
+  if (r != 0) return fail(code);
+  sync_dir(dir_of(named_));
+  g_error = kOk;
+  return 0;
+}
+
+void Replacement::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  written_ = false;
+}
+
 }  // namespace dos

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace headless {
 
@@ -33,26 +34,11 @@ int Headless::beeps() const {
 }
 
 namespace {
-const std::map<std::string, uint16_t>& named_keys() {
-  static const std::map<std::string, uint16_t> kNames = [] {
-    std::map<std::string, uint16_t> m = {
-        {"Esc", 0x011B},       {"Enter", 0x1C0D},     {"Tab", 0x0F09},       {"S-Tab", 0x0F00},
-        {"BS", 0x0E08},        {"Del", 0x5300},       {"Ins", 0x5200},       {"Home", 0x4700},
-        {"End", 0x4F00},       {"PgUp", 0x4900},      {"PgDn", 0x5100},      {"Up", 0x4800},
-        {"Down", 0x5000},      {"Left", 0x4B00},      {"Right", 0x4D00},     {"Grey+", 0x4E2B},
-        {"Grey-", 0x4A2D},     {"Ctrl-Left", 0x7300}, {"Ctrl-Right", 0x7400}, {"Ctrl-End", 0x7500},
-        {"Ctrl-Home", 0x7700}, {"Ctrl-PgUp", 0x8400}, {"Ctrl-PgDn", 0x7600}, {"Space", 0x3920},
-    };
-    for (int i = 1; i <= 10; i++) {
-      std::string n = std::to_string(i);
-      m[std::string("F").append(n)] = uint16_t((0x3A + i) << 8);
-      m[std::string("Alt-F").append(n)] = uint16_t((0x67 + i) << 8);
-    }
-    for (char c = 'A'; c <= 'Z'; c++) {
-      uint16_t scan = pc::key_for_char(uint8_t(c)) & 0xFF00;
-      m[std::string("Alt-") + c] = scan;
-      m[std::string("Ctrl-") + c] = uint16_t(scan | (c - 0x40));
-    }
+// The replay notation's <NAME>s: the platform's table of named keys.
+const std::map<std::string, uint16_t, std::less<>>& named_keys() {
+  static const std::map<std::string, uint16_t, std::less<>> kNames = [] {
+    std::map<std::string, uint16_t, std::less<>> m;
+    for (const key::NamedKey& k : key::kNamedKeys) m.emplace(k.name, k.code);
     return m;
   }();
   return kNames;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,8 +58,28 @@ constexpr int64_t kNoticeNs = 3'000'000'000;
 constexpr char kNoLinesSmall[] = "43/50 lines need a terminal of 43 rows or more when SOLKAVER starts";
 constexpr char kNoLinesMono[] = "43/50 lines need a colour terminal of 43 rows or more when SOLKAVER starts";
 
-const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-constexpr size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// Signals that end the program. Faults end it at once, from their handler;
+// the others are noticed at the next key wait, which unwinds the program so
+// that the design is whole when it is saved.
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+const int kOutsideSignals[] = {SIGTERM, SIGHUP,   SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1,   SIGUSR2,
+                               SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGPOLL};
+// How long the program may take to reach its key wait after such a signal
+// before its handler saves what it can.
+constexpr time_t kGraceSeconds = 2;
+
+// Every signal whose default is to end the process and that can be caught,
+// the real-time ones included (those below SIGRTMIN belong to the C library).
+template <typename Fn>
+void for_each_outside_signal(Fn fn) {
+  for (int sig : kOutsideSignals) fn(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) fn(sig);
+}
+template <typename Fn>
+void for_each_fatal_signal(Fn fn) {
+  for (int sig : kFaultSignals) fn(sig);
+  for_each_outside_signal(fn);
+}
 
 // What the signal handlers need, so it is kept where they can reach it
 // without locks or allocation.
@@ -69,7 +90,11 @@ int g_in_fd = -1, g_out_fd = -1;
 termios g_saved;
 bool g_have_saved = false;
 int g_pipe[2] = {-1, -1};  // signals to the main loop: 'w' resize, 'c' continued
-struct sigaction g_old_fatal[kFatalCount], g_old_winch, g_old_cont, g_old_tstp;
+struct sigaction g_old_fatal[NSIG], g_old_winch, g_old_cont, g_old_tstp, g_old_xfsz;
+volatile sig_atomic_t g_pending = 0;      // a signal that is to end the program at its key wait
+volatile sig_atomic_t g_dying = 0;        // the signal a handler is ending the program for
+volatile sig_atomic_t g_title_pushed = 0;  // the terminal's title is on its title stack
+TerminalBackend::LastWords g_last_words = nullptr;
 
 // How long a child asked to end on a fatal signal may take before it is killed.
 constexpr int64_t kChildGraceNs = 2'000'000'000;
@@ -93,10 +118,17 @@ void write_raw(int fd, const char* p, size_t n) {
   }
 }
 
+// The title stack (xterm's, also kitty's, VTE's and tmux's): the title the
+// terminal had comes back when the program's is popped.
+constexpr char kPushTitle[] = "\x1b[22;0t";
+constexpr char kPopTitle[] = "\x1b[23;0t";
+
 // Async-signal-safe: only write() and tcsetattr().
 void restore_now() {
   if (!g_active) return;
   g_active = 0;
+  if (g_title_pushed) write_raw(g_out_fd, kPopTitle, sizeof kPopTitle - 1);
+  g_title_pushed = 0;
   write_raw(g_out_fd, kLeave, sizeof kLeave - 1);
   if (g_have_saved) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
 }
@@ -131,12 +163,81 @@ void end_child() {
   if (g_have_saved && ::tcgetpgrp(g_in_fd) == ::getpgrp()) tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
 }
 
-void on_fatal_signal(int sig) {
-  int saved = errno;
+// Once: what the program saved, on standard error (the terminal is back).
+void say_last_words() {
+  TerminalBackend::LastWords f = g_last_words;
+  g_last_words = nullptr;
+  if (!f) return;
+  try {
+    const std::string line = f();
+    write_raw(STDERR_FILENO, line.data(), line.size());
+  } catch (...) {
+  }
+}
+
+void cancel_grace() {
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+}
+
+[[noreturn]] void die_plainly(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  _exit(128 + sig);
+}
+
+// The end, from a handler: as much as can be done there. The save may hang
+// (a fault inside the allocator, say): the timer then ends the program.
+[[noreturn]] void die_now(int sig) {
+  cancel_grace();
   end_child();
   restore_now();
+  g_dying = sig;
+  itimerval grace{};
+  grace.it_value.tv_sec = kGraceSeconds;
+  setitimer(ITIMER_REAL, &grace, nullptr);
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+  say_last_words();
+  die_plainly(sig);
+}
+
+// Installed with SA_RESETHAND: a fault while saving ends the program plainly.
+void on_fault_signal(int sig) { die_now(sig); }
+
+void on_outside_signal(int sig) {
+  if (g_dying) die_plainly(g_dying);
+  int saved = errno;
+  // The program did not reach its key wait in time, or is sent a second
+  // signal: it is ended from here.
+  if (sig == SIGALRM && g_pending) die_now(g_pending);
+  if (g_pending) die_now(sig);
+  g_pending = sig;
+  // A shell started from the program ends first, so that the program gets back to its key wait.
+  end_child();
+  itimerval grace{};
+  grace.it_value.tv_sec = kGraceSeconds;
+  setitimer(ITIMER_REAL, &grace, nullptr);
+  char c = 'f';
+  if (g_pipe[1] >= 0) (void)::write(g_pipe[1], &c, 1);
   errno = saved;
-  raise(sig);  // the handler was reset to the default on entry
+}
+
+// At a key wait: the pending signal unwinds the program, with nothing to
+// interrupt the unwinding and the save.
+[[noreturn]] void unwind_for_signal() {
+  sigset_t set;
+  sigemptyset(&set);
+  for_each_outside_signal([&](int sig) { sigaddset(&set, sig); });
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  cancel_grace();
+  throw pc::EndedBySignal{int(g_pending)};
 }
 
 // A stop from outside (Ctrl-Z is a key in raw mode, so kill -TSTP or a job
@@ -217,11 +318,20 @@ void TerminalBackend::start() {
   g_have_saved = tcgetattr(in_fd_, &g_saved) == 0;
   if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
 
-  struct sigaction fatal{};
-  fatal.sa_handler = on_fatal_signal;
-  fatal.sa_flags = SA_RESETHAND;
-  sigemptyset(&fatal.sa_mask);
-  for (size_t i = 0; i < kFatalCount; i++) sigaction(kFatalSignals[i], &fatal, &g_old_fatal[i]);
+  g_pending = 0;
+  struct sigaction fault{}, outside{}, ignore{};
+  fault.sa_handler = on_fault_signal;
+  fault.sa_flags = SA_RESETHAND;
+  sigemptyset(&fault.sa_mask);
+  for (int sig : kFaultSignals) sigaction(sig, &fault, &g_old_fatal[sig]);
+  outside.sa_handler = on_outside_signal;
+  outside.sa_flags = SA_RESTART;
+  sigemptyset(&outside.sa_mask);
+  for_each_outside_signal([&](int sig) { sigaction(sig, &outside, &g_old_fatal[sig]); });
+  // A write past the file size limit fails, and the save says so.
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &g_old_xfsz);
   struct sigaction notify{};
   notify.sa_handler = on_notify_signal;
   notify.sa_flags = SA_RESTART;
@@ -247,7 +357,9 @@ void TerminalBackend::stop() {
   started_ = false;
   restore_now();
   std::set_terminate(g_old_terminate);
-  for (size_t i = 0; i < kFatalCount; i++) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
+  cancel_grace();
+  for_each_fatal_signal([](int sig) { sigaction(sig, &g_old_fatal[sig], nullptr); });
+  sigaction(SIGXFSZ, &g_old_xfsz, nullptr);
   sigaction(SIGWINCH, &g_old_winch, nullptr);
   sigaction(SIGCONT, &g_old_cont, nullptr);
   sigaction(SIGTSTP, &g_old_tstp, nullptr);
@@ -272,6 +384,40 @@ void TerminalBackend::enter_terminal() {
   g_active = 1;
   write_out(kEnter);
   renderer_.invalidate();
+  title_shown_.clear();  // the terminal's own title is back after a stop or a shell
+}
+
+void TerminalBackend::update_title() {
+  if (!title_source_ || !g_active) return;
+  std::string title;
+  for (char c : title_source_())
+    if (c >= ' ' && c < 0x7F) title += c;
+  if (title == title_shown_) return;
+  if (!g_title_pushed) {
+    write_out(kPushTitle);
+    g_title_pushed = 1;
+  }
+  write_out("\x1b]2;" + title + "\a");
+  title_shown_ = title;
+}
+
+void TerminalBackend::set_last_words(LastWords f) { g_last_words = f; }
+
+void TerminalBackend::end_by_signal(int signal) {
+  cancel_grace();
+  end_child();
+  stop();
+  say_last_words();
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(signal, &dfl, nullptr);
+  raise(signal);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  _exit(128 + signal);
 }
 
 void TerminalBackend::leave_terminal() { restore_now(); }
@@ -290,7 +436,10 @@ void TerminalBackend::handle_signals() {
   char buf[64];
   ssize_t n;
   while ((n = ::read(g_pipe[0], buf, sizeof buf)) > 0) {
-    for (ssize_t i = 0; i < n; i++) (buf[i] == 'w' ? resized : continued) = true;
+    for (ssize_t i = 0; i < n; i++) {
+      if (buf[i] == 'w') resized = true;
+      if (buf[i] == 'c') continued = true;
+    }
   }
   // Whoever stopped us may have reset the terminal; a stop that put it back
   // is undone here.
@@ -341,7 +490,8 @@ void TerminalBackend::show_after_hold(const std::string& frame) {
     const uint64_t hold_us = std::min(owed_us_, kMaxHoldUs);
     held_us_ += hold_us;
     timespec until = add_ns(hold_from_, int64_t(hold_us) * 1000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // A signal that is to end the program cuts the hold short.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !g_pending) {
     }
   }
   write_out(frame);
@@ -354,6 +504,7 @@ uint16_t TerminalBackend::wait_key() {
   key_since_tone_ = true;
   const int64_t esc_wait_ns = int64_t(kEscWaitMs) * 1'000'000;
   for (;;) {
+    if (g_pending) unwind_for_signal();
     update_screen();
     if (!input_.empty()) {
       Decoded d = decode_key(input_, false, keypad_);
@@ -375,8 +526,10 @@ uint16_t TerminalBackend::wait_key() {
       int until_ms = int(ns_between(now, *until) / 1'000'000) + 1;
       timeout_ms = timeout_ms < 0 ? until_ms : std::min(timeout_ms, until_ms);
     }
+    if (input_.empty()) update_title();
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
     int n = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    if (g_pending) unwind_for_signal();
     if (n < 0 && errno != EINTR) exit_program(1);
     if (n > 0 && fds[0].revents) {
       char buf[256];
@@ -385,7 +538,9 @@ uint16_t TerminalBackend::wait_key() {
         input_.append(buf, size_t(r));
         input_at_ = now_mono();
       } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-        exit_program(1);  // the terminal has gone away
+        // The terminal has gone away: a hang-up, whether or not its signal came.
+        g_pending = SIGHUP;
+        unwind_for_signal();
       }
     } else if (n == 0 && !input_.empty() && ns_between(input_at_, now_mono()) >= esc_wait_ns) {
       Decoded d = decode_key(input_, true, keypad_);
@@ -474,7 +629,8 @@ int TerminalBackend::run_interactive(const std::string& program, const std::vect
     if (pid > 0) g_child = pid;
     if (pid == 0) {
       ::close(report[0]);
-      for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+      for_each_fatal_signal([](int sig) { signal(sig, SIG_DFL); });
+      signal(SIGXFSZ, SIG_DFL);  // an ignored signal stays ignored across exec
       signal(SIGTSTP, SIG_DFL);
       signal(SIGCONT, SIG_DFL);
       signal(SIGWINCH, SIG_DFL);

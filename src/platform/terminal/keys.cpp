@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
@@ -34,49 +35,50 @@ struct Codes {
   uint16_t plain, shift, ctrl, alt;
 };
 
+using key::code;
 constexpr std::array<Codes, size_t(Named::Count)> kCodes = {{
-    {0, 0, 0, 0},                           // None
-    {0x011B, 0x011B, 0x011B, 0},            // Esc
-    {0x1C0D, 0x1C0D, 0x1C0A, 0},            // Enter
-    {0x0F09, 0x0F00, 0, 0},                 // Tab
-    {0x0E08, 0x0E08, 0x0E7F, 0},            // Backspace
-    {0x4800, 0x4800, 0, 0},                 // Up
-    {0x5000, 0x5000, 0, 0},                 // Down
-    {0x4B00, 0x4B00, 0x7300, 0},            // Left
-    {0x4D00, 0x4D00, 0x7400, 0},            // Right
-    {0x4700, 0x4700, 0x7700, 0},            // Home
-    {0x4F00, 0x4F00, 0x7500, 0},            // End
-    {0x4900, 0x4900, 0x8400, 0},            // PgUp
-    {0x5100, 0x5100, 0x7600, 0},            // PgDn
-    {0x5200, 0x5200, 0, 0},                 // Ins
-    {0x5300, 0x5300, 0, 0},                 // Del
-    {0x3B00, 0x5400, 0x5E00, 0x6800},       // F1
-    {0x3C00, 0x5500, 0x5F00, 0x6900},       // F2
-    {0x3D00, 0x5600, 0x6000, 0x6A00},       // F3
-    {0x3E00, 0x5700, 0x6100, 0x6B00},       // F4
-    {0x3F00, 0x5800, 0x6200, 0x6C00},       // F5
-    {0x4000, 0x5900, 0x6300, 0x6D00},       // F6
-    {0x4100, 0x5A00, 0x6400, 0x6E00},       // F7
-    {0x4200, 0x5B00, 0x6500, 0x6F00},       // F8
-    {0x4300, 0x5C00, 0x6600, 0x7000},       // F9
-    {0x4400, 0x5D00, 0x6700, 0x7100},       // F10
-    {0, 0, 0, 0},                           // F11: 101-key only
-    {0, 0, 0, 0},                           // F12
-    {0x4E2B, 0x4E2B, 0, 0},                 // GreyPlus
-    {0x4A2D, 0x4A2D, 0, 0},                 // GreyMinus
-    {0x372A, 0x372A, 0, 0},                 // GreyStar
-    {0x352F, 0x352F, 0, 0},                 // GreySlash
-    {0x5230, 0x5230, 0, 0},                 // Kp0 (NumLock on: the keypad types digits)
-    {0x4F31, 0x4F31, 0, 0},
-    {0x5032, 0x5032, 0, 0},
-    {0x5133, 0x5133, 0, 0},
-    {0x4B34, 0x4B34, 0, 0},
-    {0x4C35, 0x4C35, 0, 0},
-    {0x4D36, 0x4D36, 0, 0},
-    {0x4737, 0x4737, 0, 0},
-    {0x4838, 0x4838, 0, 0},
-    {0x4939, 0x4939, 0, 0},                 // Kp9
-    {0x532E, 0x532E, 0, 0},                 // KpDot
+    {0, 0, 0, 0},                                               // None
+    {code("Esc"), code("Esc"), code("Esc"), 0},                 // Esc
+    {code("Enter"), code("Enter"), code("Ctrl-Enter"), 0},      // Enter
+    {code("Tab"), code("S-Tab"), 0, 0},                         // Tab
+    {code("BS"), code("BS"), code("Ctrl-BS"), code("Alt-BS")},  // Backspace
+    {code("Up"), code("Up"), 0, 0},                             // Up
+    {code("Down"), code("Down"), 0, 0},                         // Down
+    {code("Left"), code("Left"), code("Ctrl-Left"), 0},         // Left
+    {code("Right"), code("Right"), code("Ctrl-Right"), 0},      // Right
+    {code("Home"), code("Home"), code("Ctrl-Home"), 0},         // Home
+    {code("End"), code("End"), code("Ctrl-End"), 0},            // End
+    {code("PgUp"), code("PgUp"), code("Ctrl-PgUp"), 0},         // PgUp
+    {code("PgDn"), code("PgDn"), code("Ctrl-PgDn"), 0},         // PgDn
+    {code("Ins"), code("Ins"), 0, 0},                           // Ins
+    {code("Del"), code("Del"), 0, 0},                           // Del
+    {code("F1"), code("S-F1"), code("Ctrl-F1"), code("Alt-F1")},   // F1
+    {code("F2"), code("S-F2"), code("Ctrl-F2"), code("Alt-F2")},   // F2
+    {code("F3"), code("S-F3"), code("Ctrl-F3"), code("Alt-F3")},   // F3
+    {code("F4"), code("S-F4"), code("Ctrl-F4"), code("Alt-F4")},   // F4
+    {code("F5"), code("S-F5"), code("Ctrl-F5"), code("Alt-F5")},   // F5
+    {code("F6"), code("S-F6"), code("Ctrl-F6"), code("Alt-F6")},   // F6
+    {code("F7"), code("S-F7"), code("Ctrl-F7"), code("Alt-F7")},   // F7
+    {code("F8"), code("S-F8"), code("Ctrl-F8"), code("Alt-F8")},   // F8
+    {code("F9"), code("S-F9"), code("Ctrl-F9"), code("Alt-F9")},   // F9
+    {code("F10"), code("S-F10"), code("Ctrl-F10"), code("Alt-F10")},  // F10
+    {0, 0, 0, 0},                                               // F11: 101-key only
+    {0, 0, 0, 0},                                               // F12
+    {code("Grey+"), code("Grey+"), 0, 0},                       // GreyPlus
+    {code("Grey-"), code("Grey-"), 0, 0},                       // GreyMinus
+    {code("Grey*"), code("Grey*"), 0, 0},                       // GreyStar
+    {code("Grey/"), code("Grey/"), 0, 0},                       // GreySlash
+    {code("Kp0"), code("Kp0"), 0, 0},                           // Kp0 (NumLock on: the keypad types digits)
+    {code("Kp1"), code("Kp1"), 0, 0},
+    {code("Kp2"), code("Kp2"), 0, 0},
+    {code("Kp3"), code("Kp3"), 0, 0},
+    {code("Kp4"), code("Kp4"), 0, 0},
+    {code("Kp5"), code("Kp5"), 0, 0},
+    {code("Kp6"), code("Kp6"), 0, 0},
+    {code("Kp7"), code("Kp7"), 0, 0},
+    {code("Kp8"), code("Kp8"), 0, 0},
+    {code("Kp9"), code("Kp9"), 0, 0},                           // Kp9
+    {code("Kp."), code("Kp."), 0, 0},                           // KpDot
 }};
 
 struct Press {
@@ -131,13 +133,13 @@ uint16_t char_code(uint32_t ch, unsigned mods) {
   if (mods & kCtrl) {
     if (letter) return uint16_t((scan_of(ch) << 8) | (ch & 0x1F));
     switch (ch) {
-      case ' ': return 0x3920;
-      case '2': case '@': return 0x0300;
-      case '[': case '{': return 0x1A1B;
-      case '\\': case '|': return 0x2B1C;
-      case ']': case '}': return 0x1B1D;
-      case '6': case '^': return 0x071E;
-      case '-': case '_': return 0x0C1F;
+      case ' ': return code("Space");
+      case '2': case '@': return code("Ctrl-2");
+      case '[': case '{': return code("Ctrl-[");
+      case '\\': case '|': return code("Ctrl-\\");
+      case ']': case '}': return code("Ctrl-]");
+      case '6': case '^': return code("Ctrl-6");
+      case '-': case '_': return code("Ctrl--");
       default: return 0;
     }
   }

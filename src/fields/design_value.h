@@ -1,0 +1,41 @@
+// The design as one value: the display's layer table and heap with the
+// fields' FieldDef table and string storage. A captured Design installed
+// again gives the same tables, the same current Layer and the same screen.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "display/display.h"
+#include "fields/fields.h"
+
+// The fields' part: the FieldDef records in use and the string storage's
+// used bytes and handles.
+// A text's owner is kept as its place among the FieldDef records (the byte
+// offset of the reference from the first record; -1 for a freed handle).
+struct FieldsDesign {
+  std::vector<FieldDef> defs;
+  std::vector<char> pool;
+  std::vector<int16_t> handles;
+  std::vector<int32_t> owners;
+  int16_t used_bytes = 0;
+  bool operator==(const FieldsDesign& o) const;
+};
+FieldsDesign capture_fields();
+void install_fields(const FieldsDesign& d);
+
+struct Design {
+  LayerDesign display;
+  FieldsDesign fields;
+  bool operator==(const Design&) const = default;
+};
+
+Design capture_design();
+// Puts the design in place of the one there: the tables, the current Layer
+// entered again, and the screen composed from the Layers.
+void install_design(const Design& d);
+// The same without composing the screen, for a caller that repaints it
+// itself once it is done (a load, after fitting the background).
+void install_design_tables(const Design& d);
+// Empties the design: a blank background in its colour, no box, no field,
+// no text; the background current.
+void empty_design();

@@ -1,0 +1,230 @@
+// The walk both program styles share: Layers from the background up, text
+// runs with their colour changes, and the border Cells put right.
+#include "files/code_walk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace codegen {
+
+std::string field_name(const InfoField& f) { return std::string(f.name, strnlen(f.name, sizeof f.name)); }
+
+bool has_text(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+std::string one_line(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (uint8_t(c) < 0x20) c = ' ';
+  return out;
+}
+
+std::vector<int> drawn_box(int height, int width, const uint8_t* chars) {
+  std::vector<int> v(size_t(height > 0 && width > 0 ? height * width : 0), -1);
+  if (v.empty()) return v;
+  enum { kHorizontal = 0, kVertical = 1, kTopLeft = 2, kTopRight = 3, kBottomLeft = 4, kBottomRight = 5 };
+  if (height == 1) {
+    for (int c = 0; c < width; c++) v[size_t(c)] = chars[kHorizontal];
+    return v;
+  }
+  if (width == 1) {
+    for (int r = 0; r < height; r++) v[size_t(r)] = chars[kVertical];
+    return v;
+  }
+  const size_t last_row = size_t((height - 1) * width);
+  for (int c = 1; c < width - 1; c++) v[size_t(c)] = v[last_row + size_t(c)] = chars[kHorizontal];
+  for (int r = 1; r < height - 1; r++) v[size_t(r * width)] = v[size_t(r * width + width - 1)] = chars[kVertical];
+  v[0] = chars[kTopLeft];
+  v[size_t(width - 1)] = chars[kTopRight];
+  v[last_row] = chars[kBottomLeft];
+  v[last_row + size_t(width - 1)] = chars[kBottomRight];
+  return v;
+}
+
+void Walk::say_line(const char* at, int row, const char* comma, int col, const char* say, const std::string& quoted,
+                    const char* end) {
+  out_ += at;
+  out_ += std::to_string(row);
+  out_ += comma;
+  out_ += std::to_string(col);
+  out_ += say;
+  out_ += quoted;
+  out_ += end;
+}
+
+void Walk::walk() {
+  for (size_t i = 0; i < d_.layers.size(); i++) {
+    const Layer& l = d_.layers[i];
+    if (l.field >= 0 && size_t(l.field) < d_.fields.size()) {
+      const InfoField& f = d_.fields[size_t(l.field)];
+      field(f);
+      any_field_ = true;
+      if (f.say_get != 'S') any_get_ = true;
+    } else {
+      box(l, i == 0);
+    }
+    // Flat: the background holds the whole screen as shown.
+    if (screen_) break;
+  }
+}
+
+void Walk::say_colour(uint8_t attr, bool always) {
+  if (!always && say_ && attr == *say_) return;
+  colour_statement(attr);
+  say_ = attr;
+}
+
+Cell Walk::cell(const Layer& l, int r, int c) const {
+  const int row = l.top + r, col = l.left + c;
+  if (screen_ && row < screen_rows_) return screen_[row * kDesignCols + col];
+  const size_t i = size_t(l.cells) + size_t(r * (l.right - l.left + 1) + c);
+  return i < d_.cells.size() ? d_.cells[i] : Cell(0);
+}
+
+void Walk::inside_runs(const Layer& l) {
+  const int in = l.border_width();
+  for (int r = in; r <= l.bottom - l.top - in; r++) text_row(l, r, in, l.right - l.left - in);
+}
+
+size_t Walk::piece_size(uint8_t ch, uint8_t next) const { return escaped(ch, next) ? escape(ch).size() : 1; }
+
+void Walk::start_run(int start) {
+  run_.clear();
+  run_size_ = 1;
+  start_ = start;
+}
+
+// What `ch` adds to the run written out: a character can make the one before
+// it an escape.
+size_t Walk::growth(uint8_t ch) const {
+  size_t grow = piece_size(ch, 0);
+  if (!run_.empty()) grow += piece_size(uint8_t(run_.back()), ch) - piece_size(uint8_t(run_.back()), 0);
+  return grow;
+}
+
+bool Walk::fits(uint8_t ch) const { return !run_limit() || run_size_ + growth(ch) + 1 < run_limit(); }
+
+void Walk::append(uint8_t ch) {
+  run_size_ += growth(ch);
+  run_ += char(ch);
+}
+
+std::string Walk::quoted() const {
+  std::string s = "\"";
+  for (size_t i = 0; i < run_.size(); i++) {
+    const uint8_t ch = uint8_t(run_[i]), next = i + 1 < run_.size() ? uint8_t(run_[i + 1]) : 0;
+    if (escaped(ch, next)) s += escape(ch);
+    else s += char(ch);
+  }
+  return s + "\"";
+}
+
+// One row of a Layer's inside, columns `first` to `last` (Layer-relative).
+void Walk::text_row(const Layer& l, int r, int first, int last) {
+  row_ = l.top + r;
+  left_ = l.left;
+  start_run(first - 1);
+  coloured_ = false;
+  for (int c = first; c <= last; c++) {
+    const Cell cl = cell(l, r, c);
+    const uint8_t ch = uint8_t(cl & 0xFF), attr = uint8_t(cl >> 8);
+    if (!say_ || attr != *say_) {
+      end_run();
+      start_run(c - 1);
+      say_colour(attr);
+    }
+    coloured_ = attr != l.inside_colour;
+    if (ch == ' ' && run_.empty() && !coloured_) {
+      start_++;
+      continue;
+    }
+    // A full run ends here and the rest of the row goes on in a run of its own.
+    if (!fits(ch)) {
+      end_run();
+      start_run(c - 1);
+      if (ch == ' ' && !coloured_) {
+        start_++;
+        continue;
+      }
+    }
+    append(ch);
+  }
+  end_run();
+}
+
+void Walk::end_run() {
+  if (!coloured_)
+    while (!run_.empty() && run_.back() == ' ') run_.pop_back();
+  if (!run_.empty()) say_statement(row_, left_ + start_ + 1, quoted());
+  run_.clear();
+  run_size_ = 1;
+}
+
+// Cells written as they are, blanks included, with the colour changes they need.
+void Walk::say_cells(int row, int col, const std::vector<Cell>& cells) {
+  row_ = row;
+  left_ = 0;
+  coloured_ = true;
+  start_run(col - 1);
+  for (size_t i = 0; i < cells.size(); i++) {
+    const uint8_t ch = uint8_t(cells[i] & 0xFF), attr = uint8_t(cells[i] >> 8);
+    const int c = col + int(i);
+    if (!say_ || attr != *say_) {
+      end_run();
+      start_run(c - 1);
+      say_colour(attr);
+    }
+    if (!fits(ch)) {
+      end_run();
+      start_run(c - 1);
+    }
+    append(ch);
+  }
+  end_run();
+}
+
+void Walk::border_fixes(const Layer& l) {
+  if (l.style == kStyleBlank) return;
+  const int height = l.bottom - l.top + 1, width = l.right - l.left + 1;
+  const std::vector<int> drawn = drawn_border(l);
+  if (drawn.size() != size_t(height) * size_t(width)) return;
+  for (int r = 0; r < height; r++) {
+    std::vector<Cell> run;
+    int run_col = 0;
+    for (int c = 0; c <= width; c++) {
+      bool differs = false;
+      Cell cl = 0;
+      if (c < width && drawn[size_t(r * width + c)] >= 0) {
+        cl = cell(l, r, c);
+        differs = (cl & 0xFF) != drawn[size_t(r * width + c)] || (cl >> 8) != l.frame_colour;
+      }
+      if (differs) {
+        if (run.empty()) run_col = c;
+        run.push_back(cl);
+      } else if (!run.empty()) {
+        say_cells(l.top + r, l.left + run_col, run);
+        run.clear();
+      }
+    }
+  }
+}
+
+}  // namespace codegen
+
+std::vector<Cell> composed_screen(const InfoDesign& design, int rows) {
+  std::vector<Cell> screen(size_t(rows * kDesignCols), Cell(0));
+  for (const Layer& l : design.layers) {
+    const int width = l.right - l.left + 1;
+    for (int r = std::max<int>(l.top, 0); r <= l.bottom && r < rows; r++)
+      for (int c = std::max<int>(l.left, 0); c <= l.right && c < kDesignCols; c++) {
+        const size_t i = size_t(l.cells) + size_t((r - l.top) * width + (c - l.left));
+        if (i < design.cells.size()) screen[size_t(r * kDesignCols + c)] = design.cells[i];
+      }
+  }
+  return screen;
+}
+
+std::string program_code(CodeStyle style, const InfoDesign& design, const std::string& file_name,
+                         const Cell* flat_screen, int screen_rows) {
+  if (style == CodeStyle::kHarbour) return harbour_code(design, file_name, flat_screen, screen_rows);
+  return dbase_code(design, flat_screen, screen_rows);
+}
