@@ -91,6 +91,7 @@ FUZZ_MAX_LEN_info_file = 65536
 FUZZ_MAX_LEN_design_writers = 65536
 FUZZ_MAX_LEN_dbf_header = 65536
 FUZZ_MAX_LEN_screen_files = 9000
+FUZZ_MAX_LEN_clipper_mem = 9000
 FUZZ_MAX_LEN_help_file = 8192
 FUZZ_MAX_LEN_key_decoder = 4096
 FUZZ_MAX_LEN_key_notation = 4096

@@ -2,10 +2,10 @@
 // is an Info file. When it loads, each FILE WRITE Menu entry writes its file
 // through the prompt; the file must be exactly what solkaver-export makes of
 // the design, the design and the screen stay as they were, and the output
-// parses back: the dBASE program one statement of the generator's forms per
+// parses back: the program of each code style one statement of its forms per
 // line, the Info file by its reader, the text and ANSI files cell by cell,
-// images and memory files by their loaders onto the same screen. A writer
-// is one line of kWriters.
+// images and both memory files by their loaders onto the same screen. A
+// writer is one line of kWriters.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -30,21 +30,47 @@ struct Shown {
   uint8_t attr(int r, int c) const { return video[size_t(2 * (r * cols + c) + 1)]; }
 };
 
-// The statements the generator writes: colours, clears, boxes, text runs of
-// literals and CHR() joined by +, the combined borders, fields with their
-// clauses, defaults, READ. A text run is at most 241 characters long.
+// The statements a code style writes, and its text runs: literals and
+// character codes joined by +.
+struct CodeForms {
+  std::vector<std::regex> statements;
+  std::regex text;  // the first group is the run
+  size_t longest_run;
+};
+
+// dBASE: colours, clears, boxes, text runs (at most 241 characters), the
+// combined borders, fields with their clauses, defaults, READ.
+const CodeForms& dbase_forms() {
+  static const CodeForms f{
+      {std::regex(R"(SET COLOR TO ,?[BGRW]*\+?/[BGRW]*\*?)"), std::regex(R"(CLEAR|READ)"),
+       std::regex(R"(@\d+,\d+ CLEAR TO \d+,\d+)"), std::regex(R"(@\d+,\d+ TO \d+,\d+ (DOUBLE)?)"),
+       std::regex(R"(@\d+,\d+ SAY CHR\(\d+\)\+REPLICATE\(CHR\(\d+\),\d+\)\+CHR\(\d+\))"),
+       // A field, its name and clauses as the design gives them.
+       std::regex(R"(@\d+,\d+ (SAY|GET) [^"].*)"), std::regex(R"((?!@\d+,\d+ ).+=.*)")},
+      std::regex(R"(@\d+,\d+ SAY ("[^"]*"(\+CHR\(\d+\)\+"[^"]*")*))"),
+      241};
+  return f;
+}
+
+// Harbour: the procedure and its declarations, SetMode, the same statements
+// in Harbour's spelling, RETURN.
+const CodeForms& harbour_forms() {
+  static const CodeForms f{
+      {std::regex(R"(|#include "box\.ch"|PROCEDURE \w+\(\))"),
+       std::regex(R"(   (MEMVAR|FIELD) \S+|   PRIVATE \S+( := .*)?|   \S+ := .*)"),
+       std::regex(R"(   USE \(.*\) ALIAS \S+ NEW SHARED READONLY)"), std::regex(R"(   SetMode\(\d+, \d+\))"),
+       std::regex(R"(   (CLEAR SCREEN|READ|RETURN))"), std::regex(R"(   SET COLOR TO [BGRWNX+/*,]*)"),
+       std::regex(R"(   @ \d+, \d+ CLEAR TO \d+, \d+)"), std::regex(R"(   @ \d+, \d+, \d+, \d+ BOX B_\w+)"),
+       std::regex(R"(   @ \d+, \d+ (SAY|GET) .*)")},
+      std::regex(R"(   @ \d+, \d+ SAY ((("[^"]*")|Chr\(\d+\))(\+(("[^"]*")|Chr\(\d+\)))*))"),
+      std::string::npos};
+  return f;
+}
+
+// Every line one statement of the style's forms.
+template <const CodeForms& (*kForms)()>
 void check_code(fuzz::Program&, const Out& out, const Shown&) {
-  static const std::regex forms[] = {
-      std::regex(R"(SET COLOR TO ,?[BGRW]*\+?/[BGRW]*\*?)"),
-      std::regex(R"(CLEAR|READ)"),
-      std::regex(R"(@\d+,\d+ CLEAR TO \d+,\d+)"),
-      std::regex(R"(@\d+,\d+ TO \d+,\d+ (DOUBLE)?)"),
-      std::regex(R"(@\d+,\d+ SAY CHR\(\d+\)\+REPLICATE\(CHR\(\d+\),\d+\)\+CHR\(\d+\))"),
-      // A field, its name and clauses as the design gives them.
-      std::regex(R"(@\d+,\d+ (SAY|GET) [^"].*)"),
-      std::regex(R"((?!@\d+,\d+ ).+=.*)"),
-  };
-  static const std::regex text(R"((@\d+,\d+ SAY )("[^"]*"(\+CHR\(\d+\)\+"[^"]*")*))");
+  const CodeForms& forms = kForms();
   const std::string code(out.begin(), out.end());
   size_t at = 0;
   while (at < code.size()) {
@@ -57,12 +83,12 @@ void check_code(fuzz::Program&, const Out& out, const Shown&) {
     // would end it or the program early.
     FUZZ_CHECK(line.find_first_of(std::string("\r\x1A\0", 3)) == std::string::npos);
     std::smatch m;
-    if (std::regex_match(line, m, text)) {
-      FUZZ_CHECK(m[2].length() <= 241);
+    if (std::regex_match(line, m, forms.text)) {
+      FUZZ_CHECK(size_t(m[1].length()) <= forms.longest_run);
       continue;
     }
     bool known = false;
-    for (const std::regex& f : forms) known = known || std::regex_match(line, f);
+    for (const std::regex& f : forms.statements) known = known || std::regex_match(line, f);
     if (!known) std::fprintf(stderr, "not a statement: %s\n", line.c_str());
     FUZZ_CHECK(known);
   }
@@ -137,25 +163,33 @@ void check_ansi(fuzz::Program&, const Out& out, const Shown& s) {
   FUZZ_CHECK(cell == s.rows * s.cols);
 }
 
+Out read_back(const char* name) {
+  std::ifstream in(fuzz::work_dir() + "/" + name, std::ios::binary);
+  FUZZ_CHECK(in.good());
+  return Out(std::istreambuf_iterator<char>(in), {});
+}
+
 // Loaded by its own loader onto the same screen, the file shows what was shown.
 template <void (*kLoad)(), int kRows>
 void check_by_loading(fuzz::Program& p, const Out&, const Shown& s) {
   FUZZ_CHECK(p.run(kLoad));
   fuzz::check_design_rules();
+  // The next loader's list shows its own file alone.
+  std::remove((fuzz::work_dir() + "/" + Files.prompt.current_name).c_str());
   const int rows = kRows ? kRows : s.rows;
-  FUZZ_CHECK(std::memcmp(fuzz::shown(), s.video.data(), size_t(rows * s.cols * 2)) == 0);
+  const uint8_t* now = fuzz::shown();
+  for (int i = 0; i < rows * s.cols * 2; i++)
+    if (now[i] != s.video[size_t(i)]) {
+      std::fprintf(stderr, "%s loaded: row %d column %d shows %02X, was %02X\n", Files.prompt.current_name,
+                   i / 2 / s.cols, i / 2 % s.cols, now[i], s.video[size_t(i)]);
+      FUZZ_CHECK(false);
+    }
 }
 
 // The outputs as solkaver-export writes them.
-Out prg() {
-  const std::string s = dbase_code_of_design();
-  return Out(s.begin(), s.end());
-}
-Out img() { return image_bytes(Display.lay.layers[0].bottom + 1, Display.lay.layers[0].right + 1, false); }
-Out kpx() { return image_bytes(Display.lay.layers[0].bottom + 1, Display.lay.layers[0].right + 1, true); }
-Out txt() { return text_bytes(Display.video.rows, Display.video.cols); }
-Out ans() { return ansi_bytes(Display.video.rows, Display.video.cols); }
-Out mem() { return mem_bytes("OUT.MEM"); }
+Out bytes_of(const std::string& s) { return Out(s.begin(), s.end()); }
+int image_rows() { return Display.lay.layers[0].bottom + 1; }
+int image_cols() { return Display.lay.layers[0].right + 1; }
 
 struct Writer {
   const char* file;
@@ -164,22 +198,30 @@ struct Writer {
   void (*check)(fuzz::Program&, const Out&, const Shown&);
   bool loads;  // the check loads the file in place of the design
 };
-// The checks that load come last: each replaces the design.
 const Writer kWriters[] = {
-    {"OUT.PRG", generate_dbase_code, prg, check_code, false},
+    {"DB.PRG", [] {
+       Files.code_style = CodeStyle::kDbase;
+       generate_dbase_code();
+     },
+     [] { return bytes_of(program_of_design(CodeStyle::kDbase, "DB.PRG")); }, check_code<dbase_forms>, false},
+    {"HB.PRG", [] {
+       Files.code_style = CodeStyle::kHarbour;
+       generate_dbase_code();
+     },
+     [] { return bytes_of(program_of_design(CodeStyle::kHarbour, "HB.PRG")); }, check_code<harbour_forms>, false},
     {"OUT.INF", save_info_file, info_file_bytes, check_info, false},
-    {"OUT.TXT", write_text_file, txt, check_text, false},
-    {"OUT.ANS", write_ansi_file, ans, check_ansi, false},
-    {"OUT.IMG", write_image_file, img, check_by_loading<load_image, 0>, true},
-    {"OUT.KPX", write_kpx_file, kpx, check_by_loading<load_kpx_image, 0>, true},
-    {"OUT.MEM", write_fox_mem, mem, check_by_loading<load_mem_file, 25>, true},
+    {"OUT.TXT", save_text, [] { return text_bytes(Display.video.rows, Display.video.cols); }, check_text, false},
+    {"OUT.ANS", save_ansi, [] { return ansi_bytes(Display.video.rows, Display.video.cols); }, check_ansi, false},
+    {"OUT.IMG", save_image, [] { return image_bytes(image_rows(), image_cols(), false); },
+     check_by_loading<load_image, 0>, true},
+    {"OUT.KPX", save_kpx_image, [] { return image_bytes(image_rows(), image_cols(), true); },
+     check_by_loading<load_kpx_image, 0>, true},
+    {"FOX.MEM", save_mem_file, [] { return mem_bytes("FOX.MEM"); }, check_by_loading<load_mem_file, 25>, true},
+    {"CLIPPER.MEM", save_clipper_mem_file,
+     [] { return clipper_mem_bytes("CLIPPER.MEM", Display.video.rows, Display.video.cols); },
+     check_by_loading<load_clipper_mem_file, 0>, true},
 };
 
-Out read_back(const char* name) {
-  std::ifstream in(fuzz::work_dir() + "/" + name, std::ios::binary);
-  FUZZ_CHECK(in.good());
-  return Out(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -193,6 +235,9 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   FUZZ_CHECK(p.run([&] { loaded = load_info_bytes(data + 1, size - 1, 0); }));
   if (loaded != 1) return 0;
   fuzz::check_design_rules();
+  // At the heap limit the main loop's next step deletes the newest box, and
+  // solkaver-export refuses the design.
+  if (Display.heap.top >= kHeapLimit) return 0;
   // Shown as solkaver-export shows it: the status line off.
   Display.modes.status_flag = 0;
   repaint_layer_rect(Display.modes.status_area);
@@ -211,8 +256,21 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
     const Out written = read_back(w.file);
     FUZZ_CHECK(written == exported);
     if (!w.loads) FUZZ_CHECK(fuzz::DesignRecord::take() == design);
-    if (w.loads) fuzz::pick(p, w.file, 0);
+    if (!w.loads) {
+      w.check(p, written, shown);
+      continue;
+    }
+    fuzz::pick(p, w.file, 0);
     w.check(p, written, shown);
+    // The next writer starts from the design again: its Info bytes load
+    // back to the same design and screen.
+    p.keys("<Space><Space><Space>");
+    FUZZ_CHECK(p.run([&] { loaded = load_info_bytes(design.design.data(), design.design.size(), 0); }));
+    if (loaded != 1) std::fprintf(stderr, "the design did not load back: %s\n", headless::row_text(1).c_str());
+    FUZZ_CHECK(loaded == 1);
+    p.hl.keys.clear();
+    p.hl.next_key = 0;
+    FUZZ_CHECK(fuzz::DesignRecord::take() == design);
   }
   return 0;
 }

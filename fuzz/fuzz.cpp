@@ -56,7 +56,7 @@ void start(Program& p) {
 
 void pick(Program& p, const char* file, int answers) {
   std::snprintf(Files.prompt.current_name, sizeof Files.prompt.current_name, "%s", file);
-  p.keys("<Down><Enter>");
+  p.keys("<Home><Down><Enter>");  // the list may open where it was left
   for (int i = 0; i < answers; i++) p.keys("<Space>");
 }
 

@@ -86,8 +86,8 @@ struct Program {
 void start(Program& p);
 
 // Names `file` to the next file-name prompt: its list holds "new name/wc"
-// and the file alone, so Down Enter picks it; `answers` Spaces go on past a
-// version question and answer messages.
+// and the file alone, so Home Down Enter picks it; `answers` Spaces go on
+// past a version question and answer messages.
 void pick(Program& p, const char* file, int answers);
 
 // The designs a file is loaded or overlaid onto, from the background alone
