@@ -184,7 +184,7 @@ TEST_F(Revise, AFieldMadeByHandGoesWhereItsRowAndColumnSayInItsColour) {
   // The largest values that are not refused: 255 in a number entry, and a
   // field that ends on the last column.
   move_cursor(22, 5);
-  s.more("<Alt-M>" + form_keys({{kLength, "75"}, {kColour, "255"}}) + "<Ctrl-W>");
+  s.more("<Alt-M>" + form_keys({{kName, "BIG"}, {kLength, "75"}, {kColour, "255"}}) + "<Ctrl-W>");
   EXPECT_EQ(s.beeps(), beeps + 1);
   ASSERT_EQ(Fields.field_count, 3);
   EXPECT_EQ(Fields.defs[2].length, 75);
