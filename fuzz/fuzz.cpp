@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "files/design_builder.h"
 #include "files/files.h"
@@ -11,13 +12,19 @@
 namespace fuzz {
 
 const std::string& work_dir() {
-  static const std::string dir = [] {
+  // Never destroyed: the directory goes when the process ends normally (a
+  // finding keeps it for a look), after every other static.
+  static const std::string* dir = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/solkaver-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data())) std::abort();
+    auto* pattern = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/solkaver-fuzz-XXXXXX");
+    if (!::mkdtemp(pattern->data())) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*dir, ignored);
+    });
     return pattern;
   }();
-  return dir;
+  return *dir;
 }
 
 void write_file(const std::string& name, const uint8_t* data, size_t size) {
