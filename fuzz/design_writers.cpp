@@ -42,7 +42,7 @@ struct CodeForms {
 // combined borders, fields with their clauses, defaults, READ.
 const CodeForms& dbase_forms() {
   static const CodeForms f{
-      {std::regex(R"(SET COLOR TO ,?[BGRW]*\+?/[BGRW]*\*?)"), std::regex(R"(CLEAR|READ)"),
+      {std::regex(R"(SET COLOR TO ,?[BGRW]*\+?/([BGRW]*|N)\*?)"), std::regex(R"(CLEAR|READ)"),
        std::regex(R"(@\d+,\d+ CLEAR TO \d+,\d+)"), std::regex(R"(@\d+,\d+ TO \d+,\d+ (DOUBLE)?)"),
        std::regex(R"(@\d+,\d+ SAY CHR\(\d+\)\+REPLICATE\(CHR\(\d+\),\d+\)\+CHR\(\d+\))"),
        // A field, its name and clauses as the design gives them.
