@@ -58,7 +58,7 @@ const struct HelpLine {
   const char* text;
 } kOtherOptions[] = {
     {"--rows 25|43|50", "the screen's rows: 25 (default), 43 (an EGA) or 50 (a VGA)"},
-    {"--style dbase|harbour", "the --prg style: dBASE III (default) or Harbour"},
+    {"--style STYLE", "the --prg style: dbase (dBASE III, default) or harbour"},
     {"--utf8", "TXT and ANS in UTF-8, as the code page 437 glyphs"},
     {"--help", "show this help and exit"},
 };

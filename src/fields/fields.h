@@ -166,8 +166,10 @@ using FormCheck = int (*)(const void* context);
 // Runs the registered entries; on acceptance (Ctrl-W, Ctrl-End) stores every
 // entry into its item, on Esc nothing. `check` (may be null) can refuse an
 // acceptance: the editing goes on at the entry it names. Returns the key that
-// ended the form.
-uint16_t run_form(FormCheck check = nullptr, const void* context = nullptr);
+// ended the form. `forget` (may be null) takes back what a refusal showed,
+// once the user moves on to another entry.
+using FormForget = void (*)();
+uint16_t run_form(FormCheck check = nullptr, const void* context = nullptr, FormForget forget = nullptr);
 // Reads a number entry's text: blanks before it skipped, digits up to the first other character.
 int form_entry_number(int entry);
 // Whether a form entry's text is all blanks.

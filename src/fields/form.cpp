@@ -170,13 +170,14 @@ bool form_entry_blank(int entry) {
   return *t == 0;
 }
 
-uint16_t run_form(FormCheck check, const void* context) {
+uint16_t run_form(FormCheck check, const void* context, FormForget forget) {
   FormState& f = Form();
   if (f.count == 0) return key::Esc;
   for (int i = 0; i < f.count; i++) show_entry(f.entries[i]);
   cursor_normal();
   int cur = 0;
   uint16_t k = 0;
+  bool refused = false;
   for (;;) {
     FormEntry& e = f.entries[cur];
     // A number is typed anew more often than edited: the first digit replaces it.
@@ -192,8 +193,11 @@ uint16_t run_form(FormCheck check, const void* context) {
       if (bad < 0 || bad >= f.count) break;
       beep();
       cur = bad;
+      refused = true;
       continue;
     }
+    if (refused && forget) forget();
+    refused = false;
     if (k == key::Up || k == key::Left) cur = cur == 0 ? f.count - 1 : cur - 1;
     else cur = cur == f.count - 1 ? 0 : cur + 1;
   }
@@ -257,10 +261,16 @@ constexpr int kReasonRow = 17;
 constexpr int kReasonColumn = 4;
 
 // Says on the dialog's free row why an acceptance was refused.
+void forget_reason();
 void show_reason(const char* why) {
+  forget_reason();
+  write_string_at(kReasonRow, kReasonColumn, why, Display.modes.dialog_colour);
+}
+
+// Blanks the reason once the user goes on to mend it.
+void forget_reason() {
   const int cols = Display.video.cols;
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{kReasonRow, 1, kReasonRow, cols - 2});
-  write_string_at(kReasonRow, kReasonColumn, why, Display.modes.dialog_colour);
 }
 
 // Refuses with its reason shown; returns the entry to go back to.
@@ -320,7 +330,7 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   for (int c = 0; c < 14; c++) write_char_at(2, 32 + c, 0xC4, dc);
   for (const Label& l : kLabels) write_string_at(l.row, l.column, l.text, dc);
   register_entries(f);
-  const uint16_t k = run_form(field_misfit, &room);
+  const uint16_t k = run_form(field_misfit, &room, forget_reason);
   cursor_hidden();
   dialog.close();
   return k;

@@ -2,6 +2,7 @@
 // the design is copied to or from an InfoDesign, the bytes go through the
 // file-name prompt.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "display/guards.h"
@@ -240,7 +241,12 @@ void say_on_row1(const char* text) {
 int load_info_named(const std::string& name) {
   std::string file = name;
   const size_t part = file.find_last_of("\\/:");
-  if (file.find('.', part == std::string::npos ? 0 : part + 1) == std::string::npos) file += ".INF";
+  const size_t base = part == std::string::npos ? 0 : part + 1;
+  // Capitals, as the prompt stores a typed name and the directory list shows
+  // one: the backup and the next command's file are then named alike. The
+  // directories stay as given.
+  for (size_t i = base; i < file.size(); i++) file[i] = char(std::toupper(static_cast<unsigned char>(file[i])));
+  if (file.find('.', base) == std::string::npos) file += ".INF";
   // The next file command offers this name, as after a load through the prompt.
   if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
   const FileRead read = read_file_named(file);

@@ -3,11 +3,15 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "files/files.h"
 #include "harness.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 struct ProgramRun {
@@ -63,7 +67,8 @@ TEST(CommandLine, AWrongOptionPrintsTheUsageAndExitsTwo) {
 
 TEST(CommandLine, TheDesignNamedIsOpenedBeforeTheFirstKey) {
   const std::vector<uint8_t> bytes = hello_design();
-  for (const char* named : {"CUST.INF", "CUST"}) {  // the extension may be left out
+  // The extension may be left out; the name is taken in capitals, as typed at the prompt.
+  for (const char* named : {"CUST.INF", "CUST", "cust.inf", "cust"}) {
     Session s;
     write_file(s.dir.path / "CUST.INF", bytes);
     s.design = named;
@@ -74,6 +79,19 @@ TEST(CommandLine, TheDesignNamedIsOpenedBeforeTheFirstKey) {
     // The next file command offers the name.
     EXPECT_STREQ(Files.prompt.current_name, "CUST.INF");
   }
+}
+
+TEST(CommandLine, SavingTheDesignNamedInSmallLettersKeepsItsNameAndItsBackupInCapitals) {
+  const std::vector<uint8_t> bytes = hello_design();
+  Session s;
+  fs::create_directory(s.dir.path / "sub");
+  write_file(s.dir.path / "sub" / "CUST.INF", bytes);
+  s.design = "sub/cust";
+  s.run("<F2>i<Enter>");
+  EXPECT_STREQ(Files.prompt.current_name, "sub/CUST.INF");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(s.dir.path / "sub")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"CUST.BAK", "CUST.INF"}));
 }
 
 TEST(CommandLine, ADesignThatCannotBeLoadedSaysWhyAndLeavesTheEmptyDesign) {

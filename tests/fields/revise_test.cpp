@@ -152,6 +152,13 @@ TEST(ReviseForm, ARefusedAcceptanceSaysWhyAndGoesBackToTheEntry) {
       EXPECT_EQ(s.cursor_row(), kEntries[c.entry].row) << c.why;
       EXPECT_EQ(s.cursor_col(), kEntries[c.entry].col) << c.why;
       EXPECT_EQ(Fields.field_count, 0);
+      // Moving on to mend it takes the reason away; the frame stays.
+      Session mend;
+      mend.start();
+      move_cursor(20, 5);
+      mend.more("<Alt-M>" + form_keys(c.typed) + accept + "<Down>");
+      EXPECT_EQ(text_at(17, 1, 78), std::string(78, ' ')) << c.why;
+      EXPECT_EQ(mend.ch(17, 0), 0xB3);
     }
   }
 }
