@@ -19,9 +19,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   fuzz::write_file("F.MEM", file, file_size);
 
   fuzz::Program p(screen.adapter, screen.rows);
-  fuzz::start(p);
-  fuzz::install(p, fuzz::base_design(base, screen.rows));
-  const fuzz::DesignRecord before = fuzz::DesignRecord::take();
+  const fuzz::DesignRecord before = fuzz::start_on(p, base, screen.rows);
 
   fuzz::pick(p, "F.MEM", 1);
   FUZZ_CHECK(p.run(load_clipper_mem_file));

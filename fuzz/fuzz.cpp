@@ -130,6 +130,12 @@ DesignRecord DesignRecord::take() {
   return r;
 }
 
+DesignRecord start_on(Program& p, Base base, int rows) {
+  start(p);
+  install(p, base_design(base, rows));
+  return DesignRecord::take();
+}
+
 void check_design_rules() {
   const std::string faults = design_faults();
   if (!faults.empty()) {

@@ -108,6 +108,10 @@ struct DesignRecord {
   bool operator==(const DesignRecord&) const = default;
 };
 
+// Starts the program with a base design in place and records it: what a
+// load that refuses must leave as it was.
+DesignRecord start_on(Program& p, Base base, int rows);
+
 // Aborts with what is wrong when the design breaks a rule.
 void check_design_rules();
 

@@ -135,6 +135,23 @@ struct Attached {
   }
 };
 
+// The program has the terminal again: raw, and `out` repaints the screen in
+// full on the alternate screen (its first cell 'A', its last 'Z').
+void expect_taken_again(int tty, const std::string& out) {
+  termios modes{};
+  tcgetattr(tty, &modes);
+  EXPECT_FALSE(modes.c_lflag & ICANON) << "raw again";
+#ifdef HAVE_VTERM
+  VtScreen vt(25, 80);
+  vt.feed(out);
+  EXPECT_TRUE(vt.alt_screen);
+  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
+  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
+#else
+  (void)out;
+#endif
+}
+
 size_t count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
 
 std::string drain(int master, int quiet_ms = 100) {
@@ -544,16 +561,7 @@ TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
   EXPECT_LT(out.find("\x1b[?1049l"), child);
   EXPECT_LT(out.find("\x1b[2J", out.find("\x1b[?1049l")), child) << "the child starts on a cleared screen";
   EXPECT_GT(out.find("\x1b[?1049h", child), child);
-  termios back{};
-  tcgetattr(pty.slave(), &back);
-  EXPECT_FALSE(back.c_lflag & ICANON) << "raw again";
-#ifdef HAVE_VTERM
-  VtScreen vt(25, 80);
-  vt.feed(out);
-  EXPECT_TRUE(vt.alt_screen);
-  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
-  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A'));
-#endif
+  expect_taken_again(pty.slave(), out);
 
   struct Case {
     std::string program;
@@ -726,15 +734,7 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   kill(pid, SIGCONT);
   std::string back = read_until(master, whole_screen);
   EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos);
-  tcgetattr(slave, &during);
-  EXPECT_FALSE(during.c_lflag & ICANON) << "raw again";
-#ifdef HAVE_VTERM
-  VtScreen vt(25, 80);
-  vt.feed(back);
-  EXPECT_TRUE(vt.alt_screen);
-  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
-  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
-#endif
+  expect_taken_again(slave, back);
   ASSERT_EQ(write(master, "q", 1), 1);
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 7);
