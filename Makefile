@@ -69,7 +69,7 @@ harbour:
 	else echo "Harbour tests: SKIPPED - no hbmk2 (set HARBOUR_BIN, or put the Harbour source in $(HARBOUR_SRC))"; fi
 
 bench: deps
-	@$(MAKE) deps DEPS="libbenchmark-dev python3"
+	@$(MAKE) deps DEPS="libbenchmark-dev python3 vim nano mc strace"
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
 	python3 bench/pty_bench.py --build build/bench

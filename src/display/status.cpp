@@ -1,6 +1,4 @@
 // The status line at the right end of row 0.
-#include <cstdio>
-
 #include "display/display.h"
 #include "display/guards.h"
 
@@ -13,14 +11,16 @@ void draw_status() {
   set_cursor_vars(a.top, a.left);
   char sign = char(Display.modes.draw_char ? Display.modes.draw_char : ' ');
   if (Display.modes.draw_blank) sign = 'B';
-  char text[32];
-  if (Display.modes.flat)
-    std::snprintf(text, sizeof text, "%c%c %c  %02d,%02d", sign, Display.modes.insert_mode, 'F', row % 100,
-                  col % 100);
-  else
-    std::snprintf(text, sizeof text, "%c%c %02d %02d,%02d", sign, Display.modes.insert_mode, Display.lay.current_layer % 100,
-                  row % 100, col % 100);
-  text[11] = 0;
+  // "SI LL RR,CC" (flat mode: "SI F  RR,CC"), put together by hand: it is
+  // redrawn at every key, and printf's code is a long way to fetch then.
+  auto two = [](char* p, int n) {
+    p[0] = char('0' + n % 100 / 10);
+    p[1] = char('0' + n % 10);
+  };
+  char text[12] = {sign, char(Display.modes.insert_mode), ' ', 'F', ' ', ' ', 0, 0, ',', 0, 0, 0};
+  if (!Display.modes.flat) two(text + 3, Display.lay.current_layer);
+  two(text + 6, row);
+  two(text + 9, col);
   Display.video.text_colour = Display.modes.highlight_colour;
   print_string(text);
   cursor.restore();

@@ -18,22 +18,10 @@ namespace {
 
 const char* const kHelpName = "solkaver.hlp";
 
-// The help file is only ever read, so it is opened read-only: an installed
-// copy without write permission serves as well.
-int open_in(const std::string& dir) {
-  std::string name = kHelpName;
-  if (!dir.empty()) {
-    char last = dir.back();
-    name = (last == '/' || last == '\\' || last == ':') ? dir + name : dir + "/" + name;
-  }
-  return dos::open(name, dos::kRead);
-}
-
-// The working directory first, then the directories of PATH in their order,
-// then the program's own directory and the share directory beside it.
-int open_help_file() {
-  int h = open_in("");
-  if (h >= 0) return h;
+// The directories searched, in order: the working directory (""), then those
+// of PATH, then the program's own directory and the share directory beside it.
+std::vector<std::string> help_dirs() {
+  std::vector<std::string> dirs = {""};
   if (const char* path = dos::get_env("PATH")) {
     // A PATH with ';' is written the DOS way (drive letters may carry ':').
     std::string p = path;
@@ -42,18 +30,37 @@ int open_help_file() {
     while (pos <= p.size()) {
       size_t end = p.find(sep, pos);
       if (end == std::string::npos) end = p.size();
-      std::string dir = p.substr(pos, end - pos);
       // An empty entry names the working directory, already searched.
-      if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
+      if (end > pos) dirs.push_back(p.substr(pos, end - pos));
       pos = end + 1;
     }
   }
   if (Help.look_in_program_dir) {
     std::string dir = dos::program_dir();
-    if (!dir.empty() && (h = open_in(dir)) >= 0) return h;
     // An installed program (PREFIX/bin) keeps its help in PREFIX/share/solkaver.
-    if (!dir.empty() && (h = open_in(dir + "/../share/solkaver")) >= 0) return h;
+    if (!dir.empty()) dirs.insert(dirs.end(), {dir, dir + "/../share/solkaver"});
   }
+  return dirs;
+}
+
+std::string in_dir(const std::string& dir) {
+  if (dir.empty()) return kHelpName;
+  char last = dir.back();
+  return (last == '/' || last == '\\' || last == ':') ? dir + kHelpName : dir + "/" + kHelpName;
+}
+
+// The help file is only ever read, so it is opened read-only: an installed
+// copy without write permission serves as well. Every directory is first
+// asked for the name as given and in upper case, which costs a lookup each;
+// only when no directory has either is each read through for the name in
+// any case, which costs as much as the directory is long (PATH holds long
+// ones, such as /usr/bin).
+int open_help_file() {
+  const std::vector<std::string> dirs = help_dirs();
+  for (const std::string& dir : dirs)
+    if (int h = dos::open_without_listing(in_dir(dir), dos::kRead); h >= 0) return h;
+  for (const std::string& dir : dirs)
+    if (int h = dos::open(in_dir(dir), dos::kRead); h >= 0) return h;
   return -1;
 }
 

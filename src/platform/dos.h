@@ -30,10 +30,15 @@ const std::string& working_dir();
 
 // Maps a DOS name to an existing Linux path (case-insensitively), or, when no
 // such file exists, to the path a new file of that name gets. Empty on a
-// missing directory.
+// missing directory. Each part is looked up as given, in upper case and in
+// lower case; only when none exists is its directory read through.
 std::string resolve(const std::string& dos_name);
 
 int open(const std::string& name, OpenMode mode);  // handle, or -1 (see last_error)
+// As open, but each part of the name is matched only as given, in upper case
+// or in lower case, never by reading through a directory: for a search over
+// many directories, most of which do not hold the file.
+int open_without_listing(const std::string& name, OpenMode mode);
 int create(const std::string& name);               // create or truncate for writing
 int read(int handle, void* buf, int count);        // bytes read, -1 on error
 int write(int handle, const void* buf, int count); // bytes written, -1 on error

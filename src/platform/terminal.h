@@ -68,7 +68,11 @@ class Renderer {
   // off), so that they can move the cursor.
   void set_raw_output(bool on) { raw_output_ = on; }
 
+  // The bytes that bring the terminal to `m`'s screen: compose() works out
+  // what every cell should show, paint() the bytes for the cells that differ.
   std::string frame(const pc::Machine& m);
+  void compose(const pc::Machine& m);
+  const std::string& paint();  // valid until the next paint()
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -91,12 +95,14 @@ class Renderer {
   };
 
   void follow_cursor(const pc::Machine& m);
+  void compose_row(const pc::Machine& m, const uint8_t* mem, int r, int notice_row, bool all);
   Cell wanted(const pc::Machine& m, int r, int c, int notice_row) const;
   Cell& shadow(int r, int c) { return shadow_[size_t(r) * size_t(cols_) + size_t(c)]; }
   bool can_overwrite(const Cell& have) const;
   void set_pen(std::string& out, const Style& to);
   void move_to(std::string& out, int r, int c);
-  void paint_row(std::string& out, int r);
+  // Cells from..to-1 of row r; the others show what they should already.
+  void paint_row(std::string& out, int r, int from, int to);
   bool clear_first() const;
 
   int rows_, cols_;
@@ -104,6 +110,7 @@ class Renderer {
   int cursor_top_ = 0, cursor_left_ = 0;  // the same as the cursor alone would have it
   std::vector<Cell> shadow_;
   std::vector<Cell> want_;  // the frame being made
+  std::string out_;         // its bytes
   std::string notice_;
   bool erase_keeps_colour_ = true;
   bool raw_output_ = true;
@@ -113,6 +120,27 @@ class Renderer {
   // last column was written (the terminal waits to wrap).
   int cur_row_ = -1, cur_col_ = -1;
   int cursor_shown_ = -1;  // 0 hidden, 1 shown, -1 unknown
+  // From compose() to paint(): where the cursor goes, and whether it shows.
+  int cursor_to_row_ = 0, cursor_to_col_ = 0;
+  bool cursor_to_show_ = false;
+  // What the last composition saw, so that the next looks again only at the
+  // cells whose video memory changed: with the same view, rows, mode and
+  // notice, a cell of the same memory looks the same.
+  struct View {
+    int top, left, rows;
+    bool mono;
+    int notice_row;
+    std::string notice;
+    bool operator==(const View&) const = default;
+  };
+  View composed_view_{};
+  bool composed_ = false;
+  std::vector<uint8_t> seen_mem_ = std::vector<uint8_t>(pc::kVideoBytes);
+  struct Span {
+    int from, to;  // the changed cells of a row: from..to-1, none when from >= to
+  };
+  std::vector<Span> spans_;  // per terminal row, since the last paint()
+  bool paint_all_ = true;              // the shadow is not known to match want_ everywhere
 };
 
 // True when the emulated cursor is visible: not hidden by bit 5 of its start
@@ -135,6 +163,23 @@ pc::Adapter adapter_for_terminal(int fd);
 bool terminal_erases_in_colour(const char* term, const char* tmux);
 
 // ---- Backend ----
+
+// When one key went through the backend (CLOCK_MONOTONIC, ns), for the stage
+// benchmark: the input woke the backend, the key was read and decoded and
+// handed to the program, the program came back for the next key, the frame
+// was composed, its bytes made, and written.
+struct KeyTimes {
+  int64_t woke = 0, decoded = 0, stepped = 0, composed = 0, rendered = 0, written = 0;
+  size_t bytes = 0;
+};
+
+// Told of every frame written after a key; the times are taken only while
+// one is attached.
+class KeyProbe {
+ public:
+  virtual ~KeyProbe() = default;
+  virtual void frame_written(const KeyTimes& times) = 0;
+};
 
 class TerminalBackend final : public pc::Backend {
  public:
@@ -172,6 +217,7 @@ class TerminalBackend final : public pc::Backend {
   [[noreturn]] void end_by_signal(int signal);
 
   const Renderer& renderer() const { return renderer_; }
+  void set_key_probe(KeyProbe* probe) { probe_ = probe; }
   // Machine time, in microseconds, screens have been held on the terminal so
   // far: each hold ends that long after its screen was shown, however busy the
   // host is.
@@ -181,6 +227,9 @@ class TerminalBackend final : public pc::Backend {
   void enter_terminal();
   void leave_terminal();
   void update_screen();
+  void show_screen();
+  int poll_timeout_ms() const;
+  void read_input();
   void handle_signals();
   void query_size();
   void update_notice();
@@ -221,6 +270,10 @@ class TerminalBackend final : public pc::Backend {
   bool tone_pending_start_ = false;  // the current tone's start was seen
   uint64_t current_tone_start_ = 0;
   bool key_since_tone_ = false;
+
+  KeyProbe* probe_ = nullptr;
+  KeyTimes times_;
+  bool timing_frame_ = false;  // the next frame is the answer to the key timed
 };
 
 }  // namespace term

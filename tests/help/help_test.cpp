@@ -344,6 +344,24 @@ TEST(Help, FoundThroughPath) {
   }
 }
 
+// Every directory is asked for "solkaver.hlp" and "SOLKAVER.HLP" before any
+// is read through for the name in another case: start-up costs a lookup per
+// directory, not a listing of /usr/bin.
+TEST(Help, ExactNamesAlongThePathComeBeforeAnotherCaseHere) {
+  const std::vector<uint8_t> mixed = {'M', 0x1E}, exact = {'E', 0x1E};
+  for (bool exact_on_path : {true, false}) {
+    Session s(pc::Adapter::VGA, 25, false);
+    Help.look_in_program_dir = 0;
+    write_file(s.dir.path / "Solkaver.Hlp", mixed);
+    fs::create_directories(s.dir.path / "bin");
+    if (exact_on_path) write_file(s.dir.path / "bin" / "SOLKAVER.HLP", exact);
+    setenv("PATH", (s.dir.path / "bin").c_str(), 1);
+    s.run("<F1>");
+    EXPECT_EQ(s.beeps(), 0) << exact_on_path;
+    EXPECT_EQ(s.ch(0, 0), exact_on_path ? 'E' : 'M');
+  }
+}
+
 TEST(Help, AFifoOrDeviceOfThatNameIsSkippedWithoutWaiting) {
   // Neither found: the message, at once.
   Session s(pc::Adapter::VGA, 25, false);

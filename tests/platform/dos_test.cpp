@@ -49,6 +49,44 @@ TEST(Dos, NamesMatchWhateverTheirCase) {
   dos::set_working_dir("");
 }
 
+// A name is looked up as given, in upper and in lower case before the
+// directory is read through: of two files that differ only in case, those
+// forms win, in that order, over the one only a listing finds.
+TEST(Dos, TheNameAsGivenThenUpperThenLowerCaseComeBeforeAListing) {
+  TempDir d;
+  dos::set_working_dir(d.str());
+  std::filesystem::create_directory(d.path / "SUB");
+  std::filesystem::create_directory(d.path / "Sub");
+  write_file(d.path / "SUB" / "Data.Txt", "mixed");
+  write_file(d.path / "SUB" / "DATA.TXT", "upper");
+  write_file(d.path / "SUB" / "data.txt", "lower");
+  write_file(d.path / "Sub" / "Only.Txt", "mixed in Sub");
+  write_file(d.path / "Sub" / "only.txt", "lower in Sub");
+  write_file(d.path / "Sub" / "Solo.Txt", "solo");
+  const struct {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"SUB\\Data.Txt", "mixed"}, {"sub\\Data.TXT", "upper"}, {"SUB\\DATA.TXT", "upper"},
+      {"Sub\\ONLY.txt", "lower in Sub"}, {"Sub\\SOLO.txt", "solo"},  // a listing finds it
+  };
+  for (const auto& c : cases) {
+    int h = dos::open(c.name, dos::kRead);
+    ASSERT_GE(h, 0) << c.name;
+    EXPECT_EQ(read_all(h), c.found) << c.name;
+    dos::close(h);
+  }
+  // Without a listing only the three forms are found.
+  EXPECT_EQ(dos::open_without_listing("Sub\\SOLO.txt", dos::kRead), -1);
+  int h = dos::open_without_listing("sub\\solo.txt", dos::kRead);  // SUB has no SOLO.TXT
+  EXPECT_EQ(h, -1);
+  h = dos::open_without_listing("Sub\\Solo.Txt", dos::kRead);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read_all(h), "solo");
+  dos::close(h);
+  dos::set_working_dir("");
+}
+
 TEST(Dos, FileWithoutWritePermissionIsReadOnlyEvenForRoot) {
   TempDir d;
   dos::set_working_dir(d.str());

@@ -94,13 +94,26 @@ std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-}  // namespace
 
-int last_error() { return g_error; }
-void set_working_dir(const std::string& dir) { g_working_dir = dir; }
-const std::string& working_dir() { return g_working_dir; }
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 
-std::string resolve(const std::string& dos_name) {
+// The name of `comp` in `path` ("" the root) as it is on disk, or "". The
+// name as given, in upper case and in lower case cover nearly every file and
+// take a lookup each; a directory is read through (which costs as many
+// entries as it holds) only when they all fail and `may_list` allows it.
+std::string on_disk(const std::string& path, const std::string& comp, bool may_list) {
+  const std::string forms[] = {comp, upper(comp), lower(comp)};
+  for (size_t i = 0; i < std::size(forms); i++) {
+    bool tried = std::find(forms, forms + i, forms[i]) != forms + i;
+    if (!tried && exists(path + "/" + forms[i])) return forms[i];
+  }
+  return may_list ? find_case(path.empty() ? "/" : path, comp) : std::string();
+}
+
+std::string resolve_name(const std::string& dos_name, bool may_list) {
   std::string name = normalise(dos_name);
   if (name.empty()) return "";
   std::string path = name[0] == '/' ? std::string() : base_dir();  // "" stands for the root
@@ -114,16 +127,22 @@ std::string resolve(const std::string& dos_name) {
     if (comp.find_first_not_of('.') != std::string::npos)
       comp.erase(comp.find_last_not_of('.') + 1);
     if (comp.empty()) continue;
-    std::string candidate = path + "/" + comp;
-    if (comp != "." && comp != ".." && !exists(candidate)) {
-      std::string found = find_case(path.empty() ? "/" : path, comp);
-      if (!found.empty()) candidate = path + "/" + found;
+    if (comp != "." && comp != "..") {
+      std::string found = on_disk(path, comp, may_list);
+      if (!found.empty()) comp = found;
       else if (!last) return "";
     }
-    path = candidate;
+    path += "/" + comp;
   }
   return path.empty() ? "/" : path;
 }
+}  // namespace
+
+int last_error() { return g_error; }
+void set_working_dir(const std::string& dir) { g_working_dir = dir; }
+const std::string& working_dir() { return g_working_dir; }
+
+std::string resolve(const std::string& dos_name) { return resolve_name(dos_name, true); }
 
 bool is_read_only(const std::string& name) {
   std::string path = resolve(name);
@@ -155,8 +174,8 @@ int open_regular(const std::string& path, int flags, mode_t create_mode = 0) {
 }
 }  // namespace
 
-int open(const std::string& name, OpenMode mode) {
-  std::string path = resolve(name);
+namespace {
+int open_path(const std::string& path, OpenMode mode) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
@@ -165,6 +184,13 @@ int open(const std::string& name, OpenMode mode) {
   if (mode != kRead && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
   return open_regular(path, flags);
+}
+}  // namespace
+
+int open(const std::string& name, OpenMode mode) { return open_path(resolve_name(name, true), mode); }
+
+int open_without_listing(const std::string& name, OpenMode mode) {
+  return open_path(resolve_name(name, false), mode);
 }
 
 int create(const std::string& name) {

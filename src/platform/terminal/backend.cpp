@@ -291,6 +291,11 @@ int64_t ns_between(const timespec& a, const timespec& b) {
   return (int64_t(b.tv_sec) - int64_t(a.tv_sec)) * 1'000'000'000 + (int64_t(b.tv_nsec) - int64_t(a.tv_nsec));
 }
 
+int64_t probe_clock() {
+  timespec t = now_mono();
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 timespec add_ns(timespec t, int64_t ns) {
   int64_t total = int64_t(t.tv_nsec) + ns;
   t.tv_sec += time_t(total / 1'000'000'000);
@@ -478,8 +483,22 @@ void TerminalBackend::update_notice() {
 
 void TerminalBackend::update_screen() {
   handle_signals();
+  show_screen();
+}
+
+void TerminalBackend::show_screen() {
   update_notice();
-  show_after_hold(renderer_.frame(pc::machine()));
+  renderer_.compose(pc::machine());
+  if (timing_frame_) times_.composed = probe_clock();
+  const std::string& frame = renderer_.paint();
+  if (timing_frame_) times_.rendered = probe_clock();
+  show_after_hold(frame);
+  if (timing_frame_) {
+    timing_frame_ = false;
+    times_.written = probe_clock();
+    times_.bytes = frame.size();
+    probe_->frame_written(times_);
+  }
 }
 
 void TerminalBackend::show_after_hold(const std::string& frame) {
@@ -500,12 +519,48 @@ void TerminalBackend::show_after_hold(const std::string& frame) {
   hold_from_ = now_mono();
 }
 
+// How long the key wait may last before something is due: the end of a
+// partial sequence's Esc wait or of a notice; -1 for none.
+int TerminalBackend::poll_timeout_ms() const {
+  const int64_t esc_wait_ns = int64_t(kEscWaitMs) * 1'000'000;
+  timespec now = now_mono();
+  int timeout_ms = -1;
+  if (!input_.empty()) timeout_ms = int(std::max<int64_t>(0, esc_wait_ns - ns_between(input_at_, now)) / 1'000'000) + 1;
+  for (const timespec* until : {&notice_until_, &hint_until_}) {
+    bool pending = until == &hint_until_ ? !hint_.empty() : noticed_rows_ >= 0;
+    if (!pending || ns_between(now, *until) <= 0) continue;
+    int until_ms = int(ns_between(now, *until) / 1'000'000) + 1;
+    timeout_ms = timeout_ms < 0 ? until_ms : std::min(timeout_ms, until_ms);
+  }
+  return timeout_ms;
+}
+
+void TerminalBackend::read_input() {
+  if (probe_) times_.woke = probe_clock();
+  char buf[256];
+  ssize_t r = ::read(in_fd_, buf, sizeof buf);
+  if (r > 0) {
+    input_.append(buf, size_t(r));
+    input_at_ = now_mono();
+  } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+    // The terminal has gone away: a hang-up, whether or not its signal came.
+    g_pending = SIGHUP;
+    unwind_for_signal();
+  }
+}
+
 uint16_t TerminalBackend::wait_key() {
   key_since_tone_ = true;
+  if (probe_ && times_.decoded) {
+    times_.stepped = probe_clock();
+    timing_frame_ = true;
+  }
   const int64_t esc_wait_ns = int64_t(kEscWaitMs) * 1'000'000;
+  if (g_pending) unwind_for_signal();
+  // The screen is sent once; while the key is awaited it changes only when
+  // a signal or a timer says so, not for the bytes of the key coming in.
+  show_screen();
   for (;;) {
-    if (g_pending) unwind_for_signal();
-    update_screen();
     if (!input_.empty()) {
       Decoded d = decode_key(input_, false, keypad_);
       if (d.status != KeyStatus::NeedMore) {
@@ -514,43 +569,34 @@ uint16_t TerminalBackend::wait_key() {
         continue;
       }
     }
+    // After the frame: whether the title changed takes longer to tell than
+    // the frame takes to make, and the title can wait for it.
+    if (input_.empty()) update_title();
     // A partial sequence waits for the rest until kEscWaitMs after its last
     // byte came; the wait may be over already, but bytes that have arrived
     // meanwhile are read before it is decided.
-    timespec now = now_mono();
-    int timeout_ms = -1;
-    if (!input_.empty()) timeout_ms = int(std::max<int64_t>(0, esc_wait_ns - ns_between(input_at_, now)) / 1'000'000) + 1;
-    for (const timespec* until : {&notice_until_, &hint_until_}) {
-      bool pending = until == &hint_until_ ? !hint_.empty() : noticed_rows_ >= 0;
-      if (!pending || ns_between(now, *until) <= 0) continue;
-      int until_ms = int(ns_between(now, *until) / 1'000'000) + 1;
-      timeout_ms = timeout_ms < 0 ? until_ms : std::min(timeout_ms, until_ms);
-    }
-    if (input_.empty()) update_title();
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
-    int n = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    int n = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, poll_timeout_ms());
     if (g_pending) unwind_for_signal();
     if (n < 0 && errno != EINTR) exit_program(1);
+    bool redraw = n == 0;  // a notice may have run out
+    if (n > 0 && g_pipe[0] >= 0 && fds[1].revents) {
+      handle_signals();
+      redraw = true;
+    }
     if (n > 0 && fds[0].revents) {
-      char buf[256];
-      ssize_t r = ::read(in_fd_, buf, sizeof buf);
-      if (r > 0) {
-        input_.append(buf, size_t(r));
-        input_at_ = now_mono();
-      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal has gone away: a hang-up, whether or not its signal came.
-        g_pending = SIGHUP;
-        unwind_for_signal();
-      }
+      read_input();
     } else if (n == 0 && !input_.empty() && ns_between(input_at_, now_mono()) >= esc_wait_ns) {
       Decoded d = decode_key(input_, true, keypad_);
       input_.erase(0, std::max<size_t>(d.length, 1));
       if (d.status == KeyStatus::Key) return key_arrived(d.key);
     }
+    if (redraw) show_screen();
   }
 }
 
 uint16_t TerminalBackend::key_arrived(uint16_t key) {
+  if (probe_) times_.decoded = probe_clock();
   // Time spent waiting for the key is not owed; the screen now on the
   // terminal is held from here on.
   busy_us_ = owed_us_ = 0;

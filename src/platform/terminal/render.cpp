@@ -5,6 +5,7 @@
 // the cells in between again), and long runs of blanks are erased.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -79,6 +80,8 @@ void Renderer::resize(int rows, int cols) {
 
 void Renderer::invalidate() {
   for (Cell& c : shadow_) c.known = false;
+  paint_all_ = true;
+  composed_ = false;
   pen_known_ = false;
   cur_row_ = cur_col_ = -1;
   cursor_shown_ = -1;
@@ -302,10 +305,10 @@ bool Renderer::clear_first() const {
   return false;
 }
 
-void Renderer::paint_row(std::string& out, int r) {
+void Renderer::paint_row(std::string& out, int r, int from, int to) {
   const Cell* want = &want_[size_t(r) * size_t(cols_)];
-  int c = 0;
-  while (c < cols_) {
+  int c = from;
+  while (c < to) {
     Cell& have = shadow(r, c);
     const Cell& w = want[c];
     if (have == w) {
@@ -363,19 +366,66 @@ void Renderer::paint_row(std::string& out, int r) {
 }
 
 std::string Renderer::frame(const pc::Machine& m) {
-  std::string out;
+  compose(m);
+  return paint();
+}
+
+void Renderer::compose(const pc::Machine& m) {
   follow_cursor(m);
   int crow = m.cursor_row - top_, ccol = m.cursor_col - left_;
   bool show_cursor = cursor_visible(m.cursor_shape) && m.cursor_row < m.rows && m.cursor_col < pc::kCols &&
                      crow >= 0 && crow < rows_ && ccol >= 0 && ccol < cols_;
   int notice_row = -1;
   if (!notice_.empty()) notice_row = (show_cursor && crow == rows_ - 1 && rows_ > 1) ? 0 : rows_ - 1;
+  cursor_to_row_ = crow;
+  cursor_to_col_ = ccol;
+  cursor_to_show_ = show_cursor;
 
+  // Only the cells whose video memory changed are looked at again, unless
+  // what decides every cell's looks (the view, the rows the adapter shows,
+  // the mode, the notice) changed too.
+  const bool mono = m.mode == pc::kMonoTextMode;
+  View view{top_, left_, m.rows, mono, notice_row, notice_};
+  bool all = !(composed_ && view == composed_view_);
   want_.resize(shadow_.size());
-  for (int r = 0; r < rows_; r++)
-    for (int c = 0; c < cols_; c++) want_[size_t(r) * size_t(cols_) + size_t(c)] = wanted(m, r, c, notice_row);
+  // Spans stay until paint() has brought those cells up to date.
+  if (spans_.size() != size_t(rows_)) spans_.assign(size_t(rows_), Span{0, cols_});
+  for (int r = 0; r < rows_; r++) compose_row(m, mono ? m.mono_mem : m.colour_mem, r, notice_row, all);
+  composed_view_ = std::move(view);
+  composed_ = true;
+}
 
-  if (clear_first()) {
+void Renderer::compose_row(const pc::Machine& m, const uint8_t* mem, int r, int notice_row, bool all) {
+  Cell* want = &want_[size_t(r) * size_t(cols_)];
+  Span& span = spans_[size_t(r)];
+  const int er = r + top_, shown = std::max(0, std::min(cols_, pc::kCols - left_));
+  const bool in_mem = r != notice_row && er < m.rows && shown > 0;
+  const size_t at = in_mem ? size_t(er * pc::kCols + left_) * 2 : 0;
+  uint8_t* seen = seen_mem_.data() + at;
+  if (all) {
+    for (int c = 0; c < cols_; c++) want[c] = wanted(m, r, c, notice_row);
+    span = Span{0, cols_};
+  } else {
+    // Anything else on the row depends on the view alone.
+    if (!in_mem || std::memcmp(mem + at, seen, size_t(shown) * 2) == 0) return;
+    for (int c = 0; c < shown; c++) {
+      if (mem[at + 2 * size_t(c)] == seen[2 * c] && mem[at + 2 * size_t(c) + 1] == seen[2 * c + 1]) continue;
+      want[c] = wanted(m, r, c, notice_row);
+      span.from = std::min(span.from, c);
+      span.to = std::max(span.to, c + 1);
+    }
+  }
+  if (in_mem) std::memcpy(seen, mem + at, size_t(shown) * 2);
+}
+
+const std::string& Renderer::paint() {
+  // Kept from frame to frame: its room is already there.
+  std::string& out = out_;
+  out.clear();
+  // Clearing pays only when half the screen or more changed (or is unknown).
+  int changed_rows = int(std::count_if(spans_.begin(), spans_.end(), [](const Span& s) { return s.from < s.to; }));
+  bool all = paint_all_ || changed_rows * 2 >= rows_;
+  if (all && clear_first()) {
     // The most common changed blank decides the colour to clear to.
     std::array<int, kDefault + 1> count{};
     for (size_t i = 0; i < want_.size(); i++)
@@ -389,11 +439,19 @@ std::string Renderer::frame(const pc::Machine& m) {
     set_pen(out, blank.style);
     out += "\x1b[2J";
     for (Cell& c : shadow_) c = blank;
+    paint_all_ = true;
   }
-  for (int r = 0; r < rows_; r++) paint_row(out, r);
+  // Elsewhere the terminal shows what the last frame made it show.
+  for (int r = 0; r < rows_; r++) {
+    Span& span = spans_[size_t(r)];
+    if (paint_all_) paint_row(out, r, 0, cols_);
+    else if (span.from < span.to) paint_row(out, r, span.from, span.to);
+    span = Span{cols_, 0};
+  }
+  paint_all_ = false;
 
-  if (show_cursor) {
-    move_to(out, crow, ccol);
+  if (cursor_to_show_) {
+    move_to(out, cursor_to_row_, cursor_to_col_);
     if (cursor_shown_ != 1) out += "\x1b[?25h";
     cursor_shown_ = 1;
   } else {
