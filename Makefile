@@ -83,14 +83,28 @@ clean:
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(filter-out fuzz replay_main,$(basename $(notdir $(wildcard fuzz/*.cpp))))
 FUZZ_DEPS = clang-14 libclang-rt-14-dev
+# The largest input of each target, so that inputs can grow to the biggest
+# file of its format: an Info file of a full design with its texts, a DBF
+# header of any length its header word allows, a 50-row KPX or MEM file, the
+# whole help file (a byte more than each: the targets' first byte picks).
+FUZZ_MAX_LEN_info_file = 65536
+FUZZ_MAX_LEN_design_writers = 65536
+FUZZ_MAX_LEN_dbf_header = 65536
+FUZZ_MAX_LEN_screen_files = 9000
+FUZZ_MAX_LEN_clipper_mem = 9000
+FUZZ_MAX_LEN_help_file = 8192
+FUZZ_MAX_LEN_key_decoder = 4096
+FUZZ_MAX_LEN_key_notation = 4096
 fuzz:
 	@$(MAKE) deps DEPS="$(DEPS) $(FUZZ_DEPS)"
 	CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DBUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	cmake --build build/fuzz -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
-	@for t in $(FUZZ_TARGETS); do \
+	@lens="$(foreach x,$(FUZZ_TARGETS),$(x)=$(or $(FUZZ_MAX_LEN_$(x)),4096))"; \
+	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/corpus/$$t build/fuzz/findings/$$t; \
-	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
-	  build/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	  n=$$(for kv in $$lens; do [ "$${kv%%=*}" = "$$t" ] && echo "$${kv#*=}"; done); \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s, inputs up to $$n bytes"; \
+	  build/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=$$n -timeout=10 -print_final_stats=1 \
 	    -artifact_prefix=build/fuzz/findings/$$t/ $(FUZZ_ARGS) \
 	    build/fuzz/corpus/$$t fuzz/corpus/$$t 2>build/fuzz/$$t.log \
 	    || { tail -n 60 build/fuzz/$$t.log; echo "fuzz_$$t: finding in build/fuzz/findings/$$t/"; exit 1; }; \
@@ -98,8 +112,10 @@ fuzz:
 	done
 
 # Random key sessions on every adapter with the design checked after every
-# command: SOAK_KEYS keys per adapter, sessions with new seeds until
-# SOAK_SECONDS have passed (0: one session), from SOAK_SEED on.
+# command and its tables at every key wait, in a directory of DBF, damaged
+# and foreign files, writes failing at random: SOAK_KEYS keys per adapter,
+# sessions with new seeds until SOAK_SECONDS have passed (0: one session),
+# from SOAK_SEED on. Each adapter ends with a line of what the sessions met.
 SOAK_KEYS ?= 1000000
 SOAK_SECONDS ?= 0
 SOAK_SEED ?= 1

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
+#include "files/info.h"
 #include "help/help.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
@@ -78,5 +80,39 @@ struct Program {
     return false;
   }
 };
+
+// Starts the program on its screen; Space answers the message of the
+// missing help file.
+void start(Program& p);
+
+// Names `file` to the next file-name prompt: its list holds "new name/wc"
+// and the file alone, so Home Down Enter picks it; `answers` Spaces go on
+// past a version question and answer messages.
+void pick(Program& p, const char* file, int answers);
+
+// The designs a file is loaded or overlaid onto, from the background alone
+// to a design the tables barely take.
+enum class Base { kEmpty, kNestedBoxes, kFields, kNearlyFull, kCount };
+InfoDesign base_design(Base which, int rows);
+// Puts a design in place of the current one, as a load does.
+void install(Program& p, const InfoDesign& d);
+
+// Everything a refused load must leave as it was: the design as its Info
+// bytes (tables, Cells, texts), the counts around it and the video memory
+// shown.
+struct DesignRecord {
+  std::vector<uint8_t> design;
+  std::vector<uint8_t> screen;
+  int heap_top = 0, layers = 0, fields = 0, handles = 0, used_bytes = 0;
+  static DesignRecord take();
+  bool operator==(const DesignRecord&) const = default;
+};
+
+// Starts the program with a base design in place and records it: what a
+// load that refuses must leave as it was.
+DesignRecord start_on(Program& p, Base base, int rows);
+
+// Aborts with what is wrong when the design breaks a rule.
+void check_design_rules();
 
 }  // namespace fuzz

@@ -1,9 +1,9 @@
 // The Info file loader, through the file-name prompt as Alt-G and Alt-O
-// reach it: the first byte picks loading or overlaying and the screen, the
-// rest is the file. Whatever the bytes, the design keeps its rules, and it
-// is either exactly as before or the file's design, which saves and loads
-// back again.
-#include <cstring>
+// reach it. The first byte picks loading or overlaying, the screen and the
+// design the file meets (empty, nested boxes, fields, nearly full); the rest
+// is the file. Whatever the bytes, the design keeps its rules, and it is
+// either exactly as before (its Info bytes and the screen) or the file's
+// design, which saves and loads back again.
 #include <vector>
 
 #include "files/files.h"
@@ -12,34 +12,26 @@
 FUZZ_TARGET(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int overlay = data[0] & 1;
-  const fuzz::Screen& screen = fuzz::kLoadScreens[(data[0] / 2) % 3];
-  fuzz::write_file("F.INF", data + 1, size - 1);
+  const fuzz::Screen& screen = fuzz::kLoadScreens[(data[0] >> 1) % 3];
+  const auto base = fuzz::Base((data[0] >> 3) % int(fuzz::Base::kCount));
+  const uint8_t* file = data + 1;
+  const size_t file_size = size - 1;
+  fuzz::write_file("F.INF", file, file_size);
 
   fuzz::Program p(screen.adapter, screen.rows);
-  p.keys("<Space>");  // the message of the missing help file
-  FUZZ_CHECK(p.run([] { startup(); }));
-  write_string_at(3, 3, "before the load", 0x1E);
-  absorb_rect(Rect{3, 3, 3, 20});
-  static uint8_t before[pc::kVideoBytes];
-  std::memcpy(before, fuzz::shown(), sizeof before);
-  const int16_t layers_before = Display.lay.layer_count;
-  const int16_t fields_before = Fields.field_count;
-  const int32_t heap_before = Display.heap.top;
+  const fuzz::DesignRecord before = fuzz::start_on(p, base, screen.rows);
 
-  // The list holds "new name/wc" and the file alone: Down Enter picks it;
-  // Space goes on past a version question and answers a message.
-  std::snprintf(Files.prompt.current_name, sizeof Files.prompt.current_name, "F.INF");
-  p.keys("<Down><Enter><Space><Space><Space>");
+  fuzz::pick(p, "F.INF", 3);
   FUZZ_CHECK(p.run([overlay] { load_info_file(overlay); }));
   FUZZ_CHECK(Display.video.cursor_depth == 0);
-  const std::string faults = design_faults();
-  if (!faults.empty()) {
-    std::fprintf(stderr, "design faults: %s\n", faults.c_str());
-    FUZZ_CHECK(faults.empty());
-  }
-  const bool unchanged = std::memcmp(before, fuzz::shown(), sizeof before) == 0 && Display.lay.layer_count == layers_before &&
-                         Fields.field_count == fields_before && Display.heap.top == heap_before;
-  if (unchanged) return 0;
+  fuzz::check_design_rules();
+  if (fuzz::DesignRecord::take() == before) return 0;
+
+  // A changed design is the file's: a file the reader refuses changes nothing.
+  const InfoReadResult read = decode_info(file, file_size);
+  FUZZ_CHECK(read.status == InfoStatus::kOk);
+  FUZZ_CHECK(Display.lay.layer_count == (overlay ? before.layers : 0) + int(read.design.layers.size()));
+  FUZZ_CHECK(Fields.field_count == (overlay ? before.fields : 0) + int(read.design.fields.size()));
 
   // What was loaded is a design like any other: it saves, and the saved
   // file loads back to a design that keeps the rules.
@@ -49,6 +41,6 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   int loaded = -1;
   FUZZ_CHECK(p.run([&] { loaded = load_info_bytes(saved.data(), saved.size(), 0); }));
   FUZZ_CHECK(loaded == 1);
-  FUZZ_CHECK(design_faults().empty());
+  fuzz::check_design_rules();
   return 0;
 }

@@ -1,8 +1,9 @@
 // The screen-file loaders (flat and KPX images, text, FoxBASE memory files):
-// the first byte picks the format and the screen, the rest is the file.
-// Whatever the bytes, a load gives one background Layer holding the picture
-// in a design that keeps its rules, or (a KPX file without its mark) leaves
-// the design exactly as it was.
+// the first byte picks the format, the screen and the design the file
+// replaces; the rest is the file. Whatever the bytes, a load gives one
+// background Layer holding the picture in a design that keeps its rules, or
+// (a KPX file without its mark) leaves the design and the screen exactly as
+// they were.
 #include <algorithm>
 #include <cstring>
 
@@ -23,33 +24,25 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const Format& format = kFormats[data[0] % 4];
   const fuzz::Screen& screen = fuzz::kLoadScreens[(data[0] / 4) % 3];
+  const auto base = fuzz::Base((data[0] / 12) % int(fuzz::Base::kCount));
   const uint8_t* file = data + 1;
   const size_t file_size = size - 1;
   fuzz::write_file(format.file, file, file_size);
 
   fuzz::Program p(screen.adapter, screen.rows);
-  p.keys("<Space>");  // the message of the missing help file
-  FUZZ_CHECK(p.run([] { startup(); }));
-  write_string_at(3, 3, "before the load", 0x1E);
-  absorb_rect(Rect{3, 3, 3, 20});
-  static uint8_t before[pc::kVideoBytes];
-  std::memcpy(before, fuzz::shown(), sizeof before);
-  const int16_t layers_before = Display.lay.layer_count;
+  const fuzz::DesignRecord before = fuzz::start_on(p, base, screen.rows);
 
-  // The list holds "new name/wc" and the file alone: Down Enter picks it;
-  // Space answers a message.
-  std::snprintf(Files.prompt.current_name, sizeof Files.prompt.current_name, "%s", format.file);
-  p.keys("<Down><Enter><Space>");
+  fuzz::pick(p, format.file, 1);
   FUZZ_CHECK(p.run(format.load));
-  FUZZ_CHECK(design_faults().empty());
+  fuzz::check_design_rules();
 
   const bool refused = format.load == load_kpx_image && (file_size == 0 || file[0] != 0xFE);
   if (refused) {
-    FUZZ_CHECK(std::memcmp(before, fuzz::shown(), sizeof before) == 0);
-    FUZZ_CHECK(Display.lay.layer_count == layers_before);
+    FUZZ_CHECK(fuzz::DesignRecord::take() == before);
     return 0;
   }
   FUZZ_CHECK(Display.lay.layer_count == 1);
+  FUZZ_CHECK(Fields.field_count == 0);
   FUZZ_CHECK(Display.heap.top == Display.video.rows * Display.video.cols);
   // Images and memory files put their bytes straight onto the screen.
   size_t skip = format.load == load_mem_file ? 32 : format.load == load_kpx_image ? 10 : 0;

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "files/design_builder.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -114,16 +116,9 @@ uint8_t layer_attr(int index, int row, int col) {
 
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
   Layer& l = spare_slot(Spare::Working);
-  l = Layer{};
-  l.rect.top = int16_t(top);
-  l.rect.left = int16_t(left);
-  l.rect.bottom = int16_t(bottom);
-  l.rect.right = int16_t(right);
-  l.style = uint8_t(style);
-  l.inside_colour = l.frame_colour = colour;
+  l = infotest::layer_of(Rect(top, left, bottom, right), style, colour, colour);
   l.saved_row = int16_t(top + 1);
   l.saved_col = int16_t(left + 1);
-  l.field = kNoField;
   l.cells = Display.heap.top;
   SavedCursor cursor;
   {

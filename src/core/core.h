@@ -49,6 +49,11 @@ const uint16_t* edit_key_list();
 // when nothing does. `marking`: block-mark mode is on, between two of its
 // commands.
 std::string design_faults(bool marking = false);
+// The rules of the tables that hold at every key wait, inside a command as
+// well (in block mode, drags, dialogs): the Layer buffers in order, every
+// Layer on the screen, each field's Layer and FieldDef in agreement, the
+// texts with their owners.
+std::string design_faults_at_key_wait();
 struct DesignFault : std::logic_error {
   using std::logic_error::logic_error;
 };

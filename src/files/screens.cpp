@@ -184,7 +184,7 @@ std::vector<uint8_t> ansi_bytes(int nrows, int ncols, TextBytes as) {
           if (blink == 0) {
             append(out, "\x1b[0m");
             last_intensity = -1;  // the reset ended the intensity too
-          } else {
+          } else if (intensity == last_intensity || intensity == 1) {
             seq += "5;";
           }
           last_blink = blink;
@@ -192,6 +192,8 @@ std::vector<uint8_t> ansi_bytes(int nrows, int ncols, TextBytes as) {
         if (intensity != last_intensity) {
           seq += std::to_string(intensity) + ";";
           last_intensity = intensity;
+          // A 0 ends blinking as well, so the blink comes after it.
+          if (intensity == 0 && blink) seq += "5;";
         }
         // Appended one by one: GCC 12 gives a false restrict warning for the chain of +.
         seq += '4';

@@ -459,6 +459,15 @@ TEST_F(Blocks, ABoxBorderIsCarriedOnlyWithTheWholeBox) {
   EXPECT_EQ(held(0, 20, 25, 1), " ");
   EXPECT_EQ(lay(inner).rect.top, 10);  // boxes do not move with a block
   EXPECT_EQ(lay(outer).rect.top, 10);
+  // A block across the box's bottom and right borders looks through both.
+  write_into(0, 13, 19, "BR");
+  write_into(0, 12, 20, "S");
+  move_cursor(12, 19);
+  s.more("<F6><Down><Down>" + times(3, "<Right>") + "<F8>" + times(8, "<Down>") + times(26, "<Right>") +
+         "<Enter><Esc>");
+  EXPECT_EQ(held(0, 21, 45, 2), "BR");
+  EXPECT_EQ(held(0, 20, 46, 1), "S");
+  EXPECT_EQ(held(0, 20, 45, 1), " ");  // the inside of the box
   EXPECT_TRUE(consistent());
 }
 

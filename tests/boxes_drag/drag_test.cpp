@@ -179,6 +179,16 @@ TEST_F(Drag, DragAllMovesEveryLayerEachStoppingOnItsOwn) {
   EXPECT_EQ(s.beeps(), beeps + 1);
   EXPECT_EQ(rect(3), (Rect{11, 0, 13, 10}));
   EXPECT_EQ(def(2).column, 2);
+
+  // At the right and bottom edges each Layer stops on its own as well.
+  make_box(22, 70, 24, 79);
+  beeps = s.beeps();
+  s.more("<Alt-F3><Right><Right><Down><Enter>");
+  EXPECT_EQ(s.beeps(), beeps);
+  EXPECT_EQ(rect(1), (Rect{5, 2, 8, 12}));
+  EXPECT_EQ(rect(4), (Rect{22, 70, 24, 79}));
+  EXPECT_EQ(def(2).column, 4);
+  EXPECT_TRUE(consistent());
 }
 
 TEST_F(Drag, RaiseAndLower) {

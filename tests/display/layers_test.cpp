@@ -177,6 +177,12 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   EXPECT_EQ(layer_attr(plain, 3, 3), 0x4C);   // inside coloured
   EXPECT_EQ(layer_attr(blank, 2, 20), 0x2E);  // a Blank box keeps its outermost Cells
   EXPECT_EQ(layer_attr(blank, 3, 21), 0x4C);
+  // The bottom and right lines keep their colour too, of both boxes.
+  for (int c = 2; c <= 10; c++) EXPECT_EQ(layer_attr(plain, 6, c), 0x1F) << c;
+  for (int r = 2; r <= 6; r++) EXPECT_EQ(layer_attr(plain, r, 10), 0x1F) << r;
+  for (int c = 20; c <= 28; c++) EXPECT_EQ(layer_attr(blank, 6, c), 0x2E) << c;
+  for (int r = 2; r <= 6; r++) EXPECT_EQ(layer_attr(blank, r, 28), 0x2E) << r;
+  EXPECT_EQ(layer_attr(plain, 5, 9), 0x4C);
   fill_rect_char(Rect{0, 0, 8, 40}, '#');
   // Every border Cell keeps its character, the bottom and right lines too.
   for (int c = 2; c <= 10; c++) {

@@ -151,8 +151,12 @@ TEST(DbfHeader, LayoutsAndConventions) {
   for (int i = 0; i < 65; i++) many.push_back({"F" + std::to_string(100 + i), 'C', 1, 0});
   V first60;
   for (int i = 0; i < 60; i++) first60.push_back("F" + std::to_string(100 + i) + " C 1.0");
-  Bytes vfp = db3({{"NAME", 'C', 10, 0}, {"_NullFlags", '0', 1, 0}}, 0x30, 263);
-  vfp[32 + 32 + 18] = 0x05;  // a hidden system field
+  // Visual FoxPro, plain and with autoincrement or varchar fields.
+  auto vfp = [](uint8_t version) {
+    Bytes b = db3({{"NAME", 'C', 10, 0}, {"_NullFlags", '0', 1, 0}}, version, 263);
+    b[32 + 32 + 18] = 0x05;  // a hidden system field
+    return b;
+  };
   Bytes no_terminator = db3({{"A", 'C', 1, 0}, {"B", 'C', 2, 0}});
   no_terminator[32 + 64] = 'x';  // the header ends with the second descriptor's last byte
   no_terminator[8] = 32 + 64;
@@ -161,7 +165,9 @@ TEST(DbfHeader, LayoutsAndConventions) {
        {"AGE N 3.0", "CITY C 15.0", "NAME C 20.0"}},
       {"FoxPro", db3({{"B", 'N', 5, 2}, {"A", 'I', 4, 0}}, 0xF5), {"A I 4.0", "B N 5.2"}},
       {"dBASE IV", db3({{"X", 'F', 20, 10}}, 0x8B), {"X F 20.10"}},
-      {"VFP backlink and system field", vfp, {"NAME C 10.0"}},
+      {"VFP backlink and system field", vfp(0x30), {"NAME C 10.0"}},
+      {"VFP 0x31 backlink and system field", vfp(0x31), {"NAME C 10.0"}},
+      {"VFP 0x32 backlink and system field", vfp(0x32), {"NAME C 10.0"}},
       {"long character field", db3({{"BIG", 'C', 44, 1}, {"N", 'N', 10, 1}}), {"BIG C 300.0", "N N 10.1"}},
       {"name of 11 bytes", db3({{"ABCDEFGHIJK", 'C', 5, 0}}), {"ABCDEFGHIJ C 5.0"}},
       {"more than 60", db3(many), first60},
@@ -358,6 +364,15 @@ TEST_F(Pick, AFieldPickedFromADbfIsPlacedAtTheCursor) {
   EXPECT_EQ(Fields.field_count, 2);
   EXPECT_STREQ(Fields.defs[1].name, "CITY");
   EXPECT_EQ(Fields.defs[1].row, 12);
+  // A field that ends on the last column fits.
+  move_cursor(13, 65);
+  const int beeps = s.beeps();
+  s.more("<Ctrl-P><Enter>");
+  EXPECT_EQ(s.beeps(), beeps);
+  ASSERT_EQ(Fields.field_count, 3);
+  EXPECT_EQ(Fields.defs[2].column, 65);
+  EXPECT_EQ(Fields.defs[2].length, 15);  // to column 79
+  EXPECT_EQ(s.row(1).find("too long"), std::string::npos);
   // The list as it is shown: AGE, CITY, NAME after the two first entries.
   EXPECT_EQ(Fields.pick.list.count, 5);
   EXPECT_EQ(Fields.pick.list.rect.bottom, 6);

@@ -187,6 +187,17 @@ TEST_F(Revise, AFieldMadeByHandGoesWhereItsRowAndColumnSayInItsColour) {
   EXPECT_EQ(Fields.defs[1].row, 3);
   EXPECT_EQ(Fields.defs[1].column, 4);
   EXPECT_EQ(Fields.defs[1].colour, 0x70);
+
+  // The largest values that are not refused: 255 in a number entry, and a
+  // field that ends on the last column.
+  move_cursor(22, 5);
+  s.more("<Alt-M>" + form_keys({{kName, "BIG"}, {kLength, "75"}, {kColour, "255"}}) + "<Ctrl-W>");
+  EXPECT_EQ(s.beeps(), beeps + 1);
+  ASSERT_EQ(Fields.field_count, 3);
+  EXPECT_EQ(Fields.defs[2].length, 75);
+  EXPECT_EQ(Fields.defs[2].colour, 255);
+  EXPECT_EQ(Fields.defs[2].column, 5);  // to column 79
+  EXPECT_EQ(design_faults(), "");
 }
 
 TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {

@@ -109,6 +109,14 @@ TEST(DbaseCode, LongRunGoesOnInFurtherStatementsAtTheirColumns) {
   // 21 escapes and both quotes are 233 characters: a 22nd would pass the 241 a run may hold.
   EXPECT_EQ(dbase_code(b.d), on_plain_background("@2,0 SAY " + run(21) + "\r\n@2,21 SAY " + run(21) + "\r\n@2,42 SAY " +
                                                  run(21) + "\r\n@2,63 SAY " + run(17) + "\r\n"));
+  // Nine letters first: a 21st escape would make the literal 242 characters,
+  // one more than a run holds.
+  Builder nine;
+  nine.text(0, 2, 0, "ABCDEFGHI" + std::string(71, '\r'));
+  std::string first = "\"ABCDEFGHI";
+  for (int i = 0; i < 20; i++) first += cr;
+  EXPECT_EQ(dbase_code(nine.d), on_plain_background("@2,0 SAY " + first + "\"\r\n@2,29 SAY " + run(21) +
+                                                    "\r\n@2,50 SAY " + run(21) + "\r\n@2,71 SAY " + run(9) + "\r\n"));
 }
 
 TEST(DbaseCode, FieldsWithTheirClausesAndTwoColourMemories) {

@@ -1,6 +1,7 @@
 // Hand-made designs and hand-made Info files for the Info file and code
 // generator tests.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,24 +12,29 @@ namespace infotest {
 
 constexpr uint8_t kBlank = ' ';
 
+// A Layer record of a rectangle, its cursor on the top-left corner, no
+// field, no Cells yet.
+inline Layer layer_of(const Rect& r, int style, uint8_t inside, uint8_t frame) {
+  Layer l;
+  l.rect = r;
+  l.style = uint8_t(style);
+  l.inside_colour = inside;
+  l.frame_colour = frame;
+  l.saved_row = r.top;
+  l.saved_col = r.left;
+  l.cells = 0;
+  l.field = kNoField;
+  return l;
+}
+
 // An InfoDesign built Layer by Layer, every Cell a blank in its Layer's colour.
 struct Builder {
   InfoDesign d;
   explicit Builder(uint8_t colour = 0x07, int rows = 25) { add(0, 0, rows - 1, 79, 4, colour, colour); }
 
   int add(int top, int left, int bottom, int right, int style, uint8_t inside, uint8_t frame) {
-    Layer l;
-    l.rect.top = int16_t(top);
-    l.rect.left = int16_t(left);
-    l.rect.bottom = int16_t(bottom);
-    l.rect.right = int16_t(right);
-    l.style = uint8_t(style);
-    l.inside_colour = inside;
-    l.frame_colour = frame;
-    l.saved_row = int16_t(top);
-    l.saved_col = int16_t(left);
+    Layer l = layer_of(Rect(top, left, bottom, right), style, inside, frame);
     l.cells = int32_t(d.cells.size());
-    l.field = kNoField;
     d.cells.insert(d.cells.end(), size_t((bottom - top + 1) * (right - left + 1)), Cell(inside << 8 | kBlank));
     d.layers.push_back(l);
     if (style != kStyleBlank) draw_border(int(d.layers.size()) - 1);
@@ -66,6 +72,18 @@ struct Builder {
     d.fields.push_back(f);
     return d.fields.back();
   }
+  // Fills a Layer's Cells with words in two colours (its own and another),
+  // so that the writers meet many runs.
+  void words(int index) {
+    const Layer& l = d.layers[size_t(index)];
+    const int n = (l.rect.bottom - l.rect.top + 1) * (l.rect.right - l.rect.left + 1);
+    const uint8_t colour = l.inside_colour;
+    for (int i = 0; i < n; i++) {
+      const uint8_t ch = uint8_t(i % 7 == 6 ? ' ' : 'A' + i % 26);
+      const uint8_t attr = i % 23 < 17 ? colour : uint8_t(colour ^ 0x0E);
+      d.cells[size_t(l.cells + i)] = Cell(attr << 8 | ch);
+    }
+  }
   // Writes text into a Layer's Cells at a screen position; attr 0 keeps the colour.
   void text(int index, int row, int col, const std::string& s, uint8_t attr = 0) {
     const Layer& l = d.layers[size_t(index)];
@@ -75,6 +93,29 @@ struct Builder {
     }
   }
 };
+
+// A design as large as the tables take: 80 Layers (the background, 60
+// fields with texts that the string storage holds, 19 boxes, one of them
+// below row 24) and 14560 Cells, all of them words.
+inline InfoDesign full_design() {
+  Builder b;
+  b.words(0);
+  for (int k = 0; k < 60; k++) {
+    const int row = k / 8, col = (k % 8) * 10;
+    char name[11];
+    std::snprintf(name, sizeof name, "FIELD%02d", k);
+    InfoField& f = b.field(name, row, col, 10, 0x70, k % 2 ? 'S' : 'G');
+    if (k % 2) f.picture.emplace(10, 'X');
+    if (k % 4 == 0) f.valid.emplace("!EMPTY(F)");
+    if (k % 3 == 0) f.range_low.emplace("1"), f.range_high.emplace("99");
+    b.words(int(b.d.layers.size()) - 1);
+  }
+  // 18 boxes of 21 x 30 and one of 20 x 31: 11960 Cells.
+  for (int k = 0; k < 18; k++)
+    b.words(b.box(2 + k % 4, 2 + k * 2, 22 + k % 4, 31 + k * 2, k % 5, uint8_t(0x17 + k)));
+  b.words(b.box(25, 40, 44, 70, 1, 0x1F));
+  return b.d;
+}
 
 // Bytes of a hand-made file, little-endian.
 struct Bytes {

@@ -63,6 +63,35 @@ Bytes small_file(int version = 109, int spare = 0) {
   return b;
 }
 
+// A file of the Layers given, the background first: blank Cells in each
+// Layer's colour (a field's show its name), consistent offsets.
+struct Rec {
+  Rect r;
+  int style, colour;
+  const char* field = nullptr;  // its name; the owner below
+  int owner = 0;
+};
+Bytes file_of(const std::vector<Rec>& layers) {
+  Bytes cells, records, b;
+  int n = 0;
+  for (const Rec& l : layers) {
+    const int area = std::max(l.r.height(), 0) * std::max(l.r.width(), 0);
+    const std::string text = l.field ? std::string(l.field) : "";
+    for (int i = 0; i < area; i++) cells.byte(i < int(text.size()) ? text[size_t(i)] : ' ').byte(l.colour);
+    records.record(l.r.top, l.r.left, l.r.bottom, l.r.right, l.style, l.colour, l.colour, n).word(l.field ? 1 : 0);
+    if (l.field) field_block(records, l.r.width(), l.field, l.owner);
+    n += area;
+  }
+  b.words({109, int(layers.size()), n}).raw(std::string(cells.b.begin(), cells.b.end()));
+  return b.raw(std::string(records.b.begin(), records.b.end()));
+}
+
+// The small file's design with the background's and the box's rectangles
+// given: a file that differs from the good one in its rectangles only.
+Bytes shaped_file(Rect bg, Rect box) {
+  return file_of({{bg, 4, 0x07}, {box, 0, 0x1F}, {{4, 12, 4, 16}, 4, 0x70, "NAME", 1}});
+}
+
 struct InfoFile : design::Design {
   // A design of boxes of all five styles, coloured text and fields of both
   // kinds with all their texts.
@@ -217,6 +246,31 @@ TEST_F(InfoFile, OlderVersionsFillInWhatTheyLack) {
     }
     EXPECT_TRUE(design::consistent());
   }
+  // Version 102 again: a field that ends on its box's last inside column
+  // belongs to the box.
+  {
+    Bytes b;
+    b.words({102, 3, 2000 + 105 + 5}).cells(2110, 0x07);
+    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
+    b.record(5, 25, 5, 29, 4, 0x70, 0x70, 2105).word(1);
+    b.byte(5).byte(0).byte('C').raw(std::string("EDGE\0\0\0\0\0\0\0", 11));
+    for (int i = 0; i < 11; i++) b.counted(nullptr);
+    s.keys("x");
+    ASSERT_EQ(load(b, 0), 1);
+    EXPECT_EQ(design::def(2).owner, 1);
+    EXPECT_TRUE(design::consistent());
+  }
+  // Version 105, the first with the letters: they are read, not filled in.
+  {
+    Bytes b = small_file(105);
+    b.b[b.b.size() - 2] = 'S';
+    b.b[b.b.size() - 1] = 'M';
+    s.keys("x");
+    ASSERT_EQ(load(b, 0), 1);
+    EXPECT_EQ(design::def(2).say_get, 'S');
+    EXPECT_EQ(design::def(2).field_memvar, 'M');
+  }
 }
 
 TEST_F(InfoFile, UnknownVersionAsksAndTheSpaceBarReadsItAsTheNewest) {
@@ -274,10 +328,60 @@ TEST_F(InfoFile, DamagedFilesLeaveTheDesignAsItWas) {
       {"Cells left over", small_file(109, 1).b},
       {"dbf name of 32 characters", with(block + 14, {33, 0})},
       {"alias of 11 characters", with(block + 17, {12, 0})},
-      {"owner above the field", with(block + 14 + 6 + 2 * 9, {2, 0})},
+      {"owner above the field", with(block + 14 + 6 + 2 * 9, {3, 0})},
+      {"the field as its own owner", with(block + 14 + 6 + 2 * 9, {2, 0})},
       {"negative owner", with(block + 14 + 6 + 2 * 9, {0xFF, 0xFF})},
       {"field wider than its length", with(block, {6})},
   };
+  // Files that differ from the good one in one thing only, so that each is
+  // refused by its own check: a box whose top is below its bottom, its Cell
+  // offsets consistent with its empty rectangle; a field two rows tall with
+  // all its Cells.
+  const Rect screen{0, 0, 24, 79}, box{2, 10, 6, 30};
+  ASSERT_EQ(shaped_file(screen, box).b, good.b);
+  const struct {
+    const char* what;
+    Rect bg, box;
+  } shapes[] = {
+      {"negative top, Cells consistent", screen, {-1, 10, 6, 30}},
+      {"negative left, Cells consistent", screen, {2, -1, 6, 30}},
+      {"bottom on row 50, Cells consistent", screen, {2, 10, 50, 30}},
+      {"right on column 80, Cells consistent", screen, {2, 10, 6, 80}},
+      {"top below bottom, Cells consistent", screen, {7, 10, 6, 30}},
+      {"left right of right, Cells consistent", screen, {2, 31, 6, 30}},
+      {"background from row 1, Cells consistent", {1, 0, 24, 79}, box},
+      {"background from column 1, Cells consistent", {0, 1, 24, 79}, box},
+      {"background to column 78, Cells consistent", {0, 0, 24, 78}, box},
+  };
+  for (const auto& sh : shapes) cases.push_back({sh.what, shaped_file(sh.bg, sh.box).b});
+  cases.push_back({"no Layers and no Cells", Bytes().words({109, 0, 0}).b});
+  // A second field owned by the first; a box between a field and its owner.
+  const Rec bg{screen, 4, 0x07}, boxed{box, 0, 0x1F};
+  cases.push_back({"owner is a field", file_of({bg, boxed, {{4, 12, 4, 16}, 4, 0x70, "NAME", 1},
+                                                {{5, 12, 5, 16}, 4, 0x70, "CITY", 2}}).b});
+  cases.push_back({"a box between the field and its owner",
+                   file_of({bg, boxed, {{20, 0, 21, 1}, 0, 0x2F}, {{4, 12, 4, 16}, 4, 0x70, "NAME", 1}}).b});
+  // A DBF name of 32 characters, whose bytes, read as the rest of the field
+  // block, would make a good file.
+  {
+    Bytes b = small_file();
+    b.b.resize(block + 14);
+    Bytes rest;
+    for (int i = 0; i < 10; i++) rest.word(0);
+    rest.word(1).byte('G').byte('F');
+    rest.b.resize(33, 'x');
+    b.word(33).raw(std::string(rest.b.begin(), rest.b.end()));
+    cases.push_back({"dbf name of 32 characters, the rest readable", b.b});
+  }
+  {
+    Bytes b;
+    b.words({109, 3, 2000 + 105 + 10}).cells(2000, 0x07).cells(105, 0x1F).cells(10, 0x70);
+    b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+    b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
+    b.record(4, 12, 5, 16, 4, 0x70, 0x70, 2105).word(1);
+    field_block(b, 5, "NAME", 1);
+    cases.push_back({"field two rows tall with all its Cells", b.b});
+  }
   // A text of 256 characters.
   {
     Bytes b = small_file();
@@ -445,6 +549,13 @@ TEST_F(InfoFile, OverlayBeyondTheTablesIsRefused) {
   six.b.erase(six.b.begin() + 6 + 2 * 2004, six.b.begin() + 6 + 2 * 2005);
   s.keys("x");
   EXPECT_EQ(load(six, 1), 1);
+  EXPECT_EQ(Display.lay.layer_count, 80);
+  // A file of exactly 80 Layers fills the table when it replaces the design.
+  Bytes eighty;
+  eighty.words({109, 80, 2079}).cells(2079, 0x07).record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
+  for (int i = 0; i < 79; i++) eighty.record(20, i, 20, i, 4, 0x07, 0x07, 2000 + i).word(0);
+  s.keys("x");
+  EXPECT_EQ(load(eighty, 0), 1);
   EXPECT_EQ(Display.lay.layer_count, 80);
 }
 

@@ -185,6 +185,15 @@ TEST_F(Prompt, LoadListsSortedPlainFilesOfTheDefaultExtension) {
   EXPECT_EQ(load("<Up><Esc>"), 0);
   EXPECT_EQ(rec.seen[0].attr(3, 1), 0x70);
   EXPECT_EQ(Files.prompt.info_load.selected, 2);
+  // After a load from another directory the list shows that directory's files.
+  fs::create_directory(s.dir.path / "sub");
+  put("sub/A.INF", "in sub");
+  put("sub/Z.INF", "z");
+  EXPECT_EQ(load("<Home><Enter><Ctrl-Y>sub\\a<Enter>"), 1);
+  EXPECT_EQ(load_text(), "in sub");
+  EXPECT_EQ(load("<Esc>"), 0);
+  EXPECT_EQ(rec.seen[0].list(2), "A.INF        ");
+  EXPECT_EQ(rec.seen[0].list(3), "Z.INF        ");
 }
 
 TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {

@@ -324,6 +324,10 @@ TEST_F(ScreenFiles, AnsiSequencesFollowTheAttributes) {
       {"intensity kept", {0x1F, 0x4E}, start + reset + "\x1b[1;44;37mA\x1b[41;33mB"},
       {"attribute 0 first", {0x00, 0x02}, start + "A" + reset + "\x1b[0;40;32mB"},
       {"blink ends", {0x9F, 0x1F}, start + "\x1b[5;1;44;37mA" + reset + "\x1b[1;44;37mB"},
+      // A 0 for the intensity ends blinking too: the blink follows it.
+      {"blinking, not bright, first", {0x87}, start + "\x1b[0;5;40;37mA"},
+      {"bright to blinking", {0x1F, 0x97}, start + reset + "\x1b[1;44;37mA\x1b[0;5;44;37mB"},
+      {"blinking, bright to not", {0x9F, 0x97}, start + "\x1b[5;1;44;37mA\x1b[0;5;44;37mB"},
       {"red is 1, blue 4", {0x14}, start + reset + "\x1b[0;44;31mA"},
   };
   for (auto& c : cases) {

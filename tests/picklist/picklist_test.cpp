@@ -76,6 +76,24 @@ struct Started {
   Started() { EXPECT_TRUE(s.run("")); }
 };
 
+// Keys played on the list of the thirty names, which stays open: where the
+// window starts and the bar stands after them.
+struct ViewCase {
+  std::string keys;
+  int first, selected;
+};
+void expect_views(const std::vector<ViewCase>& cases) {
+  for (const ViewCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Started t;
+    PickList l = make_list(kNames, 30);
+    ASSERT_FALSE(pick(t.s, l, c.keys).finished);
+    EXPECT_EQ(l.first, c.first);
+    EXPECT_EQ(l.selected, c.selected);
+    expect_view(t.s, l, c.first, c.selected);
+  }
+}
+
 TEST(PickList, ThirtyNamesOnTwentyFiveRows) {
   Started t;
   Session& s = t.s;
@@ -91,13 +109,9 @@ TEST(PickList, ThirtyNamesOnTwentyFiveRows) {
 }
 
 TEST(PickList, MovesScrollsAndPages) {
-  struct Case {
-    std::string keys;
-    int first, selected;
-  };
   std::string d22;
   for (int i = 0; i < 22; i++) d22 += "<Down>";
-  const Case cases[] = {
+  expect_views({
       {d22, 0, 22},                        // the bar on the last list row
       {d22 + "<Down>", 1, 23},             // scrolls by one name
       {d22 + "<Right><Space>", 2, 24},
@@ -113,24 +127,11 @@ TEST(PickList, MovesScrollsAndPages) {
       {"<End><Down>", 7, 29},
       {"<End><Home>", 0, 0},
       {"<End><PgUp><Up>", 6, 6},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    Started t;
-    PickList l = make_list(kNames, 30);
-    ASSERT_FALSE(pick(t.s, l, c.keys).finished);
-    EXPECT_EQ(l.first, c.first);
-    EXPECT_EQ(l.selected, c.selected);
-    expect_view(t.s, l, c.first, c.selected);
-  }
+  });
 }
 
 TEST(PickList, TypedLettersFindTheFirstName) {
-  struct Case {
-    const char* keys;
-    int first, selected;
-  };
-  const Case cases[] = {
+  expect_views({
       {"C", 0, 4},           // CITY
       {"CU", 0, 6},          // CUSTNO
       {"CUX", 0, 6},         // X matches nothing and is dropped
@@ -142,16 +143,7 @@ TEST(PickList, TypedLettersFindTheFirstName) {
       {"ZO", 6, 28},         // ZONE is the last entry: never found; ZIP stays
       {"<End>A", 1, 1},      // above the window: on the first list row
       {"<Down><Down><Down><Down><Down>CL", 0, 5},  // in the window: only the bar moves
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    Started t;
-    PickList l = make_list(kNames, 30);
-    ASSERT_FALSE(pick(t.s, l, c.keys).finished);
-    EXPECT_EQ(l.first, c.first);
-    EXPECT_EQ(l.selected, c.selected);
-    expect_view(t.s, l, c.first, c.selected);
-  }
+  });
 }
 
 TEST(PickList, KeysThatFindNothingToDoKeepTheTypedLetters) {

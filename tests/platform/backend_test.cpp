@@ -105,6 +105,53 @@ class Pty {
   std::string out_;
 };
 
+// A pseudo-terminal for a program in a child process: both ends closed at
+// the end of the scope.
+struct PtyPair {
+  int master = -1, slave = -1;
+  explicit PtyPair(int rows = 25, int cols = 80) {
+    winsize ws{};
+    ws.ws_row = uint16_t(rows);
+    ws.ws_col = uint16_t(cols);
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) master = slave = -1;
+  }
+  ~PtyPair() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+  bool ok() const { return master >= 0; }
+};
+
+// The terminal backend on a pseudo-terminal of its own, the program's
+// backend, started (each test stops it).
+struct Attached {
+  Pty pty;
+  term::TerminalBackend b;
+  explicit Attached(int rows = 25, int cols = 80) : pty(rows, cols), b(pty.slave(), pty.slave()) {
+    pc::set_backend(&b);
+    b.start();
+  }
+};
+
+// The program has the terminal again: raw, and `out` repaints the screen in
+// full on the alternate screen (its first cell 'A', its last 'Z').
+void expect_taken_again(int tty, const std::string& out) {
+  termios modes{};
+  tcgetattr(tty, &modes);
+  EXPECT_FALSE(modes.c_lflag & ICANON) << "raw again";
+#ifdef HAVE_VTERM
+  VtScreen vt(25, 80);
+  vt.feed(out);
+  EXPECT_TRUE(vt.alt_screen);
+  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
+  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
+#else
+  (void)out;
+#endif
+}
+
 size_t count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
 
 std::string drain(int master, int quiet_ms = 100) {
@@ -202,10 +249,8 @@ TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
 }
 
 TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   m.colour_mem[(3 * 80 + 4) * 2] = 'Q';
   m.cursor_row = 3;
   m.cursor_col = 5;
@@ -276,10 +321,8 @@ TEST_F(BackendTest, SequenceSplitBetweenReadsIsOneKey) {
   constexpr int kTries = 10;
   int proven = 0;
   for (int attempt = 0; attempt < kTries && !proven; attempt++) {
-    Pty pty(25, 80);
-    term::TerminalBackend b(pty.slave(), pty.slave());
-    pc::set_backend(&b);
-    b.start();
+    Attached on;
+    auto& [pty, b] = on;
     pty.type("\x1b[");
     while (pty.unread() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::atomic<bool> in_time{false};
@@ -304,10 +347,8 @@ TEST_F(BackendTest, SequenceSplitBetweenReadsIsOneKey) {
 }
 
 TEST_F(BackendTest, ResizeRepaintsInFull) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   for (int i = 0; i < 25 * 80; i++) {
     m.colour_mem[i * 2] = uint8_t('A' + i % 26);
     m.colour_mem[i * 2 + 1] = uint8_t(1 + i % 15);  // seen on black
@@ -338,10 +379,8 @@ TEST_F(BackendTest, ResizeRepaintsInFull) {
 }
 
 TEST_F(BackendTest, TooSmallTerminalSaysWhatItNeeds) {
-  Pty pty(24, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on(24, 80);
+  auto& [pty, b] = on;
   pty.type("x");
   b.wait_key();
   std::string out = pty.take();
@@ -349,10 +388,8 @@ TEST_F(BackendTest, TooSmallTerminalSaysWhatItNeeds) {
   for (int i = 0; i < pc::kVideoBytes; i += 2) ASSERT_NE(m.colour_mem[i], 'S') << "not in video memory";
   b.stop();
 
-  Pty big(25, 80);
-  term::TerminalBackend fits(big.slave(), big.slave());
-  pc::set_backend(&fits);
-  fits.start();
+  Attached big_on;
+  auto& [big, fits] = big_on;
   big.type("x");
   fits.wait_key();
   EXPECT_EQ(big.take().find("SOLKAVER needs"), std::string::npos);
@@ -379,10 +416,8 @@ TEST_F(BackendTest, BellRingsOncePerRunOfTones) {
   };
   for (const Case& c : cases) {
     pc::power_on(pc::Adapter::CGA);
-    Pty pty(25, 80);
-    term::TerminalBackend b(pty.slave(), pty.slave());
-    pc::set_backend(&b);
-    b.start();
+    Attached on;
+    auto& [pty, b] = on;
     for (const Tone& t : c.tones) {
       if (t.key_wait_before) {
         pty.type("k");
@@ -398,10 +433,8 @@ TEST_F(BackendTest, BellRingsOncePerRunOfTones) {
 }
 
 TEST_F(BackendTest, TonesNeverHoldTheProgramUp) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   pty.type("k");
   b.wait_key();
   pty.take();
@@ -432,10 +465,8 @@ TEST_F(BackendTest, TonesNeverHoldTheProgramUp) {
 // A silent wait keeps real time only where it shows: a screen held for a
 // while and then replaced.
 TEST_F(BackendTest, SilentWaitKeepsRealTimeWhereItShows) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   pty.type("k");
   b.wait_key();
   pty.take();
@@ -501,10 +532,8 @@ TEST_F(BackendTest, CalibrationTakesNoRealTime) {
   ASSERT_GT(headless_value, 0);
 
   pc::power_on(pc::Adapter::CGA);
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   OffCpu t;
   calibrate_delay();
   EXPECT_LT(t.ms(), 50) << "calibration is about 250 ms of machine time";
@@ -515,10 +544,8 @@ TEST_F(BackendTest, CalibrationTakesNoRealTime) {
 }
 
 TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   m.colour_mem[0] = 'A';
   m.colour_mem[2 * (25 * 80 - 1)] = 'Z';
   pty.type("x");
@@ -534,16 +561,7 @@ TEST_F(BackendTest, RunInteractiveHandsOverTheTerminal) {
   EXPECT_LT(out.find("\x1b[?1049l"), child);
   EXPECT_LT(out.find("\x1b[2J", out.find("\x1b[?1049l")), child) << "the child starts on a cleared screen";
   EXPECT_GT(out.find("\x1b[?1049h", child), child);
-  termios back{};
-  tcgetattr(pty.slave(), &back);
-  EXPECT_FALSE(back.c_lflag & ICANON) << "raw again";
-#ifdef HAVE_VTERM
-  VtScreen vt(25, 80);
-  vt.feed(out);
-  EXPECT_TRUE(vt.alt_screen);
-  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
-  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A'));
-#endif
+  expect_taken_again(pty.slave(), out);
 
   struct Case {
     std::string program;
@@ -574,11 +592,9 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
                   SIGSYS,  SIGRTMIN, SIGRTMAX})
     cases.push_back({std::string("sent ") + strsignal(sig), sig, true});
   for (const Case& c : cases) {
-    int master, slave;
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    PtyPair pair;
+    ASSERT_TRUE(pair.ok());
+    const int master = pair.master, slave = pair.slave;
     termios before{};
     tcgetattr(slave, &before);
     // The child's standard error is kept apart: what a dying program says
@@ -624,8 +640,6 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     EXPECT_EQ(after.c_lflag, before.c_lflag) << c.what;
     EXPECT_EQ(after.c_iflag, before.c_iflag) << c.what;
     if (!has(out, "\x1b[?1049l")) out += read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049l"); });
-    close(slave);
-    close(master);
     // The kitty key mode popped, the keypad back in numeric mode.
     const size_t left = out.rfind("\x1b[<u");
     EXPECT_NE(left, std::string::npos) << c.what;
@@ -651,10 +665,8 @@ TEST_F(BackendTest, RefusedLinesOnTheSmallAdapterSayWhyItBeeps) {
   };
   for (const Case& c : cases) {
     pc::power_on(c.adapter);
-    Pty pty(25, 80);
-    term::TerminalBackend b(pty.slave(), pty.slave());
-    pc::set_backend(&b);
-    b.start();
+    Attached on;
+    auto& [pty, b] = on;
     pty.type("\x1b" "e");
     EXPECT_EQ(b.wait_key(), 0x1200);
     b.lines_refused();
@@ -670,10 +682,8 @@ TEST_F(BackendTest, RefusedLinesOnTheSmallAdapterSayWhyItBeeps) {
   }
   // Another beep says nothing.
   pc::power_on(pc::Adapter::CGA);
-  Pty pty(25, 80);
-  term::TerminalBackend b(pty.slave(), pty.slave());
-  pc::set_backend(&b);
-  b.start();
+  Attached on;
+  auto& [pty, b] = on;
   pty.type("q");
   b.wait_key();
   b.tone(1760, 100000);
@@ -703,11 +713,9 @@ pid_t start_program(int slave) {
 }
 
 TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
-  int master, slave;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int master = pair.master, slave = pair.slave;
   termios before{};
   tcgetattr(slave, &before);
   pid_t pid = start_program(slave);
@@ -726,30 +734,18 @@ TEST_F(BackendTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   kill(pid, SIGCONT);
   std::string back = read_until(master, whole_screen);
   EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos);
-  tcgetattr(slave, &during);
-  EXPECT_FALSE(during.c_lflag & ICANON) << "raw again";
-#ifdef HAVE_VTERM
-  VtScreen vt(25, 80);
-  vt.feed(back);
-  EXPECT_TRUE(vt.alt_screen);
-  EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
-  EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
-#endif
+  expect_taken_again(slave, back);
   ASSERT_EQ(write(master, "q", 1), 1);
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 7);
-  close(slave);
-  close(master);
 }
 
 TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   // In an orphaned process group (its parent gone) SIGTSTP stops nothing:
   // the program, having put the terminal back, takes it again at once.
-  int master, slave;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int master = pair.master, slave = pair.slave;
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   pid_t middle = fork();
@@ -797,8 +793,6 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
   for (int i = 0; i < 3000 && !ended(); i++) usleep(10000);
   EXPECT_TRUE(ended()) << "ended on q";
   if (!ended()) kill(pid, SIGKILL);
-  close(slave);
-  close(master);
 }
 
 // A save that hangs in a fault's handler (say, inside the allocator) does
@@ -873,11 +867,9 @@ TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
 
 TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
   for (int sig : {SIGTERM, SIGHUP}) {
-    int master, slave;
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    PtyPair pair;
+    ASSERT_TRUE(pair.ok());
+    const int master = pair.master, slave = pair.slave;
     termios before{};
     tcgetattr(slave, &before);
     char pidfile[] = "/tmp/solkaver-child-XXXXXX";
@@ -914,8 +906,6 @@ TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     unlink(pidfile);
-    close(slave);
-    close(master);
   }
 }
 

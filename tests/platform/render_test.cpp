@@ -26,70 +26,7 @@
 
 #ifdef HAVE_VTERM
 namespace {
-
-// PC colour order (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6) to
-// ANSI colour numbers.
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Look {
-  uint32_t glyph;
-  int fg, bg;  // ANSI colour index, -1 for the terminal's default
-  bool bold = false, underline = false, blink = false, reverse = false;
-  bool operator==(const Look&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Look& l) {
-  return os << "U+" << std::hex << l.glyph << std::dec << " fg " << l.fg << " bg " << l.bg << (l.bold ? " bold" : "")
-            << (l.underline ? " underline" : "") << (l.blink ? " blink" : "") << (l.reverse ? " reverse" : "");
-}
-
-int colour_index(const VTermColor& c, bool fg) {
-  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-  return -2;
-}
-
-Look look_at(const VtScreen& vt, int r, int c) {
-  VTermScreenCell cell = vt.cell(r, c);
-  return {vt.glyph(r, c), colour_index(cell.fg, true), colour_index(cell.bg, false), bool(cell.attrs.bold),
-          cell.attrs.underline != 0, bool(cell.attrs.blink), bool(cell.attrs.reverse)};
-}
-
-Look colour_look(uint8_t ch, uint8_t attr) {
-  Look l{cp437::code_point(ch), kAnsi[attr & 7] + ((attr & 8) ? 8 : 0), kAnsi[(attr >> 4) & 7]};
-  l.blink = attr & 0x80;
-  return l;
-}
-
-const Look kBlank{' ', -1, -1};
-
-// How a cell looks: a blank (or text in its own background colour) shows only
-// its background unless underline or reverse make the foreground show.
-Look seen(Look l) {
-  bool blank = l.glyph == ' ' || l.glyph == 0xA0 || l.glyph == 0 || (l.fg == l.bg && l.fg >= 0);
-  if (blank && !l.underline && !l.reverse) return Look{' ', -9, l.bg};
-  if (l.glyph == 0xA0 || l.glyph == 0) l.glyph = ' ';
-  return l;
-}
-
-// What the emulated adapter shows at (er, ec), blank past the screen.
-Look shown_by(const pc::Machine& m, int er, int ec) {
-  if (er >= m.rows || ec >= pc::kCols) return kBlank;
-  bool mono = m.mode == 7;
-  const uint8_t* p = (mono ? m.mono_mem : m.colour_mem) + (er * pc::kCols + ec) * 2;
-  if (!mono) return colour_look(p[0], p[1]);
-  Look l{cp437::code_point(p[0]), -1, -1};
-  uint8_t kind = p[1] & 0x77;
-  if (kind == 0x00) return kBlank;
-  l.blink = p[1] & 0x80;
-  if (kind == 0x70) {
-    l.reverse = true;
-  } else {
-    l.underline = kind == 0x01;
-    l.bold = p[1] & 0x08;
-  }
-  return l;
-}
+using namespace vt;
 
 void put(pc::Machine& m, int r, int c, uint8_t ch, uint8_t attr) {
   uint8_t* p = (m.mode == 7 ? m.mono_mem : m.colour_mem) + (r * pc::kCols + c) * 2;
@@ -97,18 +34,11 @@ void put(pc::Machine& m, int r, int c, uint8_t ch, uint8_t attr) {
   p[1] = attr;
 }
 
-// Every terminal cell against the screen seen through the view (cells past
-// the emulated screen blank), the notice row left out. Returns the mismatches.
+// Every terminal cell against the screen, the mismatches reported.
 int mismatches(const VtScreen& vt, const pc::Machine& m, int top, int left, int skip_row = -1, bool report = false) {
-  int count = 0;
-  for (int r = 0; r < vt.rows(); r++) {
-    if (r == skip_row) continue;
-    for (int c = 0; c < vt.cols(); c++) {
-      Look want = seen(shown_by(m, r + top, c + left));
-      Look got = seen(look_at(vt, r, c));
-      if (got != want && ++count <= 5 && report) ADD_FAILURE() << "terminal " << r << "," << c << ": " << got << ", want " << want;
-    }
-  }
+  std::vector<std::string> found;
+  const int count = vt::mismatches(vt, m, top, left, skip_row, report ? &found : nullptr);
+  for (const std::string& f : found) ADD_FAILURE() << f;
   return count;
 }
 int expect_shows(const VtScreen& vt, const pc::Machine& m, int top, int left, int skip_row = -1) {
@@ -484,6 +414,7 @@ TEST_F(RendererTest, ChangesTakeFewBytes) {
   };
   const Step steps[] = {
       {"typed at the cursor", 5, 40, 'b', 0x17, 5, 41, "b"},
+      {"text in its own background colour looks blank", 10, 10, 'x', 0x11, 5, 41, ""},
       {"foreground only", 5, 41, 'c', 0x1E, 5, 42, "\x1b[93mc"},
       {"background only", 5, 42, 'd', 0x4E, 5, 43, "\x1b[41md"},
       {"a blank keeps the pen's foreground", 5, 43, ' ', 0x7E, 5, 44, "\x1b[47m "},

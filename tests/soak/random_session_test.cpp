@@ -1,7 +1,12 @@
 // Random sessions: long runs of random keys, weighted towards the command
-// keys, on every adapter, with the design checked after every command. The
-// first violation stops the run and says the seed and the keys that show it
-// (written in replay notation to a file, for solkaver-replay --keys-file).
+// keys, on every adapter, in a directory of DBF files and of damaged and
+// foreign files of every kind, with writes failing at random and the
+// terminal view resized now and then. The design is checked after every
+// command, its tables at every key wait inside commands too; every frame the
+// terminal renderer sends is read back against video memory; every Info
+// file saved decodes to the design. The first violation stops the run and
+// says the seed and the keys that show it (written in replay notation to a
+// file, for solkaver-replay --keys-file).
 //
 // The tests run a short seeded session per adapter. Longer runs (make soak):
 //   SOLKAVER_SOAK_KEYS     keys per adapter and session (default 6000)
@@ -11,25 +16,49 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "display/keys.h"
+#include "files/design_builder.h"
+#include "files/files.h"
 #include "harness.h"
 #include "platform/terminal.h"
+#include "platform/vt_screen.h"
 
 namespace {
+namespace fs = std::filesystem;
+
+// Alt-Backspace and Alt-R: undo and redo.
+constexpr uint16_t kUndo = 0x0E00, kRedo = 0x1300;
 
 // Weighted groups of keys: what a user presses, with the commands (and the
 // menus and dialogs they open) much more often than they would be typed.
 struct Group {
   int weight;
   std::vector<uint16_t> keys;
+  std::vector<std::vector<uint16_t>> phrases = {};  // played whole instead of one key
 };
+
+// Pick Field(s), "new DBF" and one of the first files listed: a DBF read
+// is too long a way for single random keys.
+std::vector<std::vector<uint16_t>> dbf_phrases() {
+  std::vector<std::vector<uint16_t>> out;
+  for (int file = 1; file <= 6; file++) {
+    std::vector<uint16_t> p = {key::CtrlP, key::Home, key::Down, key::Enter};
+    for (int i = 0; i < file; i++) p.push_back(key::Down);
+    p.push_back(key::Enter);
+    out.push_back(p);
+  }
+  return out;
+}
 
 std::vector<Group> key_groups() {
   std::vector<uint16_t> commands;
@@ -39,16 +68,22 @@ std::vector<Group> key_groups() {
     if (list[i] != key::Esc) commands.push_back(list[i]);
   commands.push_back(key::F10);
   commands.push_back(key::F1);
-  std::vector<uint16_t> letters;
+  // Every printable character: ASCII with its scan code, the rest of code
+  // page 437 as Alt and the keypad give it.
+  std::vector<uint16_t> letters, others;
   for (char c = 'A'; c <= 'Z'; c++) letters.push_back(pc::key_for_char(uint8_t(c)));
-  for (char c : std::string("0123456789 .,-*")) letters.push_back(pc::key_for_char(uint8_t(c)));
+  for (int c = 0x20; c <= 0x7E; c++) others.push_back(pc::key_for_char(uint8_t(c)));
+  for (int c = 0x80; c <= 0xFE; c++) others.push_back(uint16_t(c));
   return {
       {30, commands},
       {28, {key::Up, key::Down, key::Left, key::Right, key::Home, key::End, key::PgUp, key::PgDn, key::CtrlLeft,
             key::CtrlRight, key::CtrlEnd, key::CtrlPgUp, key::CtrlPgDn, key::Tab, key::ShiftTab}},
-      {22, letters},
+      {16, letters},
+      {6, others},
       {12, {key::Enter, key::Esc}},
       {8, {key::Ins, key::Del, key::Backspace, key::CtrlC, key::CtrlF, key::CtrlT, key::CtrlY, key::CtrlW, key::Space}},
+      {2, {kUndo, kRedo}},
+      {2, {}, dbf_phrases()},
   };
 }
 
@@ -70,6 +105,12 @@ std::vector<uint16_t> random_keys(uint64_t seed, size_t n) {
         break;
       }
       pick -= each.weight;
+    }
+    if (!g->phrases.empty()) {
+      const std::vector<uint16_t>& p = g->phrases[rng() % g->phrases.size()];
+      for (size_t i = 0; i < p.size() && out.size() < n; i++) out.push_back(p[i]);
+      since_esc += p.size();
+      continue;
     }
     uint16_t k = g->keys[rng() % g->keys.size()];
     // Esc then (after keys the question ignores) Y ends the program; mostly
@@ -115,11 +156,22 @@ std::string notation(const std::vector<uint16_t>& keys, size_t from, size_t to) 
   return ::testing::AssertionSuccess();
 }
 
+// What the sessions met, counted over every session.
+struct Counts {
+  size_t dbf_reads = 0, damaged = 0, failed_writes = 0, resizes = 0, undo = 0, redo = 0, saves_checked = 0,
+         frames = 0;
+  void add(const Counts& o) {
+    dbf_reads += o.dbf_reads, damaged += o.damaged, failed_writes += o.failed_writes, resizes += o.resizes;
+    undo += o.undo, redo += o.redo, saves_checked += o.saves_checked, frames += o.frames;
+  }
+};
+
 struct Outcome {
   bool ok = true;
   size_t commands = 0, restarts = 0;
   int most_layers = 0, most_fields = 0;
   std::set<uint16_t> dispatched;
+  Counts counts;
 };
 
 const char* adapter_name(pc::Adapter a) {
@@ -132,22 +184,184 @@ const char* adapter_name(pc::Adapter a) {
   return "?";
 }
 
+std::vector<uint8_t> file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+void put_file(const fs::path& p, const std::vector<uint8_t>& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+template <typename T>
+std::vector<uint8_t> cut(const T& b, size_t n) {
+  return std::vector<uint8_t>(b.begin(), b.begin() + long(std::min(n, b.size())));
+}
+
+// The session directory: the DBF fixtures, good files of every kind the
+// program loads, and damaged and foreign ones (cut short, of another kind,
+// of a newer version, a directory with a file's name).
+void fill_session_dir(const fs::path& dir) {
+  const fs::path fixtures = fs::path(SOLKAVER_SOURCE_DIR) / "tests/data/dbf";
+  const std::vector<uint8_t> dbf = file_bytes(fixtures / "dbase_03.dbf");
+  for (auto [from, to] : {std::pair{"dbase_03.dbf", "D03.DBF"}, {"dbase_8b.dbf", "D8B.DBF"},
+                          {"memotest.dbf", "MEMO.DBF"}, {"dbase_02_dbaseII.dbf", "D2.DBF"}})
+    fs::copy_file(fixtures / from, dir / to);
+  infotest::Builder b(0x17);
+  b.words(b.box(3, 4, 12, 40, 1, 0x1F));
+  b.field("NAME", 5, 6, 10, 0x70, 'G', 1).valid.emplace("!EMPTY(NAME)");
+  b.box(14, 50, 20, 70, 2, 0x2E);
+  const std::vector<uint8_t> info = encode_info(b.d);
+  std::vector<uint8_t> image(4000), mem(32 + 4000);
+  for (size_t i = 0; i < image.size(); i++) image[i] = uint8_t(i % 2 ? 0x1E + i / 160 : 'A' + i % 26);
+  std::copy(image.begin(), image.end(), mem.begin() + 32);
+  std::vector<uint8_t> kpx = {0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  kpx.insert(kpx.end(), image.begin(), image.end());
+  std::vector<uint8_t> newer = info;
+  newer[0] = 110;
+  const std::string text = "A text file\r\nof two lines\r\n";
+  const std::vector<uint8_t> binary = {'x', 0, 0x1A, '\r', '\r', '\n', 0xFF, 0x1B, '[', '2', 'J', '\n', 'y'};
+  const std::pair<const char*, std::vector<uint8_t>> files[] = {
+      {"GOOD.INF", info},       {"BAD.INF", cut(info, info.size() / 2)}, {"DBF.INF", dbf},
+      {"NEWER.INF", newer},     {"EMPTY.INF", {}},                       {"GOOD.IMG", image},
+      {"SHORT.IMG", cut(image, 99)}, {"INF.IMG", info},                  {"GOOD.KPX", kpx},
+      {"NOMARK.KPX", image},    {"SHORT.KPX", cut(kpx, 3)},              {"GOOD.TXT", {text.begin(), text.end()}},
+      {"BINARY.TXT", binary},   {"INF.TXT", info},                       {"GOOD.MEM", mem},
+      {"SHORT.MEM", cut(mem, 20)}, {"INF.MEM", info},                    {"BAD.DBF", cut(dbf, 40)},
+      {"INF.DBF", info},        {"EMPTY.DBF", {}},                       {"TEXT.DBF", {text.begin(), text.end()}},
+  };
+  for (const auto& [name, bytes] : files) put_file(dir / name, bytes);
+  fs::create_directory(dir / "DIR.INF");
+}
+
+// The texts that show a damaged or foreign file, and a write that failed.
+constexpr const char* kDamagedTexts[] = {"Info file is damaged", "not a readable DBF file", "non-KPX version",
+                                         "Can't recognize version number", "Can't read file"};
+constexpr const char* kFailedWriteTexts[] = {"Write failed, file not saved", "Can't create backup"};
+constexpr const char kInfoSavePrompt[] = "Info file name to save: ";
+
+bool on_top_rows(const char* text) {
+  return headless::row_text(0).find(text) != std::string::npos || headless::row_text(1).find(text) != std::string::npos;
+}
+
+// A rule broken at a key wait ends the session there.
+struct KeyWaitFault {
+  std::string what;
+};
+
+// The terminal sizes a view is resized to, smaller and larger than the screen.
+constexpr int kViews[][2] = {{25, 80}, {20, 60}, {50, 80}, {43, 100}, {24, 132}, {10, 40}, {30, 81}};
+
+// The headless backend with a look at every key wait: the tables, the
+// terminal's frame, and what the screen shows.
+class Watch : public headless::Headless {
+ public:
+  explicit Watch(std::mt19937_64& rng) : rng_(rng), view_(25, 80), vt_(25, 80) {}
+  uint16_t wait_key() override {
+    look();
+    const uint16_t k = Headless::wait_key();
+    if (k == kUndo) counts.undo++;
+    if (k == kRedo) counts.redo++;
+    return k;
+  }
+  Counts counts;
+  bool failed_write = false;           // in the command running
+  std::map<fs::path, std::vector<uint8_t>> before_info_save;  // the directory when the prompt came up
+  bool info_save = false;
+  fs::path dir;
+
+ private:
+  void look() {
+    const std::string faults = design_faults_at_key_wait();
+    if (!faults.empty()) throw KeyWaitFault{"at a key wait: " + faults};
+    if (rng_() % 400 == 0) {
+      const auto& v = kViews[rng_() % std::size(kViews)];
+      view_.resize(v[0], v[1]);
+      vt_.resize(v[0], v[1]);
+      counts.resizes++;
+    }
+    const pc::Machine& m = pc::machine();
+    vt_.feed(view_.frame(m));
+    counts.frames++;
+    std::vector<std::string> found;
+    if (vt::mismatches(vt_, m, view_.view_top(), view_.view_left(), -1, &found) != 0)
+      throw KeyWaitFault{"the terminal shows another screen: " + found.front()};
+    // Each message counted once, at the key wait it waits at.
+    bool damaged = false, failed = false;
+    for (const char* t : kDamagedTexts) damaged = damaged || on_top_rows(t);
+    for (const char* t : kFailedWriteTexts) failed = failed || on_top_rows(t);
+    if (damaged && !shown_damaged_) counts.damaged++;
+    if (failed && !shown_failed_) counts.failed_writes++;
+    failed_write = failed_write || failed;
+    shown_damaged_ = damaged;
+    shown_failed_ = failed;
+    const FieldPickState& pick = Fields.pick;
+    const std::string dbf = pick.dbf_read ? std::string(pick.dbf_name) + "/" + std::to_string(pick.dbf.count) : "";
+    if (!dbf.empty() && dbf != last_dbf_) counts.dbf_reads++;
+    last_dbf_ = dbf;
+    if (!info_save && headless::row_text(0).rfind(kInfoSavePrompt, 0) == 0) {
+      info_save = true;
+      before_info_save.clear();
+      for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) before_info_save[e.path()] = file_bytes(e.path());
+    }
+  }
+  std::mt19937_64& rng_;
+  term::Renderer view_;
+  VtScreen vt_;
+  bool shown_damaged_ = false, shown_failed_ = false;
+  std::string last_dbf_;
+};
+
+// After an Info save: the file written decodes to the design as it is, and
+// a save that failed left every file as it was.
+::testing::AssertionResult saved_info_loads_back(const Watch& w) {
+  for (const auto& e : fs::directory_iterator(w.dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = e.path().extension().string();
+    if (ext == ".BAK" || ext == ".$$$") continue;
+    const std::vector<uint8_t> now = file_bytes(e.path());
+    auto was = w.before_info_save.find(e.path());
+    if (was != w.before_info_save.end() && was->second == now) continue;
+    if (w.failed_write) return ::testing::AssertionFailure() << "a failed save changed " << e.path().filename();
+    const InfoReadResult read = decode_info(now.data(), now.size());
+    if (read.status != InfoStatus::kOk)
+      return ::testing::AssertionFailure() << e.path().filename() << " saved does not load: " << read.why;
+    if (encode_info(read.design) != now || now != encode_info(capture_info_design()))
+      return ::testing::AssertionFailure() << e.path().filename() << " saved loads to another design";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A write fault for the next command, now and then: the disk full after a
+// few bytes, a close or a create that fails.
+void maybe_fail_writes(std::mt19937_64& rng) {
+  switch (rng() % 16) {
+    case 0: dos::fail_writes_after(long(rng() % 5000)); break;
+    case 1: dos::fail_closes(1); break;
+    case 2: dos::fail_creates(1); break;
+    default: break;
+  }
+}
+
 // Plays `keys` on `adapter`, checking after every command the way the main
 // loop runs them. A program that exits (Esc, Y) starts again with the keys
 // that are left. On a violation the keys that lead to it are written to
 // FILE_STEM.keys.
 Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const std::string& label,
-                  const std::string& file_stem) {
+                  const std::string& file_stem, uint64_t seed = 0) {
   Outcome out;
   size_t start = 0;
-  // The terminal's view of the screen after every command too: a terminal
-  // smaller than the screen follows the cursor and the open pop-up.
-  term::Renderer small(20, 60), exact(25, 80);
+  std::mt19937_64 rng(seed ^ 0x5eed);
   while (start < keys.size()) {
     Session s(adapter);
-    s.hl.keys.assign(keys.begin() + long(start), keys.end());
+    fill_session_dir(s.dir.path);
+    Watch w(rng);
+    w.dir = s.dir.path;
+    pc::set_backend(&w);
+    w.keys.assign(keys.begin() + long(start), keys.end());
     size_t used = 0;
     bool exited = false;
+    uint16_t k = 0;
+    std::string fault;
     try {
       startup();
       Display.lay.current_layer = 0;
@@ -155,41 +369,48 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
       // checked and counted here.
       for (;;) {
         edit_step(Core.command_keys);
-        const uint16_t k = Display.keys.key;
+        k = Display.keys.key;
+        w.info_save = w.failed_write = false;
+        maybe_fail_writes(rng);
         dispatch_command(k);
+        dos::reset_faults();
+        ::testing::AssertionResult r = w.info_save ? saved_info_loads_back(w) : ::testing::AssertionSuccess();
+        if (w.info_save && r) out.counts.saves_checked++;
         check_heap_limit();
         out.commands++;
         out.dispatched.insert(k);
         out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
         out.most_fields = std::max(out.most_fields, int(Fields.field_count));
-        small.frame(pc::machine());
-        exact.frame(pc::machine());
-        ::testing::AssertionResult r = between_commands();
+        if (r) r = between_commands();
         if (!r) {
-          used = s.hl.next_key;
-          const std::string file = file_stem + ".keys";
-          std::ofstream(file) << notation(keys, start, start + used) << "\n";
-          ADD_FAILURE() << adapter_name(adapter) << " " << label << ": after key " << start + used << " (command 0x"
-                        << std::hex << k << std::dec << "): " << r.message()
-                        << "\nreproduce: SOLKAVER_SOAK_REPLAY=" << file << " SOLKAVER_SOAK_ADAPTER="
-                        << adapter_name(adapter) << " solkaver_tests --gtest_filter=RandomSessions.Replay"
-                        << "\n       or: solkaver-replay --adapter " << adapter_name(adapter) << " --keys-file " << file
-                        << "\nkeys: " << notation(keys, start, start + used).substr(0, 2000);
-          out.ok = false;
-          return out;
+          fault = r.message();
+          break;
         }
       }
     } catch (const headless::KeysExhausted&) {
-      used = s.hl.next_key;
       // The keys may end inside a dialog: what the unwinding leaves is checked too.
-      if (::testing::AssertionResult r = between_commands(); !r) {
-        ADD_FAILURE() << adapter_name(adapter) << " " << label << ": when the keys ran out: " << r.message();
-        out.ok = false;
-        return out;
-      }
+      if (::testing::AssertionResult r = between_commands(); !r) fault = std::string("when the keys ran out: ") + r.message();
     } catch (const headless::ProgramExit&) {
-      used = s.hl.next_key;
       exited = true;
+    } catch (const KeyWaitFault& f) {
+      fault = f.what;
+    }
+    dos::reset_faults();
+    used = w.next_key;
+    out.counts.add(w.counts);
+    pc::set_backend(nullptr);
+    if (!fault.empty()) {
+      const std::string file = file_stem + ".keys";
+      // From the first key: the sessions before an exit take the same faults and resizes.
+      std::ofstream(file) << notation(keys, 0, start + used) << "\n";
+      ADD_FAILURE() << adapter_name(adapter) << " " << label << ": after key " << start + used << " (command 0x"
+                    << std::hex << k << std::dec << "): " << fault << "\nreproduce: SOLKAVER_SOAK_REPLAY=" << file
+                    << " SOLKAVER_SOAK_ADAPTER=" << adapter_name(adapter) << " SOLKAVER_SOAK_SEED=" << seed
+                    << " solkaver_tests --gtest_filter=RandomSessions.Replay"
+                    << "\n       or: solkaver-replay --adapter " << adapter_name(adapter) << " --keys-file " << file
+                    << "\nkeys: " << notation(keys, start, start + used).substr(0, 2000);
+      out.ok = false;
+      return out;
     }
     start += used;
     if (!exited) break;
@@ -200,7 +421,7 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
 
 Outcome play(pc::Adapter adapter, uint64_t seed, size_t n) {
   return play_keys(adapter, random_keys(seed, n), "seed " + std::to_string(seed),
-                   std::string("random-session-") + adapter_name(adapter) + "-" + std::to_string(seed));
+                   std::string("random-session-") + adapter_name(adapter) + "-" + std::to_string(seed), seed);
 }
 
 size_t env_number(const char* name, size_t fallback) {
@@ -216,21 +437,27 @@ void soak(pc::Adapter adapter) {
   size_t sessions = 0, commands = 0, restarts = 0;
   int most_layers = 0, most_fields = 0;
   std::set<uint16_t> dispatched;
+  Counts counts;
   do {
     Outcome o = play(adapter, seed, keys);
     sessions++;
     commands += o.commands;
     restarts += o.restarts;
+    counts.add(o.counts);
     most_layers = std::max(most_layers, o.most_layers);
     most_fields = std::max(most_fields, o.most_fields);
     dispatched.insert(o.dispatched.begin(), o.dispatched.end());
     if (!o.ok) return;
     seed++;
   } while (std::chrono::steady_clock::now() < until);
-  if (seconds)
+  if (seconds || std::getenv("SOLKAVER_SOAK_KEYS"))
     std::printf("%s: %zu sessions of %zu keys (%zu exits and restarts), %zu commands checked, "
-                "at most %d Layers and %d fields, no violation\n",
-                adapter_name(adapter), sessions, keys, restarts, commands, most_layers, most_fields);
+                "at most %d Layers and %d fields, no violation\n"
+                "%s: %zu DBF reads, %zu damaged or foreign files met, %zu failed writes, %zu Info saves loaded back, "
+                "%zu resizes, %zu frames read back, %zu undo and %zu redo keys\n",
+                adapter_name(adapter), sessions, keys, restarts, commands, most_layers, most_fields,
+                adapter_name(adapter), counts.dbf_reads, counts.damaged, counts.failed_writes, counts.saves_checked,
+                counts.resizes, counts.frames, counts.undo, counts.redo);
   // Every command key, and so every dialog and picker behind them, came up.
   uint16_t list[kCommandKeys + 1] = {};
   main_loop_keys(list);
@@ -258,7 +485,8 @@ TEST(RandomSessions, Replay) {
   const std::string a = std::getenv("SOLKAVER_SOAK_ADAPTER") ? std::getenv("SOLKAVER_SOAK_ADAPTER") : "vga";
   const pc::Adapter adapter = a == "ega" ? pc::Adapter::EGA : a == "cga" ? pc::Adapter::CGA
                               : a == "mono" ? pc::Adapter::Mono : pc::Adapter::VGA;
-  play_keys(adapter, keys, file, "replayed");
+  // The seed of the session gives the same write faults and resizes.
+  play_keys(adapter, keys, file, "replayed", env_number("SOLKAVER_SOAK_SEED", 0));
 }
 
 // Sessions that once broke a rule, cut down to the keys that matter.

@@ -10,20 +10,11 @@ build=$(readlink -f "$1")
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/solkaver-install-XXXXXX")
 sock="solkaver-install-$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 passed=0 failed=0
 fail() { echo "FAIL: $scenario: $*"; failed=$((failed + 1)); }
-wait_for() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
-screen_has() { T capture-pane -p -t main | grep -qF -- "$1"; }
 
 check_tree() {  # ROOT: the installed prefix as it lies on disk
   local root=$1 f

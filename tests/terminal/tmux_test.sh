@@ -13,7 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/solkaver-tmux-XXXXXX")
 # One private server per scenario: a server just killed may still hold its socket.
 run=0
 sock="solkaver-test-$$-$run"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work" 2>/dev/null || { sleep 0.2; rm -rf "$work"; }; }
 trap cleanup EXIT
 cp "$help" "$work/solkaver.hlp"
@@ -32,16 +32,6 @@ PANE
 passed=0 failed=0
 fail() { echo "FAIL: $scenario: $*"; echo "--- screen:"; T capture-pane -p -t main 2>/dev/null | sed -n '1,25p'; failed=$((failed + 1)); }
 
-# Polls until `check` succeeds (30 s at most: a loaded host is slow, not wrong).
-wait_for() {
-  local i
-  for ((i = 0; i < 600; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
-screen_has() { T capture-pane -p -t main | grep -qF -- "$1"; }
 row_is() { [ "$(T capture-pane -p -t main | sed -n "$(($1 + 1))p" | sed 's/ *$//')" = "$2" ]; }
 pane_flags() { [ "$(T display -p -t main '#{alternate_on} #{cursor_flag} #{keypad_flag}')" = "$1" ]; }
 ended() { [ -f "$work/status" ]; }
