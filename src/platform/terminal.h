@@ -34,6 +34,9 @@ enum class Keypad { Xterm, LinuxConsole };
 
 // How long a lone Esc waits for the rest of a sequence.
 constexpr int kEscWaitMs = 50;
+// How long the keys must pause before the title is brought up to date:
+// telling whether it changed costs more than a frame, and a title can wait.
+constexpr int kTitlePauseMs = 30;
 
 // Decodes the first key in `in`. With `timed_out` no more bytes are coming
 // soon, so a prefix is resolved (a lone ESC is the Esc key) instead of

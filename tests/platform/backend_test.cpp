@@ -288,20 +288,42 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
 }
 
 std::string g_test_title;
+int g_title_asked = 0;
 
+// The title is brought up to date when the keys pause, not between keys
+// typed back to back.
 TEST_F(BackendTest, TheTitleIsPushedSetWhenItChangesAndPoppedAtTheEnd) {
   Pty pty(25, 80);
   term::TerminalBackend b(pty.slave(), pty.slave());
   pc::set_backend(&b);
-  b.set_title_source([] { return g_test_title; });
+  b.set_title_source([] {
+    g_title_asked++;
+    return g_test_title;
+  });
   g_test_title = "SOLKAVER";
+  g_title_asked = 0;
   b.start();
+  auto typed_after_a_pause = [&pty](const char* keys) {
+    return std::thread([&pty, keys] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(4 * term::kTitlePauseMs));
+      pty.type(keys);
+    });
+  };
   pty.type("ab");
   EXPECT_EQ(b.wait_key(), 0x1E61);
   EXPECT_EQ(b.wait_key(), 0x3062);
-  g_test_title = "SOLKAVER - FORM.INF *\x1b]0;evil\a";  // nothing but printable text reaches the terminal
-  pty.type("a");
+  EXPECT_EQ(g_title_asked, 0) << "keys back to back";
+  std::thread later = typed_after_a_pause("a");
   EXPECT_EQ(b.wait_key(), 0x1E61);
+  later.join();
+  EXPECT_EQ(g_title_asked, 1);
+  g_test_title = "SOLKAVER - FORM.INF *\x1b]0;evil\a";  // nothing but printable text reaches the terminal
+  later = typed_after_a_pause("a");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  later.join();
+  later = typed_after_a_pause("a");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  later.join();
   const std::string during = pty.take();
   b.stop();
   const std::string stopped = pty.take();
@@ -309,7 +331,9 @@ TEST_F(BackendTest, TheTitleIsPushedSetWhenItChangesAndPoppedAtTheEnd) {
   ASSERT_NE(push, std::string::npos);
   EXPECT_LT(push, during.find("\x1b]2;SOLKAVER\a"));
   EXPECT_EQ(during.find("\x1b]2;SOLKAVER\a", during.find("\x1b]2;SOLKAVER\a") + 1), std::string::npos) << "sent once";
-  EXPECT_NE(during.find("\x1b]2;SOLKAVER - FORM.INF *]0;evil\a"), std::string::npos);
+  const size_t changed = during.find("\x1b]2;SOLKAVER - FORM.INF *]0;evil\a");
+  EXPECT_NE(changed, std::string::npos);
+  EXPECT_EQ(during.find("\x1b]2;", changed + 1), std::string::npos) << "unchanged, not sent again";
   EXPECT_EQ(during.find("\x1b[22;0t", push + 1), std::string::npos);
   EXPECT_NE(stopped.find("\x1b[23;0t"), std::string::npos);
 }

@@ -560,6 +560,7 @@ uint16_t TerminalBackend::wait_key() {
   // The screen is sent once; while the key is awaited it changes only when
   // a signal or a timer says so, not for the bytes of the key coming in.
   show_screen();
+  bool title_due = true;  // brought up to date once the keys pause
   for (;;) {
     if (!input_.empty()) {
       Decoded d = decode_key(input_, false, keypad_);
@@ -569,16 +570,20 @@ uint16_t TerminalBackend::wait_key() {
         continue;
       }
     }
-    // After the frame: whether the title changed takes longer to tell than
-    // the frame takes to make, and the title can wait for it.
-    if (input_.empty()) update_title();
     // A partial sequence waits for the rest until kEscWaitMs after its last
     // byte came; the wait may be over already, but bytes that have arrived
     // meanwhile are read before it is decided.
+    int timeout_ms = poll_timeout_ms();
+    const bool title_waits = title_due && input_.empty();
+    if (title_waits) timeout_ms = timeout_ms < 0 ? kTitlePauseMs : std::min(timeout_ms, kTitlePauseMs);
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
-    int n = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, poll_timeout_ms());
+    int n = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (g_pending) unwind_for_signal();
     if (n < 0 && errno != EINTR) exit_program(1);
+    if (n == 0 && title_waits) {
+      update_title();
+      title_due = false;
+    }
     bool redraw = n == 0;  // a notice may have run out
     if (n > 0 && g_pipe[0] >= 0 && fds[1].revents) {
       handle_signals();
