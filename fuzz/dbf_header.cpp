@@ -8,18 +8,24 @@
 #include "fuzz.h"
 
 namespace {
-bool name_byte(uint8_t c) {
+// dBASE 7 names may also hold blanks (not first) and punctuation; no name
+// holds a control byte.
+bool name_byte(uint8_t c, size_t at, bool dbase7) {
+  if (dbase7) return c >= 0x80 || (c > ' ' && c < 0x7F) || (c == ' ' && at > 0);
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
          c >= 0x80;
 }
 
-void check_list(const DbfList& l) {
+bool dbase7_file(const uint8_t* data, size_t size) { return size > 0 && (data[0] == 0x04 || data[0] == 0x8C); }
+
+void check_list(const DbfList& l, bool dbase7) {
   FUZZ_CHECK(l.count >= 1 && l.count <= kMaxDbfFields);
   for (int i = 0; i < l.count; i++) {
     const DbfField& f = l.fields[i];
     const size_t n = strnlen(f.name, sizeof f.name);
     FUZZ_CHECK(n >= 1 && n <= 10);
-    for (size_t k = 0; k < n; k++) FUZZ_CHECK(name_byte(uint8_t(f.name[k])));
+    for (size_t k = 0; k < n; k++) FUZZ_CHECK(name_byte(uint8_t(f.name[k]), k, dbase7));
+    FUZZ_CHECK(f.name[n - 1] != ' ');
     FUZZ_CHECK(f.type >= 0x21 && f.type <= 0x7E);
     if (f.type != 'C') FUZZ_CHECK(f.length <= 255);
     if (i > 0) {
@@ -41,7 +47,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
     FUZZ_CHECK(l.count == 1 && std::strcmp(l.fields[0].name, "KEPT") == 0);
   } else {
     FUZZ_CHECK(n == l.count);
-    check_list(l);
+    check_list(l, dbase7_file(data, size));
   }
 
   // Through the prompt: the directory list shows "new name/wc" and F.DBF.
