@@ -290,8 +290,8 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
 std::string g_test_title;
 int g_title_asked = 0;
 
-// The title is brought up to date when the keys pause, not between keys
-// typed back to back.
+// The first title goes out with the first frame; after that the title is
+// brought up to date when the keys pause, not between keys typed back to back.
 TEST_F(BackendTest, TheTitleIsPushedSetWhenItChangesAndPoppedAtTheEnd) {
   Pty pty(25, 80);
   term::TerminalBackend b(pty.slave(), pty.slave());
@@ -312,11 +312,11 @@ TEST_F(BackendTest, TheTitleIsPushedSetWhenItChangesAndPoppedAtTheEnd) {
   pty.type("ab");
   EXPECT_EQ(b.wait_key(), 0x1E61);
   EXPECT_EQ(b.wait_key(), 0x3062);
-  EXPECT_EQ(g_title_asked, 0) << "keys back to back";
+  EXPECT_EQ(g_title_asked, 1) << "the first title at once, then none between keys back to back";
   std::thread later = typed_after_a_pause("a");
   EXPECT_EQ(b.wait_key(), 0x1E61);
   later.join();
-  EXPECT_EQ(g_title_asked, 1);
+  EXPECT_EQ(g_title_asked, 2);
   g_test_title = "SOLKAVER - FORM.INF *\x1b]0;evil\a";  // nothing but printable text reaches the terminal
   later = typed_after_a_pause("a");
   EXPECT_EQ(b.wait_key(), 0x1E61);

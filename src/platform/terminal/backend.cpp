@@ -573,6 +573,11 @@ uint16_t TerminalBackend::wait_key() {
     // A partial sequence waits for the rest until kEscWaitMs after its last
     // byte came; the wait may be over already, but bytes that have arrived
     // meanwhile are read before it is decided.
+    // The program's first title goes out with the first frame.
+    if (title_due && input_.empty() && title_shown_.empty()) {
+      update_title();
+      title_due = false;
+    }
     int timeout_ms = poll_timeout_ms();
     const bool title_waits = title_due && input_.empty();
     if (title_waits) timeout_ms = timeout_ms < 0 ? kTitlePauseMs : std::min(timeout_ms, kTitlePauseMs);
