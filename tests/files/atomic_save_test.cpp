@@ -11,6 +11,7 @@
 #include <set>
 
 #include "files/files.h"
+#include "files/recorder.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -18,18 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 const char kWriteFailed[] = "Write failed, file not saved...press any key to continue";
 
-// Keeps the top two rows of every key wait.
-struct Recorder : headless::Headless {
-  std::vector<std::string> top_rows;
-  uint16_t wait_key() override {
-    top_rows.push_back(headless::row_text(0) + "\n" + headless::row_text(1));
-    return Headless::wait_key();
-  }
-};
 
 struct AtomicSave : ::testing::Test {
   Session s;
-  Recorder rec;
+  TopRowsRecorder rec;
   void SetUp() override {
     dos::reset_faults();
     s.start();
@@ -39,18 +32,13 @@ struct AtomicSave : ::testing::Test {
 
   void more(const std::string& notation) {
     std::string error;
-    if (!headless::parse_keys(notation, rec.keys, error)) ADD_FAILURE() << error;
-    rec.top_rows.clear();
+    if (!rec.queue(notation, error)) ADD_FAILURE() << error;
     try {
       main_loop();
     } catch (const headless::KeysExhausted&) {
     }
   }
-  bool shown(const std::string& text) const {
-    for (const std::string& r : rec.top_rows)
-      if (r.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool shown(const std::string& text) const { return rec.shown(text); }
   fs::path at(const std::string& file) const { return s.dir.path / file; }
   void put(const std::string& file, const std::string& bytes) { std::ofstream(at(file), std::ios::binary) << bytes; }
   std::string get(const std::string& file) const {

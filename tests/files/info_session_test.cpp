@@ -5,6 +5,7 @@
 
 #include "fields/design.h"
 #include "files/files.h"
+#include "files/recorder.h"
 
 namespace {
 
@@ -15,17 +16,9 @@ struct Look {
   static Look take() { return {encode_info(capture_info_design()), design::screen_body()}; }
 };
 
-// Keeps the top two rows of every key wait.
-struct Recorder : headless::Headless {
-  std::vector<std::string> top_rows;
-  uint16_t wait_key() override {
-    top_rows.push_back(headless::row_text(0) + "\n" + headless::row_text(1));
-    return Headless::wait_key();
-  }
-};
 
 struct InfoSession : design::Design {
-  Recorder rec;
+  TopRowsRecorder rec;
   void SetUp() override {
     dos::reset_faults();
     pc::set_backend(&rec);
@@ -34,19 +27,14 @@ struct InfoSession : design::Design {
   // Runs the main loop until the keys are used up; they must not run out inside a command.
   void more(const std::string& notation) {
     std::string error;
-    if (!headless::parse_keys(notation, rec.keys, error)) ADD_FAILURE() << error;
-    rec.top_rows.clear();
+    if (!rec.queue(notation, error)) ADD_FAILURE() << error;
     try {
       main_loop();
     } catch (const headless::KeysExhausted&) {
     }
   }
   int beeps() const { return rec.beeps(); }
-  bool shown(const std::string& text) const {
-    for (const std::string& r : rec.top_rows)
-      if (r.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool shown(const std::string& text) const { return rec.shown(text); }
   void TearDown() override {
     dos::reset_faults();
     design::Design::TearDown();
