@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "full_design.h"
 #include "files/files.h"
+#include "program/program.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/pc.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "program/program.h"
 #include "files/screens.h"
 #include "fuzz.h"
 
@@ -200,12 +201,12 @@ struct Writer {
 };
 const Writer kWriters[] = {
     {"DB.PRG", [] {
-       Files.code_style = CodeStyle::kDbase;
+       Programs.code_style = CodeStyle::kDbase;
        generate_dbase_code();
      },
      [] { return bytes_of(program_of_design(CodeStyle::kDbase, "DB.PRG")); }, check_code<dbase_forms>, false},
     {"HB.PRG", [] {
-       Files.code_style = CodeStyle::kHarbour;
+       Programs.code_style = CodeStyle::kHarbour;
        generate_dbase_code();
      },
      [] { return bytes_of(program_of_design(CodeStyle::kHarbour, "HB.PRG")); }, check_code<harbour_forms>, false},

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "files/files.h"
+#include "program/program.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   backend.set_title_source(design_title);
   backend.start();
   reset_state();
-  Files.code_style = start.style;
+  Programs.code_style = start.style;
   try {
     run_program(start.design);
   } catch (const pc::EndedBySignal& e) {

@@ -19,6 +19,7 @@
 
 #include "core/core.h"
 #include "files/files.h"
+#include "program/program.h"
 #include "files/screens.h"
 #include "platform/dos.h"
 #include "platform/headless.h"

@@ -6,6 +6,7 @@
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "files/files.h"
+#include "program/program.h"
 #include "help/help.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "files/files.h"
+#include "program/program.h"
 #include "help/help.h"
 
 CoreState Core;
@@ -16,6 +17,7 @@ void reset_state() {
   Boxes = BoxState{};
   Help = HelpState{};
   Files = FilesState{};
+  Programs = ProgramState{};
   Core = CoreState{};
   Undo = History{};
   init_menus(Ui.menu);

@@ -1,5 +1,5 @@
 // Files: the file-name prompt with the directory list and backups, the Info
-// file, the code generator, the screen files and the DBF file of Pick
+// file, the screen files and the DBF file of Pick
 // Field(s). Owns FilesState: the prompt's names, list positions and the save
 // in progress.
 #pragma once
@@ -15,7 +15,6 @@
 // The files module's state.
 struct FilesState {
   FilePromptState prompt;
-  CodeStyle code_style = CodeStyle::kDbase;  // what "dBASE CODE" writes, for the session
   // The Info bytes of the design as last saved to or loaded from an Info
   // file; none yet means the design started empty.
   std::vector<uint8_t> last_info;
@@ -31,12 +30,9 @@ extern FilesState Files;
 
 // FILE WRITE Menu (and the screen files of files/screens.h)
 void save_info_file();
-void generate_dbase_code();
 // FILE LOAD Menu
 // overlay 0 replaces the design (FILE LOAD Menu), 1 overlays it.
 void load_info_file(int overlay);
-// POTLUCK "Code Style": picks the style of program "dBASE CODE" writes.
-void choose_code_style();
 // Asks for a DBF file ("DBF file name: ") and reads its field descriptors
 // into the field list of Pick Field(s): 1 read, 0 Esc at the prompt, -1 the
 // file not opened or not a readable DBF file (the user has been told).
@@ -56,12 +52,11 @@ InfoDesign capture_info_design();
 // the checks, and (overlay 0) replacing or (overlay 1) overlaying the design,
 // then the repaint. Returns 1 when the design was loaded, 0 when it is as before.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay);
+// The design with the screen absorbed into it, as the Info save and the
+// programs take it (not in flat mode: the Layers keep their own Cells).
+InfoDesign absorbed_design();
 // The Info file of the design as shown (the screen is absorbed first).
 std::vector<uint8_t> info_file_bytes();
-// The program of the design in a style, as "dBASE CODE" writes it into
-// `file_name`: the screen is absorbed first; in flat mode the program paints
-// the screen as the Layers show it.
-std::string program_of_design(CodeStyle style, const std::string& file_name);
 
 // The design has changes not saved in an Info file: it differs from what was
 // last saved to or loaded from one (or, before any, from an empty design).

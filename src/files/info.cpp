@@ -1,6 +1,5 @@
-// The Info file commands (save, load, overlay) and the dBASE code command:
-// the design is copied to or from an InfoDesign, the bytes go through the
-// file-name prompt.
+// The Info file commands (save, load, overlay): the design is copied to or
+// from an InfoDesign, the bytes go through the file-name prompt.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -184,33 +183,13 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
   return 1;
 }
 
-std::vector<uint8_t> info_file_bytes() {
-  StackedValue flat(Display.modes.flat, 0);
-  // The file holds exactly what is shown.
-  absorb_rect(screen_rect());
-  return encode_info(capture_info_design());
-}
+// The file holds exactly what is shown.
+std::vector<uint8_t> info_file_bytes() { return encode_info(absorbed_design()); }
 
-namespace {
-// The design with the screen absorbed into it, as the Info save takes it.
 InfoDesign absorbed_design() {
   StackedValue flat(Display.modes.flat, 0);
   absorb_rect(screen_rect());
   return capture_info_design();
-}
-
-// In flat mode the program paints the screen as the Layers show it (the
-// status line is no part of them).
-std::string code_of(const InfoDesign& d, CodeStyle style, const std::string& file_name) {
-  if (!Display.modes.flat) return program_code(style, d, file_name);
-  const int rows = std::min<int>(Display.video.rows, kDesignRows);
-  const std::vector<Cell> screen = composed_screen(d, rows);
-  return program_code(style, d, file_name, screen.data(), rows);
-}
-}  // namespace
-
-std::string program_of_design(CodeStyle style, const std::string& file_name) {
-  return code_of(absorbed_design(), style, file_name);
 }
 
 void save_info_file() {
@@ -265,20 +244,4 @@ void overlay_info_cmd() {
   name[strnlen(name, kNameChars)] = ' ';
   name[kOverlayNameChars] = 0;
   repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
-}
-
-void generate_dbase_code() {
-  // The design as the screen shows it, before the prompt covers the top rows.
-  const InfoDesign d = absorbed_design();
-  SaveFile file = ask_save_file(Files.prompt.current_name, "PRG file to write: ", "PRG", Files.prompt.prg_save);
-  if (!file) {
-    beep();
-    return;
-  }
-  {
-    // The top rows held the prompt: every Layer shows there again, in flat mode too.
-    StackedValue flat(Display.modes.flat, 0);
-    repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
-  }
-  file.commit(code_of(d, Files.code_style, Files.prompt.current_name));
 }

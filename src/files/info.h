@@ -76,22 +76,6 @@ InfoReadResult decode_info(const uint8_t* data, size_t size);
 // The dBASE colour text of an attribute ("W+/B", "GR+/R*", ...).
 std::string colour_string(uint8_t attr);
 
-// The dBASE program that paints the design. With `flat_screen` set (flat
-// mode), only the background is walked and its Cells come from that screen
-// (`screen_rows` rows of 80 Cells) as far as it reaches.
-std::string dbase_code(const InfoDesign& design, const Cell* flat_screen = nullptr, int screen_rows = 0);
-
-// The Harbour / Clipper program that paints the design: a procedure named
-// after `file_name` (its base name, made an identifier). `flat_screen` as above.
-std::string harbour_code(const InfoDesign& design, const std::string& file_name, const Cell* flat_screen = nullptr,
-                         int screen_rows = 0);
-std::string harbour_procedure_name(const std::string& file_name);
-
-// The styles of program "dBASE CODE" writes.
-enum class CodeStyle : int16_t { kDbase = 0, kHarbour = 1 };
-std::string program_code(CodeStyle style, const InfoDesign& design, const std::string& file_name,
-                         const Cell* flat_screen = nullptr, int screen_rows = 0);
-
 // What the screen shows of a design: each Cell from the top Layer that holds
 // it (`rows` rows of 80 Cells).
 std::vector<Cell> composed_screen(const InfoDesign& design, int rows);

@@ -310,3 +310,16 @@ InfoReadResult decode_info(const uint8_t* data, size_t size) {
   out.status = InfoStatus::kOk;
   return out;
 }
+
+std::vector<Cell> composed_screen(const InfoDesign& design, int rows) {
+  std::vector<Cell> screen(size_t(rows * kDesignCols), Cell(0));
+  for (const Layer& l : design.layers) {
+    const int width = l.rect.right - l.rect.left + 1;
+    for (int r = std::max<int>(l.rect.top, 0); r <= l.rect.bottom && r < rows; r++)
+      for (int c = std::max<int>(l.rect.left, 0); c <= l.rect.right && c < kDesignCols; c++) {
+        const size_t i = size_t(l.cells) + size_t((r - l.rect.top) * width + (c - l.rect.left));
+        if (i < design.cells.size()) screen[size_t(r * kDesignCols + c)] = design.cells[i];
+      }
+  }
+  return screen;
+}

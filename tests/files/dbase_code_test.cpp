@@ -3,6 +3,7 @@
 
 #include "files/design_builder.h"
 #include "files/info.h"
+#include "program/program.h"
 
 using infotest::Builder;
 

@@ -5,6 +5,7 @@
 
 #include "fields/design.h"
 #include "files/files.h"
+#include "program/program.h"
 #include "files/recorder.h"
 
 namespace {
@@ -247,16 +248,16 @@ TEST_F(InfoSession, CodeStyleChoosesTheProgramForTheSession) {
   more("<F2>d<Ctrl-Y>PLAIN<Enter>");
   EXPECT_EQ(get("PLAIN.PRG").substr(0, 14), "SET COLOR TO W");
   more("<F10><Left><Enter><Down><Enter>");
-  EXPECT_EQ(Files.code_style, CodeStyle::kHarbour);
+  EXPECT_EQ(Programs.code_style, CodeStyle::kHarbour);
   more("<F2>d<Ctrl-Y>FORM<Enter>");
   const std::string prg = get("FORM.PRG");
   EXPECT_EQ(prg.substr(0, 18), "PROCEDURE FORM()\r\n") << prg;
   EXPECT_NE(prg.find("   @ 4, 18 SAY QTY"), std::string::npos) << prg;
   // Esc keeps the style; the menu bar opens on the entry again, the list on the style.
   more("<F10><Enter><Esc>");
-  EXPECT_EQ(Files.code_style, CodeStyle::kHarbour);
+  EXPECT_EQ(Programs.code_style, CodeStyle::kHarbour);
   more("<F10><Enter><Up><Enter>");
-  EXPECT_EQ(Files.code_style, CodeStyle::kDbase);
+  EXPECT_EQ(Programs.code_style, CodeStyle::kDbase);
 }
 
 TEST(CodeStyle, TheListShowsBothStylesWithTheChosenOneSelected) {
@@ -270,7 +271,7 @@ TEST(CodeStyle, TheListShowsBothStylesWithTheChosenOneSelected) {
   EXPECT_EQ(s.ch(4, 58), 0xD5);
   EXPECT_EQ(s.ch(7, 78), 0xBE);
   Session t;
-  Files.code_style = CodeStyle::kHarbour;
+  Programs.code_style = CodeStyle::kHarbour;
   ASSERT_TRUE(t.run("<F10><Left><Enter>"));
   EXPECT_EQ(t.attr(6, 59), 0x70);
 }

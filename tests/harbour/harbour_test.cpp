@@ -21,6 +21,7 @@
 
 #include "files/design_builder.h"
 #include "files/info.h"
+#include "program/program.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;

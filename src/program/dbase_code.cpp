@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/code_walk.h"
+#include "program/code_walk.h"
 #include "files/info.h"
 
 namespace {

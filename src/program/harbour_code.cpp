@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "files/code_walk.h"
+#include "program/code_walk.h"
 #include "files/info.h"
 
 namespace {

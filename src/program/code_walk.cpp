@@ -1,6 +1,6 @@
 // The walk both program styles share: Layers from the background up, text
 // runs with their colour changes, and the border Cells put right.
-#include "files/code_walk.h"
+#include "program/code_walk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,19 +209,6 @@ void Walk::border_fixes(const Layer& l) {
 }
 
 }  // namespace codegen
-
-std::vector<Cell> composed_screen(const InfoDesign& design, int rows) {
-  std::vector<Cell> screen(size_t(rows * kDesignCols), Cell(0));
-  for (const Layer& l : design.layers) {
-    const int width = l.rect.right - l.rect.left + 1;
-    for (int r = std::max<int>(l.rect.top, 0); r <= l.rect.bottom && r < rows; r++)
-      for (int c = std::max<int>(l.rect.left, 0); c <= l.rect.right && c < kDesignCols; c++) {
-        const size_t i = size_t(l.cells) + size_t((r - l.rect.top) * width + (c - l.rect.left));
-        if (i < design.cells.size()) screen[size_t(r * kDesignCols + c)] = design.cells[i];
-      }
-  }
-  return screen;
-}
 
 std::string program_code(CodeStyle style, const InfoDesign& design, const std::string& file_name,
                          const Cell* flat_screen, int screen_rows) {

@@ -1,7 +1,7 @@
 // POTLUCK "Code Style": which program "dBASE CODE" writes, for the session.
 #include <optional>
 
-#include "files/files.h"
+#include "program/program.h"
 #include "ui/ui.h"
 
 namespace {
@@ -16,8 +16,8 @@ void choose_code_style() {
   list.count = kStyleCount;
   list.entries = kStyleNames;
   list.rect = kListRect;
-  list.selected = int16_t(Files.code_style);
+  list.selected = int16_t(Programs.code_style);
   const std::optional<int> chosen = pick_from_list(list);
   if (!chosen || *chosen < 0 || *chosen >= kStyleCount) return;
-  Files.code_style = CodeStyle(*chosen);
+  Programs.code_style = CodeStyle(*chosen);
 }

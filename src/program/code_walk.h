@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/info.h"
+#include "program/program.h"
 
 namespace codegen {
 
