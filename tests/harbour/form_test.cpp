@@ -22,7 +22,6 @@
 
 namespace {
 using namespace hbtest;
-using infotest::Builder;
 
 constexpr char kCtrlY[] = "\x19";  // a GET's text from the cursor on deleted
 constexpr char kEnter[] = "\r";
@@ -43,7 +42,7 @@ InfoField& from_table(InfoField& f, char type, int decimals = 0) {
 // memory variable NAME, BALANCE (RANGE), SINCE (a VALID through the alias),
 // NOTES (a memo), REMARK (a memory variable, the lowest Layer of all).
 InfoDesign customer_form() {
-  Builder b(0x1F);
+  DesignBuilder b(0x1F);
   InfoField& remark = b.field("REMARK", 12, 12, 15, 0x70, 'G');
   remark.field_memvar = 'M';
   b.text(0, 1, 2, "Customer");
@@ -62,7 +61,7 @@ InfoDesign customer_form() {
 }
 
 InfoDesign tall_form() {
-  Builder b(0x1F, 43);
+  DesignBuilder b(0x1F, 43);
   b.text(0, 42, 0, "the last of 43 rows");
   b.field("LAST", 40, 10, 6, 0x70, 'G').field_memvar = 'M';
   return b.d;
