@@ -190,8 +190,11 @@ int HarbourCode::table_of(const InfoField& f, std::set<std::string>& aliases) {
   const std::string file = table_file(one_line(f.dbf_name));
   for (size_t t = 0; t < tables_.size(); t++)
     if (upper(tables_[t].file) == upper(file)) return int(t);
+  // The alias typed, else the table's name; never one that names memory
+  // variables (M->) or another table.
   const std::string base = codegen::program_name(file.substr(0, file.find('.')), "TABLE");
   std::string alias = codegen::program_name(trimmed(one_line(f.alias)), base);
+  if (aliases.count(alias)) alias = base;
   for (int n = 2; aliases.count(alias); n++) alias = base + "_" + std::to_string(n);
   aliases.insert(alias);
   tables_.push_back({file, alias, false});
