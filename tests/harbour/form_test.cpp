@@ -46,6 +46,7 @@ InfoDesign customer_form() {
   InfoField& remark = b.field("REMARK", 12, 12, 15, 0x70, 'G');
   remark.field_memvar = 'M';
   b.text(0, 1, 2, "Customer");
+  b.text(0, 0, 56, "top row text");  // where READ's scoreboard would write
   from_table(b.field("CUSTNO", 2, 12, 5, 0x70, 'G'), 'N').valid = "CUSTNO > 0";
   InfoField& name = from_table(b.field("NAME", 3, 12, 20, 0x70, 'G'), 'C');
   name.default_value = "\"Smith, J.\"";
@@ -72,7 +73,7 @@ InfoDesign tall_form() {
 const char kDriver[] = R"prg(
 PROCEDURE Main( cScenario )
 
-   LOCAL cOut := ""
+   LOCAL cOut := "", cScreen
    MEMVAR REMARK
 
    TypistStart()
@@ -100,9 +101,15 @@ PROCEDURE Main( cScenario )
       PRIVATE REMARK := "the caller's"
       USE customer ALIAS CUST SHARED
       GO 2
+      SET COLOR TO "GR+/B"
+      @ 3, 3 SAY "the caller's screen"
+      SetPos( 5, 7 )
+      SetCursor( 2 )
+      cScreen := SaveScreen( 0, 0, MaxRow(), MaxCol() )
       Typed( "FORM", Replicate( Chr( 24 ), 6 ) + Chr( 25 ) + "typed" + Chr( 13 ) )
       cOut := hb_ValToExp( CUSTENT( .F. ) ) + " " + REMARK + " " + hb_ValToExp( Select( "CUST" ) > 0 ) + " " + ;
-         hb_ntos( CUST->( RecNo() ) ) + " " + Alias()
+         hb_ntos( CUST->( RecNo() ) ) + " " + Alias() + " " + SetColor() + " " + hb_ntos( Row() ) + "," + ;
+         hb_ntos( Col() ) + " " + hb_ntos( SetCursor() ) + " " + hb_ValToExp( SaveScreen( 0, 0, MaxRow(), MaxCol() ) == cScreen )
    CASE cScenario == "twice"
       Typed( "FORM", Chr( 25 ) + "11" + Chr( 3 ) )
       cOut := hb_ValToExp( CUSTENT( .F. ) )
@@ -273,7 +280,7 @@ TEST_F(Form, EditsAreWrittenWhateverTheCaseOfTheTableFilesAndClausesRefuseBadVal
   // over the top row, and the long note scrolls inside its 15 Cells.
   const fs::path d = forms_->dir.path / "edit-customer.dbf";
   const Bytes shot = read_file(d / "FORM.SCR");
-  EXPECT_EQ(row_of(shot, 0), std::string(80, ' '));
+  EXPECT_EQ(row_of(shot, 0), std::string(56, ' ') + "top row text" + std::string(12, ' '));
   EXPECT_EQ(row_of(shot, 1).substr(0, 12), "  Customer  ");
 }
 
@@ -305,8 +312,9 @@ TEST_F(Form, ASecondCallWorks) {
 TEST_F(Form, TheCallersMemoryVariablesAndOpenTableAreUsed) {
   const fs::path d = forms_->table("caller");
   // The caller's REMARK holds what was typed; its table stays open on its
-  // record 2, which the form edited, and its work area is current again.
-  EXPECT_EQ(forms_->call(d, "caller"), ".T. typed        .T. 2 CUST");
+  // record 2, which the form edited, and its work area is current again;
+  // its colour, cursor and screen are as it left them.
+  EXPECT_EQ(forms_->call(d, "caller"), ".T. typed        .T. 2 CUST GR+/B,N/W,N/N,N/N,N/W 5,7 2 .T.");
 }
 
 TEST_F(Form, ARecordAnotherProcessHoldsGivesTheMessageAndFalse) {
