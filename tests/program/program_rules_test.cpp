@@ -9,6 +9,7 @@
 #include "files/design_builder.h"
 #include "files/info.h"
 #include "harness.h"
+#include "program/clauses.h"
 #include "program/program.h"
 
 namespace {
@@ -105,6 +106,26 @@ TEST(ProgramRules, TheFlatProgramOfATallDesignOnASmallScreenStopsAtTheScreen) {
   std::ifstream in(s.dir.path / "TALL.PRG", std::ios::binary);
   const std::string prg((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(prg, "SET COLOR TO W/\r\nCLEAR\n@1,0 SAY \"shown\"\r\nSET COLOR TO W/\r\n");
+}
+
+// The names a clause's copy of CUST->CUSTNO answers to; nothing else changes.
+TEST(ProgramRules, AClauseNamingAFieldTestsItsCopy) {
+  const codegen::ClauseNames names = [](const std::string& alias, const std::string& name) -> std::optional<std::string> {
+    if (name == "CUSTNO" && (alias.empty() || alias == "CUST" || alias == "FIELD")) return std::string("_CUSTNO");
+    return std::nullopt;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"CUSTNO > 0", "_CUSTNO > 0"},
+      {"cust->custno<=9 .AND. custno # 3", "_CUSTNO<=9 .AND. _CUSTNO # 3"},
+      {"CUST -> CUSTNO > FIELD->CUSTNO + _FIELD->CUSTNO", "_CUSTNO > _CUSTNO + _CUSTNO"},
+      {"M->CUSTNO > 0 .AND. OTHER->CUSTNO > 0", "M->CUSTNO > 0 .AND. OTHER->CUSTNO > 0"},
+      {"\"CUSTNO\" $ 'CUSTNO' + [CUSTNO]", "\"CUSTNO\" $ 'CUSTNO' + [CUSTNO]"},
+      {"A[CUSTNO] > 0", "A[_CUSTNO] > 0"},
+      {"CUSTNO(1) + &CUSTNO + o:CUSTNO", "CUSTNO(1) + &CUSTNO + o:CUSTNO"},
+      {"CUSTNO.AND..NOT.CUSTNO.OR..T.", "_CUSTNO.AND..NOT._CUSTNO.OR..T."},
+      {"CUSTNO2 > 1.5", "CUSTNO2 > 1.5"},
+  };
+  for (const auto& [typed, written] : cases) EXPECT_EQ(codegen::rewrite_clause(typed, names), written) << typed;
 }
 
 }  // namespace
