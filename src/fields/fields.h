@@ -43,7 +43,8 @@ struct FieldDef {
 
 // ------------------------------------------------------------------ form ----
 constexpr int kMaxFormEntries = 50;
-constexpr int kFormPoolChars = 500;
+constexpr int kFormPoolChars = 2048;
+constexpr int kFieldTextChars = 255;  // the longest text a field keeps
 
 // What a form entry edits: the mode decides how its text is taken from the
 // item and stored back.
@@ -58,7 +59,8 @@ inline FormItem form_number(int16_t& n) { return {&n, 2}; }
 inline FormItem form_text(StringRef& r) { return {&r, 0}; }
 
 struct FormEntry {
-  int16_t row = 0, column = 0, width = 0;
+  int16_t row = 0, column = 0, width = 0;  // width: the cells it takes on the screen
+  int16_t capacity = 0;                    // the characters it holds; more than width scroll
   char mode = '!';
   const char* allowed = nullptr;
   FormItem item;
@@ -158,8 +160,10 @@ void rename_owner(int old_index, int new_index);
 // towards `from`, with their buffers, owners and the current layer.
 void move_record(int from, int to);
 
-// The revision form: entries registered in visiting order, then run.
-void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed);
+// The revision form: entries registered in visiting order, then run. An
+// entry holds `capacity` characters (0: as many as it is wide).
+void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed,
+                    int capacity = 0);
 // Returns the index of the entry that makes the typed values unacceptable
 // (after telling the user why), or -1 when they may be stored.
 using FormCheck = int (*)(const void* context);
