@@ -445,10 +445,12 @@ struct KeyState {
   uint8_t key_char = 0, key_scan = 0;  // its character and scan code bytes
   int16_t pushed_key = 0;           // a menu entry handed the current key back as if typed
   void (*on_help)() = nullptr;      // what F1 shows at any key wait
+  // F1 is a key of the caller's (a chooser in a dialog entry), not the help.
+  int16_t f1_to_caller = 0;
 };
 
-// Waits for a key and makes it the current key; Ins toggles the insert mode
-// and F1 shows the help, neither reaching the caller.
+// Waits for a key and makes it the current key; Ins toggles the insert mode,
+// and F1 shows the help without reaching the caller (unless f1_to_caller).
 void read_key();
 // Makes `k` the current key, as if it had been pressed.
 void set_key(uint16_t k);

@@ -11,7 +11,7 @@ void read_key() {
       Display.modes.insert_mode = Display.modes.insert_mode == 'I' ? 'O' : 'I';
       return;
     }
-    if (k == key::F1) {
+    if (k == key::F1 && !Display.keys.f1_to_caller) {
       if (Display.keys.on_help) Display.keys.on_help();
       continue;  // F1 is never handed to a caller
     }

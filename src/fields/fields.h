@@ -58,6 +58,10 @@ inline FormItem form_number(uint8_t& n) { return {&n, 1}; }
 inline FormItem form_number(int16_t& n) { return {&n, 2}; }
 inline FormItem form_text(StringRef& r) { return {&r, 0}; }
 
+// A chooser for a number entry (F1): given the entry's number, the number
+// chosen, or -1 for none.
+using FormChooser = int (*)(int current);
+
 struct FormEntry {
   int16_t row = 0, column = 0, width = 0;  // width: the cells it takes on the screen
   int16_t capacity = 0;                    // the characters it holds; more than width scroll
@@ -65,6 +69,7 @@ struct FormEntry {
   const char* allowed = nullptr;
   FormItem item;
   int16_t text = 0;  // offset of the entry's text in the pool
+  FormChooser choose = nullptr;
 };
 
 struct FormState {

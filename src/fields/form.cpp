@@ -1,6 +1,7 @@
 // The form mechanism and the "Revising Field" dialog built on it.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string_view>
 
@@ -29,6 +30,8 @@ struct PrintableSet {
 constexpr PrintableSet kPrintable;
 const uint16_t kFormExitKeys[] = {key::CtrlEnd, key::CtrlW, key::Esc,      key::Down,
                                   key::Up,      key::Enter, key::Tab, key::ShiftTab, 0};
+const uint16_t kChooserExitKeys[] = {key::CtrlEnd, key::CtrlW, key::Esc,      key::Down, key::Up,
+                                     key::Enter,   key::Tab,   key::ShiftTab, key::F1,   0};
 
 char* text_of(const FormEntry& e) { return &Form().pool[e.text]; }
 
@@ -135,6 +138,29 @@ void store_entry(int i) {
   }
 }
 
+// Edits an entry; returns the key that ended it. The first character typed
+// replaces what the entry offers. A letter entry moves on when its letter is
+// typed; a wider one keeps the cursor. F1 ends an entry that has a chooser.
+uint16_t edit_entry(FormEntry& e) {
+  LineView view;
+  view.shown = e.width;
+  view.keep = e.capacity > 1;
+  Kept<int16_t> f1(Display.keys.f1_to_caller, e.choose ? 1 : Display.keys.f1_to_caller);
+  return edit_line(e.row, e.column, text_of(e), e.choose ? kChooserExitKeys : kFormExitKeys, e.mode, e.allowed,
+                   true, view);
+}
+
+// F1 on an entry with a chooser: what is chosen becomes its number.
+void choose_into(int i) {
+  FormEntry& e = Form().entries[i];
+  const int chosen = e.choose(form_entry_number(i));
+  if (chosen < 0) return;
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, "%*d", e.capacity, chosen);
+  if (n == e.capacity) std::memcpy(text_of(e), buf, size_t(n));
+  show_entry(e);
+}
+
 // The first number entry above what an 8-bit item holds, or -1.
 int number_too_big() {
   for (int i = 0; i < Form().count; i++)
@@ -193,16 +219,15 @@ uint16_t run_form(FormCheck check, const void* context, FormForget forget) {
   bool refused = false;
   for (;;) {
     FormEntry& e = f.entries[cur];
-    // The first character typed replaces what the entry offers. A letter
-    // entry moves on when its letter is typed; a wider one keeps the cursor.
-    LineView view;
-    view.shown = e.width;
-    view.keep = e.capacity > 1;
-    k = edit_line(e.row, e.column, text_of(e), kFormExitKeys, e.mode, e.allowed, true, view);
+    k = edit_entry(e);
     // Left, an entry shows its start again (a number right-aligned).
     if (e.mode == '9') realign(cur);
     show_entry(e);
     if (k == key::Esc) break;
+    if (k == key::F1) {
+      choose_into(cur);
+      continue;
+    }
     if (k == key::CtrlW || k == key::CtrlEnd) {
       // A check of the form's own looks at every number and says why it refuses.
       int bad = check ? check(context) : number_too_big();
@@ -250,6 +275,12 @@ enum { kNameEntry = 0, kLengthEntry = 2, kDecimalsEntry = 3, kRowEntry = 8, kCol
 // The characters of an xBase name (typed letters become capitals).
 constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
 
+// F1 in "Color attribute": the colour grid, starting on the colour typed.
+int choose_colour(int current) {
+  const std::optional<uint8_t> a = pick_colour(uint8_t(current));
+  return a ? int(*a) : -1;
+}
+
 void register_entries(FieldDef& f) {
   // A longer name (from elsewhere) is shown whole, to be refused, never cut.
   const int name_chars = std::max(kXbaseNameChars, int(strnlen(f.name, sizeof f.name)));
@@ -266,6 +297,7 @@ void register_entries(FieldDef& f) {
   add_form_entry(10, 11, 25, form_text(f.range_low), '&', kPrintable.chars, kFieldTextChars);
   add_form_entry(10, 41, 25, form_text(f.range_high), '&', kPrintable.chars, kFieldTextChars);
   add_form_entry(12, 36, 3, form_number(f.colour), '9', kDigits);
+  Form().entries[kColourEntry].choose = choose_colour;
   add_form_entry(12, 56, 10, form_text(f.default_value), '&', kPrintable.chars, kFieldTextChars);
   add_form_entry(14, 22, 20, form_text(f.picture), '&', kPrintable.chars, kFieldTextChars);
   add_form_entry(14, 62, 15, form_text(f.picture_function), '&', kPrintable.chars, kFieldTextChars);

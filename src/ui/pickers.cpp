@@ -190,11 +190,11 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
 }
 }  // namespace
 
-std::optional<uint8_t> pick_colour() {
+std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   cursor_normal();
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   Kept<uint8_t> text(Display.video.text_colour), frame(Display.video.frame_colour);
-  const uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
+  const uint8_t current = start.value_or(Display.lay.layers[top_layer_at_cursor()].inside_colour);
   ParkedLayer parked;
   const Rect window = colour_window();
   PopUp popup(window, kStyleSingle);

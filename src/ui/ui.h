@@ -172,8 +172,9 @@ struct PickerState {
 
 // The pickers return their choice, nothing when the user pressed Esc (or the
 // window had no room).
-// The colour grid: the chosen attribute.
-std::optional<uint8_t> pick_colour();
+// The colour grid: the chosen attribute. It starts on `current`, or on the
+// colour of the Layer under the cursor.
+std::optional<uint8_t> pick_colour(std::optional<uint8_t> current = std::nullopt);
 // The option chosen with Enter or its hot key.
 std::optional<int> pick_option(OptionPicker& p);
 std::optional<int> pick_option_on_row(OptionPicker& p);

@@ -509,3 +509,37 @@ TEST(ReviseForm, TheNameTakesTenCharactersOfAnXbaseName) {
   EXPECT_STREQ(Fields.defs[0].name, "ABCD_E1FGH");
   EXPECT_EQ(Fields.defs[0].type, 'D');  // a date memory variable
 }
+
+// F1 in "Color attribute" opens the colour grid on the colour typed and
+// writes the choice into the entry; Esc there keeps the entry's number.
+TEST(ReviseForm, F1OnTheColourPicksItAndElsewhereShowsTheHelp) {
+  const std::string to_colour = "<Alt-M>QTY<Enter>" + times(kColour - kType, "<Down>");
+  struct Case {
+    std::string keys;
+    const char* shown;
+    int colour;
+  };
+  const Case cases[] = {
+      {"<F1><Right><Enter>", "113", 113},  // the grid starts on 112, the highlight colour offered
+      {"<F1><Up><Enter>", " 96", 96},
+      {"<F1><Esc>", "112", 112},
+      {"31<F1><Enter>", " 31", 31},         // on the number typed
+      {"<F1><Right><Enter>7", "7  ", 7},    // the choice is offered: a digit typed replaces it
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.start();
+    s.more(to_colour + c.keys);
+    EXPECT_EQ(text_at(12, 36, 3), c.shown) << c.keys;
+    EXPECT_EQ(text_at(0, 0, 2), "\xD5\xCD") << "the grid has closed";
+    Session t;
+    t.start();
+    t.more(to_colour + c.keys + "<Enter><Ctrl-W>");
+    ASSERT_EQ(Fields.field_count, 1) << c.keys;
+    EXPECT_EQ(Fields.defs[0].colour, c.colour) << c.keys;
+  }
+  Session s;
+  s.start();
+  s.more("<Alt-M><F1>");
+  EXPECT_NE(s.row(0).find("SOLKAVER HELP"), std::string::npos) << s.row(0);
+}
