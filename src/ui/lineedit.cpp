@@ -114,9 +114,7 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
 
   win.show(buf, 0);
   move_cursor(row, col);
-  read_key();
-  for (;;) {
-    const uint16_t k = Display.keys.key;
+  for (uint16_t k = next_key();; k = next_key()) {
     if (key_in_list(exit_keys, k)) return k;
     // Every branch below touches the buffer only at 0 <= pos < width.
     const bool inside = pos >= 0 && pos < width;
@@ -153,7 +151,7 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
         break;
       case key::Ins: break;
       default:
-        type_char(Display.keys.key_char, {buf, width, set, upcase, view.keep}, win, pos, offered);
+        type_char(uint8_t(k & 0xFF), {buf, width, set, upcase, view.keep}, win, pos, offered);
         break;
     }
     if (pos > last || pos < 0) return k;
@@ -162,7 +160,6 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
     win.show(buf, from);
     win.put_cursor(pos);
     cursor_normal();
-    read_key();
   }
 }
 

@@ -94,8 +94,7 @@ void draw_colour_grid(const Rect& window, uint8_t current) {
 // The grid's keys until Enter (true) or Esc (false).
 bool choose_in_grid(const Rect& window) {
   for (;;) {
-    read_key();
-    const uint16_t k = Display.keys.key;
+    const uint16_t k = read_key().key;
     if (k == key::Enter) return true;
     if (k == key::Esc) return false;
     const int row = Display.video.cursor_row, col = Display.video.cursor_col;
@@ -162,12 +161,12 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
   TypeAhead typed;
   auto text = [&p](int i) { return p.texts ? p.texts[i] : nullptr; };
   for (;;) {
-    read_key();
-    const uint16_t k = Display.keys.key;
+    const Input in = read_key();
+    const uint16_t k = in.key;
     if (k == key::Enter) return s;
     if (k == key::Esc) return std::nullopt;
     const int before = s;
-    const uint8_t c = Display.keys.key_char;
+    const uint8_t c = in.ch();
     const int hot = hot_option(p, upper(c));
     // A hot key chooses; a typed character finds an option; a key that
     // moves (Space when no option begins with a blank) forgets what was

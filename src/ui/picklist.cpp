@@ -184,11 +184,11 @@ std::optional<int> pick_from_list(PickList& l) {
   view.bar(Display.modes.highlight_colour);
 
   for (;;) {
-    read_key();
-    if (Display.keys.key == key::Enter) return l.selected;
-    if (Display.keys.key == key::Esc) return std::nullopt;
+    const Input in = read_key();
+    if (in == key::Enter) return l.selected;
+    if (in == key::Esc) return std::nullopt;
     view.bar(Display.modes.dialog_colour);
-    act_on_key(view, Display.keys.key, Display.keys.key_char);
+    act_on_key(view, in.key, in.ch());
     view.bar(Display.modes.highlight_colour);
   }
 }
