@@ -34,6 +34,8 @@ struct FieldDef {
   StringRef default_value = kNoString;
   StringRef picture = kNoString;
   StringRef picture_function = kNoString;
+  // The Info file keeps the picture function in the place of the first
+  // reserved string: reserved[0] is never saved.
   StringRef reserved[4] = {kNoString, kNoString, kNoString, kNoString};
   StringRef range_low = kNoString;
   StringRef range_high = kNoString;
