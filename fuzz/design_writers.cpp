@@ -73,7 +73,7 @@ const CodeForms& harbour_forms() {
        std::regex(R"(   LOCAL aKept, lDone := \.F\.|   LOCAL aTable := (\{\}|\{ ;)|   LOCAL _\w+(, _\w+)*)"),
        std::regex(R"(      \{ "([^"]|"\+Chr\(\d+\)\+")*", "\w+", \.F\., \.F\., \.F\., \.[TF]\. \}( \}|, ;))"),
        std::regex(R"(   MEMVAR \w+|   PRIVATE GetList := \{\}|   HB_SYMBOL_UNUSED\( lNew \))"),
-       std::regex(R"(   IF ValType\( lNew \) != "L"  // run on its own: \./NAME or \./NAME --new)"),
+       std::regex(R"(   IF ValType\( lNew \) != "L"  // run on its own: \./\w+ or \./\w+ --new)"),
        std::regex(R"(      lNew := ValType\( lNew \) == "C" \.AND\. Lower\( lNew \) == "--new")"),
        std::regex(R"(   aKept := FormEnter\( \d+ \)|   IF MaxRow\(\) \+ 1 < \d+ \.OR\. MaxCol\(\) \+ 1 < 80)"),
        std::regex(R"(      FormSay\( "This form needs a screen of \d+ rows and 80 columns" \))"),
