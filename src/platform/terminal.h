@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,36 @@ constexpr int kTitlePauseMs = 30;
 // waiting. Keys that the PC keyboard BIOS (function 00h) does not return,
 // such as F11 or Alt-Up, are NotKey, as is any unknown sequence, whole.
 Decoded decode_key(std::string_view in, bool timed_out = false, Keypad keypad = Keypad::Xterm);
+
+// ---- Mouse ----
+
+enum class MouseAction : uint8_t { Press, Release, Drag, WheelUp, WheelDown };
+constexpr unsigned kMouseShift = 1, kMouseAlt = 2, kMouseCtrl = 4;
+
+// One report, in terminal rows and columns from 0. `button` is 1-3 for a
+// press or a drag, and for an SGR release; 0 where the report names none
+// (an X10 release, the wheel).
+struct MouseReport {
+  MouseAction action = MouseAction::Press;
+  int button = 0;
+  unsigned mods = 0;
+  int row = 0, col = 0;
+  bool operator==(const MouseReport&) const = default;
+};
+
+struct MouseDecoded {
+  KeyStatus status;  // Key: `report` holds the report
+  size_t length;     // bytes used (0 with NeedMore)
+  MouseReport report;
+};
+
+// Whether `in` starts as a mouse report would (CSI < or CSI M).
+bool starts_mouse_report(std::string_view in);
+// Decodes the mouse report at the start of `in`: SGR (CSI < b ; x ; y M or
+// m) or X10 (CSI M b x y, each byte a value plus 32). A report of something
+// the program has no use for (sideways wheel, buttons 4 and up) and a
+// malformed one are NotKey, whole; with `timed_out` a cut report is too.
+MouseDecoded decode_mouse(std::string_view in, bool timed_out = false);
 
 // ---- Screen ----
 
