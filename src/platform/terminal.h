@@ -250,6 +250,10 @@ class TerminalBackend final : public pc::Backend {
   // back, the last words said, then the signal's own default action.
   [[noreturn]] void end_by_signal(int signal);
 
+  // Whether the terminal is asked for mouse reports (before start()).
+  void set_mouse(bool on) { mouse_ = on; }
+  bool mouse() const { return mouse_; }
+
   const Renderer& renderer() const { return renderer_; }
   void set_key_probe(KeyProbe* probe) { probe_ = probe; }
   // Machine time, in microseconds, screens have been held on the terminal so
@@ -275,6 +279,7 @@ class TerminalBackend final : public pc::Backend {
 
   int in_fd_, out_fd_;
   TitleSource title_source_ = nullptr;
+  bool mouse_ = true;
   std::string title_shown_;  // empty: the terminal's own title is shown
   Keypad keypad_ = Keypad::Xterm;
   Renderer renderer_;

@@ -87,4 +87,13 @@ TEST(MouseDecode, CutMalformedAndUnusedReports) {
   endless += std::string(40, '1');
   EXPECT_EQ(term::decode_mouse(endless).status, KeyStatus::NotKey);
 }
+// No byte of a report reaches the keyboard as a key, in either form.
+TEST(MouseDecode, AReportIsNoKey) {
+  for (const std::string& bytes : {std::string("\x1b[<0;12;5M"), std::string("\x1b[<0;12;5m"), x10(0, 40, 10), x10(3, 40, 10)}) {
+    const term::Decoded d = term::decode_key(bytes + "a");
+    EXPECT_EQ(d.status, KeyStatus::NotKey) << testing::PrintToString(bytes);
+    EXPECT_EQ(d.length, bytes.size()) << testing::PrintToString(bytes);
+    EXPECT_EQ(term::decode_key(bytes.substr(0, bytes.size() - 1)).status, KeyStatus::NeedMore);
+  }
+}
 }  // namespace

@@ -34,8 +34,15 @@ constexpr char kEnter[] =
     "\x1b[?1036h"
     "\x1b[?1035l"
     "\x1b[>1u";
-// The same undone in reverse order.
+// Mouse reports: presses and releases (1000), moves with a button held
+// (1002), in the SGR form (1006). Shift with the mouse stays the terminal's
+// own selection: xterm-like terminals keep it so while no Shift report is
+// asked for.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+// The same undone in reverse order; the mouse is switched off whether or not
+// it was on, so that every way out leaves the terminal reporting nothing.
 constexpr char kLeave[] =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l"
     "\x1b[<u"
     "\x1b[?1036;1035r"
     "\x1b[?1l"
@@ -388,6 +395,7 @@ void TerminalBackend::enter_terminal() {
   renderer_.set_raw_output(tcgetattr(out_fd_, &out) == 0 && !(out.c_oflag & OPOST));
   g_active = 1;
   write_out(kEnter);
+  if (mouse_) write_out(kMouseOn);
   renderer_.invalidate();
   title_shown_.clear();  // the terminal's own title is back after a stop or a shell
 }
