@@ -226,8 +226,9 @@ class TerminalBackend final : public pc::Backend {
   // Puts the terminal back as start() found it.
   void stop();
 
-  Input wait_input() override { return Input(wait_key()); }
-  // The next key from the terminal (mouse reports are not asked for yet).
+  // The next key, mouse report (in screen rows and columns) or other input.
+  Input wait_input() override;
+  // The next key, passing over what is not one.
   uint16_t wait_key();
   void elapse(uint64_t us) override;
   void tone(int freq, uint64_t us) override;
@@ -273,7 +274,9 @@ class TerminalBackend final : public pc::Backend {
   void handle_signals();
   void query_size();
   void update_notice();
-  uint16_t key_arrived(uint16_t key);
+  Input input_arrived(Input in);
+  std::optional<Input> decode_input(bool timed_out);
+  std::optional<Input> mouse_input(const MouseReport& r) const;
   void note_tone_start(uint64_t start_us);
   void show_after_hold(const std::string& frame);
   void write_out(std::string_view bytes);
