@@ -273,9 +273,10 @@ void start_sizing(Band& b, Shaping& g) {
 
 // The key loop of the band until it is committed or cancelled.
 int move_band(Band& b, Shaping& g) {
-  // The corner follows a drag of the mouse (begun on it, or anywhere once the loop runs).
+  // The corner follows a drag of the mouse (begun where the command found
+  // the cursor, or anywhere once the loop runs).
   MouseKeys keys(true);
-  keys.anchor(Display.video.cursor_row, Display.video.cursor_col, b.rect.bottom, b.rect.right);
+  keys.anchor(b.start_row, b.start_col, b.rect.bottom, b.rect.right);
   for (;;) {
     move_cursor(b.rect.bottom, b.rect.right);
     cursor_normal();
