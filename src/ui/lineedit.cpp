@@ -108,6 +108,7 @@ uint16_t entry_key(int row, char mode) {
     const Input in = read_key();
     if (in.is_key()) return in.key;
     if (mode != 'Y' || in.kind != InputKind::Release || in.row != row) continue;
+    if (in.button != MouseButton::Left && in.button != MouseButton::None) continue;
     SavedCursor cursor;
     set_cursor_vars(in.row, in.col);
     const uint8_t ch = upper(uint8_t(read_cell() & 0xFF));
