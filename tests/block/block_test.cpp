@@ -525,6 +525,14 @@ TEST_F(Blocks, ACornerDraggedOutOfTheBoxBeingEditedCanStillMove) {
   EXPECT_EQ(Display.lay.current_layer, 0);
   EXPECT_EQ(s.cursor_row(), 11);
   EXPECT_EQ(s.cursor_col(), 9);
+  // Onto the box's right border: the box is left too, and what is typed
+  // next goes into the background.
+  move_cursor(7, 7);
+  s.more("<Grey+><F6><Right><F3>" + times(22, "<Right>") + "<Enter><Esc>");
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(s.cursor_col(), 30);
+  s.more("<Right>z");
+  EXPECT_EQ(layer_char(0, 7, 31), 'z');
   // Within the box it stays the one being edited.
   move_cursor(7, 7);
   s.more("<Grey+><F6><Right><F3><Down><Enter><Esc>");
