@@ -59,8 +59,11 @@ TEST(CommandLine, AWrongOptionPrintsTheUsageAndExitsTwo) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.out.find("usage: solkaver [OPTION]... [DESIGN.INF]"), std::string::npos) << args << ": " << r.out;
   }
-  // Without a terminal, a design name alone gets as far as asking for one:
-  // "-" and whatever follows "--" are names.
+}
+
+// Without a terminal, a design name alone gets as far as asking for one:
+// "-" and whatever follows "--" are names.
+TEST(CommandLine, ADashAndWhatFollowsTwoDashesAreNames) {
   for (const char* args : {"CUST.INF", "-", "-- --version", "--style harbour -- -x"}) {
     ProgramRun r = run_program_with(args, " 2>&1");
     EXPECT_EQ(r.status, 1) << args;
