@@ -141,15 +141,11 @@ void expect_taken_again(int tty, const std::string& out) {
   termios modes{};
   tcgetattr(tty, &modes);
   EXPECT_FALSE(modes.c_lflag & ICANON) << "raw again";
-#ifdef HAVE_VTERM
   VtScreen vt(25, 80);
   vt.feed(out);
   EXPECT_TRUE(vt.alt_screen);
   EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
   EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
-#else
-  (void)out;
-#endif
 }
 
 size_t count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
@@ -238,14 +234,12 @@ TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
   EXPECT_LT(stopped.find("\x1b[<u"), stopped.find("\x1b[?1049l"));
   EXPECT_NE(stopped.find("\x1b>"), std::string::npos);
   EXPECT_NE(stopped.find("\x1b[?1l"), std::string::npos);
-#ifdef HAVE_VTERM
   VtScreen vt(25, 80);
   vt.feed(started);
   EXPECT_TRUE(vt.alt_screen);
   vt.feed("\x1b[?25l" + stopped);
   EXPECT_FALSE(vt.alt_screen);
   EXPECT_TRUE(vt.cursor_visible);
-#endif
 }
 
 TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
@@ -260,13 +254,11 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   EXPECT_EQ(b.wait_key(), 0x3D00);
   EXPECT_EQ(b.wait_key(), 0x2E03);
   EXPECT_EQ(b.wait_key(), 0x6A00);
-#ifdef HAVE_VTERM
   VtScreen vt(25, 80);
   vt.feed(pty.take());
   EXPECT_EQ(vt.glyph(3, 4), uint32_t('Q'));
   EXPECT_EQ(vt.cursor().row, 3);
   EXPECT_EQ(vt.cursor().col, 5);
-#endif
 
   // A lone Esc waits a moment for the rest of a sequence, then is Esc.
   pty.type("\x1b");
@@ -390,7 +382,6 @@ TEST_F(BackendTest, ResizeRepaintsInFull) {
   b.wait_key();
   EXPECT_EQ(b.renderer().rows(), 30);
   EXPECT_EQ(b.renderer().cols(), 100);
-#ifdef HAVE_VTERM
   VtScreen vt(30, 100);
   vt.feed("\x1b[?1049h" + pty.take());
   for (int r = 0; r < 30; r++)
@@ -398,7 +389,6 @@ TEST_F(BackendTest, ResizeRepaintsInFull) {
       uint32_t want = r < 25 && c < 80 ? uint32_t('A' + (r * 80 + c) % 26) : uint32_t(' ');
       ASSERT_EQ(vt.glyph(r, c), want) << r << "," << c;
     }
-#endif
   b.stop();
 }
 
@@ -668,12 +658,10 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     const size_t left = out.rfind("\x1b[<u");
     EXPECT_NE(left, std::string::npos) << c.what;
     EXPECT_NE(out.find("\x1b>", left == std::string::npos ? 0 : left), std::string::npos) << c.what;
-#ifdef HAVE_VTERM
     VtScreen vt(25, 80);
     vt.feed(out);
     EXPECT_FALSE(vt.alt_screen) << c.what;
     EXPECT_TRUE(vt.cursor_visible) << c.what;
-#endif
     EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << c.what;
   }
 }
