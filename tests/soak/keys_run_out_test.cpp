@@ -4,6 +4,7 @@
 // what it leaves must keep the design's rules as a finished command does.
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "display/keys.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +24,7 @@ struct Script {
   pc::Adapter adapter = pc::Adapter::VGA;
   fs::path given = {};  // files put into the working directory first
 };
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
 
 // Sessions of our own, for what the golden cases do not reach.
 std::vector<Script> own_scripts() {
@@ -91,12 +94,53 @@ std::string left_over() {
   return why;
 }
 
-// Plays the first n keys of the script on a fresh program, for every n.
+// A character typed after another, or an arrow after the same arrow: a key
+// wait of the same kind as the one before it.
+bool repeats(const std::vector<uint16_t>& keys, size_t n) {
+  if (n < 2) return false;
+  const uint16_t a = keys[n - 2], b = keys[n - 1];
+  auto typed = [](uint16_t k) { return (k & 0xFF) >= 0x20 && (k & 0xFF) < 0x7F; };
+  auto arrow = [](uint16_t k) { return k == key::Up || k == key::Down || k == key::Left || k == key::Right; };
+  return (typed(a) && typed(b)) || (arrow(b) && a == b);
+}
+
+// Each cut replays its keys from a fresh start: what one costs, in keys.
+constexpr size_t kStartCost = 40;
+// What the cuts of one script may cost in all (well under a second).
+constexpr size_t kCutBudget = 4000;
+
+// The lengths to cut the script at: every length when their replays fit the
+// budget; otherwise the keys run out after every key but those of the same
+// kind as the one before, and when even those are too many, after every
+// k-th of them, spread over the whole script. SOLKAVER_KEYS_RUN_OUT=all
+// takes every length whatever it costs.
+std::vector<size_t> cut_lengths(const std::vector<uint16_t>& keys) {
+  std::vector<size_t> all;
+  for (size_t n = 0; n <= keys.size(); n++) all.push_back(n);
+  auto cost = [](const std::vector<size_t>& cuts) {
+    size_t c = 0;
+    for (size_t n : cuts) c += n + kStartCost;
+    return c;
+  };
+  const char* every = std::getenv("SOLKAVER_KEYS_RUN_OUT");
+  if ((every && std::string(every) == "all") || cost(all) <= kCutBudget) return all;
+  std::vector<size_t> kinds;
+  for (size_t n : all)
+    if (n == keys.size() || !repeats(keys, n)) kinds.push_back(n);
+  const size_t k = (cost(kinds) + kCutBudget - 1) / kCutBudget;
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < kinds.size(); i++)
+    if (i % k == 0 || i + 1 == kinds.size()) cuts.push_back(kinds[i]);
+  return cuts;
+}
+
+// Plays the first n keys of the script on a fresh program, for each n of
+// cut_lengths.
 void play_every_length(const Script& sc) {
   std::vector<uint16_t> keys;
   std::string error;
   ASSERT_TRUE(headless::parse_keys(sc.keys, keys, error)) << error;
-  for (size_t n = 0; n <= keys.size(); n++) {
+  for (size_t n : cut_lengths(keys)) {
     Session s(sc.adapter);
     if (!sc.given.empty())
       for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
@@ -115,24 +159,24 @@ void play_every_length(const Script& sc) {
   }
 }
 
-TEST(KeysRunOut, AtEveryKeyOfOurSessions) {
-  for (const Script& s : own_scripts()) {
-    SCOPED_TRACE(s.name);
-    play_every_length(s);
-  }
+// One test per session (ours and the golden cases'), so that they run side by side.
+class KeysRunOut : public ::testing::TestWithParam<Script> {};
+
+TEST_P(KeysRunOut, AtEveryKey) { play_every_length(GetParam()); }
+
+std::string script_name(const ::testing::TestParamInfo<Script>& i) {
+  std::string n = i.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
 }
 
-TEST(KeysRunOut, AtEveryKeyOfTheGoldenCases) {
-  const std::vector<Script> scripts = golden_scripts();
-  ASSERT_FALSE(scripts.empty());
-  for (const Script& s : scripts) {
-    play_every_length(s);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Ours, KeysRunOut, ::testing::ValuesIn(own_scripts()), script_name);
+INSTANTIATE_TEST_SUITE_P(Golden, KeysRunOut, ::testing::ValuesIn(golden_scripts()), script_name);
 
 // The scripts that once left the design unbalanced, played by the replay
 // tool, which checks the design when the keys run out (status 3 on a fault).
-TEST(KeysRunOut, TheReplayChecksTheEndOfTheKeys) {
+TEST(KeysRunOutReplay, TheReplayChecksTheEndOfTheKeys) {
   const char* const scripts[] = {
       "<F10><Right>I", "<Alt-B>", "<F2>", "<Alt-M>", "<Alt-S><F1>",
       "<Alt-B>S<Right><Right><Down><Down><Enter><Up><F4>",
