@@ -809,6 +809,9 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
 
 // A save that hangs in a fault's handler (say, inside the allocator) does
 // not keep the program from ending.
+// The grace time of the tests that wait it out.
+constexpr long kGraceUs = 300000;
+
 TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
   int master, slave;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -816,6 +819,7 @@ TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
   if (pid == 0) {
     close(master);
     static term::TerminalBackend b(slave, slave);
+    term::TerminalBackend::set_grace_us(kGraceUs);
     b.set_last_words([]() -> std::string {
       for (;;) pause();
     });
@@ -843,8 +847,8 @@ TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
 }
 
 // A signal that comes while the program computes is acted on at its next
-// key wait; one that never comes is waited for two seconds, then the
-// handler saves what it can.
+// key wait; one that never comes is waited for the grace time (two seconds
+// in the program, shorter here), then the handler saves what it can.
 TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
   int master, slave, err[2];
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -855,6 +859,7 @@ TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
     close(err[0]);
     dup2(err[1], STDERR_FILENO);
     static term::TerminalBackend b(slave, slave);
+    term::TerminalBackend::set_grace_us(kGraceUs);
     b.set_last_words([] { return std::string("saved\n"); });
     b.start();
     raise(SIGTERM);
@@ -870,7 +875,7 @@ TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
   close(err[0]);
   int st = 0;
   waitpid(pid, &st, 0);
-  EXPECT_GE(ms_since(t), 1500);
+  EXPECT_GE(ms_since(t), kGraceUs / 1000 - 20);
   EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
   EXPECT_EQ(said, "saved\n");
   drain(master);
