@@ -106,14 +106,7 @@ std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
   Session s(rows == 43 ? pc::Adapter::EGA : pc::Adapter::VGA, rows);
   Recorder rec;
   pc::set_backend(&rec);
-  auto more = [&](const std::string& keys) {
-    std::string error;
-    EXPECT_TRUE(rec.add_keys(keys, error)) << error;
-    try {
-      main_loop();
-    } catch (const headless::KeysExhausted&) {
-    }
-  };
+  auto more = [&](const std::string& keys) { feed_main_loop(rec, keys); };
   s.start();
   EXPECT_EQ(Display.video.rows, rows);
   write_file(s.dir.path / "DESIGN.INF", info);

@@ -38,13 +38,7 @@ struct ScreenFiles : ::testing::Test {
   // Feeds keys to the running program until they are used up.
   void more(const std::string& notation) {
     rec.seen.clear();
-    std::string error;
-    if (!rec.add_keys(notation, error)) ADD_FAILURE() << error;
-    try {
-      main_loop();
-      ADD_FAILURE() << "the program ended";
-    } catch (const headless::KeysExhausted&) {
-    }
+    feed_main_loop(rec, notation);
   }
 
   fs::path path(const std::string& file) { return s().dir.path / file; }
