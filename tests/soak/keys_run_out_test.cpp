@@ -139,7 +139,7 @@ std::vector<size_t> cut_lengths(const std::vector<uint16_t>& keys) {
 void play_every_length(const Script& sc) {
   std::vector<uint16_t> keys;
   std::string error;
-  ASSERT_TRUE(headless::parse_keys(sc.keys, keys, error)) << error;
+  ASSERT_TRUE(parse_key_codes(sc.keys, keys, error)) << error;
   for (size_t n : cut_lengths(keys)) {
     Session s(sc.adapter);
     if (!sc.given.empty())
