@@ -124,6 +124,50 @@ struct PtyPair {
   bool ok() const { return master >= 0; }
 };
 
+// A child process on the slave side of a pseudo-terminal: `body` runs in it
+// and must not return. Its standard error is kept apart in a pipe: what a
+// dying program says there (the C++ runtime's "terminate called ...")
+// belongs to the test, not to the test log, where it would look like a
+// crash of the tests.
+struct Child {
+  pid_t pid = -1;
+  int err = -1;
+  template <typename Body>
+  Child(const PtyPair& pty, Body body) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(pty.master);
+      close(fds[0]);
+      dup2(fds[1], STDERR_FILENO);
+      close(fds[1]);
+      body();
+      _exit(99);
+    }
+    close(fds[1]);
+    err = fds[0];
+  }
+  ~Child() {
+    if (err >= 0) close(err);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  bool ok() const { return pid > 0 && err >= 0; }
+  // What it wrote to standard error, once it is gone.
+  std::string said() {
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(err, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    return out;
+  }
+  int wait() {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return st;
+  }
+};
+
 // The terminal backend on a pseudo-terminal of its own, the program's
 // backend, started (each test stops it).
 struct Attached {
@@ -611,17 +655,7 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     const int master = pair.master, slave = pair.slave;
     termios before{};
     tcgetattr(slave, &before);
-    // The child's standard error is kept apart: what a dying program says
-    // there (the C++ runtime's "terminate called ...") belongs to this test,
-    // not to the test log, where it would look like a crash of the tests.
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(master);
-      close(err[0]);
-      dup2(err[1], STDERR_FILENO);
-      close(err[1]);
+    Child child(pair, [&] {
       static term::TerminalBackend b(slave, slave);
       b.set_last_words([] { return std::string("last words\n"); });
       b.start();
@@ -629,16 +663,12 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
       if (c.what == "exit_program") b.exit_program(5);
       if (!c.sent) raise(c.signal);
       wait_until_ended(b);
-    }
-    close(err[1]);
+    });
+    ASSERT_TRUE(child.ok());
     std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049h"); });
-    if (c.sent) kill(pid, c.signal);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-    close(err[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
+    if (c.sent) kill(child.pid, c.signal);
+    const std::string said = child.said();
+    const int st = child.wait();
     EXPECT_EQ(has(said, "terminate called"), std::string(c.what) == "terminate") << c.what << ": " << said;
     if (c.signal) {
       EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.signal) << c.what << " status " << st;
@@ -813,11 +843,10 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
 constexpr long kGraceUs = 300000;
 
 TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
-  int master, slave;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int master = pair.master, slave = pair.slave;
+  Child child(pair, [&] {
     static term::TerminalBackend b(slave, slave);
     term::TerminalBackend::set_grace_us(kGraceUs);
     b.set_last_words([]() -> std::string {
@@ -825,9 +854,9 @@ TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
     });
     b.start();
     raise(SIGSEGV);
-    _exit(99);
-  }
-  close(slave);
+  });
+  ASSERT_TRUE(child.ok());
+  const pid_t pid = child.pid;
   const auto t = Clock::now();
   int st = 0;
   bool ended = false;
@@ -843,21 +872,16 @@ TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
   EXPECT_LT(ms_since(t), 9000);
   EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV) << st;
   drain(master);
-  close(master);
 }
 
 // A signal that comes while the program computes is acted on at its next
 // key wait; one that never comes is waited for the grace time (two seconds
 // in the program, shorter here), then the handler saves what it can.
 TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
-  int master, slave, err[2];
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    close(err[0]);
-    dup2(err[1], STDERR_FILENO);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int slave = pair.slave;
+  Child child(pair, [&] {
     static term::TerminalBackend b(slave, slave);
     term::TerminalBackend::set_grace_us(kGraceUs);
     b.set_last_words([] { return std::string("saved\n"); });
@@ -865,21 +889,15 @@ TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
     raise(SIGTERM);
     volatile long spin = 0;
     for (;;) spin = 1 - spin;
-  }
-  close(slave);
-  close(err[1]);
+  });
+  ASSERT_TRUE(child.ok());
   const auto t = Clock::now();
-  std::string said;
-  char buf[64];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-  close(err[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
+  const std::string said = child.said();
+  const int st = child.wait();
   EXPECT_GE(ms_since(t), kGraceUs / 1000 - 20);
   EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
   EXPECT_EQ(said, "saved\n");
-  drain(master);
-  close(master);
+  drain(pair.master);
 }
 
 TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {
