@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,59 +106,71 @@ bool repeats(const std::vector<uint16_t>& keys, size_t n) {
   return (typed(a) && typed(b)) || (arrow(b) && a == b);
 }
 
-// Each cut replays its keys from a fresh start: what one costs, in keys.
+// Each cut replays its keys from a fresh start, which costs as much as this
+// many keys more.
 constexpr size_t kStartCost = 40;
-// What the cuts of one script may cost in all (well under a second).
-constexpr size_t kCutBudget = 4000;
+// What the cuts of one script may take in all.
+constexpr double kCutSeconds = 0.4;
 
-// The lengths to cut the script at: every length when their replays fit the
-// budget; otherwise the keys run out after every key but those of the same
-// kind as the one before, and when even those are too many, after every
-// k-th of them, spread over the whole script. SOLKAVER_KEYS_RUN_OUT=all
-// takes every length whatever it costs.
-std::vector<size_t> cut_lengths(const std::vector<uint16_t>& keys) {
-  std::vector<size_t> all;
-  for (size_t n = 0; n <= keys.size(); n++) all.push_back(n);
-  auto cost = [](const std::vector<size_t>& cuts) {
-    size_t c = 0;
-    for (size_t n : cuts) c += n + kStartCost;
-    return c;
+// The lengths to cut the script at, besides its whole length, which took
+// `whole` seconds (a cut of n keys takes its share of that): every length
+// when they fit the time; otherwise every length but those that end on a
+// key of the same kind as the one before, and when even those take too
+// long, every k-th of them, spread over the whole script (which ones thus
+// follows the speed of the machine). SOLKAVER_KEYS_RUN_OUT=all takes every
+// length whatever it costs.
+std::vector<size_t> cut_lengths(const std::vector<uint16_t>& keys, double whole) {
+  const double per_key = whole / double(keys.size() + kStartCost);
+  auto seconds = [&](const std::vector<size_t>& cuts) {
+    double t = 0;
+    for (size_t n : cuts) t += per_key * double(n + kStartCost);
+    return t;
   };
+  std::vector<size_t> all;
+  for (size_t n = 0; n < keys.size(); n++) all.push_back(n);
   const char* every = std::getenv("SOLKAVER_KEYS_RUN_OUT");
-  if ((every && std::string(every) == "all") || cost(all) <= kCutBudget) return all;
+  if ((every && std::string(every) == "all") || seconds(all) <= kCutSeconds) return all;
   std::vector<size_t> kinds;
   for (size_t n : all)
-    if (n == keys.size() || !repeats(keys, n)) kinds.push_back(n);
-  const size_t k = (cost(kinds) + kCutBudget - 1) / kCutBudget;
+    if (!repeats(keys, n)) kinds.push_back(n);
+  const size_t k = size_t(std::ceil(seconds(kinds) / kCutSeconds));
   std::vector<size_t> cuts;
-  for (size_t i = 0; i < kinds.size(); i++)
-    if (i % k == 0 || i + 1 == kinds.size()) cuts.push_back(kinds[i]);
+  for (size_t i = 0; i < kinds.size(); i += std::max<size_t>(k, 1)) cuts.push_back(kinds[i]);
   return cuts;
 }
 
-// Plays the first n keys of the script on a fresh program, for each n of
-// cut_lengths.
+// The first n keys of the script on a fresh program: what the run left
+// once it unwound ("" when it kept every rule, or the program ended).
+std::string cut_after(const Script& sc, const std::vector<uint16_t>& keys, size_t n) {
+  Session s(sc.adapter);
+  if (!sc.given.empty())
+    for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
+  s.hl.keys.assign(keys.begin(), keys.begin() + long(n));
+  try {
+    if (!s.run("")) return "";  // the program ended (a confirmed exit)
+    return left_over();
+  } catch (const DesignFault& e) {
+    return std::string("after a command: ") + e.what();
+  }
+}
+
+// Plays the whole script, then its first n keys for each n of cut_lengths.
 void play_every_length(const Script& sc) {
   std::vector<uint16_t> keys;
   std::string error;
   ASSERT_TRUE(parse_key_codes(sc.keys, keys, error)) << error;
-  for (size_t n : cut_lengths(keys)) {
-    Session s(sc.adapter);
-    if (!sc.given.empty())
-      for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
-    s.hl.keys.assign(keys.begin(), keys.begin() + long(n));
-    std::string fault;
-    try {
-      if (!s.run("")) continue;  // the program ended (a confirmed exit)
-      fault = left_over();
-    } catch (const DesignFault& e) {
-      fault = std::string("after a command: ") + e.what();
-    }
-    if (!fault.empty()) {
-      ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? keys[n - 1] : 0) << "): " << fault;
-      return;
+  const auto start = std::chrono::steady_clock::now();
+  std::string fault = cut_after(sc, keys, keys.size());
+  const std::chrono::duration<double> whole = std::chrono::steady_clock::now() - start;
+  size_t n = keys.size();
+  if (fault.empty()) {
+    for (size_t cut : cut_lengths(keys, whole.count())) {
+      fault = cut_after(sc, keys, n = cut);
+      if (!fault.empty()) break;
     }
   }
+  if (!fault.empty())
+    ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? keys[n - 1] : 0) << "): " << fault;
 }
 
 // One test per session (ours and the golden cases'), so that they run side by side.
