@@ -2,8 +2,11 @@
 // picker and the character picker.
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "display/keys.h"
+#include "ui/typeahead.h"
 #include "ui/ui.h"
 
 namespace {
@@ -52,9 +55,6 @@ void write_option(const OptionPicker& p, int i, uint8_t colour) {
   write_string_at(p.positions[i][0], p.positions[i][1], p.texts[i], colour);
 }
 
-bool starts_with(const char* text, const char* prefix, int n) {
-  return text && std::strncmp(text, prefix, size_t(n)) == 0;
-}
 
 // The colour grid's window: in the corner opposite the cursor.
 Rect colour_window() {
@@ -93,10 +93,53 @@ void draw_colour_grid(const Rect& window, uint8_t current) {
   move_cursor(cur_row, cur_col);
 }
 
+// Clicks on a choice: the first selects it, a click on the one selected
+// (the second of a double click) chooses it.
+struct Clicks {
+  bool armed = false;
+  // A press of the first button on choice `at` (-1: none), `selected` the
+  // one selected now; returns whether the choice is to move there.
+  bool press(const Input& in, int at, int selected) {
+    if (in.kind != InputKind::Press || in.button != MouseButton::Left) return false;
+    armed = at >= 0 && at == selected;
+    return at >= 0 && at != selected;
+  }
+  // Whether the report chooses `at`.
+  bool chooses(const Input& in, int at, int selected) {
+    const bool yes = in.kind == InputKind::Release && armed && at >= 0 && at == selected;
+    if (in.kind == InputKind::Release) armed = false;
+    return yes;
+  }
+};
+
+// The grid's cell under a mouse report, as the cursor stands on it (its
+// number's middle digit); nullopt off the colours.
+std::optional<std::pair<int, int>> grid_cell(const Rect& window, const Input& in) {
+  const int b = in.row - (window.top + 1), slot = (in.col - (window.left + 1)) / 3;
+  if (b < 0 || b > 7 || in.col < window.left + 1 || slot < 0) return std::nullopt;
+  for (int f = 0; f < 16; f++)
+    if (colour_slot(b, f) == slot) return std::pair{in.row, window.left + 2 + 3 * slot};
+  return std::nullopt;
+}
+
 // The grid's keys until Enter (true) or Esc (false).
 bool choose_in_grid(const Rect& window) {
+  Clicks clicks;
   for (;;) {
-    const uint16_t k = read_key().key;
+    const Input in = read_key();
+    if (in.kind == InputKind::Wheel) {
+      move_in_window(Display.video.cursor_row + (in.button == MouseButton::WheelUp ? -1 : 1), Display.video.cursor_col);
+      continue;
+    }
+    if (in.is_mouse()) {
+      const std::optional<std::pair<int, int>> cell = grid_cell(window, in);
+      const int at = cell ? cell->first * 256 + cell->second : -1;
+      const int here = Display.video.cursor_row * 256 + Display.video.cursor_col;
+      if (clicks.press(in, at, here)) move_in_window(cell->first, cell->second);
+      if (clicks.chooses(in, at, here)) return true;
+      continue;
+    }
+    const uint16_t k = in.key;
     if (k == key::Enter) return true;
     if (k == key::Esc) return false;
     const int row = Display.video.cursor_row, col = Display.video.cursor_col;
@@ -158,36 +201,51 @@ int option_moved(const OptionPicker& p, int s, uint16_t k) {
   }
 }
 
-// The typed beginning of an option's text (the last option excepted).
-struct Typed {
-  char text[9] = {};
-  int len = 0;
-  // Adds `c` and gives the first option that begins with all typed
-  // characters; drops `c` and gives -1 when none does.
-  int add(const OptionPicker& p, uint8_t c) {
-    if (c <= 0x14 || len >= 8) return -1;
-    text[len++] = char(c);
-    text[len] = 0;
-    for (int i = 0; i < p.count - 1 && p.texts; i++)
-      if (starts_with(p.texts[i], text, len)) return i;
-    text[--len] = 0;
-    return -1;
+// The option whose text a mouse report falls on; -1 for none.
+int option_at(const OptionPicker& p, const Input& in) {
+  for (int i = 0; i < p.count && p.texts && p.positions; i++) {
+    const int len = p.texts[i] ? int(std::strlen(p.texts[i])) : 0;
+    if (in.row == p.positions[i][0] && in.col >= p.positions[i][1] && in.col < p.positions[i][1] + len) return i;
   }
-};
+  return -1;
+}
 
 // The picker's keys until Enter, Esc (nothing) or a hot key.
 std::optional<int> choose_option(const OptionPicker& p, int s) {
-  Typed typed;
+  TypeAhead typed;
+  Clicks clicks;
+  auto text = [&p](int i) { return p.texts ? p.texts[i] : nullptr; };
   for (;;) {
     const Input in = read_key();
+    if (in.is_mouse()) {
+      const int at = option_at(p, in), before = s;
+      if (clicks.press(in, at, s)) s = at;
+      if (clicks.chooses(in, at, s)) return s;
+      if (in.kind == InputKind::Wheel) s = option_moved(p, s, in.button == MouseButton::WheelUp ? key::Left : key::Right);
+      write_option(p, before, p.normal_colour);
+      write_option(p, s, p.selected_colour);
+      continue;
+    }
     const uint16_t k = in.key;
     if (k == key::Enter) return s;
     if (k == key::Esc) return std::nullopt;
     const int before = s;
-    const uint8_t c = upper(in.ch());
-    const int hot = hot_option(p, c);
-    s = hot >= 0 ? hot : option_moved(p, s, k);
-    if (const int found = typed.add(p, c); found >= 0) s = found;
+    const uint8_t c = in.ch();
+    const int hot = hot_option(p, upper(c));
+    // A hot key chooses; a typed character finds an option; a key that
+    // moves (Space when no option begins with a blank) forgets what was
+    // typed; a character that does neither beeps.
+    const int found = hot < 0 && TypeAhead::searches(c) ? typed.find(c, p.count, s, text) : -1;
+    if (hot >= 0) {
+      s = hot;
+    } else if (found >= 0) {
+      s = found;
+    } else if (const int moved = option_moved(p, s, k); moved != s) {
+      s = moved;
+      typed.forget();
+    } else if (TypeAhead::searches(c)) {
+      beep();
+    }
     write_option(p, before, p.normal_colour);
     write_option(p, s, p.selected_colour);
     if (hot >= 0) return s;
@@ -195,11 +253,11 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
 }
 }  // namespace
 
-std::optional<uint8_t> pick_colour() {
+std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   cursor_normal();
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   Kept<uint8_t> text(Display.video.text_colour), frame(Display.video.frame_colour);
-  const uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
+  const uint8_t current = start.value_or(Display.lay.layers[top_layer_at_cursor()].inside_colour);
   ParkedLayer parked;
   const Rect window = colour_window();
   PopUp popup(window, kStyleSingle);

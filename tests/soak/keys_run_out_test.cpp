@@ -98,9 +98,9 @@ std::string left_over() {
 
 // A character typed after another, or an arrow after the same arrow: a key
 // wait of the same kind as the one before it.
-bool repeats(const std::vector<uint16_t>& keys, size_t n) {
+bool repeats(const std::vector<Input>& keys, size_t n) {
   if (n < 2) return false;
-  const uint16_t a = keys[n - 2], b = keys[n - 1];
+  const uint16_t a = keys[n - 2].key, b = keys[n - 1].key;
   auto typed = [](uint16_t k) { return (k & 0xFF) >= 0x20 && (k & 0xFF) < 0x7F; };
   auto arrow = [](uint16_t k) { return k == key::Up || k == key::Down || k == key::Left || k == key::Right; };
   return (typed(a) && typed(b)) || (arrow(b) && a == b);
@@ -119,7 +119,7 @@ constexpr double kCutSeconds = 0.4;
 // long, every k-th of them, spread over the whole script (which ones thus
 // follows the speed of the machine). SOLKAVER_KEYS_RUN_OUT=all takes every
 // length whatever it costs.
-std::vector<size_t> cut_lengths(const std::vector<uint16_t>& keys, double whole) {
+std::vector<size_t> cut_lengths(const std::vector<Input>& keys, double whole) {
   const double per_key = whole / double(keys.size() + kStartCost);
   auto seconds = [&](const std::vector<size_t>& cuts) {
     double t = 0;
@@ -141,7 +141,7 @@ std::vector<size_t> cut_lengths(const std::vector<uint16_t>& keys, double whole)
 
 // The first n keys of the script on a fresh program: what the run left
 // once it unwound ("" when it kept every rule, or the program ended).
-std::string cut_after(const Script& sc, const std::vector<uint16_t>& keys, size_t n) {
+std::string cut_after(const Script& sc, const std::vector<Input>& keys, size_t n) {
   Session s(sc.adapter);
   if (!sc.given.empty())
     for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
@@ -156,9 +156,9 @@ std::string cut_after(const Script& sc, const std::vector<uint16_t>& keys, size_
 
 // Plays the whole script, then its first n keys for each n of cut_lengths.
 void play_every_length(const Script& sc) {
-  std::vector<uint16_t> keys;
+  std::vector<Input> keys;  // the mouse's reports too
   std::string error;
-  ASSERT_TRUE(parse_key_codes(sc.keys, keys, error)) << error;
+  ASSERT_TRUE(headless::parse_keys(sc.keys, keys, error)) << error;
   const auto start = std::chrono::steady_clock::now();
   std::string fault = cut_after(sc, keys, keys.size());
   const std::chrono::duration<double> whole = std::chrono::steady_clock::now() - start;
@@ -170,7 +170,7 @@ void play_every_length(const Script& sc) {
     }
   }
   if (!fault.empty())
-    ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? keys[n - 1] : 0) << "): " << fault;
+    ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? headless::notation(keys[n - 1]) : std::string("none")) << "): " << fault;
 }
 
 // One test per session (ours and the golden cases'), so that they run side by side.
