@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/undo.h"
@@ -305,6 +307,24 @@ TEST_F(UndoKeys, TwoHundredStepsGoBackOneByOne) {
   for (int i = kSteps - 199; i <= kSteps; i++) {
     s.more("<Alt-R>");
     ASSERT_TRUE(same_state(current_state(), states[size_t(i)])) << "redo to step " << i;
+  }
+}
+
+// A pop-up opened and closed before a step leaves nothing of the screen in
+// the design once the step is undone: the status line stood on the screen
+// the pop-up saved, and with the line switched off it must not come back.
+TEST(UndoScreenOnly, NothingOfAPopUpOrTheStatusLineEntersTheDesign) {
+  for (const char* popup : {"<F10><Esc>", "<F2><Esc>", "<Alt-G><Esc>", "<Esc>n", "<F6><Right><Esc>"}) {
+    Session s;
+    ASSERT_TRUE(s.run(""));
+    const std::vector<uint8_t> start = info_file_bytes();
+    s.more(std::string(popup) + "O<F5><Alt-BS>");
+    EXPECT_EQ(info_file_bytes(), start) << popup;
+    for (int r = 0; r < 25; r++) EXPECT_EQ(s.row(r), std::string(80, ' ')) << popup << " row " << r;
+    s.more("<F2>DX<Enter>");
+    std::ifstream in(s.dir.path / "X.PRG", std::ios::binary);
+    const std::string prg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(prg.find("SAY"), std::string::npos) << popup << ":\n" << prg;
   }
 }
 
