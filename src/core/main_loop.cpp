@@ -1,4 +1,6 @@
 // The main loop and its command keys.
+#include <algorithm>
+
 #include "block/block.h"
 #include "display/keys.h"
 #include "boxes/boxes.h"
@@ -118,7 +120,9 @@ void main_loop() {
   // The state the history starts from (entering the loop again goes on with it).
   record_step();
   for (;;) {
+    Core.at_rest = true;
     edit_step(Core.command_keys);
+    Core.at_rest = false;
     // The typing and drawing since the last command are a step of their own.
     record_step();
     dispatch_command(Display.keys.key);
@@ -126,6 +130,21 @@ void main_loop() {
     record_step();
     check_design();
   }
+}
+
+namespace {
+// Nothing stands above the Layer buffers on the heap: no pop-up is open.
+bool nothing_above_the_design() {
+  int32_t end = 0;
+  for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++)
+    end = std::max(end, Display.lay.layers[i].cells + Display.lay.layers[i].rect.area());
+  return Display.heap.top == end;
+}
+}  // namespace
+
+Design emergency_design() {
+  if ((Core.at_rest && nothing_above_the_design()) || !Undo.started) return capture_design();
+  return Undo.now.design;
 }
 
 void check_heap_limit() {

@@ -68,7 +68,4 @@ void note_info_loaded();
 // The terminal title: the program, the current file name and, while the
 // design is modified, a mark.
 std::string design_title();
-// The design written as a new Info file in the working directory (never
-// over an existing file) when it has changes not saved. Returns the file's
-// name, or "" when there was nothing to save or it could not be written.
-std::string emergency_save();
+// The emergency save of a design value: files/emergency.h.

@@ -8,6 +8,7 @@
 #include "display/keys.h"
 #include "fields/design_value.h"
 #include "fields/fields.h"
+#include "files/emergency.h"
 #include "files/files.h"
 #include "files/info.h"
 #include "files/prompt.h"
@@ -145,6 +146,7 @@ InfoDesign info_design_of(const Design& v) {
 }  // namespace
 
 InfoDesign capture_info_design() { return info_design_of(capture_design()); }
+InfoDesign info_design(const Design& design) { return info_design_of(design); }
 
 // Every way out of a load gives back the cursor, then flat mode as it was.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay) {

@@ -1,11 +1,13 @@
 // Whether the design has changes not saved in an Info file, the title that
 // says so, and the emergency save that keeps them when the program is killed.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
 #include "display/display.h"
 #include "fields/fields.h"
+#include "files/emergency.h"
 #include "files/files.h"
 #include "platform/dos.h"
 
@@ -75,19 +77,70 @@ std::string design_title() {
   return title;
 }
 
-std::string emergency_save() {
-  if (!design_modified()) return "";
-  const std::vector<uint8_t> bytes = info_of_design();
+namespace {
+// The design as the program starts it, as a value.
+bool is_start_design(const Design& d) {
+  if (d.display.layers.size() != 1 || !d.fields.defs.empty()) return false;
+  const Layer& bg = d.display.layers[0];
+  const size_t end = size_t(bg.cells) + size_t(bg.rect.area());
+  if (bg.cells < 0 || end > d.display.cells.size()) return false;
+  return std::all_of(d.display.cells.begin() + bg.cells, d.display.cells.begin() + long(end),
+                     [](Cell c) { return c == kStartCell; });
+}
+
+// The places an emergency file may go, the working directory first.
+std::vector<std::string> emergency_dirs() {
+  std::vector<std::string> dirs = {""};
+  for (const char* var : {"HOME", "TMPDIR"}) {
+    const char* v = std::getenv(var);
+    if (v && *v == '/') dirs.push_back(v);
+  }
+  dirs.push_back("/tmp");
+  return dirs;
+}
+
+// A new file of the first free name in `dir` ("" the working directory):
+// its name, or "" with `why` set.
+std::string emergency_file_in(const std::string& dir, const std::vector<uint8_t>& bytes, std::string& why) {
   for (int n = 1; n <= kEmergencyNames; n++) {
     char name[16];
     std::snprintf(name, sizeof name, kEmergencyPattern, n);
-    dos::Replacement file;
-    const dos::Replacement::Begun begun = file.begin_new(name);
+    const std::string file = dir.empty() ? std::string(name) : dir + "/" + name;
+    dos::Replacement out;
+    const dos::Replacement::Begun begun = out.begin_new(file);
     if (begun == dos::Replacement::Begun::kTaken) continue;
-    if (begun != dos::Replacement::Begun::kReady || file.write(bytes.data(), bytes.size()) != 0) return "";
-    const int installed = file.install_new();
-    if (installed == 0) return name;
-    if (installed != dos::Replacement::kNameTaken) return "";  // taken meanwhile: the next name
+    if (begun != dos::Replacement::Begun::kReady || out.write(bytes.data(), bytes.size()) != 0) {
+      why = dos::last_reason();
+      return "";
+    }
+    const int installed = out.install_new();
+    if (installed == 0) return file;
+    if (installed != dos::Replacement::kNameTaken) {  // taken meanwhile: the next name
+      why = dos::last_reason();
+      return "";
+    }
   }
+  why = "every name from RESC0001.INF to RESC9999.INF is taken";
   return "";
+}
+}  // namespace
+
+EmergencySave emergency_save(const Design& design) {
+  const std::vector<uint8_t> bytes = encode_info(info_design(design));
+  if (Files.have_last_info ? bytes == Files.last_info : is_start_design(design)) return {};
+  EmergencySave out;
+  std::vector<std::string> tried;
+  for (const std::string& dir : emergency_dirs()) {
+    if (std::find(tried.begin(), tried.end(), dir) != tried.end()) continue;
+    tried.push_back(dir);
+    std::string why;
+    out.file = emergency_file_in(dir, bytes, why);
+    if (!out.file.empty()) {
+      out.why.clear();
+      return out;
+    }
+    const std::string place = dir.empty() ? "the working directory" : dir;
+    out.why += (out.why.empty() ? "" : "; ") + place + ": " + why;
+  }
+  return out;
 }

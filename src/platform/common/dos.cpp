@@ -28,9 +28,31 @@ int g_steps_left = -1;
 
 constexpr int kDiskFull = kAccessDenied;  // DOS reports a full disk as a short write
 
+// The system's own error behind the last failure, for the messages that
+// say why; an errno taken by from_errno, else the nearest to the DOS code.
+int g_errno_seen = 0;
+int g_sys_error = 0;
+
+int errno_for(int code) {
+  switch (code) {
+    case kFileNotFound: case kPathNotFound: return ENOENT;
+    case kTooManyOpen: return EMFILE;
+    case kBadHandle: return EBADF;
+    default: return EACCES;
+  }
+}
+
 int fail(int code) {
   g_error = code;
+  g_sys_error = g_errno_seen ? g_errno_seen : errno_for(code);
+  g_errno_seen = 0;
   return -1;
+}
+
+// An injected fault fails as the system would: with this errno.
+int fail_as(int code, int sys) {
+  g_errno_seen = sys;
+  return fail(code);
 }
 
 // One step of a replacement, where a test may end the process as if killed.
@@ -41,6 +63,7 @@ void step() {
 }
 
 int from_errno() {
+  g_errno_seen = errno;
   switch (errno) {
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
@@ -139,6 +162,7 @@ std::string resolve_name(const std::string& dos_name, bool may_list) {
 }  // namespace
 
 int last_error() { return g_error; }
+std::string last_reason() { return std::strerror(g_sys_error ? g_sys_error : EIO); }
 void set_working_dir(const std::string& dir) { g_working_dir = dir; }
 const std::string& working_dir() { return g_working_dir; }
 
@@ -242,7 +266,7 @@ int write(int handle, const void* buf, int count) {
   int done = 0;
   while (done < count) {
     size_t want = size_t(count - done);
-    if (g_write_budget == 0) return done ? done : fail(kDiskFull);
+    if (g_write_budget == 0) return done ? done : fail_as(kDiskFull, ENOSPC);
     if (g_write_budget > 0 && want > size_t(g_write_budget)) want = size_t(g_write_budget);
     step();
     ssize_t n = ::write(handle, p + done, want);
@@ -258,7 +282,7 @@ int close(int handle) {
   if (::close(handle) != 0) return fail(from_errno());
   if (g_failing_closes > 0) {
     g_failing_closes--;
-    return fail(kDiskFull);
+    return fail_as(kDiskFull, EIO);
   }
   return 0;
 }
@@ -467,7 +491,7 @@ int sync_fd(int fd) {
   step();
   if (g_failing_syncs > 0) {
     g_failing_syncs--;
-    return fail(kDiskFull);
+    return fail_as(kDiskFull, EIO);
   }
   return ::fsync(fd) == 0 ? 0 : fail(from_errno());
 }
@@ -496,7 +520,9 @@ bool write_fd(int fd, const void* data, size_t size) {
   for (size_t done = 0; done < size;) {
     const int want = int(std::min(size - done, kCopyChunk));
     const int n = write(fd, p + done, want);
-    if (n != want) return false;
+    // After a short write the next one tells why (a full disk, the limit).
+    if (n < 0) return false;
+    if (n == 0) return fail_as(kDiskFull, ENOSPC) == 0;
     done += size_t(n);
   }
   return true;
@@ -632,12 +658,14 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
 int Replacement::write(const void* data, size_t size) {
   if (fd_ < 0) return fail(kBadHandle);
   bool ok = write_fd(fd_, data, size) && sync_fd(fd_) == 0;
-  const int code = g_error;
-  if (close(fd_) != 0) ok = false;
+  const int code = g_error, sys = g_sys_error;
+  const bool closed = close(fd_) == 0;
   fd_ = -1;
-  if (!ok) {
+  if (!ok || !closed) {
+    // The first failure is the one to tell.
+    const int why = ok ? g_sys_error : sys;
     abandon();
-    return fail(code != kOk ? code : kAccessDenied);
+    return fail_as(ok ? kAccessDenied : (code != kOk ? code : kAccessDenied), why);
   }
   written_ = true;
   return 0;
