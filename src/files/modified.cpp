@@ -10,6 +10,7 @@
 #include "files/emergency.h"
 #include "files/files.h"
 #include "platform/dos.h"
+#include "ui/ui.h"
 
 namespace {
 const char kProgram[] = "SOLKAVER";
@@ -20,7 +21,15 @@ const char kEmergencyPattern[] = "RESC%04d.INF";
 constexpr int kEmergencyNames = 9999;
 constexpr Cell kStartCell = Cell(0x0F00 | ' ');  // the start-up screen's blank
 
-std::vector<uint8_t> info_of_design() { return encode_info(capture_info_design()); }
+// The Info bytes that tell whether two designs differ: where each Layer last
+// had the cursor moves with the cursor (entering a box, an undo), not with
+// the design, so it is left out.
+std::vector<uint8_t> comparable(InfoDesign d) {
+  for (Layer& l : d.layers) l.saved_row = l.saved_col = 0;
+  return encode_info(d);
+}
+
+std::vector<uint8_t> info_of_design() { return comparable(capture_info_design()); }
 
 // The design as the program starts it: the background alone, all blank.
 bool design_is_empty() {
@@ -61,8 +70,14 @@ bool design_modified() {
   return Files.checked_modified;
 }
 
+// A design emptied (Zap) has nothing left to lose.
+bool may_discard_design() {
+  return !design_modified() || design_is_empty() || ask_yes_no("Changes not saved: load anyway? (Y/N)");
+}
+
 void note_info_saved(std::vector<uint8_t> bytes) {
-  Files.last_info = std::move(bytes);
+  const InfoReadResult read = decode_info(bytes.data(), bytes.size());
+  Files.last_info = read.status == InfoStatus::kOk ? comparable(read.design) : std::move(bytes);
   Files.have_last_info = true;
   Files.checked_tables.clear();
 }
@@ -126,8 +141,9 @@ std::string emergency_file_in(const std::string& dir, const std::vector<uint8_t>
 }  // namespace
 
 EmergencySave emergency_save(const Design& design) {
-  const std::vector<uint8_t> bytes = encode_info(info_design(design));
-  if (Files.have_last_info ? bytes == Files.last_info : is_start_design(design)) return {};
+  const InfoDesign info = info_design(design);
+  if (Files.have_last_info ? comparable(info) == Files.last_info : is_start_design(design)) return {};
+  const std::vector<uint8_t> bytes = encode_info(info);
   EmergencySave out;
   std::vector<std::string> tried;
   for (const std::string& dir : emergency_dirs()) {

@@ -412,7 +412,7 @@ const Undone kUndone[] = {
     {"block drag", kBox, "<F6><Up><Up><Left><Left><Left><F3><Down><Down><Down><Down><Enter><Esc>"},
     {"typing after a menu entry's change", kRestyled, "<Home>xyz<Ctrl-J>"},
     {"a menu entry's change", kBox, "<F10><Right>B<Down><Enter><Home>xyz<Alt-BS><Ctrl-J>"},
-    {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>"},
+    {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>y"},
     {"overlay", kSaved, "<Alt-O><Home><Enter><Ctrl-Y>A<Enter>"},
     {"block fill", kBox, "<F6><Up><Up><Left><Left><Left><Ctrl-F>+<Enter><Esc>"},
 };

@@ -89,7 +89,7 @@ TEST_F(InfoSession, SaveZapLoadSaveGivesTheSameFileAndTheBackup) {
   EXPECT_EQ(design::screen_body(), before.body);
   more("<F2>I<Enter>");
   EXPECT_EQ(get("DESIGN.INF"), first);
-  EXPECT_EQ(get("DESIGN.BAK"), first);
+  EXPECT_EQ(get("DESIGN.INF.BAK"), first);
 }
 
 // The box being edited is parked while the menu runs; the design it belonged
@@ -121,7 +121,7 @@ TEST_F(InfoSession, OverlayAddsTheFileAndMendsTheName) {
   EXPECT_EQ(std::string(Files.prompt.current_name, 12), std::string("DESIGN.INF \0", 12));
   // The next save offers the name again, with the default extension.
   more("<F2>I<Enter>");
-  ASSERT_TRUE(exists("DESIGN.BAK"));
+  ASSERT_TRUE(exists("DESIGN.INF.BAK"));
   const std::string both = get("DESIGN.INF");
   const InfoReadResult read = decode_info(reinterpret_cast<const uint8_t*>(both.data()), both.size());
   ASSERT_EQ(read.status, InfoStatus::kOk) << read.why;
@@ -176,7 +176,7 @@ TEST_F(InfoSession, FailedWriteKeepsThePreviousFile) {
   dos::reset_faults();
   more("<F2>I<Enter>");
   EXPECT_NE(get("DESIGN.INF"), first);
-  EXPECT_EQ(get("DESIGN.BAK"), first);
+  EXPECT_EQ(get("DESIGN.INF.BAK"), first);
 }
 
 TEST_F(InfoSession, DbaseCodeFileOfTheDesign) {

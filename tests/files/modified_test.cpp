@@ -11,6 +11,7 @@
 #include "core/undo.h"
 #include "files/emergency.h"
 #include "files/files.h"
+#include "files/recorder.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -174,4 +175,44 @@ TEST_F(Modified, AnEmergencyFileGoesWhereItCanBeWrittenOrSaysWhyNot) {
   int st = 0;
   ASSERT_EQ(waitpid(pid, &st, 0), pid);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+
+// Every load that replaces the design asks before changes not saved are
+// given up: No keeps them, Yes loads; a design without changes is not asked for.
+TEST(LoadOverChanges, EveryLoadAsksBeforeChangesNotSavedAreLost) {
+  const std::string kQuestion = "Changes not saved: load anyway? (Y/N)";
+  Session s;
+  s.start();
+  TopRowsRecorder rec;
+  pc::set_backend(&rec);
+  auto more = [&](const std::string& keys) {
+    std::string error;
+    ASSERT_TRUE(rec.queue(keys, error)) << error;
+    try {
+      main_loop();
+    } catch (const headless::KeysExhausted&) {
+    }
+  };
+  more("Saved<F2>I<Ctrl-Y>L<Enter><F2>S<Ctrl-Y>L<Enter><F2>T<Ctrl-Y>L<Enter><F2>F<Ctrl-Y>L<Enter>"
+       "<F2>K<Ctrl-Y>L<Enter><F2>C<Ctrl-Y>C<Enter>");
+  const struct {
+    char entry;
+    const char* file;
+  } kLoads[] = {{'I', "L"}, {'S', "L"}, {'T', "L"}, {'F', "L"}, {'K', "L"}, {'C', "C"}};
+  for (const auto& l : kLoads) {
+    const std::string load = std::string("<Alt-G>") + l.entry + "<Home><Enter><Ctrl-Y>" + l.file + "<Enter>";
+    more("<Home>Changed");
+    more(load + "n");
+    EXPECT_TRUE(rec.shown(kQuestion)) << l.entry;
+    EXPECT_EQ(headless::row_text(0).substr(0, 7), "Changed") << l.entry;
+    more(load + "y");
+    EXPECT_EQ(headless::row_text(0).substr(0, 7), "Saved  ") << l.entry;
+    EXPECT_EQ(design_faults(), "") << l.entry;
+  }
+  // Loaded from an Info file and not changed since: no question.
+  more("<Alt-G>I<Home><Enter><Ctrl-Y>L<Enter>y");
+  more("<Alt-G>I<Home><Enter><Ctrl-Y>L<Enter>");
+  EXPECT_FALSE(rec.shown(kQuestion));
+  pc::set_backend(&s.hl);
 }
