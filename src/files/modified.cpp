@@ -70,9 +70,21 @@ bool design_modified() {
   return Files.checked_modified;
 }
 
+namespace {
+// The background alone and blank in its own colour, as Zap leaves it.
+bool design_is_blank() {
+  if (Display.lay.layer_count != 1 || Fields.field_count != 0) return false;
+  const Layer& bg = Display.lay.layers[0];
+  const Cell blank = Cell((bg.inside_colour << 8) | ' ');
+  for (long i = 0; i < bg.rect.area() && bg.cells + i < kHeapCells; i++)
+    if (Display.heap.cells[bg.cells + i] != blank) return false;
+  return true;
+}
+}  // namespace
+
 // A design emptied (Zap) has nothing left to lose.
 bool may_discard_design() {
-  return !design_modified() || design_is_empty() || ask_yes_no("Changes not saved: load anyway? (Y/N)");
+  return !design_modified() || design_is_blank() || ask_yes_no("Changes not saved: load anyway? (Y/N)");
 }
 
 void note_info_saved(std::vector<uint8_t> bytes) {

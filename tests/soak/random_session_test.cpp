@@ -330,6 +330,9 @@ class Watch : public headless::Headless {
     const InfoReadResult read = decode_info(now.data(), now.size());
     if (read.status != InfoStatus::kOk)
       return ::testing::AssertionFailure() << e.path().filename() << " saved does not load: " << read.why;
+    if (read.design.cells.size() > size_t(kHeapLimit))
+      return ::testing::AssertionFailure() << e.path().filename() << " saved holds " << read.design.cells.size()
+                                           << " Cells: no load takes more than " << kHeapLimit;
     if (encode_info(read.design) != now || now != encode_info(capture_info_design()))
       return ::testing::AssertionFailure() << e.path().filename() << " saved loads to another design";
   }
@@ -372,6 +375,19 @@ Snapshot snapshot() {
   }
   if (comparable && Display.video.rows == end.count && !(redone == end))
     return ::testing::AssertionFailure() << "redo all: another " << (redone.info != end.info ? "design" : "screen");
+  return ::testing::AssertionSuccess();
+}
+
+// Near the heap limit, after every command: the design as a save would
+// write it is a file that a load takes (the heap-limit message has made
+// room for it).
+::testing::AssertionResult saves_near_the_limit_load_back() {
+  if (Display.heap.top < kHeapLimit - 4000) return ::testing::AssertionSuccess();
+  const std::vector<uint8_t> bytes = encode_info(capture_info_design());
+  const InfoReadResult read = decode_info(bytes.data(), bytes.size());
+  if (read.status != InfoStatus::kOk) return ::testing::AssertionFailure() << "the design saves damaged: " << read.why;
+  if (read.design.cells.size() > size_t(kHeapLimit))
+    return ::testing::AssertionFailure() << "the design saves " << read.design.cells.size() << " Cells, past the limit";
   return ::testing::AssertionSuccess();
 }
 
@@ -425,6 +441,7 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
         if (w.info_save && r) out.counts.saves_checked++;
         check_heap_limit();
         record_step();
+        if (r) r = saves_near_the_limit_load_back();
         out.commands++;
         out.dispatched.insert(k);
         out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
