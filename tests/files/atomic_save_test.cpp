@@ -404,3 +404,44 @@ TEST_F(AtomicSave, LeftoverLinksNeverMakeASaveWriteInPlace) {
   EXPECT_EQ(get("D.INF.BAK"), first);
   EXPECT_EQ(get(".solkaver-1-Zz9Zz9"), first);
 }
+
+namespace {
+// Another program writes the file while the question waits for its answer.
+struct WriterAtTheQuestion : TopRowsRecorder {
+  fs::path file;
+  bool written = false;
+  Input wait_input() override {
+    if (!written && headless::row_text(0).find("changed on disk") != std::string::npos) {
+      write_behind(file, "written meanwhile");
+      written = true;
+    }
+    return TopRowsRecorder::wait_input();
+  }
+};
+}  // namespace
+
+// Changed once more while the user was asked: the save finds the file is
+// not the one it was asked about, writes nothing and says so.
+TEST(RivalSaves, AFileChangedWhileTheSaveRunsIsNotOverwritten) {
+  Session s;
+  s.start();
+  WriterAtTheQuestion rec;
+  rec.file = s.dir.path / "D.INF";
+  pc::set_backend(&rec);
+  auto more = [&](const std::string& keys) {
+    std::string error;
+    ASSERT_TRUE(rec.queue(keys, error)) << error;
+    try {
+      main_loop();
+    } catch (const headless::KeysExhausted&) {
+    }
+  };
+  more("Mine<F2>I<Ctrl-Y>D<Enter>");
+  write_behind(rec.file, "theirs");
+  more("<F2>I<Enter>y<Space>");
+  EXPECT_TRUE(rec.shown("File changed on disk while it was saved, not saved...press any key to continue"));
+  std::ifstream in(rec.file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "written meanwhile");
+  EXPECT_EQ(design_faults(), "");
+  pc::set_backend(&s.hl);
+}
