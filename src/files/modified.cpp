@@ -32,14 +32,16 @@ std::vector<uint8_t> comparable(InfoDesign d) {
 std::vector<uint8_t> info_of_design() { return comparable(capture_info_design()); }
 
 // The design as the program starts it: the background alone, all blank.
-bool design_is_empty() {
-  if (Display.lay.layer_count != 1 || Fields.field_count != 0) return false;
-  const Layer& bg = Display.lay.layers[0];
-  const long cells = long(bg.rect.bottom - bg.rect.top + 1) * (bg.rect.right - bg.rect.left + 1);
-  for (long i = 0; i < cells && bg.cells + i < kHeapCells; i++)
-    if (Display.heap.cells[bg.cells + i] != kStartCell) return false;
-  return true;
+bool is_start_design(const Design& d) {
+  if (d.display.layers.size() != 1 || !d.fields.defs.empty()) return false;
+  const Layer& bg = d.display.layers[0];
+  const size_t end = size_t(bg.cells) + size_t(bg.rect.area());
+  if (bg.cells < 0 || end > d.display.cells.size()) return false;
+  return std::all_of(d.display.cells.begin() + bg.cells, d.display.cells.begin() + long(end),
+                     [](Cell c) { return c == kStartCell; });
 }
+
+bool design_is_empty() { return is_start_design(capture_design()); }
 
 // The bytes of every table the Info encoding is made from: equal tables
 // encode equally.
@@ -105,16 +107,6 @@ std::string design_title() {
 }
 
 namespace {
-// The design as the program starts it, as a value.
-bool is_start_design(const Design& d) {
-  if (d.display.layers.size() != 1 || !d.fields.defs.empty()) return false;
-  const Layer& bg = d.display.layers[0];
-  const size_t end = size_t(bg.cells) + size_t(bg.rect.area());
-  if (bg.cells < 0 || end > d.display.cells.size()) return false;
-  return std::all_of(d.display.cells.begin() + bg.cells, d.display.cells.begin() + long(end),
-                     [](Cell c) { return c == kStartCell; });
-}
-
 // The places an emergency file may go, the working directory first.
 std::vector<std::string> emergency_dirs() {
   std::vector<std::string> dirs = {""};

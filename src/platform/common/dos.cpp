@@ -756,9 +756,11 @@ nlink_t other_names(const struct stat& st, const std::string& dir, const std::st
 int Replacement::install() {
   if (!written_) return fail(kBadHandle);
   if (!expected_) return install_where_none_was();
+  // A file this process may not read is checked without the lock.
   const int lock = lock_file(target_);
   struct stat now {};
-  if (lock < 0 || ::fstat(lock, &now) != 0 || stamp_of_stat(now) != *expected_) {
+  const bool seen = lock >= 0 ? ::fstat(lock, &now) == 0 : ::stat(target_.c_str(), &now) == 0;
+  if (!seen || stamp_of_stat(now) != *expected_) {
     // Another program saved or changed the file since this save began.
     if (lock >= 0) ::close(lock);
     abandon();
