@@ -347,14 +347,42 @@ struct Snapshot {
   std::vector<uint8_t> info;
   std::vector<Cell> rows;
   int16_t count = 0;
+  // What stands where the status line goes is known: the line is shown (the
+  // Layers' Cells count there) or the screen there is the Layers' (in flat
+  // mode it may be neither, and a line shown since hid it).
+  bool status_known = true;
   bool operator==(const Snapshot&) const = default;
 };
+
+// The rows of `a` against those of `ref`, the status line's place only where
+// `ref` knows it.
+bool same_rows(Snapshot a, Snapshot ref) {
+  if (!ref.status_known) {
+    const Rect r = Display.modes.status_area.rect;
+    for (Snapshot* s : {&a, &ref})
+      for (int c = r.left; c <= r.right && size_t(r.top * 80 + c) < s->rows.size(); c++)
+        s->rows[size_t(r.top * 80 + c)] = 0;
+  }
+  return a.rows == ref.rows;
+}
+
+bool status_place_known() {
+  if (Display.modes.status_flag != 0) return true;
+  Kept<int16_t> flat(Display.modes.flat, 0);
+  const Rect r = Display.modes.status_area.rect;
+  for (int c = r.left; c <= r.right; c++) {
+    const Cell* l = layer_cell(top_layer_at(r.top, c, whole_table()), r.top, c);
+    if (l && *l != screen_cells()[size_t(r.top * 80 + c)]) return false;
+  }
+  return true;
+}
+
 // Where each Layer last had the cursor moves with the cursor, which the
 // state of a step follows until the next change: it is left out.
 Snapshot snapshot() {
   InfoDesign d = capture_info_design();
   for (Layer& l : d.layers) l.saved_row = l.saved_col = 0;
-  return {encode_info(d), design_screen_cells(), Display.video.rows};
+  return {encode_info(d), design_screen_cells(), Display.video.rows, status_place_known()};
 }
 
 ::testing::AssertionResult undo_all_gives_back(const Snapshot& start) {
@@ -368,12 +396,20 @@ Snapshot snapshot() {
   for (; undone_steps > 0; undone_steps--) redo_step();
   const Snapshot redone = snapshot();
   if (comparable && undone.info != start.info) return ::testing::AssertionFailure() << "undo all: another design";
-  if (comparable && undone.rows != start.rows) {
+  if (comparable && !same_rows(undone, start)) {
     size_t i = 0;
     while (i < undone.rows.size() && undone.rows[i] == start.rows[i]) i++;
-    return ::testing::AssertionFailure() << "undo all: the screen differs at row " << i / 80 << ", column " << i % 80;
+    std::string was, now;
+    for (size_t j = i - i % 80; j < i - i % 80 + 80 && j < undone.rows.size(); j++) {
+      was += char(start.rows[j] & 0xFF);
+      now += char(undone.rows[j] & 0xFF);
+    }
+    return ::testing::AssertionFailure() << "undo all: the screen differs at row " << i / 80 << ", column " << i % 80
+                                         << " (attribute " << std::hex << (start.rows[i] >> 8) << " against "
+                                         << (undone.rows[i] >> 8) << std::dec << "): \"" << was << "\" against \"" << now
+                                         << "\"";
   }
-  if (comparable && Display.video.rows == end.count && !(redone == end))
+  if (comparable && Display.video.rows == end.count && (redone.info != end.info || !same_rows(redone, end)))
     return ::testing::AssertionFailure() << "redo all: another " << (redone.info != end.info ? "design" : "screen");
   return ::testing::AssertionSuccess();
 }
@@ -447,6 +483,9 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
         out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
         out.most_fields = std::max(out.most_fields, int(Fields.field_count));
         if (r) r = between_commands();
+        // Until the round's first step the history's start follows what a
+        // command changed of the screen alone (a repaint), as the latest state does.
+        if (Undo.back.empty()) round = snapshot();
         if (r && out.commands % kUndoRound == 0) {
           r = undo_all_gives_back(round);
           start_history();
