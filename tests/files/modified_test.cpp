@@ -187,12 +187,8 @@ TEST(LoadOverChanges, EveryLoadAsksBeforeChangesNotSavedAreLost) {
   TopRowsRecorder rec;
   pc::set_backend(&rec);
   auto more = [&](const std::string& keys) {
-    std::string error;
-    ASSERT_TRUE(rec.queue(keys, error)) << error;
-    try {
-      main_loop();
-    } catch (const headless::KeysExhausted&) {
-    }
+    rec.top_rows.clear();
+    feed_main_loop(rec, keys);
   };
   more("Saved<F2>I<Ctrl-Y>L<Enter><F2>S<Ctrl-Y>L<Enter><F2>T<Ctrl-Y>L<Enter><F2>F<Ctrl-Y>L<Enter>"
        "<F2>K<Ctrl-Y>L<Enter><F2>C<Ctrl-Y>C<Enter>");
