@@ -241,6 +241,9 @@ void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table());
 
 // Composition: the screen in the rectangle from the Cells of the Layers seen there.
 void repaint_rect(const Rect& r, LayerLimits lim = whole_table());
+// The screen as the design shows it: where the status line stands, the
+// Cells of the Layers seen there instead (the video memory is not touched).
+std::vector<Cell> design_screen_cells();
 // Absorption: the screen in the rectangle into the Cells of the Layers seen
 // there (the status line left out); with chars_only the characters alone,
 // borders left out.
