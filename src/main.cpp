@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   reset_state();
   Programs.code_style = start.style;
   try {
-    run_program(start.design);
+    run_program(start.design, true);
   } catch (const pc::EndedBySignal& e) {
     backend.end_by_signal(e.signal);
   }

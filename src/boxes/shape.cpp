@@ -1,7 +1,9 @@
 // New Box and Size Box: the rubber band whose top-left corner stays while the
 // cursor keys move its bottom-right corner. The band is drawn on the screen
 // only; the box's Cells are read back from the screen when it is committed.
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "display/keys.h"
 #include "boxes/boxes.h"
@@ -270,12 +272,36 @@ void start_sizing(Band& b, Shaping& g) {
   b.old_area = w.rect.area();
 }
 
+// While the band moves, the status area shows its width and height
+// (" 12 x 5"), on the screen only; it goes before every key is acted on, so
+// that the picture read back at the commit is the band's.
+void show_size(const Band& b) {
+  if (!Display.modes.status_flag) return;
+  const Rect& a = Display.modes.status_area.rect;
+  std::string text = " " + std::to_string(b.rect.width()) + " x " + std::to_string(b.rect.height());
+  text.resize(size_t(std::max(a.width(), 0)), ' ');
+  SavedCursor cursor;
+  write_string_at(a.top, a.left, text.c_str(), Display.modes.highlight_colour);
+}
+
+void hide_size(const Band& b) {
+  if (!Display.modes.status_flag) return;
+  const Rect& a = Display.modes.status_area.rect;
+  SavedCursor cursor;
+  for (int c = a.left; c <= a.right; c++) {
+    if (b.rect.holds(a.top, c)) draw(b, a.top, c);
+    else repaint_rect(Rect{a.top, c, a.top, c});
+  }
+}
+
 // The key loop of the band until it is committed or cancelled.
 int move_band(Band& b, Shaping& g) {
   for (;;) {
+    show_size(b);
     move_cursor(b.rect.bottom, b.rect.right);
     cursor_normal();
     read_key();
+    hide_size(b);
     const uint16_t k = Display.keys.key;
     if (key_in_list(kEndKeys, k)) return commit(b, g);
     cursor_hidden();

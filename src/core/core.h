@@ -29,8 +29,9 @@ void init_menus(MenuState& m);
 
 // Start-up followed by the main loop; returns only through the platform's
 // exit (the confirmed Esc). `design`: an Info file named on the command
-// line, loaded before the first key as the FILE LOAD Menu would.
-void run_program(const std::string& design = "");
+// line, loaded before the first key as the FILE LOAD Menu would. `hint`:
+// the first screen names the keys to know until the first key.
+void run_program(const std::string& design = "", bool hint = false);
 void startup();
 void exit_program();
 

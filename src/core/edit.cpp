@@ -5,6 +5,7 @@
 #include "core/undo.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
+#include "files/files.h"
 #include "help/help.h"
 #include "platform/pc.h"
 
@@ -214,8 +215,15 @@ void take_pushed_key() {
 }
 }  // namespace
 
+namespace {
+void show_status() {
+  Display.modes.unsaved = design_modified();
+  draw_status();
+}
+}  // namespace
+
 void edit_step(const uint16_t* list) {
-  if (Display.modes.status_flag) draw_status();
+  if (Display.modes.status_flag) show_status();
   cursor_normal();
   if (Display.keys.pushed_key) take_pushed_key();
   else read_key();
@@ -232,7 +240,7 @@ void edit_step(const uint16_t* list) {
       beep();
     }
     check_heap_limit();
-    if (Display.modes.status_flag) draw_status();
+    if (Display.modes.status_flag) show_status();
     if (Display.modes.flat) leave_layer();
     if (Display.keys.pushed_key) take_pushed_key();
     else read_key();

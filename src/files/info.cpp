@@ -230,7 +230,7 @@ int load_info_named(const std::string& name) {
   if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
   const FileRead read = read_file_named(file);
   if (read.outcome == FileRead::Outcome::kNotOpened) {
-    say_on_row1("Can't open file...press any key to continue ");
+    say_on_row1(failure_text("Can't open ", file, "", "...press any key to continue ").c_str());
     return 0;
   }
   if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0)) return 0;

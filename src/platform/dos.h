@@ -23,6 +23,8 @@ constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrArchive = 0x20;
 
 int last_error();
+// Why the last call failed, in the system's words ("Permission denied").
+const std::string& last_reason();
 
 // The working directory that relative names start from ("" = the process's).
 void set_working_dir(const std::string& dir);

@@ -413,10 +413,10 @@ TEST(Help, OverAFileMessageKeepsThePromptsRows) {
   for (const char* snow : {"", "<Alt-S>"}) {
     Session s;
     s.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter>");
-    ASSERT_EQ(s.row(1).substr(0, 15), "Can't open file") << snow;
+    ASSERT_EQ(s.row(1).substr(0, 15), "Can't open MISS") << snow;
     Session t;
     t.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter><F1>x");
-    EXPECT_EQ(t.row(1).substr(0, 15), "Can't open file") << "the help closed, the message waits " << snow;
+    EXPECT_EQ(t.row(1).substr(0, 15), "Can't open MISS") << "the help closed, the message waits " << snow;
     Session u;
     u.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter><F1>xx");
     EXPECT_EQ(design_faults(), "") << snow;

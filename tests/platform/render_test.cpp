@@ -48,8 +48,8 @@ int expect_shows(const VtScreen& vt, const pc::Machine& m, int top, int left, in
 }
 
 // The frame may hold only cursor moves (CUP, CUU/CUD/CUF/CUB, CHA, CR, LF,
-// BS), erases (EL, ECH, ED 2), SGR 0/1/4/5/7, their resets 22/24/25/27,
-// colours 30-37/39/40-47/49/90-97, and ?25h/l.
+// BS, the saved cursor DECSC/DECRC), erases (EL, ECH, ED 2), SGR 0/1/4/5/7,
+// their resets 22/24/25/27, colours 30-37/39/40-47/49/90-97, and ?25h/l.
 void expect_plain_sequences(const std::string& out) {
   for (size_t i = 0; i < out.size(); i++) {
     if (out[i] != 0x1B) {
@@ -59,6 +59,10 @@ void expect_plain_sequences(const std::string& out) {
       continue;
     }
     ASSERT_LT(i + 1, out.size());
+    if (out[i + 1] == '7' || out[i + 1] == '8') {
+      i++;
+      continue;
+    }
     ASSERT_EQ(out[i + 1], '[') << "at " << i;
     size_t end = out.find_first_not_of("0123456789;?", i + 2);
     ASSERT_NE(end, std::string::npos);

@@ -66,8 +66,10 @@ ok() { echo "ok: $scenario"; passed=$((passed + 1)); }
 # Start-up, typing, a menu, a box, the shell and back, and Esc Y: status 1.
 if start "a whole session"; then
   (
+    # Until the first key the first screen names the keys to know; then `*` says the change is not saved.
+    screen_has "F1 Help  F10 Menus  Alt-T Try  Esc Exit" || { echo "no note of the keys at start"; exit 1; }
     T send-keys -t main hello
-    wait_for row_is 0 "hello                                                                 O 00 00,05" || { echo "typing"; exit 1; }
+    wait_for row_is 0 "hello                                                                 O*00 00,05" || { echo "typing"; exit 1; }
     T send-keys -t main F10
     wait_for screen_has "DRAW MENU" || { echo "menu"; exit 1; }
     T send-keys -t main Escape
@@ -153,7 +155,7 @@ real_prog=$prog
 prog="$work/limited.sh"
 if start "a save past the file size limit is reported"; then
   T send-keys -t main hello F2 I C-y BIG Enter
-  if ! wait_for screen_has "Write failed, file not saved"; then fail "no message"
+  if ! wait_for screen_has "Can't write "; then fail "no message"
   else
     T send-keys -t main Space Escape
     if ! wait_for screen_has "Exit: are you sure? (changes not saved) N"; then fail "exit question"
@@ -216,7 +218,7 @@ else
       else
         T send-keys -t main fg Enter
         if ! wait_for pane_flags "1 1 1"; then fail "not taken back on fg"
-        elif ! wait_for row_is 0 "hello                                                                 O 00 00,05"; then fail "not repainted"
+        elif ! wait_for row_is 0 "hello                                                                 O*00 00,05"; then fail "not repainted"
         else
           T send-keys -t main Escape
           wait_for screen_has "Exit: are you sure?" && T send-keys -t main y

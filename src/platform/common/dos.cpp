@@ -28,10 +28,42 @@ int g_steps_left = -1;
 
 constexpr int kDiskFull = kAccessDenied;  // DOS reports a full disk as a short write
 
-int fail(int code) {
+// The system's words for the last failure, as strerror gives them: set with
+// every DOS error, from errno where the system said why.
+std::string g_reason;
+int g_pending_errno = 0;  // errno as from_errno last saw it
+
+const char* default_reason(int code) {
+  switch (code) {
+    case kFileNotFound: case kPathNotFound: return std::strerror(ENOENT);
+    case kTooManyOpen: return std::strerror(EMFILE);
+    case kBadHandle: return std::strerror(EBADF);
+    default: return std::strerror(EACCES);
+  }
+}
+
+// Fails with a DOS error: `why` says why, else the errno that from_errno has
+// just turned into `code`, else the error's usual words.
+int fail(int code, const char* why = nullptr) {
   g_error = code;
+  g_reason = why ? why : g_pending_errno ? std::strerror(g_pending_errno) : default_reason(code);
+  g_pending_errno = 0;
   return -1;
 }
+
+// A failure handed on from a step below: its reason stays.
+int pass_on(int code) {
+  g_error = code;
+  g_pending_errno = 0;
+  return -1;
+}
+
+// Why a name that is there is no file to open or replace.
+const char* not_a_file(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+}
+
+const char kNoSpace[] = "No space left on device";
 
 // One step of a replacement, where a test may end the process as if killed.
 void step() {
@@ -41,6 +73,7 @@ void step() {
 }
 
 int from_errno() {
+  g_pending_errno = errno;
   switch (errno) {
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
@@ -139,6 +172,7 @@ std::string resolve_name(const std::string& dos_name, bool may_list) {
 }  // namespace
 
 int last_error() { return g_error; }
+const std::string& last_reason() { return g_reason; }
 void set_working_dir(const std::string& dir) { g_working_dir = dir; }
 const std::string& working_dir() { return g_working_dir; }
 
@@ -162,7 +196,7 @@ int open_regular(const std::string& path, int flags, mode_t create_mode = 0) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(kAccessDenied);
+    return fail(kAccessDenied, not_a_file(st));
   }
   int fl = ::fcntl(fd, F_GETFL);
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
@@ -178,8 +212,8 @@ namespace {
 int open_path(const std::string& path, OpenMode mode) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
-  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied);
+  if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied, not_a_file(st));
   // The read-only attribute is the missing write permission, even for root.
   if (mode != kRead && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
@@ -202,7 +236,8 @@ int create(const std::string& name) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
+    if (!S_ISREG(st.st_mode)) return fail(kAccessDenied, not_a_file(st));
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   }
   // Truncated only once it is known to be a regular file.
   int fd = open_regular(path, O_RDWR | O_CREAT, 0666);
@@ -242,13 +277,21 @@ int write(int handle, const void* buf, int count) {
   int done = 0;
   while (done < count) {
     size_t want = size_t(count - done);
-    if (g_write_budget == 0) return done ? done : fail(kDiskFull);
+    // A short write says why too: the next write would have failed so.
+    if (g_write_budget == 0) {
+      fail(kDiskFull, kNoSpace);
+      return done ? done : -1;
+    }
     if (g_write_budget > 0 && want > size_t(g_write_budget)) want = size_t(g_write_budget);
     step();
     ssize_t n = ::write(handle, p + done, want);
     if (n > 0 && g_write_budget > 0) g_write_budget -= long(n);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done ? done : fail(from_errno());
+    if (n <= 0) {
+      if (n < 0) fail(from_errno());
+      else fail(kDiskFull, kNoSpace);
+      return done ? done : -1;
+    }
     done += int(n);
   }
   return done;
@@ -258,7 +301,7 @@ int close(int handle) {
   if (::close(handle) != 0) return fail(from_errno());
   if (g_failing_closes > 0) {
     g_failing_closes--;
-    return fail(kDiskFull);
+    return fail(kDiskFull, kNoSpace);  // as a network or quota file system reports it
   }
   return 0;
 }
@@ -467,7 +510,7 @@ int sync_fd(int fd) {
   step();
   if (g_failing_syncs > 0) {
     g_failing_syncs--;
-    return fail(kDiskFull);
+    return fail(kDiskFull, kNoSpace);
   }
   return ::fsync(fd) == 0 ? 0 : fail(from_errno());
 }
@@ -600,7 +643,7 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
   struct stat st;
   existed_ = ::stat(target_.c_str(), &st) == 0;
   if (existed_ && (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-    fail(kAccessDenied);
+    fail(kAccessDenied, S_ISREG(st.st_mode) ? nullptr : not_a_file(st));
     return Begun::kCannotCreate;
   }
   if (!existed_ && errno != ENOENT) {
@@ -614,7 +657,7 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
     const bool backup_exists = ::stat(backup_path.c_str(), &bs) == 0;
     const bool own = backup_exists && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino;
     if (backup_exists && !own && (!S_ISREG(bs.st_mode) || (bs.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-      fail(kAccessDenied);
+      fail(kAccessDenied, S_ISREG(bs.st_mode) ? nullptr : not_a_file(bs));
       return Begun::kCannotBackUp;
     }
     // A file named as its own backup has none: the new file takes its place.
@@ -632,12 +675,12 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
 int Replacement::write(const void* data, size_t size) {
   if (fd_ < 0) return fail(kBadHandle);
   bool ok = write_fd(fd_, data, size) && sync_fd(fd_) == 0;
-  const int code = g_error;
   if (close(fd_) != 0) ok = false;
+  const int code = ok ? kOk : g_error;
   fd_ = -1;
   if (!ok) {
     abandon();
-    return fail(code != kOk ? code : kAccessDenied);
+    return code != kOk ? pass_on(code) : fail(kAccessDenied);
   }
   written_ = true;
   return 0;
@@ -680,7 +723,7 @@ int Replacement::install() {
     const int code = g_error;
     if (!staged.empty()) ::unlink(staged.c_str());
     abandon();
-    return fail(code);
+    return pass_on(code);
   }
   temp_.clear();
   written_ = false;
@@ -749,7 +792,7 @@ int Replacement::install_new() {
     fail(kAccessDenied);
     return kNameTaken;
   }
-  if (r != 0) return fail(code);
+  if (r != 0) return pass_on(code);
   sync_dir(dir_of(named_));
   g_error = kOk;
   return 0;
