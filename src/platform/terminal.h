@@ -20,6 +20,7 @@ enum class KeyStatus {
   Key,       // `key` holds the KeyCode
   NeedMore,  // the bytes are the start of a longer sequence
   NotKey,    // the bytes form no key the PC keyboard has: drop `length` bytes
+  NoGlyph,   // a character code page 437 cannot hold: drop `length` bytes and ring the bell
 };
 
 struct Decoded {

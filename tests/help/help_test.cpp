@@ -33,8 +33,16 @@ const std::vector<uint8_t>& built_help() {
 std::string screen() { return headless::screen_text() + headless::screen_attrs(); }
 
 // The screen shows rows 0..rows-1 of this image (Cells beyond it black).
+// With both pages in view the first page's footer (row 24) offers no second
+// page: it says what closes the help instead.
 void expect_image_on_screen(const Session& s, const std::vector<uint8_t>& image, int rows) {
+  const bool both_pages = rows >= 43 && image == built_help();
+  if (both_pages) {
+    EXPECT_EQ(s.row(24).find("PgDn"), std::string::npos) << s.row(24);
+    EXPECT_NE(s.row(24).find("═ any key closes help ═"), std::string::npos) << s.row(24);
+  }
   for (int r = 0; r < rows; r++) {
+    if (both_pages && r == 24) continue;
     for (int c = 0; c < 80; c++) {
       size_t i = size_t(r * 80 + c) * 2;
       uint8_t ch = i < image.size() ? image[i] : 0;

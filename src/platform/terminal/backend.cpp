@@ -567,6 +567,7 @@ uint16_t TerminalBackend::wait_key() {
       if (d.status != KeyStatus::NeedMore) {
         input_.erase(0, d.length);
         if (d.status == KeyStatus::Key) return key_arrived(d.key);
+        if (d.status == KeyStatus::NoGlyph) write_out("\a");  // refused, as a key the program refuses
         continue;
       }
     }
@@ -600,6 +601,7 @@ uint16_t TerminalBackend::wait_key() {
       Decoded d = decode_key(input_, true, keypad_);
       input_.erase(0, std::max<size_t>(d.length, 1));
       if (d.status == KeyStatus::Key) return key_arrived(d.key);
+      if (d.status == KeyStatus::NoGlyph) write_out("\a");
     }
     if (redraw) show_screen();
   }
