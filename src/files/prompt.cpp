@@ -90,7 +90,7 @@ void fail_with(const std::string& text) {
   write_string_at(1, 0, text.c_str(), Display.modes.dialog_colour);
   // Should the run end at the wait, the heap top comes back down.
   HeldTopRows rows;
-  read_key();
+  next_key();
   rows.restore();
 }
 
@@ -144,7 +144,7 @@ void report(const std::string& text) {
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
   write_string_at(1, 0, text.c_str(), Display.modes.dialog_colour);
-  read_key();
+  next_key();
   if (!row.open()) repaint_rect(Rect{1, 0, 1, cols - 1});
 }
 }  // namespace

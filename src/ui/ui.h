@@ -50,7 +50,9 @@ class MenuWindows {
   MenuWindows() = default;
   ~MenuWindows() { close_all(); }
   // Opens a window over `r`; false when it could not be saved (or too many are open).
-  bool open(const Rect& r);
+  // Opens a window over `r`; when the heap has no room, nothing, and what
+  // ended its message.
+  SaveAttempt open(const Rect& r);
   void close_newest();
   void close_all();
   int count() const { return count_; }
@@ -72,17 +74,27 @@ struct MenuState {
 // How a menu ended.
 enum class MenuOutcome {
   Closed,    // Esc (or another exit key), or an entry that has done its work
-  Picked,    // an entry that hands on its key: the current key is that key
+  Picked,    // an entry that hands on its key (in the result) to be taken as typed
   Left,      // Left or Right as exit keys (the menu bar): the neighbouring pull-down
   Right,
   Returned,  // its sub-menu ended without handing on a key: the menu bar shows it again
 };
+struct MenuResult {
+  MenuOutcome outcome = MenuOutcome::Closed;
+  // Picked: the entry's KeyCode; otherwise what ended the menu (an exit key,
+  // or the key pressed at the heap's message when the window could not open).
+  Input input;
+  // The key handed on, if an entry picked one.
+  std::optional<uint16_t> handed_on() const {
+    return outcome == MenuOutcome::Picked ? std::optional<uint16_t>(input.key) : std::nullopt;
+  }
+};
 
-MenuOutcome run_menu(Menu& menu, const uint16_t* exit_keys);
+MenuResult run_menu(Menu& menu, const uint16_t* exit_keys);
 // The menu bar; Picked when an entry handed on its key.
-MenuOutcome run_menu_bar();
-// A menu in the corner opposite the cursor; a picked entry's key becomes the next key.
-void pop_up_menu(Menu& menu);
+MenuResult run_menu_bar();
+// A menu in the corner opposite the cursor; Picked when an entry handed on its key.
+MenuResult pop_up_menu(Menu& menu);
 // The menu windows open now (0 outside a menu).
 int open_menu_windows();
 
@@ -108,10 +120,20 @@ struct LineEditState {
   uint16_t default_exit_keys[3] = {key::Enter, key::Esc, 0};
 };
 
+// How an entry is shown and where its cursor may go. By default the entry
+// is as wide as its buffer and a character typed into its last position
+// ends the editing with that key.
+struct LineView {
+  int shown = 0;      // cells on the screen; fewer than the buffer's width scroll sideways
+  bool keep = false;  // the cursor stays inside: it may stand past the last
+                      // character, End goes past the text, and a character that
+                      // does not fit beeps
+};
+
 // `offered`: the buffer holds a value offered to the user; a character typed
 // as the first key replaces it all, while moving or editing first keeps it.
 uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed,
-                   bool offered = false);
+                   bool offered = false, LineView view = {});
 int ask_yes_no(const char* question);
 void push_value(int16_t v);
 int16_t pop_value();
@@ -162,8 +184,9 @@ struct PickerState {
 
 // The pickers return their choice, nothing when the user pressed Esc (or the
 // window had no room).
-// The colour grid: the chosen attribute.
-std::optional<uint8_t> pick_colour();
+// The colour grid: the chosen attribute. It starts on `current`, or on the
+// colour of the Layer under the cursor.
+std::optional<uint8_t> pick_colour(std::optional<uint8_t> current = std::nullopt);
 // The option chosen with Enter or its hot key.
 std::optional<int> pick_option(OptionPicker& p);
 std::optional<int> pick_option_on_row(OptionPicker& p);

@@ -56,10 +56,10 @@ struct Design {
   InfoDesign (*make)();
 };
 
-InfoDesign background_alone() { return infotest::Builder(0x1F).d; }
+InfoDesign background_alone() { return DesignBuilder(0x1F).d; }
 
 InfoDesign boxes_and_text() {
-  infotest::Builder b(0x07);
+  DesignBuilder b(0x07);
   b.text(0, 0, 0, "Customer entry", 0x0E);
   b.text(0, 24, 10, "blinking", 0x8C);
   int box = b.box(3, 5, 12, 60, 1, 0x1E);
@@ -70,18 +70,19 @@ InfoDesign boxes_and_text() {
 }
 
 InfoDesign fields() {
-  infotest::Builder b(0x17);
+  DesignBuilder b(0x17);
   int box = b.box(2, 2, 8, 50, 1, 0x1F);
   b.text(box, 4, 4, "Name");
   InfoField& name = b.field("CUSTNAME", 4, 10, 20, 0x70, 'G', box);
   name.picture = "@!";
-  b.field("TOTAL", 6, 10, 8, 0x1E, 'S', box);
+  // Kept by the Info file, the picture function reaches both programs.
+  b.field("TOTAL", 6, 10, 8, 0x1E, 'S', box).picture_function = "@Z";
   b.text(0, 20, 0, "outside the box");
   return b.d;
 }
 
 InfoDesign tall() {
-  infotest::Builder b(0x07, 43);
+  DesignBuilder b(0x07, 43);
   b.text(0, 42, 0, "the last row of 43");
   b.box(30, 10, 40, 70, 3, 0x2F);
   return b.d;
@@ -166,6 +167,8 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       EXPECT_EQ(read_file(at("CLIP.MEM")).size(), size_t(rows) * 160 + 34);
       EXPECT_EQ(read_file(at("HB.PRG")), expected["HB.PRG"]);
       EXPECT_FALSE(expected["HB.PRG"].empty());
+      const Bytes hb = read_file(at("HB.PRG"));
+      EXPECT_EQ(std::string(hb.begin(), hb.end()).find("@Z") != std::string::npos, std::string(d.name) == "fields");
       // The image covers the background: the screen's rows, or the design's when it has more.
       const int image_rows = std::max(rows, design.layers[0].rect.bottom + 1);
       EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);
@@ -179,7 +182,7 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
   write_file(at("SHORT.INF"), Bytes(info.begin(), info.begin() + long(info.size() / 2)));
   write_file(at("keep.img"), {'o', 'l', 'd'});
   // A design at the heap limit: the program deletes its newest box once it is loaded.
-  infotest::Builder full(0x07);
+  DesignBuilder full(0x07);
   for (int i = 0; i < 6; i++) full.box(0, 0, 24, 79, 0, 0x1F);
   full.box(0, 0, 6, 79, 0, 0x2F);
   ASSERT_EQ(full.d.cells.size(), size_t(kHeapLimit));
@@ -297,7 +300,7 @@ TEST_F(Export, ADashIsStandardOutputForTheOnlyOutput) {
 namespace {
 // Every character 0x00-0xFF in the top rows, on blue.
 InfoDesign every_character() {
-  infotest::Builder b(0x1F);
+  DesignBuilder b(0x1F);
   for (int r = 0; r < 4; r++) {
     std::string row;
     for (int c = 0; c < 64; c++) row += char(r * 64 + c);
