@@ -221,14 +221,18 @@ uint16_t take_key(std::optional<uint16_t>& handed_on) {
 }  // namespace
 
 namespace {
-void show_status() {
+// Before each key wait: the settings are kept at once (a toggle or a
+// choice in a menu too), and the status line is brought up to date.
+void before_key_wait() {
+  keep_settings();
+  if (!Display.modes.status_flag) return;
   Display.modes.unsaved = design_modified();
   draw_status();
 }
 }  // namespace
 
 uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on) {
-  if (Display.modes.status_flag) show_status();
+  before_key_wait();
   cursor_normal();
   for (uint16_t k = take_key(handed_on);; k = take_key(handed_on)) {
     if (key_in_list(list, k)) return k;
@@ -243,7 +247,7 @@ uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on) {
       beep();
     }
     check_heap_limit();
-    if (Display.modes.status_flag) show_status();
+    before_key_wait();
     if (Display.modes.flat) leave_layer();
   }
 }

@@ -9,6 +9,7 @@ set -u
 build=$(readlink -f "$1")
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/solkaver-install-XXXXXX")
+export XDG_CONFIG_HOME="$work/config"  # the program's settings, not the tester's
 sock="solkaver-install-$$"
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }

@@ -17,6 +17,8 @@ sock="solkaver-test-$$-$run"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work" 2>/dev/null || { sleep 0.2; rm -rf "$work"; }; }
 trap cleanup EXIT
 cp "$help" "$work/solkaver.hlp"
+# The program's settings live here, not in the home of whoever runs the tests.
+export XDG_CONFIG_HOME="$work/config"
 # The pane runs this: the program, then what it left behind.
 cat >"$work/pane.sh" <<'PANE'
 cd "$1" || exit 1
@@ -104,6 +106,47 @@ if start "--style harbour" "--style harbour"; then
   ) >"$work/step" 2>&1
   if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
 fi
+
+# The settings: Alt-A is kept in the configuration file and is on at the next
+# start (the menu says so); a damaged file is named on standard error and
+# the program starts with the defaults.
+if start "auto-join is kept for the next run"; then
+  (
+    T send-keys -t main M-a
+    wait_for grep -q "auto-join = on" "$XDG_CONFIG_HOME/solkaver/config" || { echo "not written"; exit 1; }
+    T send-keys -t main Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+if start "the kept auto-join is on at start"; then
+  (
+    T send-keys -t main F10
+    wait_for screen_has "Toggle Auto-Join: ON" || { echo "the menu does not say it is on"; exit 1; }
+    T send-keys -t main Escape Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+printf 'auto-join = maybe\n' >"$XDG_CONFIG_HOME/solkaver/config"
+if start "a damaged settings file is named and passed over"; then
+  (
+    T send-keys -t main F10
+    wait_for screen_has "Toggle Auto-Join: OFF" || { echo "not the default"; exit 1; }
+    T send-keys -t main Escape Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+    # One line on standard error (wrapped by the pane: joined again with -J).
+    joined_has() { T capture-pane -p -J -t main | grep -qF -- "$1"; }
+    wait_for joined_has "solkaver: $XDG_CONFIG_HOME/solkaver/config: auto-join takes on or off, not \"maybe\"; the settings are the defaults" ||
+      { echo "no warning"; exit 1; }
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+rm -rf "$XDG_CONFIG_HOME"
+
 scenario="--style with an unknown style"
 if "$prog" --style clipper </dev/null >/dev/null 2>&1; [ $? -eq 2 ]; then ok; else fail "not a usage error"; fi
 
