@@ -38,11 +38,13 @@ std::string screen() { return headless::screen_text() + headless::screen_attrs()
 void expect_image_on_screen(const Session& s, const std::vector<uint8_t>& image, int rows) {
   const bool both_pages = rows >= 43 && image == built_help();
   if (both_pages) {
-    EXPECT_EQ(s.row(24).find("PgDn"), std::string::npos) << s.row(24);
-    EXPECT_NE(s.row(24).find("═ any key closes help ═"), std::string::npos) << s.row(24);
+    for (int r : {24, 42}) {
+      EXPECT_EQ(s.row(r).find("Pg"), std::string::npos) << s.row(r);
+      EXPECT_NE(s.row(r).find("═ any key closes help ═"), std::string::npos) << s.row(r);
+    }
   }
   for (int r = 0; r < rows; r++) {
-    if (both_pages && r == 24) continue;
+    if (both_pages && (r == 24 || r == 42)) continue;
     for (int c = 0; c < 80; c++) {
       size_t i = size_t(r * 80 + c) * 2;
       uint8_t ch = i < image.size() ? image[i] : 0;
