@@ -24,7 +24,6 @@
 #include "platform/vt_screen.h"
 #include "harness.h"
 
-#ifdef HAVE_VTERM
 namespace {
 using namespace vt;
 
@@ -608,7 +607,6 @@ TEST(TerminalStartUp, FirstScreenIsSentOnceAndAtOnce) {
 }
 
 }  // namespace
-#endif
 
 namespace {
 // Shows every key wait on a terminal one row short and notes where the view is.
