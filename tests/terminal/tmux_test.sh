@@ -113,7 +113,7 @@ fi
 if start "auto-join is kept for the next run"; then
   (
     T send-keys -t main M-a
-    wait_for grep -q "auto-join = on" "$XDG_CONFIG_HOME/solkaver/config" || { echo "not written"; exit 1; }
+    wait_for grep -qs "auto-join = on" "$XDG_CONFIG_HOME/solkaver/config" || { echo "not written"; exit 1; }
     T send-keys -t main Escape
     wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
     T send-keys -t main Y
