@@ -446,6 +446,36 @@ TEST_F(RendererTest, ChangesTakeFewBytes) {
   expect_shows(vt, m, 0, 0);
 }
 
+// Typing with the status line at the top right: its column changes at every
+// character, and the terminal's saved cursor there keeps each frame short.
+TEST_F(RendererTest, TypingWithTheStatusLineTakesTheSavedCursor) {
+  for (int i = 0; i < 25 * 80; i++) put(m, i / 80, i % 80, ' ', 0x0F);
+  auto status = [&](int col) {
+    const std::string text = " O 00 01," + std::string(1, char('0' + col / 10)) + char('0' + col % 10);
+    for (int c = 0; c < 11; c++) put(m, 0, 69 + c, uint8_t(text[size_t(c)]), 0x70);
+  };
+  term::Renderer r(25, 80);
+  VtScreen vt(25, 80);
+  status(0);
+  m.cursor_row = 1;
+  m.cursor_col = 0;
+  vt.feed(r.frame(m));
+  for (int col = 0; col < 14; col++) {
+    put(m, 1, col, uint8_t('a' + col), 0x0F);
+    status(col + 1);
+    m.cursor_col = col + 1;
+    const std::string out = r.frame(m);
+    vt.feed(out);
+    expect_shows(vt, m, 0, 0);
+    EXPECT_EQ(vt.cursor().col, col + 1);
+    // The first frame saves the cursor; then a character, its column's
+    // digit and the way back, in 19 bytes at most (21 when the tens change).
+    if (col > 0) {
+      EXPECT_LE(out.size(), col + 1 == 10 ? 21u : 19u) << col << ": " << out;
+    }
+  }
+}
+
 // A terminal that the program draws on at every key wait; every cell of every
 // frame is checked against video memory.
 struct CheckedTerminal : headless::Headless {
