@@ -100,7 +100,7 @@ TEST(StatusLine, MarksChangesNotSavedInAnInfoFileAndTheSaveSaysSo) {
 }
 
 TEST(StatusLine, TheFirstScreenNamesTheKeysToKnowUntilTheFirstKey) {
-  for (const char* first : {"<Right>", "<F2>I<Ctrl-Y>FIRST<Enter><Right>", "<F1><Esc>"}) {
+  for (const char* first : {"<Right>", "<F2>T<Ctrl-Y>FIRST<Enter><Right>", "<F1><Esc>"}) {
     SCOPED_TRACE(first);
     Session s;
     s.hint = true;
@@ -111,4 +111,11 @@ TEST(StatusLine, TheFirstScreenNamesTheKeysToKnowUntilTheFirstKey) {
     EXPECT_EQ(s.row(0).substr(0, 69), std::string(69, ' '));
     EXPECT_EQ(layer_char(0, 0, 0), ' ');
   }
+  // Saved as the first key, the text file's top row holds none of it.
+  Session s;
+  s.hint = true;
+  s.run("<F2>T<Ctrl-Y>FIRST<Enter>");
+  std::ifstream saved(s.dir.path / "FIRST.TXT", std::ios::binary);
+  const std::string txt((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(txt.substr(0, 69), std::string(69, ' '));
 }
