@@ -434,23 +434,24 @@ void copy_layer() {
     return;
   }
   Kept<int16_t> copy_mode(Boxes.copy_mode, 1);
-  const int32_t old_top = Display.heap.top;
   leave_layer();
-  Layer& c = spare_slot(Spare::Working);
-  c = s;
-  c.cells = push_cells(Display.heap.cells + s.cells, size);
-  append_layer(c);
+  // Until the copy is placed it is not part of the design: a cancel, or keys
+  // that end inside the drag, take it away again.
+  CopiedLayer copy(src);
+  if (!copy.ok()) return;
   {
     SavedCursor cursor;
-    show_layer(c);
+    show_layer(layer(count));
   }
-  c.field = kNoField;
+  layer(count).field = kNoField;
   if (!drag_group()) {
-    drop_top_layer();
-    lower_heap_top(old_top);
+    copy.cancel();
     repaint_layer_rect(layer(count));
     leave_layer();
-  } else if (sdef) {
+    return;
+  }
+  copy.commit();
+  if (sdef) {
     int k = new_fielddef();
     if (k >= 0) {
       FieldDef& nf = Fields.defs[k];

@@ -128,6 +128,9 @@ bool set_screen_rows(int rows);
 // The Cells of the screen as it shows now, row by row, and writing them back.
 std::vector<Cell> screen_cells();
 void show_screen(const std::vector<Cell>& cells);
+// The Cells the screen shows in a rectangle, row by row, and writing them back.
+std::vector<Cell> rect_cells(const Rect& r);
+void show_rect_cells(const Rect& r, const std::vector<Cell>& cells);
 // Switches between the colour and the monochrome adapter (25 rows only).
 void switch_monitor();
 
@@ -199,6 +202,10 @@ int top_layer_at_cursor();
 int append_layer(const Layer& rec);
 void drop_top_layer();
 void clear_layers();
+// Appends a copy of Layer `source` as the top Layer, with a copy of its
+// Cells as a new block at the heap top: its index, or -1 (nothing changed)
+// when the table or the heap has no room.
+int append_copy_of(int source);
 // A Blank box over the whole screen at its present size, in `colour`, its
 // Cells at `cells` of the save heap: the background, or a picture shown
 // through the table.
@@ -404,26 +411,6 @@ void set_layer_cell(int index, int row, int col, Cell c);
 void recolour_buffer(int index, uint8_t attr);
 // Copies the screen under Layer `index`'s rectangle into its buffer.
 void take_screen_into(int index);
-
-// The top two rows of the file prompt, saved and put back at once so that
-// their copy lies just above the heap top: while a message waits for its key
-// the copy is held under the heap top (help at that wait saves the screen
-// above the heap top and would overwrite it). `restore` puts the rows back;
-// leaving the scope without it does the same, and an exception unwinding
-// only lowers the heap top again.
-class HeldTopRows {
- public:
-  HeldTopRows();
-  ~HeldTopRows();
-  void restore();
-  HeldTopRows(const HeldTopRows&) = delete;
-  HeldTopRows& operator=(const HeldTopRows&) = delete;
-
- private:
-  int unwinding_;
-  int32_t below_ = 0;  // the heap top before the copy was held
-  bool held_ = false, done_ = false;
-};
 
 // ---------------------------------------------------------------- modes ----
 // The editing modes: the composition, the hit test and the status line read

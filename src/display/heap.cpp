@@ -124,29 +124,6 @@ void rotate_heap(int32_t start, int32_t middle, int32_t end) {
   std::rotate(Display.heap.cells + start, Display.heap.cells + middle, Display.heap.cells + end);
 }
 
-HeldTopRows::HeldTopRows() : unwinding_(std::uncaught_exceptions()) {
-  const int32_t mark = Display.heap.mark_after;
-  held_ = mark > Display.heap.top && mark <= kHeapCells;
-  below_ = Display.heap.top;
-  if (held_) Display.heap.top = mark;
-}
-
-HeldTopRows::~HeldTopRows() {
-  if (done_) return;
-  if (std::uncaught_exceptions() > unwinding_) {
-    if (held_) lower_heap_top(below_);
-    return;
-  }
-  restore();
-}
-
-void HeldTopRows::restore() {
-  if (done_) return;
-  done_ = true;
-  if (held_) pop_restore();
-  else restore_last();
-}
-
 int save_rect(const Rect& rect, int style) { return attempt_save(rect, style).saved; }
 
 SaveAttempt attempt_save(const Rect& rect, int style) {

@@ -61,6 +61,17 @@ Layer full_screen_layer(int32_t cells, uint8_t colour) {
   return l;
 }
 
+int append_copy_of(int source) {
+  const int n = Display.lay.layer_count;
+  if (source < 0 || source >= n || n >= kMaxLayers) return -1;
+  Layer copy = layer(source);
+  const int size = copy.area();
+  if (copy.cells < 0 || copy.cells + size > Display.heap.top) return -1;
+  copy.cells = push_cells(Display.heap.cells + copy.cells, size);
+  if (copy.cells < 0) return -1;
+  return append_layer(copy);
+}
+
 void drop_top_layer() {
   if (Display.lay.layer_count > 1) Display.lay.layer_count = int16_t(Display.lay.layer_count - 1);
 }

@@ -253,6 +253,27 @@ void show_screen(const std::vector<Cell>& cells) {
   }
 }
 
+std::vector<Cell> rect_cells(const Rect& r) {
+  std::vector<Cell> cells;
+  SavedCursor cursor;
+  for (int row = r.top; row <= r.bottom; row++)
+    for (int col = r.left; col <= r.right; col++) {
+      set_cursor_vars(row, col);
+      cells.push_back(read_cell());
+    }
+  return cells;
+}
+
+void show_rect_cells(const Rect& r, const std::vector<Cell>& cells) {
+  SavedCursor cursor;
+  size_t i = 0;
+  for (int row = r.top; row <= r.bottom; row++)
+    for (int col = r.left; col <= r.right && i < cells.size(); col++) {
+      set_cursor_vars(row, col);
+      write_cell(cells[i++]);
+    }
+}
+
 void switch_monitor() {
   // The newly set mode has 25 rows; switching with more rows shown would leave
   // the program writing rows the other monitor does not have.

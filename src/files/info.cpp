@@ -209,11 +209,10 @@ namespace {
 void say_on_row1(const char* text) {
   SavedCursor cursor;
   const Rect top{0, 0, 1, Display.video.cols - 1};
-  const int saved = save_rect(top, kStyleBlank);
+  PopUp rows(top, kStyleBlank);
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   next_key();
-  if (saved) pop_restore();
-  else repaint_rect(top);
+  if (!rows.open()) repaint_rect(top);
 }
 }  // namespace
 
