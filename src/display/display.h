@@ -190,8 +190,12 @@ struct LayerLimits {
 LayerLimits whole_table();
 // The Layers below `limit` (a box's index + 1 leaves out what stands above it).
 LayerLimits layers_below(int limit);
-// The topmost Layer within the limits that holds the position; 0 for the
-// background (always in flat mode, unless block marking).
+// The hit test of a table of Layers (the first `count` of `layers`, in
+// stacking order): the topmost one above the background that holds the
+// position, fields passed over with `skip_fields`; 0 for the background.
+int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields = false);
+// The topmost Layer of the design within the limits that holds the
+// position; 0 for the background (always in flat mode, unless block marking).
 int top_layer_at(int row, int col, LayerLimits lim);
 // top_layer_at the cursor variables, over the whole table.
 int top_layer_at_cursor();
@@ -302,6 +306,10 @@ struct LayerDesign {
   bool operator==(const LayerDesign&) const = default;
 };
 LayerDesign capture_layers();
+// capture_layers with what the screen shows absorbed into the copy, as
+// absorb_rect over the whole screen would (flat mode aside, the status line
+// left out): the design itself is not touched.
+LayerDesign capture_absorbed_layers();
 // Puts a captured table and heap in place of the design's and makes its
 // current Layer current again (the Layer's remembered cursor as captured);
 // the parked Layers resume as the background. The screen is not touched.

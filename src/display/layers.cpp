@@ -32,13 +32,17 @@ LayerLimits whole_table() { return {Display.lay.layer_count, false}; }
 
 LayerLimits layers_below(int limit) { return {limit, false}; }
 
-int top_layer_at(int row, int col, LayerLimits lim) {
-  if (Display.modes.flat && !Display.lay.block_mark) return 0;
-  for (int i = std::min(lim.limit, kMaxLayers) - 1; i >= 1; i--) {
-    if (lim.skip_fields && layer(i).field != kNoField) continue;
-    if (holds(layer(i), row, col)) return i;
+int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields) {
+  for (int i = count - 1; i >= 1; i--) {
+    if (skip_fields && layers[i].field != kNoField) continue;
+    if (holds(layers[i], row, col)) return i;
   }
   return 0;
+}
+
+int top_layer_at(int row, int col, LayerLimits lim) {
+  if (Display.modes.flat && !Display.lay.block_mark) return 0;
+  return top_layer_in(Display.lay.layers, std::min(lim.limit, kMaxLayers), row, col, lim.skip_fields);
 }
 
 int top_layer_at_cursor() { return top_layer_at(Display.video.cursor_row, Display.video.cursor_col, whole_table()); }
@@ -398,6 +402,25 @@ LayerDesign capture_layers() {
   d.layers.assign(Display.lay.layers, Display.lay.layers + count);
   d.cells.assign(Display.heap.cells, Display.heap.cells + std::clamp<int32_t>(Display.heap.top, 0, kHeapCells));
   d.current_layer = Display.lay.current_layer;
+  return d;
+}
+
+LayerDesign capture_absorbed_layers() {
+  LayerDesign d = capture_layers();
+  const int rows = Display.video.rows, cols = Display.video.cols;
+  const bool status_shown = Display.modes.status_flag == 1;
+  const Rect status = Display.modes.status_area.rect;
+  const int count = int(d.layers.size());
+  for (int r = 0; r < rows; r++) {
+    for (int c = 0; c < cols; c++) {
+      if (status_shown && status.holds(r, c)) break;  // the status line is not part of the design
+      const Layer& l = d.layers[size_t(top_layer_in(d.layers.data(), count, r, c))];
+      if (!holds(l, r, c)) continue;
+      const long i = long(r - l.rect.top) * l.rect.width() + (c - l.rect.left) + l.cells;
+      if (l.cells < 0 || i < 0 || i >= long(d.cells.size()) || i >= kHeapCells) continue;
+      d.cells[size_t(i)] = video_cell(r * cols + c);
+    }
+  }
   return d;
 }
 

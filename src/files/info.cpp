@@ -192,6 +192,8 @@ InfoDesign absorbed_design() {
   return capture_info_design();
 }
 
+InfoDesign absorbed_design_copy() { return info_design_of(capture_absorbed_design()); }
+
 void save_info_file() {
   SaveFile file = ask_save_file(Files.prompt.current_name, "Info file name to save: ", "INF", Files.prompt.info_save);
   if (!file) return;

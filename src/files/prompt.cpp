@@ -258,7 +258,7 @@ SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos&
   rows->restore();
   cursor.restore();
   pos = Files.prompt.list;
-  return SaveFile(std::move(file));
+  return SaveFile(std::move(file), name);
 }
 
 FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit) {
@@ -272,19 +272,23 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
     handle = dos::open(name, dos::kRead);
     if (handle < 0) {
       fail_with(kLoadFailed, *rows);
-      return FileRead{FileRead::Outcome::kNotOpened, {}};
+      return FileRead{FileRead::Outcome::kNotOpened, {}, name};
     }
     rows->restore();
     cursor.restore();
     pos = Files.prompt.list;
   }
-  return read_open_file(handle, limit);
+  FileRead read = read_open_file(handle, limit);
+  read.name = name;
+  return read;
 }
 
 FileRead read_file_named(const std::string& name) {
   const int handle = dos::open(name, dos::kRead);
-  if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}};
-  return read_open_file(handle, 0);
+  if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}, name};
+  FileRead read = read_open_file(handle, 0);
+  read.name = name;
+  return read;
 }
 
 int SaveFile::commit(const uint8_t* data, size_t size) {

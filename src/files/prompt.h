@@ -30,9 +30,11 @@ struct FilePromptState {
 class SaveFile {
  public:
   SaveFile() = default;  // nothing to save: the prompt was cancelled or failed
-  explicit SaveFile(dos::Replacement file) : file_(std::move(file)), open_(true) {}
+  SaveFile(dos::Replacement file, std::string name) : file_(std::move(file)), name_(std::move(name)), open_(true) {}
 
   explicit operator bool() const { return open_; }
+  // The name chosen at the prompt.
+  const std::string& name() const { return name_; }
   // Writes `data` whole and puts it under the name. A failed write shows
   // that the file was not written, on row 1 until a key, and leaves the old
   // file and its .BAK as they were: 0. 1 when all is written.
@@ -44,6 +46,7 @@ class SaveFile {
 
  private:
   dos::Replacement file_;
+  std::string name_;
   bool open_ = false;
 };
 
@@ -57,6 +60,7 @@ struct FileRead {
   };
   Outcome outcome = Outcome::kCancelled;
   std::vector<uint8_t> bytes;
+  std::string name;  // the name chosen at the prompt (or given)
   explicit operator bool() const { return outcome == Outcome::kRead; }
 };
 

@@ -37,6 +37,7 @@ void generate_dbase_code();
 // POTLUCK "Code Style": picks the style of program "dBASE CODE" writes.
 void choose_code_style();
 // The program of the design in a style, as "dBASE CODE" writes it into
-// `file_name`: the screen is absorbed first; in flat mode the program paints
-// the screen as the Layers show it.
+// `file_name`: the screen absorbed into a copy of the design (the design
+// itself stays as it is); in flat mode the program paints the screen as the
+// Layers show it.
 std::string program_of_design(CodeStyle style, const std::string& file_name);
