@@ -179,8 +179,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   move_cursor(row, col);
   int done = 0;
   {
-    Kept<int16_t> carry(Boxes.block_flag, int16_t(1));
-    done = drag_group();
+    done = drag_group({.block = true});
     const Rect now = bl.rect;
     if (done) {
       cursor_hidden();

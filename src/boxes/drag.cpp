@@ -36,6 +36,7 @@ void add_to_group(int index) {
 
 // One drag in progress: its loop hands each key but Enter to on_key.
 struct Drag {
+  DragOptions opts;
   int first = 0;  // first moving entry
   int lead = 0;   // entry of the leading Layer
   int saved = 0;  // slot of the saved record
@@ -61,7 +62,7 @@ void move_group(const Drag& g, int d, int e, bool each) {
       continue;
     shift_layer(i, d, e);
   }
-  if (Boxes.drag_all) {
+  if (g.opts.all) {
     repaint_rect(screen_rect());
     return;
   }
@@ -85,13 +86,13 @@ void step_group(const Drag& g, int d, int e) {
            (d > 0 && l.rect.bottom >= rows - 1);
   };
   bool refused = at_edge(layer(Boxes.group[g.first].index));
-  if (!Boxes.drag_all)
+  if (!g.opts.all)
     for (int k = g.first; k < Boxes.group_count && !refused; k++) refused = at_edge(layer(Boxes.group[k].index));
   if (refused) {
     beep();
     return;
   }
-  move_group(g, d, e, Boxes.drag_all != 0);
+  move_group(g, d, e, g.opts.all);
 }
 
 // Home, End, PgUp, PgDn, Ctrl-C: the group jumps as a whole, but no member
@@ -111,7 +112,7 @@ void jump_group(const Drag& g, int d, int e) {
 // Background fields standing on Layer 1 (a box lowered to the bottom passes
 // them) may now lie inside it.
 void rehome_on_layer1(const Drag& g) {
-  if (g.lead_index() != 1 || field_of(1) || Boxes.block_flag) return;
+  if (g.lead_index() != 1 || field_of(1) || g.opts.block) return;
   for (int i = 2; i < Display.lay.layer_count && field_of(i);) {
     if (field_of(i)->owner == 0) {
       int j = restack_field(i, Display.lay.layer_count);
@@ -167,7 +168,7 @@ void finish_drag(const Drag& g) {
     repaint_layer_rect(layer(j));
   }
   const Layer lead = layer(g.lead_index());
-  if (Boxes.block_flag && Boxes.group_count > 1) {
+  if (g.opts.block && Boxes.group_count > 1) {
     highlight_rect(lead.rect);
     rehome_marked(count - 1);  // the block Layer on top is left out
     highlight_rect(lead.rect);
@@ -191,7 +192,7 @@ void finish_drag(const Drag& g) {
 bool gather(Drag& g) {
   const int count = Display.lay.layer_count;
   Boxes.group_count = 0;
-  if (Boxes.drag_all) {
+  if (g.opts.all) {
     if (count < 2) {
       beep();
       return false;
@@ -208,9 +209,9 @@ bool gather(Drag& g) {
     return false;
   }
   add_to_group(t);
-  if (Boxes.block_flag) {
+  if (g.opts.block) {
     gather_box_fields(t, Display.lay.layer_count);
-  } else if (!Boxes.copy_mode && !field_of(t)) {
+  } else if (!g.opts.copy && !field_of(t)) {
     for (int i = 1; i < count; i++) {
       const FieldDef* f = field_of(i);
       if (f && f->owner == t) add_to_group(i);
@@ -222,7 +223,7 @@ bool gather(Drag& g) {
 // Home, End, PgUp, PgDn: the leading Layer to that edge; Ctrl-C: to the
 // middle of its row. Refused when the whole screen drags.
 void Drag::jump_key(uint16_t k) const {
-  if (Boxes.drag_all) {
+  if (opts.all) {
     beep();
     return;
   }
@@ -240,7 +241,7 @@ void Drag::jump_key(uint16_t k) const {
 // Ctrl-PgUp raises the group, Ctrl-PgDn lowers it; neither while copying,
 // dragging the whole screen or a block, nor past the top or the bottom.
 void Drag::restack_key(uint16_t k) const {
-  const bool no_restack = Boxes.copy_mode || Boxes.drag_all || Boxes.block_flag;
+  const bool no_restack = opts.copy || opts.all || opts.block;
   if (k == key::CtrlPgUp) {
     int h = 0;
     for (int i = 0; i < Boxes.group_count; i++) h = std::max<int>(h, Boxes.group[i].index);
@@ -267,7 +268,7 @@ bool Drag::on_key(uint16_t k) {
     case key::CtrlPgUp:
     case key::CtrlPgDn: restack_key(k); break;
     case key::Esc:
-      if (Boxes.drag_all) {
+      if (opts.all) {
         beep();
         break;
       }
@@ -366,20 +367,21 @@ void lower_group() {
   }
 }
 
-int drag_group() {
+int drag_group(DragOptions opts) {
   // The saved record needs the slot above the working slot.
   if (spare_index(Spare::Saved) >= kMaxLayers) {
     beep();
     return 0;
   }
   Drag g;
+  g.opts = opts;
   g.saved = spare_index(Spare::Saved);
   if (!gather(g)) return 0;
   g.start = g.lead_index();
   // Where the drag began: Esc goes back there, Enter leaves the cursor on the
   // group's corner.
   SavedCursor start;
-  if (!Boxes.copy_mode) absorb_layer_rect(layer(g.lead_index()));
+  if (!opts.copy) absorb_layer_rect(layer(g.lead_index()));
   move_cursor(layer(g.lead_index()).rect.top, layer(g.lead_index()).rect.left);
   cursor_normal();
   uint16_t k = next_key();
@@ -404,10 +406,7 @@ int drag_group() {
 
 void drag_cmd() { drag_group(); }
 
-void drag_all_cmd() {
-  Kept<int16_t> all(Boxes.drag_all, 1);
-  drag_group();
-}
+void drag_all_cmd() { drag_group({.all = true}); }
 
 void copy_layer() {
   const int src = top_layer_at_cursor();
@@ -433,7 +432,6 @@ void copy_layer() {
     show_message("screen heap corrupted...press any key");
     return;
   }
-  Kept<int16_t> copy_mode(Boxes.copy_mode, 1);
   leave_layer();
   // Until the copy is placed it is not part of the design: a cancel, or keys
   // that end inside the drag, take it away again.
@@ -444,7 +442,7 @@ void copy_layer() {
     show_layer(layer(count));
   }
   layer(count).field = kNoField;
-  if (!drag_group()) {
+  if (!drag_group({.copy = true})) {
     copy.cancel();
     repaint_layer_rect(layer(count));
     leave_layer();

@@ -82,12 +82,12 @@ void recolour_background(uint8_t c) {
 }
 
 // Box or field `t` in colour `c`: its inside or its frame, as the place
-// (row, col) where the command was given and the command's mode say.
-void recolour_box(int t, uint8_t c, int row, int col) {
+// (row, col) where the command was given and the part asked for say.
+void recolour_box(int t, uint8_t c, int row, int col, Recolour part) {
   Layer& l = layer(t);
   const bool strictly_inside = l.rect.inset(1).holds(row, col);
-  const bool inside = !Boxes.frame_only &&
-                      (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
+  const bool inside = part != Recolour::kFrame &&
+                      (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || part == Recolour::kInside);
   if (inside) {
     if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
       l.frame_colour = l.inside_colour = c;
@@ -109,10 +109,10 @@ void recolour_box(int t, uint8_t c, int row, int col) {
 }
 }  // namespace
 
-void recolour_layer() {
+void recolour_layer(Recolour part) {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   const int t = top_layer_at_cursor();
-  if (layer(t).style == kStyleBlank && Boxes.frame_only) {
+  if (layer(t).style == kStyleBlank && part == Recolour::kFrame) {
     beep();  // a Blank box has no frame
     return;
   }
@@ -133,18 +133,12 @@ void recolour_layer() {
   if (t == 0) {
     recolour_background(*picked);
   } else {
-    recolour_box(t, *picked, row, col);
+    recolour_box(t, *picked, row, col, part);
     cursor_normal();
   }
   undertype.restore();
 }
 
-void inside_colour_cmd() {
-  Kept<int16_t> inside_only(Boxes.inside_only, 1);
-  recolour_layer();
-}
+void inside_colour_cmd() { recolour_layer(Recolour::kInside); }
 
-void frame_colour_cmd() {
-  Kept<int16_t> frame_only(Boxes.frame_only, 1);
-  recolour_layer();
-}
+void frame_colour_cmd() { recolour_layer(Recolour::kFrame); }

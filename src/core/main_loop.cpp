@@ -71,7 +71,7 @@ const Command kCommands[] = {
     {key::GreyMinus, cmd_leave_layer},
     {key::AltA, [] { flip(Display.modes.autojoin); }},
     {key::AltB, new_box},
-    {key::AltC, recolour_layer},
+    {key::AltC, [] { recolour_layer(); }},
     {key::AltD, [] { remove_layer(0); }},
     {key::AltE, toggle_ega_lines},
     {key::AltF, cmd_flat},

@@ -204,7 +204,7 @@ std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   return read_attr();
 }
 
-std::optional<int> pick_option(OptionPicker& p) {
+std::optional<int> pick_option(OptionPicker& p, int start) {
   ParkedLayer parked;
   // Saved before the frame and title move it, so that the picker leaves the
   // cursor where it found it.
@@ -216,9 +216,8 @@ std::optional<int> pick_option(OptionPicker& p) {
     PopUp popup(p.rect, kStyleBlank);
     // No room to save the window: the picker does not open and counts as left.
     if (popup.open()) {
-      // The start index is shared between the pickers; one that is no option
-      // of this picker starts on the first.
-      int s = Ui.pick.start_index;
+      // A start that is no option of this picker starts on the first.
+      int s = start;
       if (s < 0 || s >= p.count) s = 0;
       draw_options(p, s);
       chosen = choose_option(p, s);
@@ -232,9 +231,9 @@ std::optional<int> pick_option(OptionPicker& p) {
   return chosen;
 }
 
-std::optional<int> pick_option_on_row(OptionPicker& p) {
+std::optional<int> pick_option_on_row(OptionPicker& p, int start) {
   for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(Display.video.rows - 2);
-  return pick_option(p);
+  return pick_option(p, start);
 }
 
 std::optional<uint8_t> pick_box_type() {
@@ -242,7 +241,7 @@ std::optional<uint8_t> pick_box_type() {
   p.rect = Rect{Display.video.rows - 3, 0, Display.video.rows - 1, Display.video.cols - 1};
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
-  const std::optional<int> style = pick_option_on_row(p);
+  const std::optional<int> style = pick_option_on_row(p, Ui.pick.shared_start);
   if (!style) return std::nullopt;
   return uint8_t(*style);
 }
@@ -261,8 +260,8 @@ std::optional<uint8_t> choose_any_char() {
   }
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
-  Ui.pick.start_index = Ui.pick.remembered_char;
-  const std::optional<int> index = pick_option(p);
+  Ui.pick.shared_start = Ui.pick.remembered_char;
+  const std::optional<int> index = pick_option(p, Ui.pick.shared_start);
   cursor.restore();
   if (!index) return std::nullopt;
   Ui.pick.remembered_char = uint8_t(*index);

@@ -174,7 +174,9 @@ struct OptionPicker {
 };
 
 struct PickerState {
-  int16_t start_index = 0;          // option pick_option starts on
+  // The option the Any Character picker started on last: the box-type
+  // picker starts there too (0 before any), as the pickers share it.
+  int16_t shared_start = 0;
   uint8_t remembered_char = 0;      // index of the last character chosen
   int16_t box_positions[5][2] = {};
   int16_t char_positions[255][2] = {};
@@ -188,8 +190,8 @@ struct PickerState {
 // colour of the Layer under the cursor.
 std::optional<uint8_t> pick_colour(std::optional<uint8_t> current = std::nullopt);
 // The option chosen with Enter or its hot key.
-std::optional<int> pick_option(OptionPicker& p);
-std::optional<int> pick_option_on_row(OptionPicker& p);
+std::optional<int> pick_option(OptionPicker& p, int start);
+std::optional<int> pick_option_on_row(OptionPicker& p, int start);
 // The box-type picker over the bottom three rows: the style 0-4.
 std::optional<uint8_t> pick_box_type();
 // The character picker: the chosen character, 1-255.

@@ -301,7 +301,6 @@ TEST_F(Copy, ABoxIsCopiedWithItsCellsOnly) {
   EXPECT_EQ(text_at(23, 12, 6), std::string(6, ' '));  // the field stays behind
   EXPECT_EQ(Fields.field_count, 1);
   EXPECT_EQ(rect(1), (Rect{4, 10, 8, 30}));
-  EXPECT_EQ(Boxes.copy_mode, 0);
 }
 
 TEST_F(Copy, AFieldCopyHasItsOwnFieldDefAndTexts) {
@@ -364,13 +363,11 @@ TEST_F(Owners, ABlockDragCarriesTheFieldsInsideAndReHomesThem) {
   Display.lay.layer_count++;
   for (int r = 4; r <= 6; r++)
     for (int c = 4; c <= 10; c++) Display.heap.cells[block.cells + (r - 4) * 7 + (c - 4)] = 0x0F00 | ' ';
-  Boxes.block_flag = 1;
   Display.lay.block_mark = 1;
   move_cursor(4, 4);
   s.keys("<Down><Down><Down><Down><Down><Down><Down><Down><Down><Enter>");
-  EXPECT_EQ(drag_group(), 1);
+  EXPECT_EQ(drag_group({.block = true}), 1);
   Display.lay.layer_count--;
-  Boxes.block_flag = 0;
   Display.lay.block_mark = 0;
   EXPECT_EQ(def(field_layer("IN")).row, 14);
   EXPECT_EQ(def(field_layer("IN")).owner, 0);  // out of the box now
@@ -395,7 +392,6 @@ TEST(CopyHeap, ACopyThatDoesNotFitInTheHeapIsRefusedWithTheHeapMessage) {
   EXPECT_EQ(s.beeps(), beeps + 1);
   EXPECT_EQ(Display.heap.top, kHeapLimit - 60);
   EXPECT_EQ(Display.lay.layer_count, 2);
-  EXPECT_EQ(Boxes.copy_mode, 0);
   Display.heap.top = real_top;
   EXPECT_TRUE(consistent());
 }

@@ -180,7 +180,7 @@ TEST(BoxTypePicker, SharedStartIndex) {
   for (const Case& c : cases) {
     Session s;
     s.start();
-    Ui.pick.start_index = int16_t(c.start);
+    Ui.pick.shared_start = int16_t(c.start);
     s.keys("<Enter>");
     EXPECT_EQ(pick_box_type(), c.style) << "start index " << c.start;
   }
