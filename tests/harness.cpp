@@ -122,10 +122,8 @@ int make_test_box(int top, int left, int bottom, int right, int style, uint8_t c
   l.cells = Display.heap.top;
   SavedCursor cursor;
   {
-    Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-    Kept<uint8_t> frame(Display.video.frame_colour, colour);
     bios_scroll(kScrollUp, 0, colour, Rect{top, left, bottom, right});
-    draw_frame(Rect{top, left, bottom, right}, style);
+    draw_frame(Rect{top, left, bottom, right}, style, screen_pen(colour));
   }
   save_rect(Rect{top, left, bottom, right}, kStyleBlockPlain);
   return append_layer(l);

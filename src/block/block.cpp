@@ -89,18 +89,16 @@ std::optional<uint16_t> move_key(uint16_t k) {
 LayerLimits all_but_fields() { return {Display.lay.layer_count, true}; }
 
 void fill_block(const Rect& b, uint8_t ch) {
-  fill_rect_char(b, ch, all_but_fields());
+  fill_rect_char(b, ch, design_pen(), all_but_fields());
   repaint(b);
   highlight(b);
 }
 
 void colour_block(const Rect& b, uint8_t attr) {
-  {
-    // The colour chosen for the block wins over a paint colour; painting
-    // goes on afterwards.
-    Kept<uint8_t> paint(Display.modes.paint_colour, uint8_t(0));
-    colour_rect(b, attr, all_but_fields());
-  }
+  // The colour chosen for the block wins over a paint colour.
+  Pen pen = design_pen();
+  pen.paint = 0;
+  colour_rect(b, attr, pen, all_but_fields());
   repaint(b);
   highlight(b);
 }
@@ -186,7 +184,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
         KeptFieldCells fields(carried);
-        fill_rect_char(b, ' ', layers_below(n));
+        fill_rect_char(b, ' ', design_pen(), layers_below(n));
       }
       // The block shows whole again, under the status line too, where the
       // drag's status line was drawn over it.

@@ -306,7 +306,6 @@ void rehome_marked(int end) {
 }
 
 void highlight_rect(const Rect& rect) {
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   if (Display.video.mono_at_start) {
     SavedCursor cursor;
     for (int r = rect.top; r <= rect.bottom; r++) {

@@ -31,9 +31,8 @@ struct Band {
 // The guards of one New Box or Size Box: whatever way the command ends
 // (the keys running out too), these are given back.
 struct Shaping {
+  // Composition and the hit test see the boxes while the band moves.
   Kept<int16_t> flat{Display.modes.flat, 0};
-  // Drawn over the design while the band moves.
-  Kept<int16_t> screen_only{Display.lay.screen_only, 1};
   ParkedLayer parked;
   // Size Box: the working copy that follows the band as the top Layer, and
   // the box's own record, which holds no rectangle meanwhile.
@@ -173,7 +172,6 @@ int cancel(Band& b, Shaping& g) {
   repaint_rect(b.rect);
   g.parked.drop();
   cursor_normal();
-  g.screen_only.restore();
   move_cursor(b.start_row, b.start_col);
   return 0;
 }
@@ -204,7 +202,6 @@ int commit(Band& b, Shaping& g) {
   l.frame_colour = b.fc;
   l.inside_colour = b.ic;
   l.style = uint8_t(b.style);
-  g.screen_only.restore();
   if (b.fresh) {
     l.saved_row = int16_t(b.rect.top + 1);
     l.saved_col = int16_t(b.rect.left + 1);
@@ -240,7 +237,6 @@ bool start_new_box(Band& b, Shaping& g) {
   move_cursor(b.start_row, b.start_col);
   if (!style || (*style == kStyleBlank && !colour)) {
     g.parked.restore();
-    g.screen_only.restore();
     cursor_normal();
     return false;
   }

@@ -8,11 +8,13 @@
 namespace {
 
 // Gives the cells of one row of a Layer the attribute, on the screen where the
-// Layer shows and in its buffer everywhere (undertype is on).
+// Layer shows and in its buffer everywhere (with undertype).
 void colour_row(int row, int left, int right, uint8_t attr) {
   if (right < left) return;
   set_cursor_vars(row, left);
-  colour_run(attr, right - left + 1);
+  Pen pen = design_pen();
+  pen.undertype = true;
+  colour_run(attr, right - left + 1, pen);
 }
 }  // namespace
 
@@ -43,15 +45,13 @@ void change_border_style() {
   SavedCursor cursor;
   cursor_hidden();
   layer(n).style = uint8_t(style);
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
 
   leave_layer();
   ParkedLayer parked;
   const Layer& box = layer(n);
   show_layer(box);
   Display.video.frame_colour = box.frame_colour;
-  draw_frame(box.rect, style);
-  screen_only.restore();
+  draw_frame(box.rect, style, screen_pen(box.frame_colour));
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
   {
@@ -126,7 +126,6 @@ void recolour_layer(Recolour part) {
     return;
   }
   Display.modes.paint_colour = 0;
-  Kept<int16_t> undertype(Display.modes.undertype, 1);
   cursor_hidden();
   ParkedLayer parked;
   make_current(t);
@@ -136,7 +135,6 @@ void recolour_layer(Recolour part) {
     recolour_box(t, *picked, row, col, part);
     cursor_normal();
   }
-  undertype.restore();
 }
 
 void inside_colour_cmd() { recolour_layer(Recolour::kInside); }

@@ -102,7 +102,7 @@ void delete_at_cursor() {
       *cell = Cell((a ? a << 8 : (*cell & 0xFF00)) | 0x20);
     }
   } else {
-    put_cell(0x20, attr);
+    put_cell(0x20, attr, design_pen());
   }
   repaint_rect(Rect{r, c, r, right});
   if (Display.modes.status_flag != 0) Display.modes.status_flag = -1;
@@ -128,7 +128,7 @@ void backspace() {
     move_cursor(row(), col() - 1);
   }
   if (!erase) return;
-  put_cell(0x20, 0);
+  put_cell(0x20, 0, design_pen());
   if (Display.modes.insert_mode == 'I') delete_at_cursor();
 }
 
@@ -143,7 +143,7 @@ void type_char(uint8_t ch) {
     move_cursor(r, c);
     cursor_normal();
   }
-  put_char(ch);
+  put_char(ch, design_pen());
   move_cursor(row(), col());
 }
 

@@ -174,7 +174,6 @@ struct LayerState {
   Layer layers[kMaxLayers];  // in stacking order, 0 the background; spare slots above
   int16_t layer_count = 1;
   int16_t current_layer = 0;  // the Layer being edited
-  int16_t screen_only = 0;    // writes go to the screen only, not into the Layers
   int16_t chars_only = 0;   // absorb characters only, skip box borders
   int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
   int16_t context[63] = {};   // the parked Layers, oldest first
@@ -226,29 +225,46 @@ int owns_cursor();
 // Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
 Cell* layer_cell(int index, int row, int col);
 
+// How a write reaches the screen and the design: the writers below take it
+// from their caller. The design pen is the user's: flat mode, undertype,
+// the paint colour and the text colour as they stand; a pop-up, a frame or
+// a mark writes with the screen pen, which reaches the screen alone.
+struct Pen {
+  bool screen_only = false;  // the screen alone, never a Layer
+  bool flat = false;         // every write lands (in the Layer the hit test finds); put_char keeps the colour there
+  bool undertype = false;    // under a Layer above the current one: invisibly into the current one
+  uint8_t paint = 0;         // replaces the attribute of a write into the design (0: none)
+  uint8_t colour = 0;        // what put_char types in
+};
+Pen design_pen();
+// The design pen on the screen alone, typing in `colour`.
+Pen screen_pen(uint8_t colour);
+
 // Writes a character and an attribute at the cursor variables, into the
 // screen and into the Cells of the Layer seen there; a 0 leaves that byte as
-// it is. The paint colour replaces `attr`. Under a Layer above the current
-// one it is refused with a beep, or with undertype goes only into the
-// current Layer's Cells. With the screen-only flag only the screen is written.
-void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim = whole_table());
-// Types a character at the cursor variables in the text colour (in flat
-// mode the colour there stays) and steps right, wrapping in the editing window.
-void put_char(uint8_t ch);
+// it is. The pen's paint colour replaces `attr`. Under a Layer above the
+// current one it is refused with a beep, or with undertype goes only into
+// the current Layer's Cells. A screen pen writes the screen only.
+void put_cell(uint8_t ch, uint8_t attr, const Pen& pen, LayerLimits lim = whole_table());
+// Types a character at the cursor variables in the pen's colour (with a flat
+// pen and no paint the colour there stays) and steps right, wrapping in the
+// editing window.
+void put_char(uint8_t ch, const Pen& pen);
 // put_char at (row, col) when that lies in the editing window, else where
 // the cursor variables are.
-void put_char_at(int row, int col, uint8_t ch);
+void put_char_at(int row, int col, uint8_t ch, const Pen& pen);
 // `count` put_chars from (row, col) to the right.
-void hline(int row, int col, uint8_t ch, int count);
+void hline(int row, int col, uint8_t ch, int count, const Pen& pen);
 // `count` put_chars from (row, col) down.
-void vline(int row, int col, uint8_t ch, int count);
+void vline(int row, int col, uint8_t ch, int count, const Pen& pen);
 // put_cell of the attribute alone on `count` Cells from the cursor variables to the right.
-void colour_run(uint8_t attr, int count);
+void colour_run(uint8_t attr, int count, const Pen& pen);
 // Block fill: the character, or the attribute, into every Cell of the
-// rectangle that lies on the background or strictly inside a Layer (in flat
-// mode: every Cell); the character also reaches a Blank Layer's edges.
-void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim = whole_table());
-void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table());
+// rectangle that lies on the background or strictly inside a Layer (with a
+// flat pen: every Cell); the character also reaches a Blank Layer's edges.
+// Every write lands; the pen gives undertype and paint.
+void fill_rect_char(const Rect& r, uint8_t ch, const Pen& pen, LayerLimits lim = whole_table());
+void colour_rect(const Rect& r, uint8_t attr, const Pen& pen, LayerLimits lim = whole_table());
 
 // Composition: the screen in the rectangle from the Cells of the Layers seen there.
 void repaint_rect(const Rect& r, LayerLimits lim = whole_table());
@@ -371,8 +387,9 @@ void pop_restore();
 void discard_popup();
 // Restores the newest save once more, from its copy above the heap top.
 void restore_last();
-// Draws the border of the rectangle in a style (0-4) in the frame colour.
-void draw_frame(const Rect& r, int style);
+// Draws the border of the rectangle in a style (0-4) with the pen (its
+// colour: the frame colour a caller wants).
+void draw_frame(const Rect& r, int style, const Pen& pen);
 // Shows `text` on row 0 with a beep until a key is pressed, then row 0 as it
 // was; returns what ended the wait.
 Input show_message(const char* text);

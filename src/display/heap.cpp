@@ -151,10 +151,7 @@ SaveAttempt attempt_save(const Rect& rect, int style) {
     forget_frames_above(Display.heap.mark_before);
     record_frame(Display.heap.top, rect);
     Display.heap.last_frame = SavedFrame{Display.heap.top, rect};
-    {
-      Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-      draw_frame(rect, style);
-    }
+    draw_frame(rect, style, screen_pen(Display.video.frame_colour));
     pc::set_popup(rect.top, rect.left, rect.bottom, rect.right);
   }
   return {true, Input()};
@@ -210,24 +207,23 @@ void restore_last() {
   pop_restore();
 }
 
-void draw_frame(const Rect& rect, int style) {
+void draw_frame(const Rect& rect, int style, const Pen& pen) {
   if (style < 0 || style > kStyleBlank) return;
   const int top = rect.top, left = rect.left, bottom = rect.bottom, right = rect.right;
   const uint8_t* t = kBorderStyles[style];
   VideoState& v = Display.video;
-  Kept<uint8_t> text(v.text_colour, v.frame_colour);
   // The frame covers its border Cells whatever Layer is current: a box's
   // inside as editing window would wrap the lines and misplace the corners.
   Kept<int16_t> win_top(v.win_top, 0), win_left(v.win_left, 0);
   Kept<int16_t> win_bottom(v.win_bottom, int16_t(v.rows - 1)), win_right(v.win_right, int16_t(v.cols - 1));
   // A corner off the screen is dropped, not written at the cursor.
-  auto corner = [](int row, int col, uint8_t ch) {
-    if (move_in_window(row, col)) put_char(ch);
+  auto corner = [&pen](int row, int col, uint8_t ch) {
+    if (move_in_window(row, col)) put_char(ch, pen);
   };
-  hline(top, left + 1, t[0], right - left - 1);
-  hline(bottom, left + 1, t[0], right - left - 1);
-  vline(top + 1, left, t[1], bottom - top - 1);
-  vline(top + 1, right, t[1], bottom - top - 1);
+  hline(top, left + 1, t[0], right - left - 1, pen);
+  hline(bottom, left + 1, t[0], right - left - 1, pen);
+  vline(top + 1, left, t[1], bottom - top - 1, pen);
+  vline(top + 1, right, t[1], bottom - top - 1, pen);
   if (top != bottom && left != right) {
     corner(top, left, t[2]);
     corner(bottom, left, t[4]);

@@ -102,12 +102,25 @@ int owns_cursor() {
   return found == Display.lay.current_layer ? 1 : 0;
 }
 
-void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim) {
-  int t = top_layer_at(Display.video.cursor_row, Display.video.cursor_col, lim);
-  if (Display.modes.paint_colour && !Display.lay.screen_only) attr = Display.modes.paint_colour;
-  if (t != Display.lay.current_layer && !Display.modes.flat && !Display.lay.screen_only) {
+Pen design_pen() {
+  const ModeState& m = Display.modes;
+  return Pen{false, m.flat != 0, m.undertype != 0, m.paint_colour, Display.video.text_colour};
+}
+
+Pen screen_pen(uint8_t colour) {
+  Pen p = design_pen();
+  p.screen_only = true;
+  p.colour = colour;
+  return p;
+}
+
+void put_cell(uint8_t ch, uint8_t attr, const Pen& pen, LayerLimits lim) {
+  const int row = Display.video.cursor_row, col = Display.video.cursor_col;
+  const int t = pen.flat && !Display.lay.block_mark ? 0 : top_layer_in(Display.lay.layers, std::min(lim.limit, kMaxLayers), row, col, lim.skip_fields);
+  if (pen.paint && !pen.screen_only) attr = pen.paint;
+  if (t != Display.lay.current_layer && !pen.flat && !pen.screen_only) {
     // Covered by a Layer above the one being edited.
-    if (Display.modes.undertype) store(layer_cell(Display.lay.current_layer, Display.video.cursor_row, Display.video.cursor_col), ch, attr);
+    if (pen.undertype) store(layer_cell(Display.lay.current_layer, row, col), ch, attr);
     else beep();
     return;
   }
@@ -117,12 +130,12 @@ void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim) {
     if (attr) c = Cell((c & 0x00FF) | (attr << 8));
     write_cell(c);
   }
-  if (!Display.lay.screen_only) store(layer_cell(t, Display.video.cursor_row, Display.video.cursor_col), ch, attr);
+  if (!pen.screen_only) store(layer_cell(t, row, col), ch, attr);
 }
 
-void put_char(uint8_t ch) {
-  uint8_t attr = (Display.modes.flat && !Display.modes.paint_colour) ? 0 : Display.video.text_colour;
-  put_cell(ch, attr);
+void put_char(uint8_t ch, const Pen& pen) {
+  uint8_t attr = (pen.flat && !pen.paint) ? 0 : pen.colour;
+  put_cell(ch, attr, pen);
   Display.video.cursor_col++;
   if (Display.video.cursor_col > Display.video.win_right) {
     if (Display.video.cursor_row < Display.video.win_bottom) {
@@ -134,26 +147,26 @@ void put_char(uint8_t ch) {
   }
 }
 
-void put_char_at(int row, int col, uint8_t ch) {
+void put_char_at(int row, int col, uint8_t ch, const Pen& pen) {
   move_in_window(row, col);
-  put_char(ch);
+  put_char(ch, pen);
 }
 
-void hline(int row, int col, uint8_t ch, int count) {
+void hline(int row, int col, uint8_t ch, int count, const Pen& pen) {
   set_cursor_vars(row, col);
-  for (int i = 0; i < count; i++) put_char(ch);
+  for (int i = 0; i < count; i++) put_char(ch, pen);
 }
 
-void vline(int row, int col, uint8_t ch, int count) {
+void vline(int row, int col, uint8_t ch, int count, const Pen& pen) {
   for (int i = 0; i < count; i++) {
     set_cursor_vars(row + i, col);
-    put_char(ch);
+    put_char(ch, pen);
   }
 }
 
-void colour_run(uint8_t attr, int count) {
+void colour_run(uint8_t attr, int count, const Pen& pen) {
   for (int i = 0; i < count; i++) {
-    put_cell(0, attr);
+    put_cell(0, attr, pen);
     Display.video.cursor_col++;
   }
 }
@@ -162,13 +175,11 @@ namespace {
 // Block fill: every position of the rectangle that lies on the background or
 // strictly inside a Layer (a Blank Layer counts to its edges when `widen`).
 template <typename Write>
-void block_fill(const Rect& rect, bool widen, LayerLimits lim, Write write) {
-  Kept<int16_t> flat(Display.modes.flat, 1);
-  const int16_t was_flat = flat.old();
+void block_fill(const Rect& rect, bool widen, const Pen& pen, LayerLimits lim, Write write) {
   for (int r = rect.top; r <= rect.bottom; r++) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
-      if (was_flat) {
+      if (pen.flat) {
         write();
         continue;
       }
@@ -183,12 +194,17 @@ void block_fill(const Rect& rect, bool widen, LayerLimits lim, Write write) {
 }
 }  // namespace
 
-void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim) {
-  block_fill(r, true, lim, [&] { put_cell(ch, 0, lim); });
+void fill_rect_char(const Rect& r, uint8_t ch, const Pen& pen, LayerLimits lim) {
+  // Every write lands in the Layer the hit test finds.
+  Pen landing = pen;
+  landing.flat = true;
+  block_fill(r, true, pen, lim, [&] { put_cell(ch, 0, landing, lim); });
 }
 
-void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim) {
-  block_fill(r, false, lim, [&] { put_cell(0, attr, lim); });
+void colour_rect(const Rect& r, uint8_t attr, const Pen& pen, LayerLimits lim) {
+  Pen landing = pen;
+  landing.flat = true;
+  block_fill(r, false, pen, lim, [&] { put_cell(0, attr, landing, lim); });
 }
 
 void repaint_rect(const Rect& rect, LayerLimits lim) {

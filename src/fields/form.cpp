@@ -305,8 +305,7 @@ void register_entries(FieldDef& f) {
 }
 
 void redraw_frame() {
-  Kept<uint8_t> frame(Display.video.frame_colour, Display.modes.dialog_colour);
-  draw_frame(Rect{0, 0, kDialogBottom, Display.video.cols - 1}, kDialogStyle);
+  draw_frame(Rect{0, 0, kDialogBottom, Display.video.cols - 1}, kDialogStyle, screen_pen(Display.modes.dialog_colour));
 }
 
 // The row inside the dialog's frame that no label or entry uses.
@@ -380,7 +379,6 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   SavedCursor cursor;
   ParkedLayer parked;
   cursor_hidden();
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   const uint8_t dc = Display.modes.dialog_colour;
   const int right = Display.video.cols - 1;
   PopUp dialog(Rect{0, 0, kDialogBottom, right}, kStyleBlank);

@@ -345,7 +345,7 @@ void load_text() {
       }
     }
     set_cursor_vars(row, col);
-    put_cell(b, 0);
+    put_cell(b, 0, design_pen());
     if (++col == ncols) {
       row++;
       col = 0;

@@ -49,14 +49,12 @@ class MenuWindows {
   static constexpr int kMaxOpen = 8;  // deeper than any menu table nests
   MenuWindows() = default;
   ~MenuWindows() { close_all(); }
-  // Opens a window over `r`; false when it could not be saved (or too many are open).
   // Opens a window over `r`; when the heap has no room, nothing, and what
   // ended its message.
   SaveAttempt open(const Rect& r);
   void close_newest();
   void close_all();
   int count() const { return count_; }
-  int16_t outer_screen_only = 0;  // the screen-only flag before the first window opened
   MenuWindows(const MenuWindows&) = delete;
   MenuWindows& operator=(const MenuWindows&) = delete;
 

@@ -673,7 +673,6 @@ TEST_F(Blocks, LongSessionsStayConsistent) {
     EXPECT_TRUE(heap_in_order()) << "after " << keys << " at " << row << "," << col;
     EXPECT_EQ(Display.video.cursor_depth, 0) << keys;
     EXPECT_EQ(Display.lay.context_depth, 0) << keys;
-    EXPECT_EQ(Display.lay.screen_only, 0) << keys;
   };
   auto block = [](int down, int right) { return "<F6>" + times(down, "<Down>") + times(right, "<Right>"); };
   step(2, 2, "<Alt-B>S" + times(28, "<Right>") + times(8, "<Down>") + "<Enter>");  // A 2,2-10,30

@@ -17,7 +17,6 @@ void step(Session& s, int row, int col, const std::string& keys) {
   s.more(keys);
   EXPECT_TRUE(consistent()) << "after " << keys << " at " << row << "," << col;
   EXPECT_TRUE(heap_in_order()) << "after " << keys << " at " << row << "," << col;
-  EXPECT_EQ(Display.lay.screen_only, 0) << keys;
   EXPECT_EQ(Display.lay.context_depth, 0) << keys;
   EXPECT_EQ(Display.video.cursor_depth, 0) << keys;
   if (getenv("SHOWSCREEN")) { for (int r = 0; r < 25; r++) printf("%s\n", s.row(r).c_str()); printf("---- %s\n", keys.c_str()); }

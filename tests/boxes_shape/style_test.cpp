@@ -40,7 +40,6 @@ TEST(BorderStyle, SingleToBlankLeavesSpacesAndBack) {
   EXPECT_TRUE(heap_in_order());
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 15);
-  EXPECT_EQ(Display.lay.screen_only, 0);
 
   // The whole rectangle is the inside now: typing reaches the edge.
   type_in_box(s, 5, 10, "E");

@@ -114,19 +114,15 @@ TEST_F(Heap, FramesOfEveryStyle) {
   } cases[] = {{0, 0xDA, 0xC4, 0xB3, 0xD9}, {1, 0xC9, 0xCD, 0xBA, 0xBC}, {2, 0xD5, 0xCD, 0xB3, 0xBE},
                {3, 0xD6, 0xC4, 0xBA, 0xBD}, {4, ' ', ' ', ' ', ' '}};
   for (auto& c : cases) {
-    Display.lay.screen_only = 1;
-    draw_frame(Rect{2, 2, 6, 10}, c.style);
-    Display.lay.screen_only = 0;
+    draw_frame(Rect{2, 2, 6, 10}, c.style, screen_pen(Display.video.frame_colour));
     EXPECT_EQ(s.ch(2, 2), c.tl);
     EXPECT_EQ(s.ch(2, 5), c.h);
     EXPECT_EQ(s.ch(4, 2), c.v);
     EXPECT_EQ(s.ch(6, 10), c.br);
   }
   // One row thick: horizontal characters at both ends; one column: vertical.
-  Display.lay.screen_only = 1;
-  draw_frame(Rect{10, 2, 10, 8}, kStyleSingle);
-  draw_frame(Rect{12, 20, 15, 20}, kStyleDouble);
-  Display.lay.screen_only = 0;
+  draw_frame(Rect{10, 2, 10, 8}, kStyleSingle, screen_pen(Display.video.frame_colour));
+  draw_frame(Rect{12, 20, 15, 20}, kStyleDouble, screen_pen(Display.video.frame_colour));
   EXPECT_EQ(s.ch(10, 2), 0xC4);
   EXPECT_EQ(s.ch(10, 8), 0xC4);
   EXPECT_EQ(s.ch(12, 20), 0xBA);

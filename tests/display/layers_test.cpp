@@ -31,11 +31,11 @@ TEST_F(Layers, HitTestFindsTheTopmostLayer) {
 
 TEST_F(Layers, PutCellWithZeroKeepsThatByte) {
   move_cursor(4, 4);
-  put_cell('A', 0x1E);
-  put_cell(0, 0x4F);
+  put_cell('A', 0x1E, design_pen());
+  put_cell(0, 0x4F, design_pen());
   EXPECT_EQ(s.ch(4, 4), 'A');
   EXPECT_EQ(s.attr(4, 4), 0x4F);
-  put_cell('B', 0);
+  put_cell('B', 0, design_pen());
   EXPECT_EQ(s.ch(4, 4), 'B');
   EXPECT_EQ(s.attr(4, 4), 0x4F);
   EXPECT_EQ(layer_char(0, 4, 4), 'B');
@@ -46,7 +46,7 @@ TEST_F(Layers, TypingUnderACoveringLayer) {
   make_box(2, 2, 6, 20, 0, 0x1F);
   // Undertype off: refused with a beep, nothing changes.
   move_cursor(4, 5);
-  put_char('Q');
+  put_char('Q', design_pen());
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(s.ch(4, 5), ' ');
   EXPECT_EQ(layer_char(0, 4, 5), ' ');
@@ -54,7 +54,7 @@ TEST_F(Layers, TypingUnderACoveringLayer) {
   // Undertype on: stored invisibly in the background, shown once the box goes.
   Display.modes.undertype = 1;
   move_cursor(4, 5);
-  put_char('Q');
+  put_char('Q', design_pen());
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(s.ch(4, 5), ' ');
   EXPECT_EQ(layer_char(0, 4, 5), 'Q');
@@ -67,7 +67,7 @@ TEST_F(Layers, FlatModeWritesTheBackgroundOverBoxes) {
   make_box(2, 2, 6, 20, 0, 0x1F);
   Display.modes.flat = 1;
   move_cursor(4, 5);
-  put_char('F');
+  put_char('F', design_pen());
   EXPECT_EQ(s.ch(4, 5), 'F');
   EXPECT_EQ(s.attr(4, 5), 0x1F);  // flat mode keeps the attribute shown
   EXPECT_EQ(layer_char(0, 4, 5), 'F');
@@ -80,19 +80,18 @@ TEST_F(Layers, FlatModeWritesTheBackgroundOverBoxes) {
 TEST_F(Layers, PaintColourAppliesToEveryWriteButScreenOnly) {
   Display.modes.paint_colour = 0x4E;
   move_cursor(1, 1);
-  put_char('P');
+  put_char('P', design_pen());
   EXPECT_EQ(s.attr(1, 1), 0x4E);
   EXPECT_EQ(layer_attr(0, 1, 1), 0x4E);
-  Display.lay.screen_only = 1;
   move_cursor(1, 2);
-  put_cell('S', 0x0A);
+  put_cell('S', 0x0A, screen_pen(0x0A));
   EXPECT_EQ(s.attr(1, 2), 0x0A);
   EXPECT_EQ(layer_char(0, 1, 2), ' ');
 }
 
 TEST_F(Layers, PutCharWrapsInTheEditingWindow) {
   set_window(Rect{3, 10, 4, 12}, 0x0F);
-  for (char c : std::string("abcdefgh")) put_char(uint8_t(c));
+  for (char c : std::string("abcdefgh")) put_char(uint8_t(c), design_pen());
   EXPECT_EQ(s.row(3).substr(10, 3), "abc");
   EXPECT_EQ(s.row(4).substr(10, 2), "de");
   EXPECT_EQ(Display.video.cursor_row, 4);
@@ -171,7 +170,7 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   int plain = make_box(2, 2, 6, 10, 0, 0x1F);
   int blank = make_box(2, 20, 6, 28, 4, 0x2E);
   Display.lay.block_mark = 1;  // block commands run in block-mark mode
-  colour_rect(Rect{0, 0, 8, 40}, 0x4C);
+  colour_rect(Rect{0, 0, 8, 40}, 0x4C, design_pen());
   EXPECT_EQ(layer_attr(0, 0, 0), 0x4C);
   EXPECT_EQ(layer_attr(plain, 2, 2), 0x1F);   // border untouched
   EXPECT_EQ(layer_attr(plain, 3, 3), 0x4C);   // inside coloured
@@ -183,7 +182,7 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   for (int c = 20; c <= 28; c++) EXPECT_EQ(layer_attr(blank, 6, c), 0x2E) << c;
   for (int r = 2; r <= 6; r++) EXPECT_EQ(layer_attr(blank, r, 28), 0x2E) << r;
   EXPECT_EQ(layer_attr(plain, 5, 9), 0x4C);
-  fill_rect_char(Rect{0, 0, 8, 40}, '#');
+  fill_rect_char(Rect{0, 0, 8, 40}, '#', design_pen());
   // Every border Cell keeps its character, the bottom and right lines too.
   for (int c = 2; c <= 10; c++) {
     EXPECT_EQ(layer_char(plain, 2, c), c == 2 ? 0xDA : c == 10 ? 0xBF : 0xC4) << c;

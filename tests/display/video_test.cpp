@@ -104,7 +104,7 @@ TEST_F(Video, SnowSuppressionStillReadsAndWrites) {
 TEST(EgaLines, SwitchGrowsTheBackgroundAndBack) {
   Session s(pc::Adapter::EGA);
   s.start();
-  put_char_at(3, 3, 'X');
+  put_char_at(3, 3, 'X', design_pen());
   toggle_ega_lines();
   EXPECT_EQ(Display.video.rows, 43);
   EXPECT_EQ(pc::machine().rows, 43);
@@ -145,7 +145,7 @@ TEST(EgaLines, RefusedOnCgaAndMonochrome) {
 TEST(MonitorSwitch, MovesTheScreenToTheOtherAdapter) {
   Session s;
   s.start();
-  put_char_at(2, 2, 'M');
+  put_char_at(2, 2, 'M', design_pen());
   switch_monitor();
   EXPECT_EQ(Display.video.segment, 0xB000);
   EXPECT_EQ(pc::machine().mode, 7);

@@ -238,13 +238,12 @@ TEST(Drawing, AutoJoinOffOverwritesAndCtrlJJoins) {
   EXPECT_EQ(s.ch(6, 20), 0xC5);
   EXPECT_EQ(layer_char(0, 6, 20), 0xC5);  // the background is current: absorbed
   EXPECT_EQ(Display.modes.flat, 0);
-  EXPECT_EQ(Display.lay.screen_only, 0);
 }
 
 TEST(Drawing, BlankModeErasesAndKeepsColours) {
   Session s;
   s.run(go(5, 0) + "abc");
-  colour_rect(Rect{5, 0, 5, 2}, 0x4E);
+  colour_rect(Rect{5, 0, 5, 2}, 0x4E, design_pen());
   s.more("<Home><Ctrl-B><Right><Right><Right>");
   for (int c = 0; c < 3; c++) {
     EXPECT_EQ(s.ch(5, c), B);
@@ -334,7 +333,6 @@ TEST(Drawing, MakeAllLinesJoinChangesTheScreenOnly) {
   EXPECT_EQ(s.attr(5, 16), 0x0F);  // painting is not applied
   EXPECT_EQ(Display.modes.paint_colour, 0x4E);
   EXPECT_EQ(Display.modes.flat, 0);
-  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_EQ(s.cursor_col(), 17);
   EXPECT_EQ(layer_char(0, 3, 10), H1);  // the Layers keep their own characters

@@ -246,7 +246,6 @@ TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
   EXPECT_EQ(text_at(3, 10, 12), "CUSTNAME    ");
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 10);
-  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(Display.lay.context_depth, 0);
   EXPECT_EQ(Display.video.cursor_depth, 0);
   EXPECT_TRUE(heap_in_order());

@@ -118,7 +118,6 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
     // window and screen-only setting were given back as the stack unwound.
     EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(Display.heap.top, base);
-    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_TRUE(s.cursor_hidden());
     expect_bar(s, w.bar_row, w.left, w.right);
   }
@@ -131,7 +130,6 @@ TEST(MenuBar, EscLeavesAndThePullDownAndSelectionAreRemembered) {
   ASSERT_TRUE(s.more("<F10><Right><Down><Down><Esc>"));
   EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Display.heap.top, base);
-  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(s.cursor_row(), 0);
   EXPECT_EQ(s.cursor_col(), 2);
   EXPECT_FALSE(s.cursor_hidden());
@@ -177,7 +175,6 @@ TEST(MenuBar, EveryMenuRestoresTheScreenExactly) {
     EXPECT_EQ(Display.heap.top, base);
     EXPECT_TRUE(std::equal(design.begin(), design.end(), Display.heap.cells));
     EXPECT_EQ(open_menu_windows(), 0);
-    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_EQ(Display.video.cursor_depth, cursor_depth);
     EXPECT_EQ(Display.lay.context_depth, context_depth);
     EXPECT_EQ(s.cursor_row(), 9);
@@ -367,7 +364,6 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(frames_on_screen(s), 0);
     EXPECT_EQ(Display.heap.top, base);
-    EXPECT_EQ(Display.lay.screen_only, 0);
     // The menu bar opens on the same pull-down and entry again.
     ASSERT_TRUE(s.more("<F10><Enter>"));
     EXPECT_EQ(*c.flag, 0);
@@ -530,7 +526,6 @@ TEST(HeapFull, SirenAndNothingOpens) {
   EXPECT_EQ(sirens(s), 2);
   EXPECT_EQ(Ui.menu.pulldown, 3);
   EXPECT_EQ(open_menu_windows(), 0);
-  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(Display.heap.top, kHeapCells - 200);
   EXPECT_TRUE(screen() == before);
 
@@ -544,14 +539,13 @@ TEST(HeapFull, SirenAndNothingOpens) {
 // The engine on tables of the test's own.
 struct Probe {
   int calls = 0;
-  int16_t screen_only = -1, open_count = -1;
+  int16_t open_count = -1;
   int row = -1, col = -1;
   bool hidden = true;
 };
 Probe probe;
 void probe_call() {
   probe.calls++;
-  probe.screen_only = Display.lay.screen_only;
   probe.open_count = int16_t(open_menu_windows());
   probe.row = Display.video.cursor_row;
   probe.col = Display.video.cursor_col;
@@ -590,7 +584,6 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     inner_menu = make_menu(8, 30, kInner, 4);
     Menu outer_menu = make_menu(2, 20, kOuter, 4);
     move_cursor(17, 3);
-    Display.lay.screen_only = outer;
     const int base = Display.heap.top;
     MenuOutcome r = MenuOutcome::Picked;
     // Into the sub-menu, the call there, then Esc out of the outer menu that opens again.
@@ -602,7 +595,6 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     EXPECT_EQ(r, MenuOutcome::Returned);
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.open_count, 0);
-    EXPECT_EQ(probe.screen_only, outer);
     EXPECT_EQ(probe.row, 17);
     EXPECT_EQ(probe.col, 3);
     EXPECT_FALSE(probe.hidden);
@@ -610,7 +602,6 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     EXPECT_EQ(r, MenuOutcome::Returned);
     EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(Display.heap.top, base);
-    EXPECT_EQ(Display.lay.screen_only, outer);
     EXPECT_EQ(outer_menu.current, 3);
     EXPECT_EQ(inner_menu.current, 2);
   }
@@ -638,7 +629,6 @@ TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
   EXPECT_EQ(r, MenuOutcome::Closed);
   EXPECT_EQ(probe.calls, 1);
   EXPECT_EQ(probe.open_count, 1);  // the window was still there during the call
-  EXPECT_EQ(probe.screen_only, 0);
   EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Display.heap.top, base);
   EXPECT_TRUE(screen() == before);

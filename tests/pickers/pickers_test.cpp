@@ -122,7 +122,6 @@ TEST(BoxTypePicker, HotKeyEndsAtOnce) {
     s.keys(c.keys);
     EXPECT_EQ(pick_box_type(), c.style) << c.keys;  // no Enter needed: it would run out of keys
     expect_same(before, Snapshot::take());
-    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_EQ(Ui.line.value_count, 0);
   }
 }

@@ -206,7 +206,6 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   EXPECT_EQ(Display.video.cursor_depth, cursor_depth);
   EXPECT_EQ(Display.lay.context_depth, context_depth);
   EXPECT_EQ(Ui.line.value_count, values);
-  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 40);
 
@@ -293,7 +292,6 @@ TEST(PickList, FullHeapShowsTheMessageAndChoosesNothing) {
   EXPECT_EQ(r.index, -1);
   EXPECT_EQ(l.selected, 3);
   EXPECT_EQ(Display.heap.top, kHeapCells - 200);
-  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(Ui.line.value_count, 0);
   EXPECT_EQ(headless::screen_text(), screen);
 }
