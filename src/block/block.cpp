@@ -190,14 +190,9 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       // drag's status line was drawn over it.
       repaint(now);
       block.drop();
-      {
-        Kept<int16_t> chars(Display.lay.chars_only, int16_t(1));
-        // The status line must not keep the carried text out of the design.
-        Kept<int16_t> status(Display.modes.status_flag);
-        if (status.old() == 1) Display.modes.status_flag = -1;
-        highlight(now);
-        absorb_layer_rect(bl);
-      }
+      // The status line must not keep the carried text out of the design.
+      highlight(now);
+      absorb_layer_rect(bl, whole_table(), {.chars_only = true, .status_area = true});
       // The carried characters took the colours of their new place; border
       // Cells there kept their own characters.
       repaint(now);

@@ -57,8 +57,7 @@ void remove_layer(int leave) {
   if (leave) {
     // The characters the box showed go into whatever now lies beneath, never
     // onto the borders of the boxes there.
-    Kept<int16_t> chars_only(Display.lay.chars_only, 1);
-    absorb_rect(kept.inside());
+    absorb_rect(kept.inside(), whole_table(), {.chars_only = true});
   }
   repaint_layer_rect(kept);
   make_current(0);

@@ -54,11 +54,7 @@ void change_border_style() {
   draw_frame(box.rect, style, screen_pen(box.frame_colour));
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
-  {
-    Kept<int16_t> status(Display.modes.status_flag);
-    if (status.old() == 1) Display.modes.status_flag = -1;
-    absorb_layer_rect(box, layers_below(n + 1));  // the Layers above the box are left out
-  }
+  absorb_layer_rect(box, layers_below(n + 1), {.status_area = true});  // the Layers above the box are left out
 
   repaint_layer_rect(box);
   parked.restore();

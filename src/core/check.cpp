@@ -31,7 +31,7 @@ std::string design_faults(bool marking) {
   why << design_table_faults(capture_design(), Display.video.rows, true);
   const LayerState& lay = Display.lay;
   // Flags and stacks that belong to a command only while it runs.
-  if ((lay.block_mark && !marking) || lay.chars_only) why << "a command's flag is still set; ";
+  if (lay.block_mark && !marking) why << "a command's flag is still set; ";
   for (int k = 0; k < Display.heap.frame_count && k < kMaxFrames; k++)
     if (Display.heap.frames[k].end <= Display.heap.top) {
       why << "a pop-up is still open; ";

@@ -105,9 +105,8 @@ void delete_at_cursor() {
     put_cell(0x20, attr, design_pen());
   }
   repaint_rect(Rect{r, c, r, right});
-  if (Display.modes.status_flag != 0) Display.modes.status_flag = -1;
-  if (Display.modes.flat) absorb_rect(Rect{r, right, r, right});
-  if (Display.modes.status_flag == -1) Display.modes.status_flag = 1;
+  // The repainted last Cell belongs to the design, under the status line too.
+  if (Display.modes.flat) absorb_rect(Rect{r, right, r, right}, whole_table(), {.status_area = true});
   move_cursor(r, c);
   cursor_normal();
 }

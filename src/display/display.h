@@ -174,7 +174,6 @@ struct LayerState {
   Layer layers[kMaxLayers];  // in stacking order, 0 the background; spare slots above
   int16_t layer_count = 1;
   int16_t current_layer = 0;  // the Layer being edited
-  int16_t chars_only = 0;   // absorb characters only, skip box borders
   int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
   int16_t context[63] = {};   // the parked Layers, oldest first
   int16_t context_depth = 0;  // parks in force (deeper ones are counted, not kept)
@@ -268,13 +267,19 @@ void colour_rect(const Rect& r, uint8_t attr, const Pen& pen, LayerLimits lim = 
 
 // Composition: the screen in the rectangle from the Cells of the Layers seen there.
 void repaint_rect(const Rect& r, LayerLimits lim = whole_table());
+// What absorption takes: the characters alone, the borders left out (a box
+// unboxed, a block placed); the status area as well, when what the screen
+// shows there belongs to the design (a box drawn over it, a row shifted).
+struct Absorb {
+  bool chars_only = false;
+  bool status_area = false;
+};
 // Absorption: the screen in the rectangle into the Cells of the Layers seen
-// there (the status line left out); with chars_only the characters alone,
-// borders left out.
-void absorb_rect(const Rect& r, LayerLimits lim = whole_table());
+// there (the status line left out while it is shown).
+void absorb_rect(const Rect& r, LayerLimits lim = whole_table(), Absorb how = {});
 // repaint_rect and absorb_rect of a Layer's rectangle.
 void repaint_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
-void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
+void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table(), Absorb how = {});
 // Writes a Layer's own Cells to the screen, whatever lies above it.
 void show_layer(const Layer& layer);
 
@@ -451,7 +456,7 @@ struct ModeState {
   int16_t draw_single = 0, draw_double = 0, draw_blank = 0;  // the draw modes
   uint8_t draw_char = 0;            // Any Character's character, 0 when off
   uint8_t paint_colour = 0;         // Paint w/Color's attribute, 0 when off
-  int16_t status_flag = 1;          // 1 shown, 0 hidden, -1 shown but not protected
+  int16_t status_flag = 1;          // 1 shown, 0 hidden
   Layer status_area;                // row 0, the last 11 columns
 };
 

@@ -217,7 +217,7 @@ void repaint_rect(const Rect& rect, LayerLimits lim) {
   }
 }
 
-void absorb_rect(const Rect& rect, LayerLimits lim) {
+void absorb_rect(const Rect& rect, LayerLimits lim, Absorb how) {
   SavedCursor cursor;
   const int bottom = std::min<int>(rect.bottom, Display.video.rows - 1);
   const Layer& status = Display.modes.status_area;
@@ -225,12 +225,12 @@ void absorb_rect(const Rect& rect, LayerLimits lim) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
       int t = top_layer_at(r, c, lim);
-      if (Display.modes.status_flag == 1 && status.rect.holds(r, c))
+      if (Display.modes.status_flag == 1 && !how.status_area && status.rect.holds(r, c))
         break;  // the status line is not part of the design
       Cell* cell = layer_cell(t, r, c);
       if (!cell) continue;
       Cell screen = read_cell();
-      if (!Display.lay.chars_only) {
+      if (!how.chars_only) {
         *cell = screen;
         continue;
       }
@@ -243,7 +243,7 @@ void absorb_rect(const Rect& rect, LayerLimits lim) {
 }
 
 void repaint_layer_rect(const Layer& rec, LayerLimits lim) { repaint_rect(rec.rect, lim); }
-void absorb_layer_rect(const Layer& rec, LayerLimits lim) { absorb_rect(rec.rect, lim); }
+void absorb_layer_rect(const Layer& rec, LayerLimits lim, Absorb how) { absorb_rect(rec.rect, lim, how); }
 
 void show_layer(const Layer& l) {
   int w = l.rect.right - l.rect.left + 1;

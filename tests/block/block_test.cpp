@@ -82,7 +82,7 @@ std::string border_on_screen(const Session& s, int index) {
 }
 
 bool flags_clear() {
-  return !Display.lay.block_mark && !Display.lay.chars_only;
+  return !Display.lay.block_mark;
 }
 }  // namespace
 

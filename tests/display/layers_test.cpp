@@ -115,9 +115,7 @@ TEST_F(Layers, AbsorbCharactersOnlySkipsBorders) {
   int b = make_box(2, 2, 6, 20, 0, 0x1F);
   write_string_at(2, 2, "XXXX", 0x4F);  // over the top border
   write_string_at(4, 4, "in", 0x4F);
-  Display.lay.chars_only = 1;
-  absorb_rect(Rect{2, 2, 6, 20});
-  Display.lay.chars_only = 0;
+  absorb_rect(Rect{2, 2, 6, 20}, whole_table(), {.chars_only = true});
   EXPECT_EQ(layer_char(b, 2, 3), 0xC4);
   EXPECT_EQ(layer_char(b, 4, 4), 'i');
   EXPECT_EQ(layer_attr(b, 4, 4), 0x1F);  // attributes stay
