@@ -125,7 +125,7 @@ class KeptFieldCells {
       size_t n = 0;
       for (int r = l.rect.top; r <= l.rect.bottom; r++)
         for (int c = l.rect.left; c <= l.rect.right; c++)
-          if (Cell* cell = layer_cell(k.index, r, c); cell && n < k.cells.size()) *cell = k.cells[n++];
+          if (layer_cell(k.index, r, c) && n < k.cells.size()) set_layer_cell(k.index, r, c, k.cells[n++]);
     }
   }
   KeptFieldCells(const KeptFieldCells&) = delete;
@@ -161,13 +161,13 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   }
   // However the drag ends, the block Layer leaves the table.
   TopLayer block;
-  Layer& bl = spare_slot(Spare::Working);
-  bl = Layer{};
-  bl.rect = b;
-  bl.style = kStyleBlank;
-  bl.field = kNoField;
-  bl.cells = Display.heap.top;
-  block.append(bl);
+  Layer rec;
+  rec.rect = b;
+  rec.style = kStyleBlank;
+  rec.field = kNoField;
+  rec.cells = Display.heap.top;
+  block.append(rec);
+  const Layer& bl = layer(n);
   copy_below_into_block(n);
   repaint_layer_rect(bl);
   highlight(b);
@@ -276,7 +276,7 @@ void copy_below_into_block(int index) {
         limit = t;
       }
       const Cell* below = layer_cell(taken, r, c);
-      if (Cell* cell = layer_cell(index, r, c)) *cell = below ? *below : 0;
+      set_layer_cell(index, r, c, below ? *below : 0);
     }
   }
 }
@@ -285,7 +285,7 @@ void block_mark_mode(void (*after_command)(uint16_t key)) {
   Mark m;
   m.anchor_row = m.corner_row = Display.video.cursor_row;
   m.anchor_col = m.corner_col = Display.video.cursor_col;
-  Kept<int16_t> marking(Display.lay.block_mark, int16_t(1));
+  KeptMode marking(Mode::BlockMark, 1);
   // On a monochrome display marking twice does not give the colour back, so
   // the cell's own attribute is kept for an Esc at once.
   const uint8_t unmarked = read_attr();

@@ -11,13 +11,8 @@ namespace {
 
 // Moves a Layer by (d rows, e columns); a field's FieldDef follows.
 void shift_layer(int i, int d, int e) {
-  Layer& l = layer(i);
-  l.rect.top = int16_t(l.rect.top + d);
-  l.rect.bottom = int16_t(l.rect.bottom + d);
-  l.saved_row = int16_t(l.saved_row + d);
-  l.rect.left = int16_t(l.rect.left + e);
-  l.rect.right = int16_t(l.rect.right + e);
-  l.saved_col = int16_t(l.saved_col + e);
+  move_layer(i, d, e);
+  const Layer& l = layer(i);
   if (FieldDef* f = field_of(i)) {
     f->row = l.rect.top;
     f->column = l.rect.left;
@@ -131,7 +126,7 @@ void cancel_drag(const Drag& g) {
   back.cells = now.cells;
   back.field = now.field;
   const int d = back.rect.top - now.rect.top, e = back.rect.left - now.rect.left;
-  layer(i) = back;
+  set_layer(i, back);
   if (FieldDef* f = field_of(i)) {
     f->row = back.rect.top;
     f->column = back.rect.left;
@@ -384,7 +379,7 @@ int drag_group(DragOptions opts) {
   move_cursor(layer(g.lead_index()).rect.top, layer(g.lead_index()).rect.left);
   cursor_normal();
   uint16_t k = next_key();
-  layer(g.saved) = layer(g.lead_index());
+  set_layer(g.saved, layer(g.lead_index()));
 
   while (k != key::Enter) {
     cursor_hidden();
@@ -440,7 +435,7 @@ void copy_layer() {
     SavedCursor cursor;
     show_layer(layer(count));
   }
-  layer(count).field = kNoField;
+  set_layer_field(count, kNoField);
   if (!drag_group({.copy = true})) {
     copy.cancel();
     repaint_layer_rect(layer(count));
@@ -456,7 +451,7 @@ void copy_layer() {
       nf.row = layer(count).rect.top;
       nf.column = layer(count).rect.left;
       copy_field_texts(nf, *sdef);
-      layer(count).field = int16_t(k);
+      set_layer_field(count, int16_t(k));
       int j = restack_field(Display.lay.layer_count - 1, Display.lay.layer_count - 1);
       repaint_layer_rect(layer(j));
     }

@@ -32,12 +32,12 @@ struct Band {
 // (the keys running out too), these are given back.
 struct Shaping {
   // Composition and the hit test see the boxes while the band moves.
-  Kept<int16_t> flat{Display.modes.flat, 0};
+  KeptMode flat{Mode::Flat, 0};
   ParkedLayer parked;
   // Size Box: the working copy that follows the band as the top Layer, and
   // the box's own record, which holds no rectangle meanwhile.
   TopLayer working;
-  std::optional<Kept<Layer>> record;
+  std::optional<KeptLayer> record;
 };
 
 Cell make_cell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
@@ -90,9 +90,10 @@ void cover(const Band& b, const Rect& strip) {
 // a repaint passes over what the band has given up.
 void follow(const Band& b, const Shaping& g) {
   if (b.fresh || g.working.index() < 0) return;
-  Layer& w = layer(g.working.index());
+  Layer w = layer(g.working.index());
   w.rect.bottom = b.rect.bottom;
   w.rect.right = b.rect.right;
+  set_layer(g.working.index(), w);
 }
 
 void set_right(Band& b, const Shaping& g, int right) {
@@ -187,9 +188,8 @@ int commit(Band& b, Shaping& g) {
     show_message(kHeapFull);
     return cancel(b, g);
   }
-  Layer& l = layer(b.index);
+  Layer l;
   if (b.fresh) {
-    l = Layer{};
     l.cells = Display.heap.top;
   } else {
     g.working.drop();
@@ -197,6 +197,7 @@ int commit(Band& b, Shaping& g) {
     // The box's buffer is replaced where it lies, so that the buffers stay in
     // layer order: the blocks after it move by the change in size.
     resize_buffer(b.index, b.old_area, new_area);
+    l = layer(b.index);
   }
   l.rect = b.rect;
   l.frame_colour = b.fc;
@@ -209,6 +210,7 @@ int commit(Band& b, Shaping& g) {
     append_layer(l);
     save_rect(b.rect, kStyleBlockPlain);
   } else {
+    set_layer(b.index, l);
     take_screen_into(b.index);
   }
   leave_layer();
@@ -241,7 +243,7 @@ bool start_new_box(Band& b, Shaping& g) {
     return false;
   }
   b.style = *style;
-  if (colour) Display.video.text_colour = Display.video.frame_colour = *colour;
+  if (colour) set_colours(*colour, *colour);
   b.ic = Display.video.text_colour;
   b.fc = Display.video.frame_colour;
   return true;
@@ -251,14 +253,17 @@ bool start_new_box(Band& b, Shaping& g) {
 void start_sizing(Band& b, Shaping& g) {
   enter_layer(b.index);
   leave_layer();
-  Layer& l = layer(b.index);
+  const Layer l = layer(b.index);
   show_layer(l);
-  g.record.emplace(l);
+  g.record.emplace(b.index);
   g.working.append(l);
   const Layer& w = layer(g.working.index());
-  l.rect = Rect{-1, -1, -1, -1};
-  Display.video.text_colour = b.ic = w.inside_colour;
-  Display.video.frame_colour = b.fc = w.frame_colour;
+  Layer vacant = l;
+  vacant.rect = Rect{-1, -1, -1, -1};
+  set_layer(b.index, vacant);
+  b.ic = w.inside_colour;
+  b.fc = w.frame_colour;
+  set_colours(b.ic, b.fc);
   b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
   b.rect = b.initial = w.rect;
   b.old_cells = w.cells;

@@ -44,13 +44,13 @@ void change_border_style() {
   }
   SavedCursor cursor;
   cursor_hidden();
-  layer(n).style = uint8_t(style);
+  set_layer_style(n, uint8_t(style));
 
   leave_layer();
   ParkedLayer parked;
   const Layer& box = layer(n);
   show_layer(box);
-  Display.video.frame_colour = box.frame_colour;
+  set_colours(Display.video.text_colour, box.frame_colour);
   draw_frame(box.rect, style, screen_pen(box.frame_colour));
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
@@ -66,7 +66,6 @@ namespace {
 // The background in colour `c`: the screen where no Layer covers it, and
 // every Cell of its buffer.
 void recolour_background(uint8_t c) {
-  Layer& l = layer(0);
   for (int r = 0; r < Display.video.rows; r++) {
     for (int cc = 0; cc < Display.video.cols; cc++) {
       set_cursor_vars(r, cc);
@@ -74,28 +73,28 @@ void recolour_background(uint8_t c) {
     }
   }
   recolour_buffer(0, c);
-  l.inside_colour = l.frame_colour = c;
+  set_layer_colours(0, c, c);
 }
 
 // Box or field `t` in colour `c`: its inside or its frame, as the place
 // (row, col) where the command was given and the part asked for say.
 void recolour_box(int t, uint8_t c, int row, int col, Recolour part) {
-  Layer& l = layer(t);
+  const Layer& l = layer(t);
   const bool strictly_inside = l.rect.inset(1).holds(row, col);
   const bool inside = part != Recolour::kFrame &&
                       (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || part == Recolour::kInside);
   if (inside) {
     if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
-      l.frame_colour = l.inside_colour = c;
+      set_layer_colours(t, c, c);
       if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
       for (int r = l.rect.top; r <= l.rect.bottom; r++) colour_row(r, l.rect.left, l.rect.right, c);
     } else {
-      l.inside_colour = c;
+      set_layer_colours(t, c, l.frame_colour);
       for (int r = l.rect.top + 1; r <= l.rect.bottom - 1; r++) colour_row(r, l.rect.left + 1, l.rect.right - 1, c);
     }
     return;
   }
-  l.frame_colour = c;
+  set_layer_colours(t, l.inside_colour, c);
   colour_row(l.rect.top, l.rect.left, l.rect.right, c);
   if (l.rect.bottom != l.rect.top) colour_row(l.rect.bottom, l.rect.left, l.rect.right, c);
   for (int r = l.rect.top + 1; r <= l.rect.bottom - 1; r++) {
@@ -121,7 +120,7 @@ void recolour_layer(Recolour part) {
     beep();
     return;
   }
-  Display.modes.paint_colour = 0;
+  set_paint_colour(0);
   cursor_hidden();
   ParkedLayer parked;
   make_current(t);

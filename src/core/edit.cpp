@@ -69,22 +69,7 @@ void word_left() {
 
 // Moves the current Layer's Cells of one screen row between two columns by
 // one position (+1 right, -1 left); the Cell shifted out is lost.
-void shift_row(int r, int from, int to, int dir) {
-  int cur = Display.lay.current_layer;
-  if (dir < 0) {
-    for (int c = from; c < to; c++) {
-      Cell* dst = layer_cell(cur, r, c);
-      Cell* src = layer_cell(cur, r, c + 1);
-      if (dst && src) *dst = *src;
-    }
-  } else {
-    for (int c = to; c > from; c--) {
-      Cell* dst = layer_cell(cur, r, c);
-      Cell* src = layer_cell(cur, r, c - 1);
-      if (dst && src) *dst = *src;
-    }
-  }
-}
+void shift_row(int r, int from, int to, int dir) { shift_layer_row(Display.lay.current_layer, r, from, to, dir); }
 
 void delete_at_cursor() {
   if (covered()) return;
@@ -97,9 +82,9 @@ void delete_at_cursor() {
   if (!Display.modes.flat && !owns_cursor() && !Display.modes.undertype) {
     // The row end is covered by another Layer: the blank still enters the
     // current Layer, or its last Cell would be left doubled.
-    if (Cell* cell = layer_cell(Display.lay.current_layer, r, right)) {
+    if (const Cell* cell = layer_cell(Display.lay.current_layer, r, right)) {
       uint8_t a = Display.modes.paint_colour ? Display.modes.paint_colour : attr;
-      *cell = Cell((a ? a << 8 : (*cell & 0xFF00)) | 0x20);
+      set_layer_cell(Display.lay.current_layer, r, right, Cell((a ? a << 8 : (*cell & 0xFF00)) | 0x20));
     }
   } else {
     put_cell(0x20, attr, design_pen());

@@ -218,11 +218,36 @@ Layer full_screen_layer(int32_t cells, uint8_t colour);
 // Layer, the saved slot (the record a drag can go back to) above that.
 enum class Spare { Working = 0, Saved = 1 };
 int spare_index(Spare s);
-Layer& spare_slot(Spare s);
+const Layer& spare_slot(Spare s);
+void set_spare_slot(Spare s, const Layer& rec);
 // 1 when the current Layer is the one seen at the cursor (always in flat mode).
 int owns_cursor();
-// Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
-Cell* layer_cell(int index, int row, int col);
+// Cell of Layer `index` at a screen position; null when outside it or its buffer.
+const Cell* layer_cell(int index, int row, int col);
+
+// The records' own changes. A whole record is put in a slot (a drag's saved
+// record, one put back, a box sized); a Layer's field, border style or
+// colours change; a Layer moves by (d rows, e columns) with its remembered
+// cursor.
+void set_layer(int index, const Layer& rec);
+void set_layer_field(int index, int16_t field);
+void set_layer_style(int index, uint8_t style);
+void set_layer_colours(int index, uint8_t inside, uint8_t frame);
+void move_layer(int index, int d, int e);
+// The record in slot `from` goes to slot `to`, those between sliding one
+// place towards `from`; their buffers move with them in the heap when they
+// lie there one after another, so that the buffers keep the stacking order.
+// (The current and parked Layers are not renumbered: follow_moved_record.)
+void move_layer_record(int from, int to);
+// Layer `n` leaves the table: its buffer leaves the heap (when it lies
+// there), the records above slide down one place.
+void remove_layer_record(int n);
+// The Cells of one screen row of Layer `index` between two columns move by
+// one position (+1 right, -1 left); the Cell shifted out is lost.
+void shift_layer_row(int index, int row, int from, int to, int dir);
+// Leak: the Cell of Layer `to` at a screen position takes the character of
+// Layer `from` there, which is blanked (colours stay).
+void leak_char(int from, int to, int row, int col);
 
 // How a write reaches the screen and the design: the writers below take it
 // from their caller. The design pen is the user's: flat mode, undertype,
@@ -464,6 +489,27 @@ struct ModeState {
 // current Layer (F in flat mode) and the cursor position.
 void draw_status();
 
+// The modes' own changes. The toggles (16-bit words, 0 off, 1 on) by name:
+// flipped by their command keys and menu entries, set for a scope by a guard
+// (KeptMode). BlockMark: block-mark mode is on (the hit test sees boxes in
+// flat mode too); F1ToCaller: F1 is a key of the caller's, not the help.
+enum class Mode { Flat, Undertype, Autojoin, Snow, StatusLine, BlockMark, F1ToCaller };
+int16_t mode(Mode m);
+void set_mode(Mode m, int16_t value);
+void flip_mode(Mode m);
+// The draw modes at once: single, double and blank lines, and the character drawn.
+void set_draw_modes(int16_t single, int16_t dbl, int16_t blank, uint8_t ch);
+void set_paint_colour(uint8_t attr);
+// The text colour (what typing writes in) and the frame colour.
+void set_colours(uint8_t text, uint8_t frame);
+// Start-up: the dialog and highlight colours, and the status line's place.
+void set_dialog_colours(uint8_t dialog, uint8_t highlight);
+void set_status_area(const Layer& area);
+// What F1 shows at any key wait.
+void set_help_viewer(void (*show)());
+// The whole display state as at power-on (reset_state).
+void reset_display();
+
 // ------------------------------------------------------------- keyboard ----
 struct KeyState {
   void (*on_help)() = nullptr;      // what F1 shows at any key wait
@@ -490,7 +536,9 @@ struct DisplayState {
   KeyState keys;
 };
 
-extern DisplayState Display;
+// The display's state as the other folders see it: read-only. It changes
+// only through the display's verbs.
+extern const DisplayState& Display;
 
 // The record of Layer `i` (or of a spare slot above the table).
-inline Layer& layer(int i) { return Display.lay.layers[i]; }
+inline const Layer& layer(int i) { return Display.lay.layers[i]; }

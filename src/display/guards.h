@@ -169,6 +169,52 @@ class CopiedLayer {
   int index_ = -1;
 };
 
+// A mode for a scope (flat mode off while a command composes the screen
+// from every Layer, block-mark mode while it lasts): whatever way the scope
+// is left, the mode is as before.
+class KeptMode {
+ public:
+  KeptMode(Mode m, int16_t value) : mode_(m), old_(mode(m)) { set_mode(m, value); }
+  ~KeptMode() { set_mode(mode_, old_); }
+  int16_t old() const { return old_; }
+  KeptMode(const KeptMode&) = delete;
+  KeptMode& operator=(const KeptMode&) = delete;
+
+ private:
+  Mode mode_;
+  int16_t old_;
+};
+
+// The record of Layer `index` for a scope: put back unless kept.
+class KeptLayer {
+ public:
+  explicit KeptLayer(int index) : index_(index), old_(layer(index)) {}
+  ~KeptLayer() {
+    if (active_) set_layer(index_, old_);
+  }
+  void restore() { set_layer(index_, old_); }
+  void keep() { active_ = false; }
+  KeptLayer(const KeptLayer&) = delete;
+  KeptLayer& operator=(const KeptLayer&) = delete;
+
+ private:
+  int index_;
+  Layer old_;
+  bool active_ = true;
+};
+
+// The text and frame colours for a scope (a picker that draws in its own).
+class KeptColours {
+ public:
+  KeptColours() : text_(Display.video.text_colour), frame_(Display.video.frame_colour) {}
+  ~KeptColours() { set_colours(text_, frame_); }
+  KeptColours(const KeptColours&) = delete;
+  KeptColours& operator=(const KeptColours&) = delete;
+
+ private:
+  uint8_t text_, frame_;
+};
+
 // Keeps a flag or mode: gives it `value` for the scope, then puts back what it was.
 template <typename T>
 class Kept {

@@ -1,5 +1,6 @@
 // The keyboard reader: every key wait of the program.
 #include "display/display.h"
+#include "display/state.h"
 #include "display/keys.h"
 #include "platform/pc.h"
 
@@ -7,11 +8,11 @@ Input read_key() {
   for (;;) {
     const Input in = pc::bios_wait_input();
     if (in == key::Ins) {
-      Display.modes.insert_mode = Display.modes.insert_mode == 'I' ? 'O' : 'I';
+      TheDisplay.modes.insert_mode = TheDisplay.modes.insert_mode == 'I' ? 'O' : 'I';
       return in;
     }
-    if (in == key::F1 && !Display.keys.f1_to_caller) {
-      if (Display.keys.on_help) Display.keys.on_help();
+    if (in == key::F1 && !TheDisplay.keys.f1_to_caller) {
+      if (TheDisplay.keys.on_help) TheDisplay.keys.on_help();
       continue;  // F1 is never handed to a caller
     }
     return in;

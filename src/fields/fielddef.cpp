@@ -174,8 +174,7 @@ int place_field(const FieldDef& def) {
   f.owner = 0;
 
   SavedCursor cursor;
-  Layer& l = spare_slot(Spare::Working);
-  l = Layer{};
+  Layer l;
   l.rect.top = l.rect.bottom = f.row;
   l.rect.left = f.column;
   l.rect.right = int16_t(f.column + f.length - 1);

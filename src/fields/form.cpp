@@ -145,7 +145,7 @@ uint16_t edit_entry(FormEntry& e) {
   LineView view;
   view.shown = e.width;
   view.keep = e.capacity > 1;
-  Kept<int16_t> f1(Display.keys.f1_to_caller, e.choose ? 1 : Display.keys.f1_to_caller);
+  KeptMode f1(Mode::F1ToCaller, e.choose ? 1 : Display.keys.f1_to_caller);
   return edit_line(e.row, e.column, text_of(e), e.choose ? kChooserExitKeys : kFormExitKeys, e.mode, e.allowed,
                    true, view);
 }

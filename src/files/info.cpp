@@ -149,7 +149,7 @@ InfoDesign capture_info_design() { return info_design_of(capture_design()); }
 
 // Every way out of a load gives back the cursor, then flat mode as it was.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
-  StackedValue flat(Display.modes.flat, 0);
+  KeptMode flat(Mode::Flat, 0);
   SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
   if (version && !info_version_known(*version)) {
@@ -188,7 +188,7 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
 std::vector<uint8_t> info_file_bytes() { return encode_info(absorbed_design()); }
 
 InfoDesign absorbed_design() {
-  StackedValue flat(Display.modes.flat, 0);
+  KeptMode flat(Mode::Flat, 0);
   absorb_rect(screen_rect());
   return capture_info_design();
 }

@@ -44,7 +44,7 @@ const char kNotKpx[] = "you saved this file with a non-KPX version...any key";
 
 int rows() { return Display.video.rows; }
 int cols() { return Display.video.cols; }
-Layer& background() { return Display.lay.layers[0]; }
+const Layer& background() { return Display.lay.layers[0]; }
 
 // The Cell of a page picture at (row, col); 0 past its end.
 Cell page_cell(const std::vector<Cell>& page, int row, int col) {

@@ -36,7 +36,7 @@ void generate_dbase_code() {
   }
   {
     // The top rows held the prompt: every Layer shows there again, in flat mode too.
-    StackedValue flat(Display.modes.flat, 0);
+    KeptMode flat(Mode::Flat, 0);
     repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
   }
   file.commit(code_of(d, Programs.code_style, file.name()));

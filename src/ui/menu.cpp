@@ -123,7 +123,7 @@ std::optional<MenuResult> act(MenuWindows& w, const MenuItem& it, const uint16_t
       return MenuResult{sub.outcome == MenuOutcome::Picked ? MenuOutcome::Closed : MenuOutcome::Returned, sub.input};
     }
     case kToggle:
-      if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
+      if (it.action.call) it.action.call();
       w.close_all();
       return MenuResult{MenuOutcome::Closed, chose};
     case kCall:

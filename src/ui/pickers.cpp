@@ -66,7 +66,7 @@ Rect colour_window() {
 void draw_colour_grid(const Rect& window, uint8_t current) {
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(kScrollUp, 0, dialog, window);
-  Display.video.text_colour = Display.video.frame_colour = dialog;
+  set_colours(dialog, dialog);
   draw_frame(window, kStyleCombo1, screen_pen(dialog));
   write_string_at(window.top, window.left + 6, kColourTop, dialog);
   write_string_at(window.bottom, window.left + 7, kColourBottom, dialog);
@@ -121,7 +121,7 @@ void draw_options(OptionPicker& p, int s) {
   p.title_row = p.rect.top;
   p.title_column = int16_t(p.rect.left + (p.rect.width() - title_len) / 2);
   bios_scroll(kScrollUp, 0, p.normal_colour, p.rect);
-  Display.video.frame_colour = p.normal_colour;
+  set_colours(Display.video.text_colour, p.normal_colour);
   draw_frame(p.rect, p.frame_style, screen_pen(p.normal_colour));
   if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
   for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
@@ -191,7 +191,7 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
 
 std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   cursor_normal();
-  Kept<uint8_t> text(Display.video.text_colour), frame(Display.video.frame_colour);
+  KeptColours colours;
   const uint8_t current = start.value_or(Display.lay.layers[top_layer_at_cursor()].inside_colour);
   ParkedLayer parked;
   const Rect window = colour_window();

@@ -21,7 +21,7 @@ struct Menu;
 // What an entry acts on; only the member of its kind is set.
 struct MenuAction {
   void (*call)() = nullptr;   // kCall: the function
-  int16_t* flag = nullptr;    // kToggle: the flag word
+  const int16_t* flag = nullptr;  // kToggle: the flag word shown ON or OFF; `call` flips it
   Menu* menu = nullptr;       // kSubMenu: the menu to open
 };
 

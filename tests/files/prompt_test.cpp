@@ -166,7 +166,7 @@ TEST_F(Prompt, TheFirstCharacterTypedReplacesTheOfferedName) {
     std::strcpy(Files.prompt.current_name, c.offered);
     EXPECT_EQ(save_text(c.keys, "data"), 1) << c.keys;
     EXPECT_EQ(get(c.file), "data") << c.keys;
-    Display.modes.insert_mode = 'O';
+    TheDisplay.modes.insert_mode = 'O';
   }
 }
 

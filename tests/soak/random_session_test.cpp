@@ -364,7 +364,7 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
     std::string fault;
     try {
       startup();
-      Display.lay.current_layer = 0;
+      TheDisplay.lay.current_layer = 0;
       // The main loop's steps, one command at a time, so that each can be
       // checked and counted here.
       std::optional<uint16_t> handed_on;
@@ -379,7 +379,7 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
         check_heap_limit();
         out.commands++;
         out.dispatched.insert(k);
-        out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
+        out.most_layers = std::max(out.most_layers, int(TheDisplay.lay.layer_count));
         out.most_fields = std::max(out.most_fields, int(Fields.field_count));
         if (r) r = between_commands();
         if (!r) {
