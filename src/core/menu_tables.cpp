@@ -137,6 +137,6 @@ void init_menus(MenuState& m) {
   m.file_write = header(Rect{6, 44, 19, 66}, kFileWriteItems);
   m.file_load = header(Rect{5, 44, 16, 66}, kFileLoadItems);
   m.block = header(Rect{5, 44, 15, 68}, kBlockItems);
-  m.open = nullptr;
+  m.open_windows = 0;
   m.pulldown = 0;
 }

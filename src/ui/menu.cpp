@@ -193,23 +193,24 @@ SaveAttempt MenuWindows::open(const Rect& r) {
     return refused;
   }
   count_++;
+  Ui.menu.open_windows++;
   return {true, Input()};
 }
 
 void MenuWindows::close_newest() {
-  if (count_ > 0) windows_[--count_].reset();
+  if (count_ == 0) return;
+  windows_[--count_].reset();
+  Ui.menu.open_windows--;
 }
 
 void MenuWindows::close_all() {
   while (count_ > 0) close_newest();
 }
 
-int open_menu_windows() { return Ui.menu.open ? Ui.menu.open->count() : 0; }
+int open_menu_windows() { return Ui.menu.open_windows; }
 
 MenuResult run_menu(Menu& m, const uint16_t* exit_keys) {
-  if (Ui.menu.open) return run_in(*Ui.menu.open, m, exit_keys);
   MenuWindows windows;
-  Kept<MenuWindows*> open(Ui.menu.open, &windows);
   return run_in(windows, m, exit_keys);
 }
 

@@ -65,7 +65,7 @@ class MenuWindows {
 
 struct MenuState {
   Menu draw, box_field, files, potluck, file_write, file_load, block;
-  MenuWindows* open = nullptr;     // the windows of the menu running now, if any
+  int16_t open_windows = 0;        // the menu windows open now, of every menu running
   int16_t pulldown = 0;            // current pull-down of the menu bar, 0 = DRAW MENU
 };
 
