@@ -28,6 +28,7 @@ bool counts_in_range(std::ostringstream& why) {
 std::string design_faults(bool marking) {
   std::ostringstream why;
   if (!counts_in_range(why)) return why.str();
+  if (heap_writes_outside() != 0) why << "save heap written outside its Cells " << heap_writes_outside() << " times; ";
   why << design_table_faults(capture_design(), Display.video.rows, true);
   const LayerState& lay = Display.lay;
   // Flags and stacks that belong to a command only while it runs.
@@ -46,6 +47,7 @@ std::string design_faults(bool marking) {
 std::string design_faults_at_key_wait() {
   std::ostringstream why;
   if (!counts_in_range(why)) return why.str();
+  if (heap_writes_outside() != 0) why << "save heap written outside its Cells " << heap_writes_outside() << " times; ";
   why << design_table_faults(capture_design(), Display.video.rows, false);
   return why.str();
 }
