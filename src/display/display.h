@@ -2,9 +2,10 @@
 // the hit test and the composition of the screen; the save heap, pop-up
 // frames and the message pop-up; the editing modes and the status line; the
 // keyboard reader. Owns DisplayState: the video state, the layer table, the
-// save heap, the modes and what F1 shows. Most drawing
-// works at the cursor variables (cursor_row, cursor_col) and leaves the
-// hardware cursor alone; move_cursor and its callers move it.
+// save heap, the modes and what F1 shows; the other folders read it through
+// `Display` (a const view) and change it only through the verbs declared
+// here. Most drawing works at the cursor variables (cursor_row, cursor_col)
+// and leaves the hardware cursor alone; move_cursor and its callers move it.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -476,8 +477,9 @@ void recolour_buffer(int index, uint8_t attr);
 void take_screen_into(int index);
 
 // ---------------------------------------------------------------- modes ----
-// The editing modes: the composition, the hit test and the status line read
-// them; the commands of the levels above set them.
+// The editing modes: the composition, the hit test, the design pen and the
+// status line read them; the commands of the levels above change them
+// through the verbs below (set_mode, flip_mode, set_draw_modes ...).
 struct ModeState {
   uint8_t dialog_colour = 0x0F;     // menus, dialogs and messages
   uint8_t highlight_colour = 0x70;  // selection bars, the line being edited, the status line
