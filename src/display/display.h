@@ -184,9 +184,13 @@ struct LayerState {
 struct LayerLimits {
   int limit = 1;             // Layers 0 .. limit - 1
   bool skip_fields = false;  // the hit test passes over fields
+  bool see_boxes = false;    // the boxes are seen in flat mode too
 };
 // The whole table, fields included.
 LayerLimits whole_table();
+// The whole table, its boxes seen whatever the flat mode (what every Layer
+// shows, for a file or a repaint after a prompt).
+LayerLimits every_layer();
 // The Layers below `limit` (a box's index + 1 leaves out what stands above it).
 LayerLimits layers_below(int limit);
 // The hit test of a table of Layers (the first `count` of `layers`, in
@@ -194,7 +198,8 @@ LayerLimits layers_below(int limit);
 // position, fields passed over with `skip_fields`; 0 for the background.
 int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields = false);
 // The topmost Layer of the design within the limits that holds the
-// position; 0 for the background (always in flat mode, unless block marking).
+// position; 0 for the background (always in flat mode, unless block marking
+// or the limits see the boxes).
 int top_layer_at(int row, int col, LayerLimits lim);
 // top_layer_at the cursor variables, over the whole table.
 int top_layer_at_cursor();

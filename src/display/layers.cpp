@@ -126,6 +126,8 @@ LayerLimits whole_table() { return {TheDisplay.lay.layer_count, false}; }
 
 LayerLimits layers_below(int limit) { return {limit, false}; }
 
+LayerLimits every_layer() { return {TheDisplay.lay.layer_count, false, true}; }
+
 int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields) {
   for (int i = count - 1; i >= 1; i--) {
     if (skip_fields && layers[i].field != kNoField) continue;
@@ -135,7 +137,7 @@ int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fie
 }
 
 int top_layer_at(int row, int col, LayerLimits lim) {
-  if (TheDisplay.modes.flat && !TheDisplay.lay.block_mark) return 0;
+  if (TheDisplay.modes.flat && !lim.see_boxes && !TheDisplay.lay.block_mark) return 0;
   return top_layer_in(TheDisplay.lay.layers, std::min(lim.limit, kMaxLayers), row, col, lim.skip_fields);
 }
 

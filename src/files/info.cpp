@@ -188,8 +188,7 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
 std::vector<uint8_t> info_file_bytes() { return encode_info(absorbed_design()); }
 
 InfoDesign absorbed_design() {
-  KeptMode flat(Mode::Flat, 0);
-  absorb_rect(screen_rect());
+  absorb_rect(screen_rect(), every_layer());
   return capture_info_design();
 }
 

@@ -34,10 +34,7 @@ void generate_dbase_code() {
     beep();
     return;
   }
-  {
-    // The top rows held the prompt: every Layer shows there again, in flat mode too.
-    KeptMode flat(Mode::Flat, 0);
-    repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
-  }
+  // The top rows held the prompt: every Layer shows there again, in flat mode too.
+  repaint_rect(Rect{0, 0, 1, Display.video.cols - 1}, every_layer());
   file.commit(code_of(d, Programs.code_style, file.name()));
 }
