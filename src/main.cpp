@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/undo.h"
+#include "files/emergency.h"
 #include "files/files.h"
 #include "program/program.h"
 #include "platform/pc.h"
@@ -106,11 +108,14 @@ int parse_arguments(int argc, char** argv, Start& start) {
   return -1;
 }
 
-// On a signal that ends the program: the design, if it has changes not
-// saved, goes to a new Info file, named on standard error.
+// On a signal that ends the program: the design of the last completed
+// command, if it has changes not saved, goes to a new Info file, named on
+// standard error (or why it could not be written).
 std::string last_words() {
-  const std::string name = emergency_save();
-  return name.empty() ? std::string() : "solkaver: the design had changes not saved; they are in " + name + "\n";
+  const EmergencySave saved = emergency_save(emergency_design());
+  if (!saved.file.empty()) return "solkaver: the design had changes not saved; they are in " + saved.file + "\n";
+  if (!saved.why.empty()) return "solkaver: the design had changes not saved, and they could not be written: " + saved.why + "\n";
+  return "";
 }
 }  // namespace
 

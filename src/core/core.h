@@ -19,6 +19,10 @@ struct CoreState {
   uint8_t exit_attr = 0;            // attribute under the DOS cursor at start-up
   uint16_t command_keys[kCommandKeys + 1] = {};
   int16_t check_design = 1;         // debug builds check the design after every command
+  // The main loop waits for a key between commands (typing and drawing go
+  // on there too): the design is whole. Left as it is when a signal or the
+  // end of scripted keys unwinds the program, so that it tells where.
+  bool at_rest = false;
 };
 
 extern CoreState Core;

@@ -305,6 +305,9 @@ struct Absorb {
   bool chars_only = false;
   bool status_area = false;
 };
+// The screen as the design shows it: where the status line stands, the
+// Cells of the Layers seen there instead (the video memory is not touched).
+std::vector<Cell> design_screen_cells();
 // Absorption: the screen in the rectangle into the Cells of the Layers seen
 // there (the status line left out while it is shown).
 void absorb_rect(const Rect& r, LayerLimits lim = whole_table(), Absorb how = {});

@@ -315,6 +315,18 @@ void repaint_rect(const Rect& rect, LayerLimits lim) {
   }
 }
 
+std::vector<Cell> design_screen_cells() {
+  std::vector<Cell> cells = screen_cells();
+  if (TheDisplay.modes.status_flag == 0) return cells;
+  // The Cells a save would take there: the top Layer's, flat mode or not.
+  const Rect a = TheDisplay.modes.status_area.rect;
+  for (int r = std::max<int>(a.top, 0); r <= a.bottom && r < TheDisplay.video.rows; r++)
+    for (int c = std::max<int>(a.left, 0); c <= a.right && c < TheDisplay.video.cols; c++)
+      if (const Cell* cell = layer_cell(top_layer_at(r, c, every_layer()), r, c))
+        cells[size_t(r) * size_t(TheDisplay.video.cols) + size_t(c)] = *cell;
+  return cells;
+}
+
 void absorb_rect(const Rect& rect, LayerLimits lim, Absorb how) {
   SavedCursor cursor;
   const int bottom = std::min<int>(rect.bottom, TheDisplay.video.rows - 1);

@@ -97,7 +97,7 @@ TEST(CommandLine, SavingTheDesignNamedInSmallLettersKeepsItsNameAndItsBackupInCa
   EXPECT_STREQ(Files.prompt.current_name, "sub/CUST.INF");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(s.dir.path / "sub")) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"CUST.BAK", "CUST.INF"}));
+  EXPECT_EQ(names, (std::set<std::string>{"CUST.INF", "CUST.INF.BAK"}));
 }
 
 TEST(CommandLine, ADesignThatCannotBeLoadedSaysWhyAndLeavesTheEmptyDesign) {

@@ -89,7 +89,10 @@ struct ScreenFiles : ::testing::Test {
     more(std::string("<F2>") + entry + "<Ctrl-Y>" + name + "<Enter>");
   }
   // Loads through the FILE LOAD Menu: "new name/wc", then the name typed.
+  // The design is taken as saved first: these loads are not about the
+  // question a load over changes not saved asks.
   void load_from(char entry, const std::string& name, const std::string& then = "") {
+    note_info_loaded();
     more(std::string("<Alt-G>") + entry + "<Home><Enter><Ctrl-Y>" + name + "<Enter>" + then);
   }
 
@@ -150,6 +153,7 @@ TEST_F(ScreenFiles, TheTwoImageLoadsShareTheirListPosition) {
   put("PIC.KPX", concat(concat(kKpxHeader, picture), {0x00}));
   more("<F5><Alt-G>S<Down><Enter>");  // PIC.IMG, the list's second entry
   ASSERT_EQ(Files.prompt.image_load.selected, 1);
+  note_info_loaded();
   more("<Alt-G>K<Enter>");  // the KPX list opens on its second entry too: PIC.KPX
   EXPECT_EQ(background(25), picture);
 }

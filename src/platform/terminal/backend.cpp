@@ -425,6 +425,12 @@ void TerminalBackend::end_by_signal(int signal) {
   cancel_grace();
   end_child();
   stop();
+  // The last words may write a file: past the file size limit the write
+  // must fail and be told, not end the program half-way through it.
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
   say_last_words();
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
