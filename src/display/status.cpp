@@ -12,13 +12,14 @@ void draw_status() {
   set_cursor_vars(a.rect.top, a.rect.left);
   char sign = char(TheDisplay.modes.draw_char ? TheDisplay.modes.draw_char : ' ');
   if (TheDisplay.modes.draw_blank) sign = 'B';
-  // "SI LL RR,CC" (flat mode: "SI F  RR,CC"), put together by hand: it is
+  // "SI*LL RR,CC" (flat mode: "SI*F  RR,CC"; `*` only while changes are not saved), put together by hand: it is
   // redrawn at every key, and printf's code is a long way to fetch then.
   auto two = [](char* p, int n) {
     p[0] = char('0' + n % 100 / 10);
     p[1] = char('0' + n % 10);
   };
-  char text[12] = {sign, char(TheDisplay.modes.insert_mode), ' ', 'F', ' ', ' ', 0, 0, ',', 0, 0, 0};
+  const char mark = TheDisplay.modes.unsaved ? '*' : ' ';
+  char text[12] = {sign, char(TheDisplay.modes.insert_mode), mark, 'F', ' ', ' ', 0, 0, ',', 0, 0, 0};
   if (!TheDisplay.modes.flat) two(text + 3, TheDisplay.lay.current_layer);
   two(text + 6, row);
   two(text + 9, col);
@@ -56,6 +57,7 @@ void set_draw_modes(int16_t single, int16_t dbl, int16_t blank, uint8_t ch) {
 }
 
 void set_paint_colour(uint8_t attr) { TheDisplay.modes.paint_colour = attr; }
+void set_unsaved_mark(bool unsaved) { TheDisplay.modes.unsaved = unsaved; }
 
 void set_colours(uint8_t text, uint8_t frame) {
   TheDisplay.video.text_colour = text;

@@ -46,7 +46,7 @@ class SaveFile {
 
  private:
   dos::Replacement file_;
-  std::string name_;
+  std::string name_;  // as the user gave it, for the messages
   bool open_ = false;
 };
 
@@ -79,6 +79,11 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
 // The whole file of a name given without the prompt. A file that cannot be
 // opened is kNotOpened with nothing shown; a read error is shown on row 1.
 FileRead read_file_named(const std::string& name);
+
+// A failure message: `what` and the file's name, `after`, the system's
+// reason for the last DOS error, then `tail` ("Can't open CUST.INF:
+// Permission denied...press any key to continue").
+std::string failure_text(const char* what, const std::string& name, const char* after, const char* tail);
 
 // The directory list of the files matching `name` (or "*." + `ext` in its
 // directory). Returns Esc, 0x00FF for "new name/wc", or the KeyCode that chose
