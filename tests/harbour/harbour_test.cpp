@@ -22,51 +22,14 @@
 #include "files/design_builder.h"
 #include "files/info.h"
 #include "program/program.h"
+#include "harbour/harbour_run.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-using Bytes = std::vector<uint8_t>;
 using infotest::Builder;
-
-Bytes read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-struct Ran {
-  int status = -1;
-  std::string output;
-};
-Ran run(const std::string& cmd) {
-  Ran r;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
-  if (!p) return r;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p.get())) r.output.append(buf, n);
-  const int st = pclose(p.release());
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-// hbmk2 from HARBOUR_BIN, the build's own Harbour (build/harbour/bin), or PATH.
-std::string find_hbmk2() {
-  std::vector<fs::path> dirs;
-  if (const char* bin = std::getenv("HARBOUR_BIN")) dirs.push_back(bin);
-  dirs.push_back(fs::path(SOLKAVER_SOURCE_DIR) / "build" / "harbour" / "bin");
-  if (const char* path = std::getenv("PATH")) {
-    std::stringstream ss(path);
-    for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
-  }
-  for (const fs::path& d : dirs)
-    if (!d.empty() && ::access((d / "hbmk2").c_str(), X_OK) == 0) return (d / "hbmk2").string();
-  return "";
-}
+using namespace harbourtest;
 
 // How the dBASE III program of a design fares in Harbour.
 enum class Dbase { kPaints, kCompiles, kRefused };
@@ -349,32 +312,6 @@ std::string table_structure(const Table& t) {
 }
 
 
-// Cells of the screen where a field is the top Layer.
-std::vector<bool> field_cells(const InfoDesign& d, int rows) {
-  std::vector<bool> at(size_t(rows * kDesignCols), false);
-  for (const Layer& l : d.layers)
-    for (int r = l.rect.top; r <= l.rect.bottom && r < rows; r++)
-      for (int c = l.rect.left; c <= l.rect.right && c < kDesignCols; c++) at[size_t(r * kDesignCols + c)] = l.field >= 0;
-  return at;
-}
-
-// What differs between the program's screen and the design's image.
-std::string screen_faults(const Bytes& shown, const Bytes& image, const std::vector<bool>& by_attribute) {
-  if (shown.size() != image.size())
-    return "the screen has " + std::to_string(shown.size()) + " bytes, the image " + std::to_string(image.size());
-  std::ostringstream out;
-  int faults = 0;
-  for (size_t i = 0; i < image.size(); i++) {
-    const size_t cell = i / 2;
-    if (shown[i] == image[i] || (i % 2 == 0 && cell < by_attribute.size() && by_attribute[cell])) continue;
-    if (faults++ < 8)
-      out << " " << cell / kDesignCols << "," << cell % kDesignCols << (i % 2 ? " attr " : " char ") << int(shown[i])
-          << " not " << int(image[i]) << ";";
-  }
-  if (faults) out << " (" << faults << " bytes differ)";
-  return out.str();
-}
-
 // One design on its way through the export and the programs.
 struct Prepared {
   const Case* c = nullptr;
@@ -466,13 +403,6 @@ void expect_golden_program(const GoldenProgram& g, const fs::path& inf, const fs
   EXPECT_EQ(r.status, 0) << r.output;
   const Bytes wrote = read_file(fs::path(SOLKAVER_GOLDEN_DIR) / "cases" / g.dir / "files" / g.prg);
   EXPECT_TRUE(read_file(made) == wrote) << g.dir << ": " << g.inf << " is not the design of " << g.prg;
-}
-
-Ran compile(const std::string& hbmk2, const fs::path& dir, const std::string& flags, const std::string& out,
-            const std::string& driver, const std::vector<std::string>& programs) {
-  std::string cmd = "cd '" + dir.string() + "' && '" + hbmk2 + "' -q -gtnul -jobs=3 " + flags + " -o" + out + " " + driver;
-  for (const std::string& p : programs) cmd += " " + p;
-  return run(cmd);
 }
 
 // The export of one design: both programs, its image and its Clipper MEM file.

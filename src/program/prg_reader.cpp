@@ -1,0 +1,1425 @@
+// The screen statements of an xBase program painted onto a design: a
+// screen of Layers that the statements write into as the runtime paints
+// its screen, the boxes as box Layers, the SAYs and GETs of variables as
+// fields, everything else reported.
+#include "program/prg_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "fields/fields.h"
+#include "program/code_walk.h"
+#include "program/prg_eval.h"
+#include "program/prg_lex.h"
+
+namespace {
+using prg::Expr;
+using prg::Statement;
+using prg::Tok;
+using prg::Token;
+using prg::Value;
+
+constexpr int kMaxCells = kHeapLimit;
+constexpr size_t kMaxNameChars = 21;
+constexpr int kNumberWidth = 10;  // a number without a picture
+constexpr int kDateWidth = 8;
+
+// The box strings of box.ch, in the runtime's order: the corners and sides
+// clockwise from the top-left corner.
+const char* const kBoxSingle = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
+const char* const kBoxDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
+const char* const kBoxSingleDouble = "\xD6\xC4\xB7\xBA\xBD\xC4\xD3\xBA";
+const char* const kBoxDoubleSingle = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3";
+
+// The box strings box.ch names.
+const char* box_string(const std::string& name) {
+  if (name == "B_SINGLE") return kBoxSingle;
+  if (name == "B_DOUBLE") return kBoxDouble;
+  if (name == "B_SINGLE_DOUBLE") return kBoxSingleDouble;
+  if (name == "B_DOUBLE_SINGLE") return kBoxDoubleSingle;
+  return nullptr;
+}
+
+bool keyword(const Token& t, const char* word) {
+  if (t.kind != Tok::kName) return false;
+  if (t.text == word) return true;
+  // dBASE takes the first four letters of a keyword (or more).
+  const size_t n = std::strlen(word);
+  return t.text.size() >= 4 && t.text.size() < n && std::strncmp(word, t.text.c_str(), t.text.size()) == 0;
+}
+
+// One colour part ("W+/B", "GR*/N", "15/1"): nullopt when it is empty or not a colour.
+std::optional<uint8_t> colour_part(const std::string& part, bool& bad) {
+  std::string s;
+  for (char c : part)
+    if (c != ' ' && c != '\t') s += char(std::toupper(uint8_t(c)));
+  if (s.empty()) return std::nullopt;
+  int sides[2] = {0, 0};
+  bool bright = false, blink = false;
+  int side = 0;
+  for (size_t i = 0; i < s.size(); i++) {
+    const char c = s[i];
+    if (c == '/') {
+      if (++side > 1) {
+        bad = true;
+        return std::nullopt;
+      }
+    } else if (c == '+') bright = true;
+    else if (c == '*') blink = true;
+    else if (c == 'N') sides[side] |= 0;
+    else if (c == 'B') sides[side] |= 1;
+    else if (c == 'G') sides[side] |= 2;
+    else if (c == 'R') sides[side] |= 4;
+    else if (c == 'W') sides[side] |= 7;
+    else if (c == 'U') sides[side] |= 1;
+    else if (c == 'X') sides[side] = 0;
+    else if (c == 'I') {
+      sides[0] = 0;
+      sides[1] = 7;
+    } else if (std::isdigit(uint8_t(c))) {
+      int n = 0;
+      while (i < s.size() && std::isdigit(uint8_t(s[i]))) n = std::min(n * 10 + (s[i++] - '0'), 255);
+      i--;
+      sides[side] |= n;
+    } else {
+      bad = true;
+      return std::nullopt;
+    }
+  }
+  int attr = (sides[0] & 0x0F) | ((sides[1] & 0x07) << 4) | (sides[1] & 0x08 ? 0x80 : 0);
+  if (bright) attr |= 0x08;
+  if (blink) attr |= 0x80;
+  return uint8_t(attr);
+}
+
+std::vector<std::string> colour_parts(const std::string& spec) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = spec.find(',', from);
+    parts.push_back(spec.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) return parts;
+    from = comma + 1;
+  }
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// The number picture the Harbour / Clipper style writes for a field without one.
+std::string number_picture(int length, int decimals) {
+  const int whole = decimals > 0 && length > decimals + 1 ? length - decimals - 1 : length;
+  std::string t(size_t(std::max(whole, 0)), '9');
+  if (whole != length) t.append(1, '.').append(size_t(decimals), '9');
+  return t;
+}
+
+// A Layer while the program paints it.
+struct Sheet {
+  Rect rect;
+  uint8_t style = kStyleBlank;
+  uint8_t inside = 0x07, frame = 0x07;
+  std::vector<Cell> cells;
+  int field = -1;        // index into the fields
+  bool cleared = false;  // made by a CLEAR TO: a border statement of its rectangle gives it its frame
+  bool bordered = false;
+  uint8_t drawn_style = kStyleSingle;  // what the border statement asked for
+  int line = 0;                        // the statement that made it
+
+  Cell& at(int r, int c) { return cells[size_t((r - rect.top) * rect.width() + (c - rect.left))]; }
+  Cell at(int r, int c) const { return cells[size_t((r - rect.top) * rect.width() + (c - rect.left))]; }
+};
+
+// What the file tells of a variable.
+struct Var {
+  Value value;
+  bool known = false;           // a constant value
+  Value::Kind kind = Value::kUnknown;
+  int length = 0;               // from its initial value (0: not told)
+  std::optional<std::string> default_value;  // as written, unless it is the type's blank value
+};
+
+struct TableField {
+  char type = 'C';
+  int length = 0, decimals = 0;
+};
+struct Table {
+  std::string file;
+  std::map<std::string, TableField> fields;
+};
+
+class Reader {
+ public:
+  explicit Reader(const PrgOptions& o) : opt_(o), rows_(o.rows == 43 || o.rows == 50 ? o.rows : 25) { reset(0x07); }
+
+  PrgRead run(const std::string& text);
+
+ private:
+  // ---- the screen
+  void reset(uint8_t colour);
+  int cells_in_use() const;
+  bool room_for(int cells, int layers) const;
+  Sheet* writable_at(int r, int c, bool& under_field);
+  Cell shown_at(int r, int c) const;
+  void write_text(int row, int col, const std::string& s, uint8_t attr);
+  void clear_rect(const Rect& r, uint8_t attr);
+  void draw_box(const Rect& r, const std::string& chars, uint8_t attr, uint8_t style);
+  void add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour,
+                 const std::optional<std::string>& picture, const std::optional<std::string>& low,
+                 const std::optional<std::string>& high, const std::optional<std::string>& valid);
+  // ---- the statements
+  void statement(const Statement& s);
+  bool at_statement(const Statement& s);
+  bool say_get(const Statement& s, size_t& p, int row, int col);
+  bool call_statement(const Statement& s, const std::string& name);
+  bool assignment(const Statement& s);
+  void declaration(const Statement& s, size_t p, bool is_public);
+  void store(const Statement& s);
+  void set_colour(const std::string& spec, int line);
+  void use(const Statement& s);
+  void define(const Statement& s);
+  // ---- helpers
+  Expr expression(const Statement& s, size_t& p);
+  std::string source(const Statement& s, const Expr& e) const;
+  std::optional<int> coordinate(const Expr& e, const char* what, int line);
+  std::optional<Value> lookup(const std::string& name, int depth);
+  // `declared`: an initial value in a declaration or STORE, where a blank of
+  // the type is no default; a plain assignment keeps whatever it assigns.
+  void assign(const std::string& name, const Statement& s, const Expr& e, bool declared);
+  void note(int line, const std::string& why) { notes_.push_back({line, why}); }
+  uint8_t standard() const { return colours_[0]; }
+  uint8_t say_colour_clause(const std::optional<Value>& c, int line) const;
+  InfoDesign design();
+
+  PrgOptions opt_;
+  int rows_;
+  int row_ = 0, col_ = 0;  // the cursor
+  std::array<uint8_t, 5> colours_ = {0x07, 0x70, 0x00, 0x00, 0x70};
+  std::vector<Sheet> sheets_;
+  std::vector<InfoField> fields_;
+  std::map<std::string, Var> vars_;
+  std::map<std::string, std::vector<Token>> defines_;
+  std::map<std::string, Table> tables_;        // by alias
+  std::map<std::string, std::string> field_in_;  // FIELD NAME IN ALIAS
+  std::string current_alias_;
+  std::vector<PrgNote> notes_;
+  const Statement* current_ = nullptr;
+  int painted_ = 0, understood_ = 0, strange_ = 0;
+  // The blanks the statement before wrote (row, column, count): a field
+  // written at the same place next is that wide.
+  struct Blanks {
+    int row = -1, col = -1, count = 0;
+    const Statement* by = nullptr;
+  } blanks_;
+  const Statement* previous_ = nullptr;
+  bool read_seen_ = false, stop_ = false;
+};
+
+void Reader::reset(uint8_t colour) {
+  sheets_.clear();
+  fields_.clear();
+  Sheet back;
+  back.rect = Rect(0, 0, rows_ - 1, kDesignCols - 1);
+  back.inside = back.frame = colour;
+  back.cells.assign(size_t(back.rect.area()), Cell(colour << 8 | ' '));
+  sheets_.push_back(std::move(back));
+  row_ = col_ = 0;
+}
+
+int Reader::cells_in_use() const {
+  int n = 0;
+  for (const Sheet& s : sheets_) n += s.rect.area();
+  return n;
+}
+
+bool Reader::room_for(int cells, int layers) const {
+  return cells_in_use() + cells <= kMaxCells && int(sheets_.size()) + layers <= kMaxLayers;
+}
+
+// The Layer a character written at (r, c) goes into: the top one that is not a field.
+Sheet* Reader::writable_at(int r, int c, bool& under_field) {
+  for (size_t i = sheets_.size(); i-- > 0;) {
+    Sheet& s = sheets_[i];
+    if (!s.rect.holds(r, c)) continue;
+    if (s.field >= 0) {
+      under_field = true;
+      continue;
+    }
+    return &s;
+  }
+  return &sheets_[0];
+}
+
+Cell Reader::shown_at(int r, int c) const {
+  for (size_t i = sheets_.size(); i-- > 0;)
+    if (sheets_[i].rect.holds(r, c)) return sheets_[i].at(r, c);
+  return Cell(0x0720);
+}
+
+void Reader::write_text(int row, int col, const std::string& s, uint8_t attr) {
+  bool under_field = false;
+  for (size_t i = 0; i < s.size() && col + int(i) < kDesignCols; i++)
+    writable_at(row, col + int(i), under_field)->at(row, col + int(i)) = Cell(attr << 8 | uint8_t(s[i]));
+  if (under_field && current_) note(current_->line, "written under a field, which stays on top");
+  col_ = std::min<int>(col + int(s.size()), kDesignCols);
+  row_ = row;
+  painted_++;
+}
+
+void Reader::clear_rect(const Rect& r, uint8_t attr) {
+  painted_++;
+  if (r == Rect(0, 0, rows_ - 1, kDesignCols - 1)) {
+    reset(attr);
+    return;
+  }
+  if (!room_for(r.area(), 1)) {
+    if (current_) note(current_->line, "no room for another box: cleared on the Layers below");
+    for (int row = r.top; row <= r.bottom; row++) write_text(row, r.left, std::string(size_t(r.width()), ' '), attr);
+    return;
+  }
+  Sheet s;
+  s.rect = r;
+  s.inside = s.frame = attr;
+  s.cells.assign(size_t(r.area()), Cell(attr << 8 | ' '));
+  s.cleared = true;
+  s.line = current_ ? current_->line : 0;
+  sheets_.push_back(std::move(s));
+}
+
+// A border drawn by the runtime: a line of one row or column takes the line's character throughout.
+void Reader::draw_box(const Rect& r, const std::string& chars, uint8_t attr, uint8_t style) {
+  painted_++;
+  Sheet* box = nullptr;
+  for (size_t i = sheets_.size(); i-- > 1;) {
+    if (sheets_[i].field >= 0) continue;
+    if (sheets_[i].rect == r && sheets_[i].cleared && !sheets_[i].bordered) box = &sheets_[i];
+    break;
+  }
+  const bool fill = chars.size() > 8;
+  if (!box) {
+    if (!room_for(r.area(), 1)) {
+      if (current_) note(current_->line, "no room for another box: its border is painted on the Layers below");
+      box = nullptr;
+    } else {
+      Sheet s;
+      s.rect = r;
+      s.inside = s.frame = standard();
+      s.cells.resize(size_t(r.area()));
+      int count[256] = {};
+      for (int row = r.top; row <= r.bottom; row++)
+        for (int c = r.left; c <= r.right; c++) count[(s.at(row, c) = shown_at(row, c)) >> 8]++;
+      // Its inside is what the screen showed there: its colour the one most Cells have.
+      if (r.height() > 2 && r.width() > 2) s.inside = uint8_t(std::max_element(count, count + 256) - count);
+      s.line = current_ ? current_->line : 0;
+      sheets_.push_back(std::move(s));
+      box = &sheets_.back();
+    }
+  }
+  if (box) {
+    box->bordered = true;
+    box->cleared = false;
+    box->frame = attr;
+    box->drawn_style = style;
+    box->style = style;
+  }
+  auto put = [&](int row, int c, uint8_t ch) {
+    if (box) box->at(row, c) = Cell(attr << 8 | ch);
+    else write_text(row, c, std::string(1, char(ch)), attr);
+  };
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(chars.c_str());
+  for (int row = r.top; row <= r.bottom; row++)
+    for (int c = r.left; c <= r.right; c++) {
+      const bool top = row == r.top, bottom = row == r.bottom, left = c == r.left, right = c == r.right;
+      if (r.height() == 1) put(row, c, b[1]);
+      else if (r.width() == 1) put(row, c, b[7]);
+      else if (top) put(row, c, left ? b[0] : right ? b[2] : b[1]);
+      else if (bottom) put(row, c, left ? b[6] : right ? b[4] : b[5]);
+      else if (left) put(row, c, b[7]);
+      else if (right) put(row, c, b[3]);
+      else if (fill) put(row, c, b[8]);
+    }
+  if (fill && box) box->inside = attr;
+  row_ = r.top + 1;
+  col_ = r.left + 1;
+}
+
+std::string Reader::source(const Statement& s, const Expr& e) const {
+  if (e.last <= e.first || e.last > s.tokens.size()) return "";
+  const size_t b = s.tokens[e.first].begin, end = s.tokens[e.last - 1].end;
+  return trimmed(s.text.substr(b, end - b));
+}
+
+std::optional<Value> Reader::lookup(const std::string& name, int depth) {
+  const auto d = defines_.find(name);
+  if (d != defines_.end()) {
+    if (depth > 32 || d->second.empty()) return prg::unknown("#define " + name + " nests too deeply");
+    size_t p = 0;
+    prg::Evaluator ev(d->second, [this](const std::string& n, int dd) { return lookup(n, dd); }, rows_, depth + 1);
+    Expr e = ev.parse(p);
+    if (!e.ok || p != d->second.size()) return prg::unknown("#define " + name + " is not a constant");
+    return e.value;
+  }
+  if (const char* b = box_string(name)) {
+    Value v;
+    v.kind = Value::kString;
+    v.constant = true;
+    v.s = b;
+    return v;
+  }
+  const auto v = vars_.find(name);
+  if (v != vars_.end()) {
+    if (v->second.known) return v->second.value;
+    return prg::unknown(name + " has no constant value", v->second.kind);
+  }
+  return std::nullopt;
+}
+
+Expr Reader::expression(const Statement& s, size_t& p) {
+  prg::Evaluator ev(s.tokens, [this](const std::string& n, int d) { return lookup(n, d); }, rows_);
+  return ev.parse(p);
+}
+
+std::optional<int> Reader::coordinate(const Expr& e, const char* what, int line) {
+  if (!e.ok) {
+    note(line, std::string("not understood: the ") + what);
+    return std::nullopt;
+  }
+  if (!e.value.constant || e.value.kind != Value::kNumber) {
+    note(line, std::string("the ") + what + " is not constant (" + (e.value.why.empty() ? "not a number" : e.value.why) + ")");
+    return std::nullopt;
+  }
+  return int(std::clamp(std::trunc(e.value.n), -1e6, 1e6));
+}
+
+uint8_t Reader::say_colour_clause(const std::optional<Value>& c, int line) const {
+  if (!c) return standard();
+  if (!c->constant || c->kind != Value::kString) return standard();
+  bool bad = false;
+  const std::optional<uint8_t> a = colour_part(colour_parts(c->s)[0], bad);
+  (void)line;
+  return a ? *a : standard();
+}
+
+void Reader::set_colour(const std::string& spec, int line) {
+  const std::string s = trimmed(spec);
+  if (s.empty()) {
+    colours_ = {0x07, 0x70, 0x00, 0x00, 0x70};
+    return;
+  }
+  const std::vector<std::string> parts = colour_parts(s);
+  std::array<uint8_t, 5> next = colours_;
+  bool bad = false;
+  for (size_t i = 0; i < parts.size() && i < next.size(); i++)
+    if (const std::optional<uint8_t> a = colour_part(parts[i], bad)) next[i] = *a;
+  if (bad) {
+    note(line, "not a colour: " + s);
+    return;
+  }
+  // The runtime shows GETs in the enhanced colour unless a fifth one is given.
+  if (parts.size() < 5) next[4] = next[1];
+  colours_ = next;
+}
+
+// The Cells of a field: its name padded to its width, as the design shows a field.
+void Reader::add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour,
+                       const std::optional<std::string>& picture, const std::optional<std::string>& low,
+                       const std::optional<std::string>& high, const std::optional<std::string>& valid) {
+  const int line = current_ ? current_->line : 0;
+  InfoField f;
+  std::string name = var.bare ? var.name : expr_text;
+  std::string alias = var.bare ? var.alias : "";
+  if (alias == "M" || alias == "MEMVAR") alias.clear();
+  const bool said_field = alias == "FIELD";
+  if (said_field) alias.clear();
+  // Where it comes from: a table's field, or a memory variable.
+  const Table* table = nullptr;
+  std::string table_alias = alias;
+  if (var.bare && var.alias != "M" && var.alias != "MEMVAR") {
+    if (alias.empty() && field_in_.count(name)) table_alias = field_in_[name];
+    if (table_alias.empty() && (said_field || !vars_.count(name)) && tables_.count(current_alias_) &&
+        tables_[current_alias_].fields.count(name))
+      table_alias = current_alias_;
+    if (!table_alias.empty() && tables_.count(table_alias)) table = &tables_[table_alias];
+  }
+  const bool database = var.bare && (!table_alias.empty() || said_field);
+  f.field_memvar = database ? 'F' : 'M';
+  f.alias = table_alias.substr(0, kAliasChars);
+  if (table) f.dbf_name = table->file.substr(0, kDbfNameChars);
+  f.say_get = get ? 'G' : 'S';
+  if (name.size() > kMaxNameChars) {
+    note(line, "the name is cut to " + std::to_string(kMaxNameChars) + " characters");
+    name.resize(kMaxNameChars);
+  }
+  std::memcpy(f.name, name.data(), name.size());
+  // Its type and width: the table, the variable's initial value, the picture.
+  char type = 0;
+  int length = 0, decimals = 0;
+  if (table && table->fields.count(name)) {
+    const TableField& t = table->fields.at(name);
+    type = t.type;
+    length = t.length;
+    decimals = t.decimals;
+  } else if (var.bare && !database && vars_.count(name)) {
+    const Var& v = vars_[name];
+    f.default_value = v.default_value;
+    switch (v.kind) {
+      case Value::kString: type = 'C', length = v.length; break;
+      case Value::kNumber: type = 'N', decimals = v.value.constant ? v.value.decimals : 0; break;
+      case Value::kDate: type = 'D', length = kDateWidth; break;
+      case Value::kLogical: type = 'L', length = 1; break;
+      default: break;
+    }
+  } else if (!var.bare) {
+    type = var.value.kind == Value::kDate ? 'D' : var.value.kind == Value::kNumber ? 'N' : var.value.kind == Value::kLogical ? 'L' : 'C';
+    if (type == 'D') length = kDateWidth;
+    if (type == 'L') length = 1;
+  }
+  std::string function, tmpl;
+  if (picture) {
+    tmpl = *picture;
+    if (!tmpl.empty() && tmpl[0] == '@') {
+      const size_t sp = tmpl.find(' ');
+      if (sp != std::string::npos) {
+        function = tmpl.substr(0, sp);
+        tmpl = trimmed(tmpl.substr(sp + 1));
+      } else {
+        function = tmpl;
+        tmpl.clear();
+      }
+    }
+  }
+  // A function alone ("@!") is kept as the picture, as the field dialog takes it.
+  const bool numeric_template = !tmpl.empty() && tmpl.find_first_not_of("9#.,$*-") == std::string::npos;
+  if (!type) type = numeric_template ? 'N' : 'C';
+  const size_t scroll = function.find_first_of("Ss");
+  if (scroll != std::string::npos && scroll + 1 < function.size() && std::isdigit(uint8_t(function[scroll + 1])))
+    length = std::atoi(function.c_str() + scroll + 1);
+  else if (!tmpl.empty() && type != 'D' && type != 'L') length = int(tmpl.size());
+  if ((type == 'N' || type == 'F') && numeric_template && !(table && table->fields.count(name))) {
+    const size_t dot = tmpl.find('.');
+    decimals = dot == std::string::npos ? 0 : int(tmpl.size() - dot - 1);
+  }
+  if (blanks_.by && blanks_.by == previous_ && blanks_.row == row && blanks_.col == col && (var.bare || !expr_text.empty()))
+    length = blanks_.count;
+  if (length <= 0) length = type == 'N' || type == 'F' ? kNumberWidth : type == 'D' ? kDateWidth : type == 'L' ? 1 : kNumberWidth;
+  if (length > kDesignCols - col) {
+    note(line, "the field is cut at the screen's edge");
+    length = kDesignCols - col;
+  }
+  f.type = type;
+  f.length = uint8_t(std::clamp(length, 1, 255));
+  f.decimals = uint8_t(std::clamp(decimals, 0, 255));
+  // The picture the Harbour / Clipper style writes for a number without one is no picture.
+  const bool made_picture = (type == 'N' || type == 'F') && function.empty() && tmpl == number_picture(f.length, f.decimals);
+  if (picture && !picture->empty() && !made_picture) {
+    if (!function.empty() && !tmpl.empty()) {
+      f.picture = tmpl;
+      f.picture_function = function;
+    } else {
+      f.picture = *picture;
+    }
+  }
+  f.range_low = low;
+  f.range_high = high;
+  f.valid = valid;
+  f.row = int16_t(row);
+  f.column = int16_t(col);
+  f.colour = colour;
+  if (int(fields_.size()) >= kInfoMaxFields || !room_for(f.length, 1)) {
+    note(line, "no room for another field: left out");
+    return;
+  }
+  Sheet s;
+  s.rect = Rect(row, col, row, col + f.length - 1);
+  s.inside = s.frame = colour;
+  s.cells.assign(size_t(f.length), Cell(colour << 8 | ' '));
+  for (int i = 0; i < f.length && f.name[i]; i++) s.cells[size_t(i)] = Cell(colour << 8 | uint8_t(f.name[i]));
+  s.field = int(fields_.size());
+  s.line = line;
+  fields_.push_back(f);
+  sheets_.push_back(std::move(s));
+  painted_++;
+  row_ = row;
+  col_ = std::min(col + f.length, kDesignCols);
+}
+
+// The range the Harbour / Clipper style writes into VALID: "(REF >= low .AND.
+// REF <= high)", alone or before ".AND. (valid)".
+void split_range(const std::string& ref, std::optional<std::string>& valid, std::optional<std::string>& low,
+                 std::optional<std::string>& high) {
+  if (!valid || valid->empty() || (*valid)[0] != '(') return;
+  const std::string& v = *valid;
+  int depth = 0;
+  size_t close = std::string::npos;
+  char quote = 0;
+  for (size_t i = 0; i < v.size() && close == std::string::npos; i++) {
+    const char c = v[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') quote = c;
+    else if (c == '(') depth++;
+    else if (c == ')' && --depth == 0) close = i;
+  }
+  if (close == std::string::npos) return;
+  const std::string inner = v.substr(1, close - 1), rest = v.substr(close + 1);
+  std::optional<std::string> rest_valid;
+  if (!rest.empty()) {
+    const std::string joint = " .AND. (";
+    if (rest.compare(0, joint.size(), joint) != 0 || rest.back() != ')') return;
+    rest_valid = rest.substr(joint.size(), rest.size() - joint.size() - 1);
+  }
+  const std::string ge = ref + " >= ", le = ref + " <= ", both = " .AND. " + le;
+  std::optional<std::string> lo, hi;
+  if (inner.compare(0, ge.size(), ge) == 0) {
+    const size_t j = inner.find(both, ge.size());
+    lo = inner.substr(ge.size(), j == std::string::npos ? std::string::npos : j - ge.size());
+    if (j != std::string::npos) hi = inner.substr(j + both.size());
+  } else if (inner.compare(0, le.size(), le) == 0) {
+    hi = inner.substr(le.size());
+  } else {
+    return;
+  }
+  low = lo;
+  high = hi;
+  valid = rest_valid;
+}
+
+bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
+  const std::vector<Token>& t = s.tokens;
+  const bool say = keyword(t[p], "SAY");
+  p++;
+  if (p >= t.size()) {
+    note(s.line, "not understood: nothing to show");
+    return false;
+  }
+  Expr what;
+  if (say) what = expression(s, p);
+  else {
+    // GET takes a variable.
+    what = expression(s, p);
+    if (!what.ok || !what.bare) {
+      note(s.line, "not understood: a GET of something that is not a variable");
+      return false;
+    }
+  }
+  if (!what.ok) {
+    note(s.line, "not understood");
+    return false;
+  }
+  std::optional<std::string> picture, low, high, valid;
+  std::optional<Value> colour;
+  bool picture_known = true;
+  while (p < t.size()) {
+    if (keyword(t[p], "GET") && say) break;
+    if (keyword(t[p], "PICTURE")) {
+      p++;
+      Expr e = expression(s, p);
+      if (e.ok && e.value.constant && e.value.kind == Value::kString) picture = e.value.s;
+      else picture_known = false;
+    } else if (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR")) {
+      p++;
+      Expr e = expression(s, p);
+      colour = e.value;
+      if (!e.value.constant) note(s.line, "the colour is not constant: the colour in force is taken");
+    } else if (keyword(t[p], "RANGE") && !say) {
+      p++;
+      Expr a = expression(s, p);
+      if (p < t.size() && (keyword(t[p], "TO") || (t[p].kind == Tok::kOp && t[p].text == ","))) {
+        p++;
+        Expr b = expression(s, p);
+        high = source(s, b);
+      }
+      low = source(s, a);
+      if (low && low->empty()) low.reset();
+      if (high && high->empty()) high.reset();
+    } else if (keyword(t[p], "VALID") && !say) {
+      p++;
+      Expr e = expression(s, p);
+      valid = source(s, e);
+    } else if (keyword(t[p], "WHEN") && !say) {
+      p++;
+      expression(s, p);
+      note(s.line, "the WHEN clause is not kept");
+    } else if (keyword(t[p], "SEND") || keyword(t[p], "CAPTION") || keyword(t[p], "MESSAGE")) {
+      p++;
+      expression(s, p);
+      note(s.line, "a clause of the GET is not kept");
+    } else {
+      note(s.line, "not understood after \"" + t[p].text + "\"");
+      return false;
+    }
+  }
+  if (!picture_known) note(s.line, "the picture is not constant: not kept");
+  const int line = s.line;
+  if (say) {
+    const uint8_t attr = say_colour_clause(colour, line);
+    // A variable or a field is shown by a SAY field, whatever its value; a
+    // constant (a #define among them) is text.
+    const bool variable = what.bare && !(what.alias.empty() && (defines_.count(what.name) || box_string(what.name)));
+    if (variable) {
+      add_field(row, col, what, "", false, attr, picture, std::nullopt, std::nullopt, std::nullopt);
+    } else if (what.value.constant) {
+      const std::string shown = picture ? prg::transformed(what.value, *picture) : prg::shown(what.value);
+      write_text(row, col, shown, attr);
+      if (!shown.empty() && shown.find_first_not_of(' ') == std::string::npos) blanks_ = {row, col, int(shown.size()), &s};
+    } else {
+      const std::string text = source(s, what);
+      note(line, "a SAY of an expression that is not constant (" + what.value.why + "): a SAY field named " + text);
+      add_field(row, col, what, text, false, attr, picture, std::nullopt, std::nullopt, std::nullopt);
+    }
+  } else {
+    uint8_t attr = colours_[4];
+    if (colour && colour->constant && colour->kind == Value::kString) {
+      bool bad = false;
+      if (const std::optional<uint8_t> a = colour_part(colour_parts(colour->s)[0], bad)) attr = *a;
+    }
+    const std::string ref = (what.alias.empty() ? "" : what.alias + "->") + what.name;
+    split_range(ref, valid, low, high);
+    add_field(row, col, what, "", true, attr, picture, low, high, valid);
+  }
+  if (p < t.size() && say && keyword(t[p], "GET")) {
+    // SAY ... GET: the GET one column after what the SAY showed.
+    return say_get(s, p, row_, col_ + 1);
+  }
+  return true;
+}
+
+bool Reader::at_statement(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  size_t p = 1;
+  const std::optional<int> row = coordinate(expression(s, p), "row", s.line);
+  if (!row) return false;
+  if (p >= t.size() || t[p].text != ",") {
+    note(s.line, "not understood");
+    return false;
+  }
+  p++;
+  const std::optional<int> col = coordinate(expression(s, p), "column", s.line);
+  if (!col) return false;
+  if (*row < 0 || *row >= rows_ || *col < 0 || *col >= kDesignCols) {
+    note(s.line, "outside the screen");
+    return false;
+  }
+  if (p < t.size() && t[p].text == ",") {
+    // @ t, l, b, r BOX chars [COLOR c]
+    p++;
+    const std::optional<int> bottom = coordinate(expression(s, p), "bottom row", s.line);
+    if (!bottom || p >= t.size() || t[p].text != ",") return false;
+    p++;
+    const std::optional<int> right = coordinate(expression(s, p), "right column", s.line);
+    if (!right) return false;
+    if (p >= t.size() || !keyword(t[p], "BOX")) {
+      note(s.line, "not understood");
+      return false;
+    }
+    p++;
+    Expr chars = expression(s, p);
+    uint8_t attr = standard();
+    if (p < t.size() && (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR"))) {
+      p++;
+      Expr c = expression(s, p);
+      attr = say_colour_clause(c.value, s.line);
+    }
+    if (!chars.ok || !chars.value.constant || chars.value.kind != Value::kString) {
+      note(s.line, "the box's characters are not constant");
+      return false;
+    }
+    const Rect r(*row, *col, *bottom, *right);
+    if (r.empty() || r.bottom >= rows_ || r.right >= kDesignCols) {
+      note(s.line, "the box does not lie on the screen");
+      return false;
+    }
+    std::string b = chars.value.s;
+    if (b.size() < 8) b.resize(8, b.empty() ? ' ' : b.back());
+    const uint8_t style = b.compare(0, 8, kBoxDouble) == 0 ? kStyleDouble : b.compare(0, 8, kBoxDoubleSingle) == 0 ? kStyleCombo1
+                          : b.compare(0, 8, kBoxSingleDouble) == 0 ? kStyleCombo2 : kStyleSingle;
+    draw_box(r, b.substr(0, 9), attr, style);
+    return true;
+  }
+  if (p >= t.size()) {
+    // "@ r, c" alone clears the rest of the row.
+    write_text(*row, *col, std::string(size_t(kDesignCols - *col), ' '), standard());
+    return true;
+  }
+  if (keyword(t[p], "SAY") || keyword(t[p], "GET")) return say_get(s, p, *row, *col);
+  if (keyword(t[p], "CLEAR")) {
+    p++;
+    Rect r(*row, *col, rows_ - 1, kDesignCols - 1);
+    if (p < t.size() && keyword(t[p], "TO")) {
+      p++;
+      const std::optional<int> bottom = coordinate(expression(s, p), "bottom row", s.line);
+      if (!bottom || p >= t.size() || t[p].text != ",") return false;
+      p++;
+      const std::optional<int> right = coordinate(expression(s, p), "right column", s.line);
+      if (!right) return false;
+      r = Rect(*row, *col, *bottom, *right);
+    }
+    if (r.empty() || r.bottom >= rows_ || r.right >= kDesignCols) {
+      note(s.line, "the rectangle does not lie on the screen");
+      return false;
+    }
+    clear_rect(r, standard());
+    return true;
+  }
+  if (keyword(t[p], "TO")) {
+    p++;
+    const std::optional<int> bottom = coordinate(expression(s, p), "bottom row", s.line);
+    if (!bottom || p >= t.size() || t[p].text != ",") return false;
+    p++;
+    const std::optional<int> right = coordinate(expression(s, p), "right column", s.line);
+    if (!right) return false;
+    bool dbl = false;
+    uint8_t attr = standard();
+    while (p < t.size()) {
+      if (keyword(t[p], "DOUBLE")) {
+        dbl = true;
+        p++;
+      } else if (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR")) {
+        p++;
+        Expr c = expression(s, p);
+        attr = say_colour_clause(c.value, s.line);
+      } else {
+        note(s.line, "not understood after \"" + t[p].text + "\"");
+        return false;
+      }
+    }
+    Rect r(std::min(*row, *bottom), std::min(*col, *right), std::max(*row, *bottom), std::max(*col, *right));
+    if (r.bottom >= rows_ || r.right >= kDesignCols) {
+      note(s.line, "the box does not lie on the screen");
+      return false;
+    }
+    draw_box(r, dbl ? kBoxDouble : kBoxSingle, attr, dbl ? kStyleDouble : kStyleSingle);
+    return true;
+  }
+  note(s.line, "not understood: @ ... " + t[p].text);
+  return false;
+}
+
+// Function calls that paint: DispBox, DispOut, DevPos, DevOut, hb_DispOutAt, SetPos, SetColor, SetMode, Scroll.
+bool Reader::call_statement(const Statement& s, const std::string& name) {
+  size_t p = 2;
+  std::vector<Expr> args;
+  if (!(p < s.tokens.size() && s.tokens[p].text == ")")) {
+    for (;;) {
+      args.push_back(expression(s, p));
+      if (p < s.tokens.size() && s.tokens[p].text == ",") {
+        p++;
+        continue;
+      }
+      break;
+    }
+  }
+  if (p >= s.tokens.size() || s.tokens[p].text != ")" || p + 1 != s.tokens.size()) {
+    note(s.line, "not understood");
+    return false;
+  }
+  auto number = [&](size_t i, const char* what) { return i < args.size() ? coordinate(args[i], what, s.line) : std::nullopt; };
+  auto colour_arg = [&](size_t i) {
+    return i < args.size() && args[i].ok && args[i].value.constant ? say_colour_clause(args[i].value, s.line) : standard();
+  };
+  auto text_arg = [&](size_t i) -> std::optional<std::string> {
+    if (i >= args.size() || !args[i].ok || !args[i].value.constant) {
+      note(s.line, "what it shows is not constant");
+      return std::nullopt;
+    }
+    return prg::shown(args[i].value);
+  };
+  if (name == "SETCOLOR") {
+    if (args.empty()) return true;
+    if (!args[0].ok || !args[0].value.constant || args[0].value.kind != Value::kString) {
+      note(s.line, "the colour is not constant");
+      return false;
+    }
+    set_colour(args[0].value.s, s.line);
+    return true;
+  }
+  if (name == "SETMODE") {
+    const std::optional<int> r = number(0, "number of rows");
+    if (!r) return false;
+    if (*r != 25 && *r != 43 && *r != 50) {
+      note(s.line, "a screen of " + std::to_string(*r) + " rows: a design has 25, 43 or 50");
+      return false;
+    }
+    rows_ = *r;
+    reset(sheets_[0].inside);
+    return true;
+  }
+  if (name == "DEVPOS" || name == "SETPOS") {
+    const std::optional<int> r = number(0, "row"), c = number(1, "column");
+    if (!r || !c) return false;
+    row_ = *r;
+    col_ = *c;
+    return true;
+  }
+  if (name == "DEVOUT" || name == "DISPOUT" || name == "QQOUT" || name == "QOUT") {
+    const std::optional<std::string> text = text_arg(0);
+    if (!text) return false;
+    if (name == "QOUT") {
+      row_++;
+      col_ = 0;
+    }
+    if (row_ < 0 || row_ >= rows_ || col_ < 0 || col_ >= kDesignCols) {
+      note(s.line, "outside the screen");
+      return false;
+    }
+    write_text(row_, col_, *text, colour_arg(1));
+    return true;
+  }
+  if (name == "HB_DISPOUTAT" || name == "DISPOUTAT") {
+    const std::optional<int> r = number(0, "row"), c = number(1, "column");
+    if (!r || !c) return false;
+    const std::optional<std::string> text = text_arg(2);
+    if (!text) return false;
+    if (*r < 0 || *r >= rows_ || *c < 0 || *c >= kDesignCols) {
+      note(s.line, "outside the screen");
+      return false;
+    }
+    write_text(*r, *c, *text, colour_arg(3));
+    return true;
+  }
+  if (name == "DISPBOX") {
+    const std::optional<int> t = number(0, "top"), l = number(1, "left"), b = number(2, "bottom"), r = number(3, "right");
+    if (!t || !l || !b || !r) return false;
+    const Rect rect(*t, *l, *b, *r);
+    if (rect.empty() || rect.top < 0 || rect.left < 0 || rect.bottom >= rows_ || rect.right >= kDesignCols) {
+      note(s.line, "the box does not lie on the screen");
+      return false;
+    }
+    std::string chars = kBoxSingle;
+    uint8_t style = kStyleSingle;
+    if (args.size() > 4 && args[4].ok && args[4].value.constant) {
+      const Value& v = args[4].value;
+      if (v.kind == Value::kNumber && v.n == 2) chars = kBoxDouble, style = kStyleDouble;
+      else if (v.kind == Value::kString && !v.s.empty()) {
+        chars = v.s;
+        if (chars.size() < 8) chars.resize(8, chars.back());
+        style = chars.compare(0, 8, kBoxDouble) == 0 ? kStyleDouble : chars.compare(0, 8, kBoxDoubleSingle) == 0 ? kStyleCombo1
+                : chars.compare(0, 8, kBoxSingleDouble) == 0 ? kStyleCombo2 : kStyleSingle;
+      }
+    } else if (args.size() > 4 && args[4].ok && !args[4].value.constant && args[4].last > args[4].first) {
+      note(s.line, "the box's characters are not constant");
+      return false;
+    }
+    draw_box(rect, chars.substr(0, 9), colour_arg(5), style);
+    return true;
+  }
+  if (name == "SCROLL") {
+    if (args.empty()) {
+      clear_rect(Rect(0, 0, rows_ - 1, kDesignCols - 1), standard());
+      return true;
+    }
+    const std::optional<int> t = number(0, "top"), l = number(1, "left"), b = number(2, "bottom"), r = number(3, "right");
+    if (!t || !l || !b || !r) return false;
+    if (args.size() > 4 && !(args[4].ok && args[4].value.constant && args[4].value.kind == Value::kNumber && args[4].value.n == 0)) {
+      note(s.line, "a scroll that moves the screen");
+      return false;
+    }
+    const Rect rect(*t, *l, *b, *r);
+    if (rect.empty() || rect.top < 0 || rect.left < 0 || rect.bottom >= rows_ || rect.right >= kDesignCols) {
+      note(s.line, "the rectangle does not lie on the screen");
+      return false;
+    }
+    clear_rect(rect, standard());
+    return true;
+  }
+  if (name == "READMODAL") return false;
+  note(s.line, "a call that does not paint: skipped");
+  return false;
+}
+
+void Reader::assign(const std::string& name, const Statement& s, const Expr& e, bool declared) {
+  Var v;
+  v.value = e.value;
+  v.known = e.value.constant;
+  v.kind = e.value.kind;
+  const std::string text = source(s, e);
+  // What the initial value tells: a blank of its type is no default.
+  bool blank = false;
+  if (e.value.constant) {
+    switch (e.value.kind) {
+      case Value::kString:
+        v.length = int(e.value.s.size());
+        blank = e.value.s.find_first_not_of(' ') == std::string::npos;
+        break;
+      case Value::kNumber: blank = e.value.n == 0; break;
+      case Value::kLogical: blank = !e.value.b; v.length = 1; break;
+      case Value::kDate: blank = true; v.length = kDateWidth; break;
+      default: break;
+    }
+  }
+  // PadR(value, n): the value, as wide as its field.
+  const std::vector<Token>& t = s.tokens;
+  if (e.last - e.first >= 6 && t[e.first].kind == Tok::kName && t[e.first].text == "PADR" && t[e.first + 1].text == "(" &&
+      t[e.last - 1].text == ")" && t[e.last - 3].text == "," && t[e.last - 2].kind == Tok::kNumber) {
+    Expr inner;
+    inner.first = e.first + 2;
+    inner.last = e.last - 3;
+    v.default_value = source(s, inner);
+    v.kind = Value::kString;
+    v.length = std::atoi(t[e.last - 2].text.c_str());
+    blank = false;
+  } else if (!blank && !text.empty()) {
+    v.default_value = text;
+  }
+  if (blank && declared) v.default_value.reset();
+  vars_[name] = v;
+}
+
+bool Reader::assignment(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  size_t p = 0;
+  std::string name = t[0].text;
+  if (t.size() > 2 && t[1].text == "->" && (t[0].text == "M" || t[0].text == "MEMVAR") && t[2].kind == Tok::kName) {
+    name = t[2].text;
+    p = 2;
+  }
+  if (p + 1 >= t.size() || (t[p + 1].text != ":=" && t[p + 1].text != "=")) return false;
+  const bool declared = p == 2;  // M->NAME := value follows the PRIVATE NAME of a name a field also has
+  p += 2;
+  Expr e = expression(s, p);
+  if (!e.ok || p != t.size()) {
+    note(s.line, "not understood");
+    return true;
+  }
+  assign(name, s, e, declared);
+  return true;
+}
+
+void Reader::declaration(const Statement& s, size_t p, bool is_public) {
+  const std::vector<Token>& t = s.tokens;
+  while (p < t.size()) {
+    if (t[p].kind != Tok::kName) {
+      note(s.line, "not understood");
+      return;
+    }
+    const std::string name = t[p].text;
+    p++;
+    if (p < t.size() && t[p].text == "[") {  // an array
+      while (p < t.size() && t[p].text != ",") p++;
+      vars_.erase(name);
+    } else if (p < t.size() && (t[p].text == ":=" || t[p].text == "=")) {
+      p++;
+      Expr e = expression(s, p);
+      if (!e.ok) {
+        note(s.line, "not understood");
+        return;
+      }
+      assign(name, s, e, true);
+    } else if (p < t.size() && keyword(t[p], "AS")) {
+      p += 2;
+    } else {
+      Var v;
+      if (is_public) {
+        v.value.kind = Value::kLogical;
+        v.value.constant = true;
+        v.known = true;
+        v.kind = Value::kLogical;
+        v.length = 1;
+      }
+      vars_[name] = v;
+    }
+    if (p < t.size() && t[p].text == ",") p++;
+    else if (p < t.size()) {
+      note(s.line, "not understood");
+      return;
+    }
+  }
+}
+
+void Reader::store(const Statement& s) {
+  size_t p = 1;
+  Expr e = expression(s, p);
+  if (!e.ok || p >= s.tokens.size() || !keyword(s.tokens[p], "TO")) {
+    note(s.line, "not understood");
+    return;
+  }
+  p++;
+  while (p < s.tokens.size()) {
+    if (s.tokens[p].kind == Tok::kName) assign(s.tokens[p].text, s, e, true);
+    p++;
+  }
+}
+
+void Reader::use(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  size_t p = 1;
+  if (p >= t.size()) return;
+  std::string file;
+  if (t[p].text == "(") {
+    Expr e = expression(s, p);
+    if (!e.ok || !e.value.constant || e.value.kind != Value::kString) {
+      note(s.line, "the table's name is not constant");
+      return;
+    }
+    file = e.value.s;
+  } else {
+    // A name as written, up to the first blank.
+    const size_t b = t[p].begin;
+    size_t e = s.text.find_first_of(" \t", b);
+    if (e == std::string::npos) e = s.text.size();
+    file = s.text.substr(b, e - b);
+    while (p < t.size() && t[p].begin < e) p++;
+  }
+  std::string alias;
+  for (; p < t.size(); p++)
+    if (keyword(t[p], "ALIAS") && p + 1 < t.size() && t[p + 1].kind == Tok::kName) alias = t[p + 1].text;
+  std::string base = file.substr(file.find_last_of("\\/:") == std::string::npos ? 0 : file.find_last_of("\\/:") + 1);
+  base = base.substr(0, base.find('.'));
+  if (alias.empty())
+    for (char c : base) alias += char(std::toupper(uint8_t(c)));
+  Table table;
+  table.file = file;
+  std::string named = file;
+  if (named.find('.') == std::string::npos || named.find_last_of('.') < named.find_last_of("\\/:") + 1) named += ".DBF";
+  std::optional<std::vector<uint8_t>> bytes = opt_.open_table ? opt_.open_table(named) : std::nullopt;
+  DbfList list;
+  if (!bytes || read_dbf_header(bytes->data(), bytes->size(), list) < 0) {
+    note(s.line, "the table " + named + " is not in the program's directory: its fields' types come from the program");
+  } else {
+    for (int i = 0; i < list.count; i++) {
+      const DbfField& f = list.fields[i];
+      table.fields[f.name] = TableField{f.type, f.length, f.decimals};
+    }
+  }
+  tables_[alias] = table;
+  current_alias_ = alias;
+}
+
+void Reader::define(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  if (t.size() < 3 || t[2].kind != Tok::kName) {
+    note(s.line, "not understood");
+    return;
+  }
+  // A macro with arguments is no constant.
+  if (t.size() > 3 && t[3].text == "(" && t[3].begin == t[2].end) {
+    note(s.line, "a #define with arguments: not used");
+    return;
+  }
+  defines_[t[2].text] = std::vector<Token>(t.begin() + 3, t.end());
+}
+
+void Reader::statement(const Statement& s) {
+  previous_ = current_;
+  current_ = &s;
+  const std::vector<Token>& t = s.tokens;
+  if (t.empty()) return;
+  if (s.bad) {
+    note(s.line, "not understood: a string is not closed");
+    return;
+  }
+  const Token& first = t[0];
+  auto word = [&](size_t i, const char* w) { return i < t.size() && keyword(t[i], w); };
+  if (first.text == "#") {
+    if (word(1, "DEFINE")) {
+      understood_++;
+      define(s);
+    } else if (word(1, "INCLUDE")) {
+      understood_++;
+      if (!(t.size() > 2 && t[2].kind == Tok::kString && (t[2].text == "box.ch" || t[2].text == "BOX.CH" || t[2].text == "inkey.ch" ||
+                                                         t[2].text == "setcurs.ch" || t[2].text == "common.ch")))
+        note(s.line, "an included file is not read");
+    } else {
+      understood_++;
+      note(s.line, "a directive of the preprocessor: skipped");
+    }
+    return;
+  }
+  if (first.text == "@") {
+    understood_++;
+    at_statement(s);
+    return;
+  }
+  if (first.kind != Tok::kName && first.text != "?" && first.text != "??") {
+    strange_++;
+    note(s.line, "not understood");
+    return;
+  }
+  const std::string& w = first.text;
+  if (t.size() > 1 && t[1].text == "(" && (w == "SETCOLOR" || w == "SETMODE" || w == "DEVPOS" || w == "SETPOS" ||
+                                           w == "DEVOUT" || w == "DISPOUT" || w == "QQOUT" || w == "QOUT" ||
+                                           w == "HB_DISPOUTAT" || w == "DISPOUTAT" || w == "DISPBOX" || w == "SCROLL")) {
+    understood_++;
+    call_statement(s, w);
+    return;
+  }
+  if (keyword(first, "CLEAR") || w == "CLS") {
+    understood_++;
+    if (t.size() == 1 || (t.size() == 2 && keyword(t[1], "SCREEN"))) {
+      clear_rect(Rect(0, 0, rows_ - 1, kDesignCols - 1), standard());
+      return;
+    }
+    note(s.line, "does not paint: skipped");
+    return;
+  }
+  if (w == "SET" && t.size() >= 3 && (keyword(t[1], "COLOR") || keyword(t[1], "COLOUR")) && word(2, "TO")) {
+    understood_++;
+    std::string spec = t.size() > 3 ? s.text.substr(t[3].begin) : "";
+    if (t.size() > 3 && (t[3].text == "(" || t[3].kind == Tok::kString || t[3].kind == Tok::kName) &&
+        !(t[3].kind == Tok::kName && t.size() > 4 && (t[4].text == "/" || t[4].text == "+" || t[4].text == ","))) {
+      size_t p = 3;
+      Expr e = expression(s, p);
+      if (t[3].kind == Tok::kName && t.size() == 4 && !defines_.count(t[3].text) && !vars_.count(t[3].text)) {
+        spec = t[3].text;  // a colour written bare: SET COLOR TO W
+      } else if (!e.ok || !e.value.constant || e.value.kind != Value::kString || p != t.size()) {
+        note(s.line, "the colour is not constant");
+        return;
+      } else {
+        spec = e.value.s;
+      }
+    }
+    set_colour(spec, s.line);
+    return;
+  }
+  if (keyword(first, "READ")) {
+    understood_++;
+    read_seen_ = true;
+    if (!opt_.all) stop_ = true;
+    return;
+  }
+  if (w == "READMODAL" && t.size() > 1 && t[1].text == "(") {
+    understood_++;
+    read_seen_ = true;
+    if (!opt_.all) stop_ = true;
+    return;
+  }
+  if (w == "STORE") {
+    understood_++;
+    store(s);
+    return;
+  }
+  if (w == "PRIVATE" || w == "PUBLIC" || w == "LOCAL" || w == "MEMVAR" || (w == "STATIC" && !word(1, "PROCEDURE") && !word(1, "FUNCTION"))) {
+    understood_++;
+    if (w == "MEMVAR") return;
+    declaration(s, 1, w == "PUBLIC");
+    return;
+  }
+  if (w == "FIELD" && !(t.size() > 1 && t[1].text == "->")) {
+    understood_++;
+    std::string alias;
+    for (size_t i = 1; i + 1 < t.size(); i++)
+      if (keyword(t[i], "IN") && t[i + 1].kind == Tok::kName) alias = t[i + 1].text;
+    for (size_t i = 1; i < t.size() && !keyword(t[i], "IN"); i++)
+      if (t[i].kind == Tok::kName) field_in_[t[i].text] = alias;
+    return;
+  }
+  if (w == "USE") {
+    understood_++;
+    use(s);
+    return;
+  }
+  if (w == "SELECT" && t.size() == 2 && t[1].kind == Tok::kName) {
+    understood_++;
+    if (tables_.count(t[1].text)) current_alias_ = t[1].text;
+    return;
+  }
+  if (assignment(s)) {
+    understood_++;
+    return;
+  }
+  static const char* const kFlow[] = {"IF", "ELSE", "ELSEIF", "ENDIF", "END", "DO", "CASE", "OTHERWISE", "ENDCASE",
+                                      "WHILE", "ENDDO", "FOR", "NEXT", "LOOP", "EXIT", "BEGIN", "RECOVER", "ENDSEQUENCE",
+                                      "SEQUENCE", "ENDFOR", "WITH", "SWITCH", "ENDSWITCH", "RETURN", "QUIT", "CANCEL",
+                                      "ALWAYS", "BREAK"};
+  for (const char* f : kFlow)
+    if (w == f) {
+      understood_++;
+      note(s.line, "control flow: read straight through");
+      return;
+    }
+  static const char* const kCommands[] = {
+      "SET", "REPLACE", "APPEND", "GO", "GOTO", "SKIP", "SEEK", "LOCATE", "CONTINUE", "INDEX", "REINDEX", "CLOSE",
+      "DELETE", "RECALL", "PACK", "ZAP", "WAIT", "ACCEPT", "INPUT", "KEYBOARD", "RELEASE", "RESTORE", "SAVE", "COPY",
+      "REQUEST", "ANNOUNCE", "EXTERNAL", "PARAMETERS", "DECLARE", "DIMENSION", "COMMIT", "UNLOCK", "RUN", "TEXT",
+      "ENDTEXT", "ERASE", "RENAME", "SUM", "AVERAGE", "COUNT", "TOTAL", "SORT", "DISPLAY", "LIST", "MENU", "CALL",
+      "PRIVATE", "THREAD", "NOTE", "ENDCLASS", "CLASS", "METHOD", "DATA", "VAR", "CREATE", "JOIN", "UPDATE", "LABEL",
+      "REPORT", "EJECT", "TYPE", "FIND", "FLUSH", "MODIFY", "BROWSE", "EDIT", "CHANGE", "INSERT", "DIR", "SCATTER",
+      "GATHER", "RLOCK", "FLOCK", "REQUEST"};
+  bool command = t.size() > 1 && t[1].text == "(";  // a call
+  for (const char* c : kCommands)
+    if (keyword(first, c)) command = true;
+  if (first.text == "?" || first.text == "??") command = true;
+  if (command) {
+    understood_++;
+    note(s.line, "does not paint: skipped");
+  } else {
+    strange_++;
+    note(s.line, "not understood");
+  }
+}
+
+bool starts_procedure(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  size_t i = 0;
+  if (!t.empty() && (t[0].text == "STATIC" || t[0].text == "INIT" || t[0].text == "EXIT")) i = 1;
+  return i < t.size() && t[i].kind == Tok::kName && (t[i].text == "PROCEDURE" || t[i].text == "FUNCTION" ||
+                                                      t[i].text == "PROC" || t[i].text == "FUNC");
+}
+
+PrgRead Reader::run(const std::string& text) {
+  PrgRead out;
+  const std::vector<Statement> statements = prg::statements_of(text);
+  const std::string after_read = "after the first READ (--all reads on)";
+  const std::string after_proc = "in a later procedure (--all reads on)";
+  std::string stopped;
+  for (const Statement& s : statements) {
+    if (!stopped.empty()) {
+      notes_.push_back({s.line, stopped});
+      continue;
+    }
+    if (starts_procedure(s)) {
+      understood_++;
+      // Statements before the first procedure are the program's own; the
+      // next procedure is read only when nothing has been painted yet.
+      if (!opt_.all && painted_ > 0) {
+        stopped = after_proc;
+        notes_.push_back({s.line, stopped});
+        continue;
+      }
+      continue;
+    }
+    statement(s);
+    if (stop_) stopped = after_read;
+  }
+  current_ = nullptr;
+  out.rows = rows_;
+  const bool nul = text.find('\0') != std::string::npos;
+  if (painted_ > 0 && !nul) out.design = design();
+  std::stable_sort(notes_.begin(), notes_.end(), [](const PrgNote& a, const PrgNote& b) { return a.line < b.line; });
+  out.notes = std::move(notes_);
+  if (painted_ > 0 && !nul) {
+    out.outcome = PrgRead::Outcome::kRead;
+  } else if (nul || understood_ == 0 || strange_ > understood_) {
+    out.outcome = PrgRead::Outcome::kNotAProgram;
+  } else {
+    out.outcome = PrgRead::Outcome::kPaintsNothing;
+  }
+  return out;
+}
+
+// The border style whose lines and corners the border Cells show most of;
+// the one the statement drew when they are as near.
+uint8_t nearest_style(const Sheet& s) {
+  int best = -1;
+  uint8_t style = s.drawn_style;
+  const int h = s.rect.height(), w = s.rect.width();
+  for (int k = -1; k < 4; k++) {
+    const int st = k < 0 ? s.drawn_style : k;
+    const std::vector<int> drawn = codegen::drawn_box(h, w, kBorderStyles[st]);
+    int same = 0;
+    for (size_t i = 0; i < drawn.size(); i++)
+      if (drawn[i] >= 0 && drawn[i] == (s.cells[i] & 0xFF)) same++;
+    if (same > best) {
+      best = same;
+      style = uint8_t(st);
+    }
+  }
+  return style;
+}
+
+// Whether box `b` holds field `f` as this program's boxes hold their fields:
+// strictly inside, edges included for a Blank box.
+bool holds(const Sheet& b, const Sheet& f) {
+  Rect r = b.rect;
+  if (b.style != kStyleBlank) r = r.inset(1);
+  return r.holds(f.rect);
+}
+
+InfoDesign Reader::design() {
+  std::vector<Sheet> sheets = sheets_;
+  for (Sheet& s : sheets)
+    if (s.field < 0 && s.bordered) s.style = nearest_style(s);
+  // Each field belongs to the innermost box under it, and stands just above
+  // that box with its other fields, in reading order.
+  std::vector<int> owner(sheets.size(), 0);
+  for (size_t i = 1; i < sheets.size(); i++) {
+    if (sheets[i].field < 0) continue;
+    for (size_t j = i; j-- > 1;)
+      if (sheets[j].field < 0 && holds(sheets[j], sheets[i])) {
+        owner[i] = int(j);
+        break;
+      }
+  }
+  std::vector<size_t> order;
+  auto place_fields_of = [&](size_t box) {
+    std::vector<size_t> mine;
+    for (size_t i = 1; i < sheets.size(); i++)
+      if (sheets[i].field >= 0 && owner[i] == int(box)) mine.push_back(i);
+    std::stable_sort(mine.begin(), mine.end(), [&](size_t a, size_t b) {
+      const Rect &ra = sheets[a].rect, &rb = sheets[b].rect;
+      return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+    });
+    order.insert(order.end(), mine.begin(), mine.end());
+  };
+  order.push_back(0);
+  place_fields_of(0);
+  for (size_t i = 1; i < sheets.size(); i++)
+    if (sheets[i].field < 0) {
+      order.push_back(i);
+      place_fields_of(i);
+    }
+  std::vector<int> index_of(sheets.size(), 0);
+  for (size_t k = 0; k < order.size(); k++) index_of[order[k]] = int(k);
+  // A field painted over a box that does not hold it (on its border, or
+  // reaching past it) stands with the box below: the box now covers it.
+  for (size_t i = 1; i < sheets.size(); i++) {
+    if (sheets[i].field < 0) continue;
+    for (size_t j = 1; j < i; j++) {
+      const Rect &a = sheets[i].rect, &b = sheets[j].rect;
+      const bool overlap = a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+      if (overlap && index_of[j] > index_of[i]) {
+        note(sheets[i].line, "the field lies on the box of line " + std::to_string(sheets[j].line) +
+                                 " that does not hold it: the box covers it");
+        break;
+      }
+    }
+  }
+  InfoDesign d;
+  for (size_t k = 0; k < order.size(); k++) {
+    const Sheet& s = sheets[order[k]];
+    Layer l;
+    l.rect = s.rect;
+    l.style = s.field >= 0 ? kStyleBlank : s.style;
+    l.inside_colour = s.inside;
+    l.frame_colour = s.field >= 0 ? s.inside : s.frame;
+    l.saved_row = s.rect.top;
+    l.saved_col = s.rect.left;
+    l.cells = int32_t(d.cells.size());
+    d.cells.insert(d.cells.end(), s.cells.begin(), s.cells.end());
+    if (s.field >= 0) {
+      InfoField f = fields_[size_t(s.field)];
+      f.owner = int16_t(index_of[size_t(owner[order[k]])]);
+      l.field = int16_t(d.fields.size());
+      d.fields.push_back(f);
+    }
+    d.layers.push_back(l);
+  }
+  return d;
+}
+
+}  // namespace
+
+PrgRead read_prg(const uint8_t* data, size_t size, const PrgOptions& options) {
+  return Reader(options).run(std::string(reinterpret_cast<const char*>(data), size));
+}
+
+std::string prg_report(const PrgRead& read) {
+  std::string out;
+  for (const PrgNote& n : read.notes) out += "line " + std::to_string(n.line) + ": " + n.why + "\n";
+  return out;
+}
+
+const char* prg_refusal(const PrgRead& read) {
+  switch (read.outcome) {
+    case PrgRead::Outcome::kNotAProgram: return "not an xBase program";
+    case PrgRead::Outcome::kPaintsNothing: return "the program paints nothing";
+    default: return "";
+  }
+}
