@@ -171,7 +171,7 @@ class Reader {
   void write_text(int row, int col, const std::string& s, uint8_t attr);
   void clear_rect(const Rect& r, uint8_t attr);
   void draw_box(const Rect& r, const std::string& chars, uint8_t attr, uint8_t style);
-  void add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour,
+  void add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour, bool coloured,
                  const std::optional<std::string>& picture, const std::optional<std::string>& low,
                  const std::optional<std::string>& high, const std::optional<std::string>& valid);
   // ---- the statements
@@ -254,7 +254,7 @@ Sheet* Reader::writable_at(int r, int c, bool& under_field) {
     }
     return &s;
   }
-  return &sheets_[0];
+  return nullptr;
 }
 
 Cell Reader::shown_at(int r, int c) const {
@@ -264,10 +264,13 @@ Cell Reader::shown_at(int r, int c) const {
 }
 
 void Reader::write_text(int row, int col, const std::string& s, uint8_t attr) {
-  bool under_field = false;
-  for (size_t i = 0; i < s.size() && col + int(i) < kDesignCols; i++)
-    writable_at(row, col + int(i), under_field)->at(row, col + int(i)) = Cell(attr << 8 | uint8_t(s[i]));
+  bool under_field = false, off = false;
+  for (size_t i = 0; i < s.size() && col + int(i) < kDesignCols; i++) {
+    if (Sheet* sheet = writable_at(row, col + int(i), under_field)) sheet->at(row, col + int(i)) = Cell(attr << 8 | uint8_t(s[i]));
+    else off = true;
+  }
   if (under_field && current_) note(current_->line, "written under a field, which stays on top");
+  if (off && current_) note(current_->line, "below the screen's last row: not shown");
   col_ = std::min<int>(col + int(s.size()), kDesignCols);
   row_ = row;
   painted_++;
@@ -429,7 +432,7 @@ void Reader::set_colour(const std::string& spec, int line) {
 
 // The Cells of a field: its name padded to its width, as the design shows a field.
 void Reader::add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour,
-                       const std::optional<std::string>& picture, const std::optional<std::string>& low,
+                       bool coloured, const std::optional<std::string>& picture, const std::optional<std::string>& low,
                        const std::optional<std::string>& high, const std::optional<std::string>& valid) {
   const int line = current_ ? current_->line : 0;
   InfoField f;
@@ -517,7 +520,9 @@ void Reader::add_field(int row, int col, const Expr& var, const std::string& exp
   f.length = uint8_t(std::clamp(length, 1, 255));
   f.decimals = uint8_t(std::clamp(decimals, 0, 255));
   // The picture the Harbour / Clipper style writes for a number without one is no picture.
-  const bool made_picture = (type == 'N' || type == 'F') && function.empty() && tmpl == number_picture(f.length, f.decimals);
+  // (It writes a COLOR clause with every field; the dBASE III style writes none and no picture it did not get.)
+  const bool made_picture = (type == 'N' || type == 'F') && function.empty() && tmpl == number_picture(f.length, f.decimals) &&
+                            coloured;
   if (picture && !picture->empty() && !made_picture) {
     if (!function.empty() && !tmpl.empty()) {
       f.picture = tmpl;
@@ -633,8 +638,13 @@ bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
       Expr a = expression(s, p);
       if (p < t.size() && (keyword(t[p], "TO") || (t[p].kind == Tok::kOp && t[p].text == ","))) {
         p++;
-        Expr b = expression(s, p);
-        high = source(s, b);
+        // RANGE low, with no upper bound before the next clause.
+        const bool clause = p >= t.size() || keyword(t[p], "VALID") || keyword(t[p], "WHEN") || keyword(t[p], "COLOR") ||
+                            keyword(t[p], "PICTURE") || keyword(t[p], "SEND");
+        if (!clause) {
+          Expr b = expression(s, p);
+          high = source(s, b);
+        }
       }
       low = source(s, a);
       if (low && low->empty()) low.reset();
@@ -664,7 +674,7 @@ bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
     // constant (a #define among them) is text.
     const bool variable = what.bare && !(what.alias.empty() && (defines_.count(what.name) || box_string(what.name)));
     if (variable) {
-      add_field(row, col, what, "", false, attr, picture, std::nullopt, std::nullopt, std::nullopt);
+      add_field(row, col, what, "", false, attr, colour.has_value(), picture, std::nullopt, std::nullopt, std::nullopt);
     } else if (what.value.constant) {
       const std::string shown = picture ? prg::transformed(what.value, *picture) : prg::shown(what.value);
       write_text(row, col, shown, attr);
@@ -672,7 +682,7 @@ bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
     } else {
       const std::string text = source(s, what);
       note(line, "a SAY of an expression that is not constant (" + what.value.why + "): a SAY field named " + text);
-      add_field(row, col, what, text, false, attr, picture, std::nullopt, std::nullopt, std::nullopt);
+      add_field(row, col, what, text, false, attr, colour.has_value(), picture, std::nullopt, std::nullopt, std::nullopt);
     }
   } else {
     uint8_t attr = colours_[4];
@@ -682,7 +692,7 @@ bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
     }
     const std::string ref = (what.alias.empty() ? "" : what.alias + "->") + what.name;
     split_range(ref, valid, low, high);
-    add_field(row, col, what, "", true, attr, picture, low, high, valid);
+    add_field(row, col, what, "", true, attr, colour.has_value(), picture, low, high, valid);
   }
   if (p < t.size() && say && keyword(t[p], "GET")) {
     // SAY ... GET: the GET one column after what the SAY showed.
@@ -703,7 +713,8 @@ bool Reader::at_statement(const Statement& s) {
   p++;
   const std::optional<int> col = coordinate(expression(s, p), "column", s.line);
   if (!col) return false;
-  if (*row < 0 || *row >= rows_ || *col < 0 || *col >= kDesignCols) {
+  // Boxes of a design may reach below the screen's last row, as far as the tallest screen.
+  if (*row < 0 || *row >= kDesignRows || *col < 0 || *col >= kDesignCols) {
     note(s.line, "outside the screen");
     return false;
   }
@@ -732,7 +743,7 @@ bool Reader::at_statement(const Statement& s) {
       return false;
     }
     const Rect r(*row, *col, *bottom, *right);
-    if (r.empty() || r.bottom >= rows_ || r.right >= kDesignCols) {
+    if (r.empty() || r.bottom >= kDesignRows || r.right >= kDesignCols) {
       note(s.line, "the box does not lie on the screen");
       return false;
     }
@@ -761,7 +772,7 @@ bool Reader::at_statement(const Statement& s) {
       if (!right) return false;
       r = Rect(*row, *col, *bottom, *right);
     }
-    if (r.empty() || r.bottom >= rows_ || r.right >= kDesignCols) {
+    if (r.empty() || r.bottom >= kDesignRows || r.right >= kDesignCols) {
       note(s.line, "the rectangle does not lie on the screen");
       return false;
     }
@@ -791,7 +802,7 @@ bool Reader::at_statement(const Statement& s) {
       }
     }
     Rect r(std::min(*row, *bottom), std::min(*col, *right), std::max(*row, *bottom), std::max(*col, *right));
-    if (r.bottom >= rows_ || r.right >= kDesignCols) {
+    if (r.bottom >= kDesignRows || r.right >= kDesignCols) {
       note(s.line, "the box does not lie on the screen");
       return false;
     }
@@ -965,7 +976,7 @@ void Reader::assign(const std::string& name, const Statement& s, const Expr& e, 
     v.kind = Value::kString;
     v.length = std::atoi(t[e.last - 2].text.c_str());
     blank = false;
-  } else if (!blank && !text.empty()) {
+  } else if (!text.empty()) {
     v.default_value = text;
   }
   if (blank && declared) v.default_value.reset();

@@ -251,3 +251,281 @@ TEST(Harbour, ImportedProgramsPaintWhatHarbourPaints) {
     if (l.field < 0 && &l != &tall.layers[0]) styles.push_back(l.style);
   EXPECT_EQ(styles, (std::vector<int>{kStyleCombo2, kStyleDouble, kStyleSingle, kStyleSingle, kStyleDouble, kStyleSingle}));
 }
+
+// ------------------------------------------------- programs this one writes ----
+namespace {
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(uint8_t(c)));
+  return s;
+}
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+std::optional<std::string> text_of(const std::optional<std::string>& s) {
+  if (!s) return std::nullopt;
+  std::string t = s->c_str();  // up to a zero byte, as the file keeps it
+  for (char& c : t)
+    if (uint8_t(c) < 0x20) c = ' ';
+  t = trim(t);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+bool numeric(char type) { return type == 'N' || type == 'F'; }
+std::string number_picture(int length, int decimals) {
+  const int whole = decimals > 0 && length > decimals + 1 ? length - decimals - 1 : length;
+  std::string t(size_t(whole), '9');
+  if (whole != length) t.append(1, '.').append(size_t(decimals), '9');
+  return t;
+}
+
+// A dBASE III header of a table's fields.
+Bytes dbf_of(const std::vector<const InfoField*>& fields) {
+  Bytes b(32, 0);
+  b[0] = 0x03;
+  const size_t header = 32 + 32 * fields.size() + 1;
+  b[8] = uint8_t(header & 0xFF);
+  b[9] = uint8_t(header >> 8);
+  int record = 1;
+  for (const InfoField* f : fields) {
+    uint8_t d[32] = {};
+    std::memcpy(d, f->name, std::min<size_t>(10, std::strlen(f->name)));
+    d[11] = uint8_t(f->type);
+    d[16] = f->length;
+    d[17] = f->decimals;
+    record += f->length;
+    b.insert(b.end(), d, d + 32);
+  }
+  b[10] = uint8_t(record & 0xFF);
+  b[11] = uint8_t(record >> 8);
+  b.push_back(0x0D);
+  return b;
+}
+
+// What a field is, as far as a program of the style tells it.
+struct Seen {
+  std::string name, type, length, picture, low, high, valid, def;
+  char say_get = 'G';
+  bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Seen& s) {
+  return o << s.name << " " << s.type << " " << s.length << " pic[" << s.picture << "] range[" << s.low << "," << s.high
+           << "] valid[" << s.valid << "] default[" << s.def << "] " << s.say_get;
+}
+
+bool database(const InfoField& f) { return f.field_memvar == 'F' && !trim(f.dbf_name).empty(); }
+
+// The original field as the program of `style` gives it back: the Harbour
+// style writes a blank value of the type for a field without a default and
+// the number picture it makes from the length, which come back as none; the
+// dBASE III style tells a field's type and width only by its picture (and
+// its default's type).
+Seen expected(const InfoField& f, CodeStyle style, const std::map<std::string, std::string>& dbase_defaults) {
+  Seen s;
+  const bool get = f.say_get != 'S';
+  s.say_get = get ? 'G' : 'S';
+  std::string name = upper(std::string(f.name, strnlen(f.name, sizeof f.name)));
+  for (char& c : name)
+    if (!std::isalnum(uint8_t(c))) c = '_';
+  if (!name.empty() && std::isdigit(uint8_t(name[0]))) name = "_" + name;
+  s.name = name.substr(0, kInfoNameBytes);
+  const char type = numeric(f.type) ? (database(f) ? f.type : 'N') : f.type == 'D' || f.type == 'L' ? f.type : database(f) ? f.type : 'C';
+  const std::optional<std::string> pic = text_of(f.picture);
+  if (style == CodeStyle::kHarbour) {
+    s.type = std::string(1, type);
+    s.length = std::to_string(f.length) + "." + std::to_string(numeric(f.type) ? f.decimals : 0);
+    if (pic && !(numeric(f.type) && *pic == number_picture(f.length, f.decimals))) s.picture = *pic;
+    if (!database(f)) {
+      std::optional<std::string> d = text_of(f.default_value);
+      if (d && ((numeric(f.type) && *d == "0") || (f.type == 'L' && upper(*d) == ".F."))) d.reset();
+      s.def = d.value_or("");
+    }
+  } else {
+    s.picture = pic.value_or("");
+    // Its statements name a variable: the last value a field of that name gives it.
+    const auto d = dbase_defaults.find(std::string(f.name, strnlen(f.name, sizeof f.name)));
+    s.def = d == dbase_defaults.end() ? "" : d->second;
+    const bool tmpl = pic && (*pic)[0] != '@';
+    const bool number = tmpl && pic->find_first_not_of("9#.,") == std::string::npos;
+    s.type = tmpl ? (number ? "N" : "C") : "";
+    s.length = tmpl ? std::to_string(pic->size()) : "";
+  }
+  if (get) {
+    s.low = text_of(f.range_low).value_or("");
+    s.high = s.low.empty() && style == CodeStyle::kDbase ? "" : text_of(f.range_high).value_or("");
+    s.valid = text_of(f.valid).value_or("");
+  }
+  return s;
+}
+
+Seen seen(const InfoField& f, const Seen& like) {
+  Seen s;
+  s.say_get = f.say_get;
+  s.name = std::string(f.name, strnlen(f.name, sizeof f.name));
+  s.type = like.type.empty() ? "" : std::string(1, f.type);
+  s.length = like.length.empty() ? "" : like.length.find('.') == std::string::npos ? std::to_string(f.length)
+                                                                                     : std::to_string(f.length) + "." + std::to_string(f.decimals);
+  const std::optional<std::string> function = text_of(f.picture_function), pic = text_of(f.picture);
+  s.picture = function && pic ? *function + " " + *pic : function ? *function : pic.value_or("");
+  s.low = text_of(f.range_low).value_or("");
+  s.high = text_of(f.range_high).value_or("");
+  s.valid = text_of(f.valid).value_or("");
+  s.def = text_of(f.default_value).value_or("");
+  return s;
+}
+
+std::vector<const InfoField*> fields_in_order(const InfoDesign& d) {
+  std::vector<const InfoField*> v;
+  for (const Layer& l : d.layers)
+    if (l.field >= 0 && size_t(l.field) < d.fields.size()) v.push_back(&d.fields[size_t(l.field)]);
+  return v;
+}
+
+// Designs beside the golden ones: every border style, nested boxes with
+// their fields, every type with pictures, ranges, valid clauses and
+// defaults, a table's fields, texts that need escapes, 43 and 50 rows.
+std::vector<std::pair<std::string, InfoDesign>> round_trip_designs() {
+  std::vector<std::pair<std::string, InfoDesign>> v;
+  {
+    Builder b(0x17);
+    for (int style = 0; style <= 4; style++) {
+      const int box = b.add(1 + (style / 3) * 8, 2 + (style % 3) * 26, 7 + (style / 3) * 8, 24 + (style % 3) * 26, style, 0x1F, 0x1E);
+      b.text(box, 3 + (style / 3) * 8, 4 + (style % 3) * 26, "style " + std::to_string(style));
+    }
+    const int outer = b.add(17, 2, 23, 70, 1, 0x30, 0x3F);
+    InfoField& a = b.field("OUTERF", 19, 4, 10, 0x70, 'G', outer);
+    a.picture = "@!";
+    const int inner = b.add(18, 30, 22, 68, 0, 0x4F, 0x4E);
+    InfoField& n = b.field("INNERN", 20, 32, 8, 0x1E, 'G', inner);
+    n.type = 'N';
+    n.decimals = 2;
+    n.range_low = "0";
+    n.range_high = "9999";
+    InfoField& s = b.field("INNERS", 21, 32, 6, 0x2F, 'S', inner);
+    s.default_value = "\"abc\"";
+    b.text(0, 24, 0, "say \"hi\" & 'so' [x] /* not */ // a; b", 0x1C);
+    v.push_back({"boxes and owners", b.d});
+  }
+  {
+    Builder b(0x07);
+    InfoField& c = b.field("CNAME", 2, 10, 20, 0x70, 'G');
+    c.default_value = "\"Oslo\"";
+    c.valid = "!Empty(CNAME)";
+    InfoField& q = b.field("QTY", 3, 10, 5, 0x70, 'G');
+    q.type = 'N';
+    q.picture = "99999";
+    q.range_low = "1";
+    q.range_high = "100";
+    q.default_value = "7";
+    InfoField& p = b.field("PRICE", 4, 10, 8, 0x4E, 'S');
+    p.type = 'N';
+    p.decimals = 2;
+    InfoField& d = b.field("DUE", 5, 10, 8, 0x70, 'G');
+    d.type = 'D';
+    InfoField& w = b.field("WIDE", 6, 10, 10, 0x70, 'G');
+    w.type = 'D';
+    InfoField& l = b.field("OK", 7, 10, 1, 0x70, 'G');
+    l.type = 'L';
+    l.valid = "OK .OR. !OK";
+    InfoField& code = b.field("CODE", 8, 10, 6, 0x70, ' ');
+    code.picture = "AA-999";
+    InfoField& low = b.field("LOW", 9, 10, 4, 0x70, 'G');
+    low.type = 'N';
+    low.range_low = "5";
+    InfoField& name = b.field("NAME", 11, 10, 20, 0x1F, 'G');
+    name.dbf_name = "RTCUST.DBF";
+    name.alias = "CUST";
+    InfoField& bal = b.field("BALANCE", 12, 10, 10, 0x1F, 'G');
+    bal.dbf_name = "RTCUST.DBF";
+    bal.type = 'N';
+    bal.decimals = 2;
+    bal.range_low = "0";
+    bal.valid = "BALANCE < 50000";
+    InfoField& twin = b.field("BALANCE", 13, 10, 10, 0x2F, 'G');
+    twin.field_memvar = 'M';
+    twin.type = 'N';
+    twin.decimals = 2;
+    twin.default_value = "12.5";
+    v.push_back({"fields of every kind", b.d});
+  }
+  for (int rows : {43, 50}) {
+    Builder b(0x1F, rows);
+    b.text(0, rows - 1, 0, "the last row");
+    const int box = b.add(rows - 12, 10, rows - 2, 70, 3, 0x2F, 0x2E);
+    b.field("LAST", rows - 4, 12, 10, 0x70, 'G', box);
+    v.push_back({std::to_string(rows) + " rows", b.d});
+  }
+  v.push_back({"full design", infotest::full_design()});
+  const fs::path cases = fs::path(SOLKAVER_GOLDEN_DIR) / "cases";
+  for (const auto& e : fs::recursive_directory_iterator(cases)) {
+    if (!e.is_regular_file() || e.path().extension() != ".INF") continue;
+    const Bytes b = read_file(e.path());
+    InfoReadResult r = decode_info(b.data(), b.size());
+    if (r.status == InfoStatus::kOk) v.push_back({"golden " + e.path().parent_path().parent_path().filename().string() + "/" +
+                                                      e.path().filename().string(),
+                                                  r.design});
+  }
+  return v;
+}
+
+PrgOptions options_for(const InfoDesign& d) {
+  PrgOptions o;
+  o.rows = d.layers[0].rect.bottom + 1;
+  std::map<std::string, std::vector<const InfoField*>> tables;
+  for (const InfoField* f : fields_in_order(d))
+    if (database(*f)) {
+      std::string base = upper(trim(f->dbf_name));
+      if (base.find('.') == std::string::npos) base += ".DBF";
+      auto& list = tables[base];
+      if (std::none_of(list.begin(), list.end(), [&](const InfoField* g) { return std::strcmp(g->name, f->name) == 0; }))
+        list.push_back(f);
+    }
+  o.open_table = [tables](const std::string& name) -> std::optional<Bytes> {
+    const auto t = tables.find(upper(name));
+    if (t == tables.end()) return std::nullopt;
+    return dbf_of(t->second);
+  };
+  return o;
+}
+}  // namespace
+
+TEST(PrgReader, ProgramsOfBothStylesComeBackWithTheirFieldsAndScreen) {
+  for (const auto& [what, original] : round_trip_designs()) {
+    const InfoDesign d = decoded(encode_info(original));
+    const int rows = d.layers[0].rect.bottom + 1;
+    for (CodeStyle style : {CodeStyle::kDbase, CodeStyle::kHarbour}) {
+      SCOPED_TRACE(what + (style == CodeStyle::kHarbour ? ", Harbour style" : ", dBASE III style"));
+      const std::string code = program_code(style, d, "ROUND.PRG");
+      const PrgRead read = read_prg(reinterpret_cast<const uint8_t*>(code.data()), code.size(), options_for(d));
+      ASSERT_TRUE(read) << prg_report(read);
+      // Through the Info file, as every load takes it.
+      const InfoDesign back = decoded(encode_info(read.design));
+      const std::vector<const InfoField*> want = fields_in_order(d), got = fields_in_order(back);
+      ASSERT_EQ(got.size(), want.size()) << prg_report(read);
+      std::map<std::string, std::string> dbase_defaults;
+      for (const InfoField& f : d.fields)
+        if (f.owner != kOwnerDeleted && text_of(f.default_value))
+          dbase_defaults[std::string(f.name, strnlen(f.name, sizeof f.name))] = *text_of(f.default_value);
+      std::vector<bool> by_attribute = field_cells(d, rows), skip(by_attribute.size(), false);
+      for (size_t i = 0; i < want.size(); i++) {
+        const Seen w = expected(*want[i], style, dbase_defaults);
+        EXPECT_EQ(seen(*got[i], w), w) << "field " << i;
+        // A width the program does not tell: the dBASE III style's fields without a template.
+        if (w.length.empty())
+          for (int c = want[i]->column; c < want[i]->column + std::max<int>(want[i]->length, got[i]->length) && c < kDesignCols; c++)
+            skip[size_t(want[i]->row * kDesignCols + c)] = true;
+      }
+      const std::vector<bool> back_fields = field_cells(back, rows);
+      for (size_t i = 0; i < by_attribute.size(); i++) by_attribute[i] = by_attribute[i] || back_fields[i];
+      std::vector<Cell> a = composed_screen(d, rows), b = composed_screen(back, rows);
+      for (size_t i = 0; i < skip.size(); i++)
+        if (skip[i]) a[i] = b[i] = 0;
+      auto bytes = [](const std::vector<Cell>& cells) {
+        Bytes out;
+        for (Cell c : cells) out.push_back(uint8_t(c & 0xFF)), out.push_back(uint8_t(c >> 8));
+        return out;
+      };
+      EXPECT_EQ(screen_faults(bytes(b), bytes(a), by_attribute), "") << prg_report(read);
+    }
+  }
+}
