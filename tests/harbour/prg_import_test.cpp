@@ -10,7 +10,9 @@
 #include <set>
 
 #include "files/design_builder.h"
+#include "files/files.h"
 #include "files/info.h"
+#include "fields/design.h"
 #include "harbour/harbour_run.h"
 #include "harness.h"
 #include "program/prg_reader.h"
@@ -528,4 +530,191 @@ TEST(PrgReader, ProgramsOfBothStylesComeBackWithTheirFieldsAndScreen) {
       EXPECT_EQ(screen_faults(bytes(b), bytes(a), by_attribute), "") << prg_report(read);
     }
   }
+}
+
+// ----------------------------------------------------------- what is reported ----
+namespace {
+PrgRead read_text(const std::string& text, bool all = false) {
+  PrgOptions o;
+  o.all = all;
+  return read_prg(reinterpret_cast<const uint8_t*>(text.data()), text.size(), o);
+}
+}  // namespace
+
+TEST(PrgReader, EveryLineNotTakenIsReportedWithItsReason) {
+  const std::string program =
+      "CLEAR\n"                                   // 1
+      "nTop := Seconds()\n"                       // 2
+      "@ nTop, 1 SAY \"x\"\n"                     // 3: a coordinate not constant
+      "@ 2, 1 SAY Date()\n"                       // 4: a SAY field of an expression
+      "@ 3, 1 PROMPT \"menu\"\n"                  // 5
+      "IF .T.\n"                                  // 6
+      "   @ 4, 1 SAY \"inside the IF\"\n"         // 7
+      "ENDIF\n"                                   // 8
+      "USE NOWHERE\n"                             // 9: no table beside the program
+      "@ 5, 1 GET X WHEN .F.\n"                   // 10
+      "@ 30, 1 SAY \"below\"\n"                   // 11: below the 25 rows
+      "@ 6, 1 SAY \"open\n"                       // 12
+      "SET COLOR TO Q/Z\n"                        // 13
+      "wibble wobble\n"                           // 14
+      "READ\n"                                    // 15
+      "@ 7, 1 SAY \"after\"\n";                   // 16
+  const PrgRead r = read_text(program);
+  ASSERT_TRUE(r);
+  const std::vector<std::pair<int, std::string>> want = {
+      {3, "the row is not constant"}, {4, "a SAY of an expression that is not constant"}, {5, "not understood: @ ... PROMPT"},
+      {6, "control flow: read straight through"}, {8, "control flow"}, {9, "the table NOWHERE.DBF is not in the program's directory"},
+      {10, "the WHEN clause is not kept"}, {11, "below the screen's last row"}, {12, "not understood: a string is not closed"},
+      {13, "not a colour: Q/Z"}, {14, "not understood"}, {16, "after the first READ"}};
+  std::string report = prg_report(r);
+  for (const auto& [line, why] : want)
+    EXPECT_NE(report.find("line " + std::to_string(line) + ": " + why), std::string::npos) << line << " " << why << "\n" << report;
+  EXPECT_EQ(r.notes.size(), want.size()) << report;
+  // The IF's statements are taken; after the READ nothing is, unless all is read.
+  const std::vector<Cell> screen = composed_screen(r.design, 25);
+  EXPECT_EQ(char(screen[4 * 80 + 1] & 0xFF), 'i');
+  EXPECT_EQ(char(screen[7 * 80 + 1] & 0xFF), ' ');
+  const PrgRead all = read_text(program, true);
+  EXPECT_EQ(char(composed_screen(all.design, 25)[7 * 80 + 1] & 0xFF), 'a');
+}
+
+TEST(PrgReader, FilesThatAreNoProgramOrPaintNothingAreRefused) {
+  const struct {
+    const char* what;
+    std::string text;
+    PrgRead::Outcome outcome;
+  } cases[] = {
+      {"prose", "This is a letter.\nIt paints nothing at all,\nand is no program.\n", PrgRead::Outcome::kNotAProgram},
+      {"empty", "", PrgRead::Outcome::kNotAProgram},
+      {"binary", std::string("@ 1,1 SAY \"x\"\n\0\x01\x02", 17), PrgRead::Outcome::kNotAProgram},
+      {"a program without a screen", "x := 1\nUSE CUST\nREPLACE NAME WITH \"a\"\nRETURN\n", PrgRead::Outcome::kPaintsNothing},
+      {"a screen", "CLS\n", PrgRead::Outcome::kRead},
+  };
+  for (const auto& c : cases) {
+    const PrgRead r = read_text(c.text);
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
+  }
+}
+
+// Nested boxes take what is written inside them, each field belongs to the
+// innermost box that holds it, and the tables keep their limits.
+TEST(PrgReader, BoxesTakeWhatIsPaintedInsideThemAndTheTablesKeepTheirLimits) {
+  const PrgRead r = read_text(
+      "@ 1,1 TO 20,60\n@ 3,3 TO 10,30 DOUBLE\n@ 4,5 SAY \"in\"\n@ 5,5 GET A\n@ 15,5 GET B\n@ 22,5 GET C\n@ 1,10 GET D\n");
+  ASSERT_TRUE(r);
+  const InfoDesign& d = r.design;
+  ASSERT_EQ(d.layers.size(), 7u);
+  // The background with C and D (D lies on the outer border), the outer box with B, the inner box with A.
+  EXPECT_STREQ(d.fields[size_t(d.layers[1].field)].name, "D");
+  EXPECT_STREQ(d.fields[size_t(d.layers[2].field)].name, "C");
+  EXPECT_EQ(d.layers[3].style, kStyleSingle);
+  EXPECT_STREQ(d.fields[size_t(d.layers[4].field)].name, "B");
+  EXPECT_EQ(d.fields[size_t(d.layers[4].field)].owner, 3);
+  EXPECT_EQ(d.layers[5].style, kStyleDouble);
+  EXPECT_STREQ(d.fields[size_t(d.layers[6].field)].name, "A");
+  EXPECT_EQ(d.fields[size_t(d.layers[6].field)].owner, 5);
+  const Layer& inner = d.layers[5];
+  EXPECT_EQ(char(d.cells[size_t(inner.cells + (4 - 3) * 28 + 2)] & 0xFF), 'i');
+  EXPECT_NE(prg_report(r).find("line 7: the field lies on the box of line 1"), std::string::npos) << prg_report(r);
+
+  std::string many;
+  for (int i = 0; i < 100; i++) many += "@ " + std::to_string(i % 24) + "," + std::to_string(i % 70) + " GET V" + std::to_string(i) + "\n";
+  for (int i = 0; i < 100; i++) many += "@ 0,0 TO 24,79\n";
+  const PrgRead full = read_prg(reinterpret_cast<const uint8_t*>(many.data()), many.size(), PrgOptions{});
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full.design.fields.size(), size_t(kInfoMaxFields));
+  EXPECT_LE(full.design.layers.size(), size_t(kMaxLayers));
+  EXPECT_LE(full.design.cells.size(), size_t(kHeapLimit));
+  EXPECT_NE(prg_report(full).find("no room for another field"), std::string::npos);
+  EXPECT_NE(prg_report(full).find("no room for another box"), std::string::npos);
+}
+
+// ------------------------------------------------------------- where users reach it ----
+namespace {
+InfoDesign shown_design() { return decoded(info_file_bytes()); }
+
+bool on_screen(const Session& s, const std::string& text) {
+  for (int r = 0; r < 25; r++)
+    if (s.row(r).find(text) != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
+TEST(PrgLoad, TheFileLoadMenuReadsAProgramAndUndoTakesItBack) {
+  Session s;
+  write_file(s.dir.path / "FORM.PRG",
+             "SET COLOR TO W+/B\r\nCLEAR\r\n@ 2,2 TO 8,40 DOUBLE\r\n@ 4,4 SAY \"Name\" GET CNAME\r\nIF .T.\r\nENDIF\r\nREAD\r\n");
+  s.run("");
+  const InfoDesign before = shown_design();
+  // The list shows FORM.PRG after "new name/wc"; two lines were not taken,
+  // which a message tells (answered by the blank).
+  s.more("<Alt-G>P<Down><Enter> ");
+  EXPECT_EQ(design_faults(), "");
+  ASSERT_EQ(Display.lay.layer_count, 3);
+  EXPECT_EQ(Display.lay.layers[1].style, kStyleDouble);
+  EXPECT_STREQ(Fields.defs[Display.lay.layers[2].field].name, "CNAME");
+  EXPECT_EQ(design::text_at(4, 4, 11), "Name CNAME ");
+  EXPECT_EQ(s.attr(4, 4), 0x1F);
+  EXPECT_STREQ(Files.prompt.current_name, "FORM.PRG");
+  EXPECT_TRUE(design_modified());
+  s.more("<Alt-BS>");
+  EXPECT_EQ(encode_info(shown_design()), encode_info(before));
+  s.more("<Alt-G>P<Down><Enter>");
+  EXPECT_TRUE(on_screen(s, "Program read; 2 lines not taken (solkaver-import lists them)...press any key"));
+}
+
+TEST(PrgLoad, AFileThatIsNoProgramChangesNothing) {
+  Session s;
+  write_file(s.dir.path / "LETTER.PRG", "Dear reader,\nthis is no program.\n");
+  write_file(s.dir.path / "QUIET.PRG", "x := 1\nRETURN\n");
+  // A menu keeps the cursor in the background's record: one has been open before.
+  s.run("typed text<Alt-G><Esc>");
+  const Bytes tables = encode_info(capture_info_design());
+  const std::string body = design::screen_body();
+  const std::pair<const char*, const char*> cases[] = {
+      {"<Alt-G>P<Home><Down><Enter>", "Not an xBase program, nothing loaded...press any key"},
+      {"<Alt-G>P<Home><Down><Down><Enter>", "The program paints nothing, nothing loaded...press any key"}};
+  for (const auto& [keys, message] : cases) {
+    s.more(std::string(keys) + " ");
+    EXPECT_EQ(encode_info(capture_info_design()), tables) << message;
+    EXPECT_EQ(design::screen_body(), body) << message;
+    EXPECT_EQ(design_faults(), "");
+  }
+  // The message waits for its key (the keys end there).
+  for (const auto& [keys, message] : cases) {
+    s.more(keys);
+    EXPECT_TRUE(on_screen(s, message)) << message;
+    s.more("<Esc>N");
+  }
+}
+
+TEST(PrgImportTool, WritesTheInfoFileAndReportsOnStandardError) {
+  TempDir dir;
+  const fs::path prg = dir.path / "SCREEN.PRG";
+  write_file(prg, "CLEAR\n@ 1,1 SAY \"hello\"\nx := Seconds()\n@ x,1 SAY \"where\"\nREAD\n@ 2,1 SAY \"after\"\n");
+  const std::string tool = SOLKAVER_IMPORT;
+  Ran r = run(tool + " " + prg.string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find(prg.string() + ":4: the row is not constant"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(prg.string() + ":6: after the first READ"), std::string::npos) << r.output;
+  const InfoDesign d = decoded(read_file(dir.path / "SCREEN.INF"));
+  EXPECT_EQ(char(composed_screen(d, 25)[81] & 0xFF), 'h');
+  // --all reads past the READ; --rows gives the screen's rows; -o names the file.
+  r = run(tool + " " + prg.string() + " --all --rows 43 -o " + (dir.path / "ALL.INF").string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  const InfoDesign all = decoded(read_file(dir.path / "ALL.INF"));
+  EXPECT_EQ(all.layers[0].rect.bottom, 42);
+  EXPECT_EQ(char(composed_screen(all, 43)[161] & 0xFF), 'a');
+  // Refusals write nothing: exit 1; wrong arguments: exit 2.
+  write_file(dir.path / "NOTE.PRG", "just words here\nand more words\n");
+  r = run(tool + " " + (dir.path / "NOTE.PRG").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("not an xBase program: nothing written"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir.path / "NOTE.INF"));
+  EXPECT_EQ(run(tool + " " + (dir.path / "MISSING.PRG").string()).status, 1);
+  EXPECT_EQ(run(tool + " " + (dir.path / "ALL.INF").string() + " -o " + (dir.path / "NO" / "X.INF").string()).status, 1);
+  EXPECT_EQ(run(tool).status, 2);
+  EXPECT_EQ(run(tool + " " + prg.string() + " --rows 30").status, 2);
+  EXPECT_EQ(run(tool + " " + prg.string() + " --bogus").status, 2);
+  EXPECT_EQ(run(tool + " --help").status, 0);
 }
