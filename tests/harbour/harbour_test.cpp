@@ -22,14 +22,50 @@
 #include "files/design_builder.h"
 #include "files/info.h"
 #include "program/program.h"
-#include "harbour/harbour_run.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-using infotest::Builder;
-using namespace harbourtest;
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+void write_bytes(const fs::path& p, const Bytes& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+struct Ran {
+  int status = -1;
+  std::string output;
+};
+Ran run(const std::string& cmd) {
+  Ran r;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p.get())) r.output.append(buf, n);
+  const int st = pclose(p.release());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// hbmk2 from HARBOUR_BIN, the build's own Harbour (build/harbour/bin), or PATH.
+std::string find_hbmk2() {
+  std::vector<fs::path> dirs;
+  if (const char* bin = std::getenv("HARBOUR_BIN")) dirs.push_back(bin);
+  dirs.push_back(fs::path(SOLKAVER_SOURCE_DIR) / "build" / "harbour" / "bin");
+  if (const char* path = std::getenv("PATH")) {
+    std::stringstream ss(path);
+    for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
+  }
+  for (const fs::path& d : dirs)
+    if (!d.empty() && ::access((d / "hbmk2").c_str(), X_OK) == 0) return (d / "hbmk2").string();
+  return "";
+}
 
 // How the dBASE III program of a design fares in Harbour.
 enum class Dbase { kPaints, kCompiles, kRefused };
@@ -47,7 +83,7 @@ struct Case {
 
 // ------------------------------------------------------------ the designs ----
 InfoDesign border_styles() {
-  Builder b(0x17);
+  DesignBuilder b(0x17);
   const int tops[] = {1, 1, 8, 8, 15};
   const int lefts[] = {2, 30, 2, 30, 2};
   for (int style = 0; style <= 4; style++) {
@@ -60,7 +96,7 @@ InfoDesign border_styles() {
 }
 
 InfoDesign joins() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   const int box = b.add(3, 10, 12, 50, 1, 0x1F, 0x1F);
   // Lines drawn to the border joined it: tees, and a crossing inside.
   b.text(box, 3, 20, "\xD1");            // top tee of a single line
@@ -81,7 +117,7 @@ InfoDesign joins() {
 }
 
 InfoDesign colours() {
-  Builder b(0x00);  // black on black: hidden text stays hidden
+  DesignBuilder b(0x00);  // black on black: hidden text stays hidden
   b.text(0, 1, 1, "hidden on black");
   b.text(0, 2, 1, "shown", 0x0F);
   b.text(0, 3, 1, "blinking", 0x8E);
@@ -95,7 +131,7 @@ InfoDesign colours() {
 }
 
 InfoDesign memvar_fields() {
-  Builder b(0x17);
+  DesignBuilder b(0x17);
   const int box = b.add(2, 2, 20, 70, 0, 0x1F, 0x1F);
   b.text(box, 4, 4, "Name");
   InfoField& name = b.field("CNAME", 4, 12, 20, 0x70, 'G', box);
@@ -128,7 +164,7 @@ InfoDesign memvar_fields() {
 // Clauses Clipper refuses in the dBASE III style: a lower bound alone, a
 // range with a valid clause, a character default narrower than its field.
 InfoDesign harbour_clauses() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   InfoField& low = b.field("LOW", 2, 10, 4, 0x70, 'G');
   low.type = 'N';
   low.range_low = "5";
@@ -154,7 +190,7 @@ InfoDesign harbour_clauses() {
 
 // Picture functions, which only a session's fields have.
 InfoDesign picture_functions() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   InfoField& up = b.field("UP", 2, 10, 8, 0x70, 'G');
   up.picture_function = "!";
   InfoField& both = b.field("CODE", 3, 10, 6, 0x70, 'G');
@@ -168,7 +204,7 @@ InfoDesign picture_functions() {
 }
 
 InfoDesign database_fields() {
-  Builder b(0x1F);
+  DesignBuilder b(0x1F);
   b.text(0, 2, 2, "Customer");
   InfoField& name = b.field("NAME", 2, 12, 20, 0x70, 'G');
   name.dbf_name = "HBCUST.DBF";
@@ -192,7 +228,7 @@ InfoDesign database_fields() {
 }
 
 InfoDesign quotes_and_macros() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   b.text(0, 1, 0, "say \"hi\" and 'so' [x]");
   b.text(0, 2, 0, "R&D dept &QTY. & &_X &1 &&");
   b.text(0, 3, 0, std::string("ctl \x01\x02\x09\x0A\x0D\x1A\x1B\x7F\xFF") + '\0' + "end");
@@ -207,7 +243,7 @@ InfoDesign quotes_and_macros() {
 }
 
 InfoDesign long_runs() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   b.text(0, 1, 0, std::string(80, '"'));
   b.text(0, 2, 0, std::string(80, '\r'));
   std::string mixed;
@@ -220,7 +256,7 @@ InfoDesign long_runs() {
 }
 
 InfoDesign flat_screen() {
-  Builder b(0x17);
+  DesignBuilder b(0x17);
   b.field("F", 12, 5, 6, 0x70, 'G');
   const int top = b.add(0, 0, 2, 79, 1, 0x1F, 0x1E);  // a box on rows 0-1
   b.text(top, 1, 2, "title in a box on the top rows");
@@ -230,7 +266,7 @@ InfoDesign flat_screen() {
 }
 
 InfoDesign tall(int rows) {
-  Builder b(0x1F, rows);
+  DesignBuilder b(0x1F, rows);
   b.text(0, rows - 1, 0, "the last row of " + std::to_string(rows));
   const int box = b.add(rows - 12, 10, rows - 2, 70, 3, 0x2F, 0x2E);
   b.text(box, rows - 7, 12, "inside");
@@ -311,6 +347,32 @@ std::string table_structure(const Table& t) {
   return s + "}";
 }
 
+
+// Cells of the screen where a field is the top Layer.
+std::vector<bool> field_cells(const InfoDesign& d, int rows) {
+  std::vector<bool> at(size_t(rows * kDesignCols), false);
+  for (const Layer& l : d.layers)
+    for (int r = l.rect.top; r <= l.rect.bottom && r < rows; r++)
+      for (int c = l.rect.left; c <= l.rect.right && c < kDesignCols; c++) at[size_t(r * kDesignCols + c)] = l.field >= 0;
+  return at;
+}
+
+// What differs between the program's screen and the design's image.
+std::string screen_faults(const Bytes& shown, const Bytes& image, const std::vector<bool>& by_attribute) {
+  if (shown.size() != image.size())
+    return "the screen has " + std::to_string(shown.size()) + " bytes, the image " + std::to_string(image.size());
+  std::ostringstream out;
+  int faults = 0;
+  for (size_t i = 0; i < image.size(); i++) {
+    const size_t cell = i / 2;
+    if (shown[i] == image[i] || (i % 2 == 0 && cell < by_attribute.size() && by_attribute[cell])) continue;
+    if (faults++ < 8)
+      out << " " << cell / kDesignCols << "," << cell % kDesignCols << (i % 2 ? " attr " : " char ") << int(shown[i])
+          << " not " << int(image[i]) << ";";
+  }
+  if (faults) out << " (" << faults << " bytes differ)";
+  return out.str();
+}
 
 // One design on its way through the export and the programs.
 struct Prepared {
@@ -403,6 +465,13 @@ void expect_golden_program(const GoldenProgram& g, const fs::path& inf, const fs
   EXPECT_EQ(r.status, 0) << r.output;
   const Bytes wrote = read_file(fs::path(SOLKAVER_GOLDEN_DIR) / "cases" / g.dir / "files" / g.prg);
   EXPECT_TRUE(read_file(made) == wrote) << g.dir << ": " << g.inf << " is not the design of " << g.prg;
+}
+
+Ran compile(const std::string& hbmk2, const fs::path& dir, const std::string& flags, const std::string& out,
+            const std::string& driver, const std::vector<std::string>& programs) {
+  std::string cmd = "cd '" + dir.string() + "' && '" + hbmk2 + "' -q -gtnul -jobs=3 " + flags + " -o" + out + " " + driver;
+  for (const std::string& p : programs) cmd += " " + p;
+  return run(cmd);
 }
 
 // The export of one design: both programs, its image and its Clipper MEM file.
