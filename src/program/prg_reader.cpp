@@ -13,6 +13,7 @@
 #include <set>
 
 #include "fields/fields.h"
+#include "program/clauses.h"
 #include "program/code_walk.h"
 #include "program/prg_eval.h"
 #include "program/prg_lex.h"
@@ -108,6 +109,11 @@ std::vector<std::string> colour_parts(const std::string& spec) {
   }
 }
 
+std::string upper_of(std::string s) {
+  for (char& c : s) c = char(std::toupper(uint8_t(c)));
+  return s;
+}
+
 std::string trimmed(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
@@ -144,6 +150,7 @@ struct Var {
   Value::Kind kind = Value::kUnknown;
   int length = 0;               // from its initial value (0: not told)
   std::optional<std::string> default_value;  // as written, unless it is the type's blank value
+  std::string copy_alias, copy_of;           // assigned ALIAS->FIELD: a copy of that field, edited in its place
 };
 
 struct TableField {
@@ -184,6 +191,9 @@ class Reader {
   void store(const Statement& s);
   void set_colour(const std::string& spec, int line);
   void use(const Statement& s);
+  void open_table(const std::string& file, std::string alias, int line);
+  // Rows { "FILE.DBF", "ALIAS", ... } of an array: the tables a form opens.
+  void table_rows(const Statement& s);
   void define(const Statement& s);
   // ---- helpers
   Expr expression(const Statement& s, size_t& p);
@@ -438,20 +448,29 @@ void Reader::add_field(int row, int col, const Expr& var, const std::string& exp
   InfoField f;
   std::string name = var.bare ? var.name : expr_text;
   std::string alias = var.bare ? var.alias : "";
+  Expr as = var;
+  std::string copy;  // the variable that stands for the field
+  if (var.bare && var.alias.empty() && vars_.count(name) && !vars_[name].copy_of.empty()) {
+    copy = name;
+    alias = vars_[name].copy_alias;
+    name = vars_[name].copy_of;
+    as.alias = alias;
+    as.name = name;
+  }
   if (alias == "M" || alias == "MEMVAR") alias.clear();
   const bool said_field = alias == "FIELD";
   if (said_field) alias.clear();
   // Where it comes from: a table's field, or a memory variable.
   const Table* table = nullptr;
   std::string table_alias = alias;
-  if (var.bare && var.alias != "M" && var.alias != "MEMVAR") {
+  if (as.bare && as.alias != "M" && as.alias != "MEMVAR") {
     if (alias.empty() && field_in_.count(name)) table_alias = field_in_[name];
     if (table_alias.empty() && (said_field || !vars_.count(name)) && tables_.count(current_alias_) &&
         tables_[current_alias_].fields.count(name))
       table_alias = current_alias_;
     if (!table_alias.empty() && tables_.count(table_alias)) table = &tables_[table_alias];
   }
-  const bool database = var.bare && (!table_alias.empty() || said_field);
+  const bool database = as.bare && (!table_alias.empty() || said_field);
   f.field_memvar = database ? 'F' : 'M';
   f.alias = table_alias.substr(0, kAliasChars);
   if (table) f.dbf_name = table->file.substr(0, kDbfNameChars);
@@ -469,8 +488,8 @@ void Reader::add_field(int row, int col, const Expr& var, const std::string& exp
     type = t.type;
     length = t.length;
     decimals = t.decimals;
-  } else if (var.bare && !database && vars_.count(name)) {
-    const Var& v = vars_[name];
+  } else if (var.bare && (!database || !copy.empty()) && vars_.count(copy.empty() ? name : copy)) {
+    const Var& v = vars_[copy.empty() ? name : copy];
     f.default_value = v.default_value;
     switch (v.kind) {
       case Value::kString: type = 'C', length = v.length; break;
@@ -523,7 +542,9 @@ void Reader::add_field(int row, int col, const Expr& var, const std::string& exp
   // (It writes a COLOR clause with every field; the dBASE III style writes none and no picture it did not get.)
   const bool made_picture = (type == 'N' || type == 'F') && function.empty() && tmpl == number_picture(f.length, f.decimals) &&
                             coloured;
-  if (picture && !picture->empty() && !made_picture) {
+  // And "@S" as wide as a character field.
+  const bool made_scroll = type == 'C' && coloured && tmpl.empty() && upper_of(function) == "@S" + std::to_string(f.length);
+  if (picture && !picture->empty() && !made_picture && !made_scroll) {
     if (!function.empty() && !tmpl.empty()) {
       f.picture = tmpl;
       f.picture_function = function;
@@ -531,9 +552,16 @@ void Reader::add_field(int row, int col, const Expr& var, const std::string& exp
       f.picture = *picture;
     }
   }
-  f.range_low = low;
-  f.range_high = high;
-  f.valid = valid;
+  auto field_named = [&](const std::optional<std::string>& clause) -> std::optional<std::string> {
+    if (!clause || copy.empty()) return clause;
+    return codegen::rewrite_clause(*clause, [&](const std::string& a, const std::string& n) -> std::optional<std::string> {
+      if (a.empty() && n == copy) return name;
+      return std::nullopt;
+    });
+  };
+  f.range_low = field_named(low);
+  f.range_high = field_named(high);
+  f.valid = field_named(valid);
   f.row = int16_t(row);
   f.column = int16_t(col);
   f.colour = colour;
@@ -946,6 +974,15 @@ bool Reader::call_statement(const Statement& s, const std::string& name) {
 }
 
 void Reader::assign(const std::string& name, const Statement& s, const Expr& e, bool declared) {
+  if (e.bare && !e.alias.empty() && e.alias != "M" && e.alias != "MEMVAR") {
+    // A copy of a table's field (the scatter of a form): its GET edits that field.
+    Var& v = vars_[name];
+    v.copy_alias = e.alias == "FIELD" ? current_alias_ : e.alias;
+    v.copy_of = e.name;
+    v.known = false;
+    v.default_value.reset();
+    return;
+  }
   Var v;
   v.value = e.value;
   v.known = e.value.constant;
@@ -980,6 +1017,12 @@ void Reader::assign(const std::string& name, const Statement& s, const Expr& e, 
     v.default_value = text;
   }
   if (blank && declared) v.default_value.reset();
+  const auto was = vars_.find(name);
+  if (was != vars_.end() && !was->second.copy_of.empty()) {
+    v.copy_alias = was->second.copy_alias;
+    v.copy_of = was->second.copy_of;
+    v.default_value.reset();
+  }
   vars_[name] = v;
 }
 
@@ -994,6 +1037,16 @@ bool Reader::assignment(const Statement& s) {
   if (p + 1 >= t.size() || (t[p + 1].text != ":=" && t[p + 1].text != "=")) return false;
   const bool declared = p == 2;  // M->NAME := value follows the PRIVATE NAME of a name a field also has
   p += 2;
+  // The Harbour / Clipper form's start: FormEnter( rows ) gives the screen its rows.
+  if (p + 3 < t.size() && t[p].text == "FORMENTER" && t[p + 1].text == "(" && t[t.size() - 1].text == ")") {
+    size_t q = p + 2;
+    const std::optional<int> rows = coordinate(expression(s, q), "number of rows", s.line);
+    if (rows && (*rows == 25 || *rows == 43 || *rows == 50)) {
+      rows_ = *rows;
+      reset(sheets_[0].inside);
+    }
+    return true;
+  }
   Expr e = expression(s, p);
   if (!e.ok || p != t.size()) {
     note(s.line, "not understood");
@@ -1081,6 +1134,10 @@ void Reader::use(const Statement& s) {
   std::string alias;
   for (; p < t.size(); p++)
     if (keyword(t[p], "ALIAS") && p + 1 < t.size() && t[p + 1].kind == Tok::kName) alias = t[p + 1].text;
+  open_table(file, alias, s.line);
+}
+
+void Reader::open_table(const std::string& file, std::string alias, int line) {
   std::string base = file.substr(file.find_last_of("\\/:") == std::string::npos ? 0 : file.find_last_of("\\/:") + 1);
   base = base.substr(0, base.find('.'));
   if (alias.empty())
@@ -1092,7 +1149,7 @@ void Reader::use(const Statement& s) {
   std::optional<std::vector<uint8_t>> bytes = opt_.open_table ? opt_.open_table(named) : std::nullopt;
   DbfList list;
   if (!bytes || read_dbf_header(bytes->data(), bytes->size(), list) < 0) {
-    note(s.line, "the table " + named + " is not in the program's directory: its fields' types come from the program");
+    note(line, "the table " + named + " is not in the program's directory: its fields' types come from the program");
   } else {
     for (int i = 0; i < list.count; i++) {
       const DbfField& f = list.fields[i];
@@ -1101,6 +1158,16 @@ void Reader::use(const Statement& s) {
   }
   tables_[alias] = table;
   current_alias_ = alias;
+}
+
+void Reader::table_rows(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  for (size_t i = 0; i + 3 < t.size(); i++) {
+    if (t[i].text != "{" || t[i + 1].kind != Tok::kString || t[i + 2].text != "," || t[i + 3].kind != Tok::kString) continue;
+    const std::string& file = t[i + 1].text;
+    if (file.size() < 4 || upper_of(file.substr(file.size() - 4)) != ".DBF" || t[i + 3].text.empty()) continue;
+    if (!tables_.count(upper_of(t[i + 3].text))) open_table(file, upper_of(t[i + 3].text), s.line);
+  }
 }
 
 void Reader::define(const Statement& s) {
@@ -1135,7 +1202,7 @@ void Reader::statement(const Statement& s) {
     } else if (word(1, "INCLUDE")) {
       understood_++;
       if (!(t.size() > 2 && t[2].kind == Tok::kString && (t[2].text == "box.ch" || t[2].text == "BOX.CH" || t[2].text == "inkey.ch" ||
-                                                         t[2].text == "setcurs.ch" || t[2].text == "common.ch")))
+                                                         t[2].text == "setcurs.ch" || t[2].text == "common.ch" || t[2].text == "dbinfo.ch")))
         note(s.line, "an included file is not read");
     } else {
       understood_++;
@@ -1208,6 +1275,7 @@ void Reader::statement(const Statement& s) {
   }
   if (w == "PRIVATE" || w == "PUBLIC" || w == "LOCAL" || w == "MEMVAR" || (w == "STATIC" && !word(1, "PROCEDURE") && !word(1, "FUNCTION"))) {
     understood_++;
+    table_rows(s);
     if (w == "MEMVAR") return;
     declaration(s, 1, w == "PUBLIC");
     return;

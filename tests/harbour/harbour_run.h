@@ -1,7 +1,6 @@
-// What the Harbour tests share: files, commands, finding and calling hbmk2,
-// and comparing a program's SaveScreen() with a design's IMG.
+// Running Harbour from the tests: finding hbmk2, running a command, and
+// the driver piece that types keys into a program as its user would.
 #pragma once
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,15 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "files/info.h"
-
-namespace harbourtest {
+namespace hbtest {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
@@ -66,30 +62,25 @@ inline Ran compile(const std::string& hbmk2, const fs::path& dir, const std::str
   return run(cmd);
 }
 
-// Cells of the screen where a field is the top Layer.
-inline std::vector<bool> field_cells(const InfoDesign& d, int rows) {
-  std::vector<bool> at(size_t(rows * kDesignCols), false);
-  for (const Layer& l : d.layers)
-    for (int r = l.rect.top; r <= l.rect.bottom && r < rows; r++)
-      for (int c = l.rect.left; c <= l.rect.right && c < kDesignCols; c++) at[size_t(r * kDesignCols + c)] = l.field >= 0;
-  return at;
-}
+// The user of a program: each time it waits for a key with nothing typed
+// ahead, the screen is shot into SHOT.SCR and the next keys of the queue
+// are typed (Typed( cShot, cKeys ) queues them). Main calls TypistStart();
+// kTypistQueue starts the driver's file.
+inline constexpr const char kTypistQueue[] = "STATIC s_aTyped := {}\r\n\r\n";
+inline constexpr const char kTypist[] =
+    "STATIC PROCEDURE TypistStart()\r\n"
+    "   Set( _SET_TYPEAHEAD, 4096 )\r\n"
+    "   hb_idleAdd( {|| Typist() } )\r\n"
+    "   RETURN\r\n\r\n"
+    "STATIC PROCEDURE Typed( cShot, cKeys )\r\n"
+    "   AAdd( s_aTyped, { cShot, cKeys } )\r\n"
+    "   RETURN\r\n\r\n"
+    "STATIC PROCEDURE Typist()\r\n"
+    "   IF NextKey() == 0 .AND. Len( s_aTyped ) > 0\r\n"
+    "      hb_MemoWrit( s_aTyped[ 1 ][ 1 ] + \".SCR\", SaveScreen( 0, 0, MaxRow(), MaxCol() ) )\r\n"
+    "      hb_keyPut( s_aTyped[ 1 ][ 2 ] )\r\n"
+    "      hb_ADel( s_aTyped, 1, .T. )\r\n"
+    "   ENDIF\r\n"
+    "   RETURN\r\n\r\n";
 
-// What differs between the program's screen and the design's image.
-inline std::string screen_faults(const Bytes& shown, const Bytes& image, const std::vector<bool>& by_attribute) {
-  if (shown.size() != image.size())
-    return "the screen has " + std::to_string(shown.size()) + " bytes, the image " + std::to_string(image.size());
-  std::ostringstream out;
-  int faults = 0;
-  for (size_t i = 0; i < image.size(); i++) {
-    const size_t cell = i / 2;
-    if (shown[i] == image[i] || (i % 2 == 0 && cell < by_attribute.size() && by_attribute[cell])) continue;
-    if (faults++ < 8)
-      out << " " << cell / kDesignCols << "," << cell % kDesignCols << (i % 2 ? " attr " : " char ") << int(shown[i])
-          << " not " << int(image[i]) << ";";
-  }
-  if (faults) out << " (" << faults << " bytes differ)";
-  return out.str();
-}
-
-}  // namespace harbourtest
+}  // namespace hbtest

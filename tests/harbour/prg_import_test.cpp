@@ -13,14 +13,14 @@
 #include "files/files.h"
 #include "files/info.h"
 #include "fields/design.h"
-#include "harbour/harbour_run.h"
+#include "harbour/screen_compare.h"
 #include "harness.h"
 #include "program/prg_reader.h"
 #include "program/program.h"
 
 namespace {
-using namespace harbourtest;
-using infotest::Builder;
+using namespace hbtest;
+using Builder = DesignBuilder;
 
 // ------------------------------------------------------ hand-written screens ----
 struct Legacy {
@@ -212,7 +212,7 @@ TEST(Harbour, ImportedProgramsPaintWhatHarbourPaints) {
     const fs::path img = work.path / (std::string(l.name) + ".IMG");
     const Ran exported = run(std::string(SOLKAVER_EXPORT) + " " + inf.string() + " --rows " + std::to_string(rows) + " --img " + img.string());
     ASSERT_EQ(exported.status, 0) << exported.output;
-    EXPECT_EQ(screen_faults(read_file(work.path / (std::string(l.name) + ".SCR")), read_file(img), field_cells(d, rows)), "")
+    EXPECT_EQ(screen_differences(read_file(work.path / (std::string(l.name) + ".SCR")), read_file(img), field_cells_of(d, rows)), "")
         << imported.output;
   }
   // What the designs hold beyond their Cells: boxes, owners, field types.
@@ -457,7 +457,7 @@ std::vector<std::pair<std::string, InfoDesign>> round_trip_designs() {
     b.field("LAST", rows - 4, 12, 10, 0x70, 'G', box);
     v.push_back({std::to_string(rows) + " rows", b.d});
   }
-  v.push_back({"full design", infotest::full_design()});
+  v.push_back({"full design", full_design()});
   const fs::path cases = fs::path(SOLKAVER_GOLDEN_DIR) / "cases";
   for (const auto& e : fs::recursive_directory_iterator(cases)) {
     if (!e.is_regular_file() || e.path().extension() != ".INF") continue;
@@ -508,7 +508,7 @@ TEST(PrgReader, ProgramsOfBothStylesComeBackWithTheirFieldsAndScreen) {
       for (const InfoField& f : d.fields)
         if (f.owner != kOwnerDeleted && text_of(f.default_value))
           dbase_defaults[std::string(f.name, strnlen(f.name, sizeof f.name))] = *text_of(f.default_value);
-      std::vector<bool> by_attribute = field_cells(d, rows), skip(by_attribute.size(), false);
+      std::vector<bool> by_attribute = field_cells_of(d, rows), skip(by_attribute.size(), false);
       for (size_t i = 0; i < want.size(); i++) {
         const Seen w = expected(*want[i], style, dbase_defaults);
         EXPECT_EQ(seen(*got[i], w), w) << "field " << i;
@@ -517,7 +517,7 @@ TEST(PrgReader, ProgramsOfBothStylesComeBackWithTheirFieldsAndScreen) {
           for (int c = want[i]->column; c < want[i]->column + std::max<int>(want[i]->length, got[i]->length) && c < kDesignCols; c++)
             skip[size_t(want[i]->row * kDesignCols + c)] = true;
       }
-      const std::vector<bool> back_fields = field_cells(back, rows);
+      const std::vector<bool> back_fields = field_cells_of(back, rows);
       for (size_t i = 0; i < by_attribute.size(); i++) by_attribute[i] = by_attribute[i] || back_fields[i];
       std::vector<Cell> a = composed_screen(d, rows), b = composed_screen(back, rows);
       for (size_t i = 0; i < skip.size(); i++)
@@ -527,7 +527,7 @@ TEST(PrgReader, ProgramsOfBothStylesComeBackWithTheirFieldsAndScreen) {
         for (Cell c : cells) out.push_back(uint8_t(c & 0xFF)), out.push_back(uint8_t(c >> 8));
         return out;
       };
-      EXPECT_EQ(screen_faults(bytes(b), bytes(a), by_attribute), "") << prg_report(read);
+      EXPECT_EQ(screen_differences(bytes(b), bytes(a), by_attribute), "") << prg_report(read);
     }
   }
 }
