@@ -291,11 +291,11 @@ TEST(SubMenu, OpensOnTopOfItsParent) {
   ASSERT_TRUE(s.run(""));
   int base = Display.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Right><Enter>"));
-  expect_window(s, 5, 44, 16, 66, "\x04 FILE LOAD Menu \x04", 14);
+  expect_window(s, 5, 44, 17, 66, "\x04 FILE LOAD Menu \x04", 14);
   EXPECT_EQ(s.ch(0, 39), 0xD5);  // FILES MENU stays under it
   EXPECT_EQ(s.last_wait.menu_windows, 2);
   EXPECT_EQ(frames_on_screen(s), 2);
-  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4 + 12 * 23 + 4);
+  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4 + 13 * 23 + 4);
   expect_bar(s, 9, 44, 66);
 }
 
