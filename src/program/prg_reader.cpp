@@ -37,6 +37,12 @@ const char* const kBoxDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 const char* const kBoxSingleDouble = "\xD6\xC4\xB7\xBA\xBD\xC4\xD3\xBA";
 const char* const kBoxDoubleSingle = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3";
 
+// A rectangle of the design (rows up to the tallest screen), or nullopt.
+std::optional<Rect> design_rect(int top, int left, int bottom, int right) {
+  if (top < 0 || left < 0 || bottom < top || right < left || bottom >= kDesignRows || right >= kDesignCols) return std::nullopt;
+  return Rect(top, left, bottom, right);
+}
+
 // The box strings box.ch names.
 const char* box_string(const std::string& name) {
   if (name == "B_SINGLE") return kBoxSingle;
@@ -770,11 +776,12 @@ bool Reader::at_statement(const Statement& s) {
       note(s.line, "the box's characters are not constant");
       return false;
     }
-    const Rect r(*row, *col, *bottom, *right);
-    if (r.empty() || r.bottom >= kDesignRows || r.right >= kDesignCols) {
+    const std::optional<Rect> on = design_rect(*row, *col, *bottom, *right);
+    if (!on) {
       note(s.line, "the box does not lie on the screen");
       return false;
     }
+    const Rect r = *on;
     std::string b = chars.value.s;
     if (b.size() < 8) b.resize(8, b.empty() ? ' ' : b.back());
     const uint8_t style = b.compare(0, 8, kBoxDouble) == 0 ? kStyleDouble : b.compare(0, 8, kBoxDoubleSingle) == 0 ? kStyleCombo1
@@ -790,7 +797,7 @@ bool Reader::at_statement(const Statement& s) {
   if (keyword(t[p], "SAY") || keyword(t[p], "GET")) return say_get(s, p, *row, *col);
   if (keyword(t[p], "CLEAR")) {
     p++;
-    Rect r(*row, *col, rows_ - 1, kDesignCols - 1);
+    std::optional<Rect> r = design_rect(*row, *col, rows_ - 1, kDesignCols - 1);
     if (p < t.size() && keyword(t[p], "TO")) {
       p++;
       const std::optional<int> bottom = coordinate(expression(s, p), "bottom row", s.line);
@@ -798,13 +805,13 @@ bool Reader::at_statement(const Statement& s) {
       p++;
       const std::optional<int> right = coordinate(expression(s, p), "right column", s.line);
       if (!right) return false;
-      r = Rect(*row, *col, *bottom, *right);
+      r = design_rect(*row, *col, *bottom, *right);
     }
-    if (r.empty() || r.bottom >= kDesignRows || r.right >= kDesignCols) {
+    if (!r) {
       note(s.line, "the rectangle does not lie on the screen");
       return false;
     }
-    clear_rect(r, standard());
+    clear_rect(*r, standard());
     return true;
   }
   if (keyword(t[p], "TO")) {
@@ -829,12 +836,13 @@ bool Reader::at_statement(const Statement& s) {
         return false;
       }
     }
-    Rect r(std::min(*row, *bottom), std::min(*col, *right), std::max(*row, *bottom), std::max(*col, *right));
-    if (r.bottom >= kDesignRows || r.right >= kDesignCols) {
+    const std::optional<Rect> r = design_rect(std::min(*row, *bottom), std::min(*col, *right), std::max(*row, *bottom),
+                                              std::max(*col, *right));
+    if (!r) {
       note(s.line, "the box does not lie on the screen");
       return false;
     }
-    draw_box(r, dbl ? kBoxDouble : kBoxSingle, attr, dbl ? kStyleDouble : kStyleSingle);
+    draw_box(*r, dbl ? kBoxDouble : kBoxSingle, attr, dbl ? kStyleDouble : kStyleSingle);
     return true;
   }
   note(s.line, "not understood: @ ... " + t[p].text);
@@ -926,11 +934,12 @@ bool Reader::call_statement(const Statement& s, const std::string& name) {
   if (name == "DISPBOX") {
     const std::optional<int> t = number(0, "top"), l = number(1, "left"), b = number(2, "bottom"), r = number(3, "right");
     if (!t || !l || !b || !r) return false;
-    const Rect rect(*t, *l, *b, *r);
-    if (rect.empty() || rect.top < 0 || rect.left < 0 || rect.bottom >= rows_ || rect.right >= kDesignCols) {
+    const std::optional<Rect> on = design_rect(*t, *l, *b, *r);
+    if (!on) {
       note(s.line, "the box does not lie on the screen");
       return false;
     }
+    const Rect rect = *on;
     std::string chars = kBoxSingle;
     uint8_t style = kStyleSingle;
     if (args.size() > 4 && args[4].ok && args[4].value.constant) {
@@ -960,11 +969,12 @@ bool Reader::call_statement(const Statement& s, const std::string& name) {
       note(s.line, "a scroll that moves the screen");
       return false;
     }
-    const Rect rect(*t, *l, *b, *r);
-    if (rect.empty() || rect.top < 0 || rect.left < 0 || rect.bottom >= rows_ || rect.right >= kDesignCols) {
+    const std::optional<Rect> on = design_rect(*t, *l, *b, *r);
+    if (!on) {
       note(s.line, "the rectangle does not lie on the screen");
       return false;
     }
+    const Rect rect = *on;
     clear_rect(rect, standard());
     return true;
   }

@@ -643,7 +643,8 @@ bool on_screen(const Session& s, const std::string& text) {
 TEST(PrgLoad, TheFileLoadMenuReadsAProgramAndUndoTakesItBack) {
   Session s;
   write_file(s.dir.path / "FORM.PRG",
-             "SET COLOR TO W+/B\r\nCLEAR\r\n@ 2,2 TO 8,40 DOUBLE\r\n@ 4,4 SAY \"Name\" GET CNAME\r\nIF .T.\r\nENDIF\r\nREAD\r\n");
+             "SET COLOR TO W+/B\r\nCLEAR\r\n@ 2,2 TO 8,40 DOUBLE\r\n@ 4,4 SAY \"Name\" GET CNAME PICTURE \"@! AAAAAA\"\r\n"
+             "IF .T.\r\nENDIF\r\nREAD\r\n");
   s.run("");
   const InfoDesign before = shown_design();
   // The list shows FORM.PRG after "new name/wc"; two lines were not taken,
@@ -652,8 +653,12 @@ TEST(PrgLoad, TheFileLoadMenuReadsAProgramAndUndoTakesItBack) {
   EXPECT_EQ(design_faults(), "");
   ASSERT_EQ(Display.lay.layer_count, 3);
   EXPECT_EQ(Display.lay.layers[1].style, kStyleDouble);
-  EXPECT_STREQ(Fields.defs[Display.lay.layers[2].field].name, "CNAME");
-  EXPECT_EQ(design::text_at(4, 4, 11), "Name CNAME ");
+  const FieldDef& cname = Fields.defs[Display.lay.layers[2].field];
+  EXPECT_STREQ(cname.name, "CNAME");
+  EXPECT_STREQ(string_text(cname.picture_function), "@!");
+  EXPECT_STREQ(string_text(cname.picture), "AAAAAA");
+  EXPECT_EQ(cname.length, 6);
+  EXPECT_EQ(design::text_at(4, 4, 11), "Name CNAME ");  // the field as wide as its picture
   EXPECT_EQ(s.attr(4, 4), 0x1F);
   EXPECT_STREQ(Files.prompt.current_name, "FORM.PRG");
   EXPECT_TRUE(design_modified());
