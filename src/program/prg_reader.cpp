@@ -184,14 +184,45 @@ class Reader {
   void write_text(int row, int col, const std::string& s, uint8_t attr);
   void clear_rect(const Rect& r, uint8_t attr);
   void draw_box(const Rect& r, const std::string& chars, uint8_t attr, uint8_t style);
-  void add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour, bool coloured,
-                 const std::optional<std::string>& picture, const std::optional<std::string>& low,
-                 const std::optional<std::string>& high, const std::optional<std::string>& valid);
+  // What a SAY or GET statement asks of its field.
+  struct Clauses {
+    std::optional<std::string> picture, low, high, valid;
+    std::optional<Value> colour;
+  };
+  struct Origin {
+    std::string name, copy, table_alias;  // copy: the variable the GET edits in the field's place
+    const Table* table = nullptr;
+    bool database = false;
+  };
+  struct Kind {
+    char type = 0;
+    int length = 0, decimals = 0;
+    std::optional<std::string> default_value;
+    bool from_table = false;
+  };
+  Origin origin_of(const Expr& var, const std::string& expr_text);
+  Kind kind_of(const Origin& o, const Expr& var);
+  // `blanks`: the width the blanks written just before at the same place give.
+  void take_picture(InfoField& f, Kind& k, const std::optional<std::string>& picture, bool coloured, std::optional<int> blanks);
+  void add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour, const Clauses& c);
+  void place_field(const InfoField& f, int line);
+  bool clauses(const Statement& s, size_t& p, bool say, Clauses& c);
   // ---- the statements
   void statement(const Statement& s);
+  void directive(const Statement& s);
+  void set_colour_statement(const Statement& s);
+  bool declaration_statement(const Statement& s);
+  void other_statement(const Statement& s);
   bool at_statement(const Statement& s);
+  std::optional<std::pair<int, int>> position(const Statement& s, size_t& p, const char* row, const char* col);
+  bool at_box(const Statement& s, size_t& p, int row, int col);
+  bool at_clear(const Statement& s, size_t& p, int row, int col);
+  bool at_to(const Statement& s, size_t& p, int row, int col);
   bool say_get(const Statement& s, size_t& p, int row, int col);
+  struct Call;
   bool call_statement(const Statement& s, const std::string& name);
+  bool call_setting(Call& call, const std::string& name);
+  bool call_box(Call& call);
   bool assignment(const Statement& s);
   void declaration(const Statement& s, size_t p, bool is_public);
   void store(const Statement& s);
@@ -235,7 +266,7 @@ class Reader {
     const Statement* by = nullptr;
   } blanks_;
   const Statement* previous_ = nullptr;
-  bool read_seen_ = false, stop_ = false;
+  bool stop_ = false;  // the first READ was read
 };
 
 void Reader::reset(uint8_t colour) {
@@ -447,146 +478,161 @@ void Reader::set_colour(const std::string& spec, int line) {
 }
 
 // The Cells of a field: its name padded to its width, as the design shows a field.
-void Reader::add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour,
-                       bool coloured, const std::optional<std::string>& picture, const std::optional<std::string>& low,
-                       const std::optional<std::string>& high, const std::optional<std::string>& valid) {
-  const int line = current_ ? current_->line : 0;
-  InfoField f;
-  std::string name = var.bare ? var.name : expr_text;
+// Where a field's value comes from: a table's field (a copy of one that the
+// GET edits in its place among them), or a memory variable.
+Reader::Origin Reader::origin_of(const Expr& var, const std::string& expr_text) {
+  Origin o;
+  o.name = var.bare ? var.name : expr_text;
   std::string alias = var.bare ? var.alias : "";
   Expr as = var;
-  std::string copy;  // the variable that stands for the field
-  if (var.bare && var.alias.empty() && vars_.count(name) && !vars_[name].copy_of.empty()) {
-    copy = name;
-    alias = vars_[name].copy_alias;
-    name = vars_[name].copy_of;
-    as.alias = alias;
-    as.name = name;
+  if (var.bare && var.alias.empty() && vars_.count(o.name) && !vars_[o.name].copy_of.empty()) {
+    o.copy = o.name;
+    alias = as.alias = vars_[o.name].copy_alias;
+    o.name = as.name = vars_[o.name].copy_of;
   }
   if (alias == "M" || alias == "MEMVAR") alias.clear();
   const bool said_field = alias == "FIELD";
   if (said_field) alias.clear();
-  // Where it comes from: a table's field, or a memory variable.
-  const Table* table = nullptr;
-  std::string table_alias = alias;
+  o.table_alias = alias;
   if (as.bare && as.alias != "M" && as.alias != "MEMVAR") {
-    if (alias.empty() && field_in_.count(name)) table_alias = field_in_[name];
-    if (table_alias.empty() && (said_field || !vars_.count(name)) && tables_.count(current_alias_) &&
-        tables_[current_alias_].fields.count(name))
-      table_alias = current_alias_;
-    if (!table_alias.empty() && tables_.count(table_alias)) table = &tables_[table_alias];
+    if (alias.empty() && field_in_.count(o.name)) o.table_alias = field_in_[o.name];
+    if (o.table_alias.empty() && (said_field || !vars_.count(o.name)) && tables_.count(current_alias_) &&
+        tables_[current_alias_].fields.count(o.name))
+      o.table_alias = current_alias_;
+    if (!o.table_alias.empty() && tables_.count(o.table_alias)) o.table = &tables_[o.table_alias];
   }
-  const bool database = as.bare && (!table_alias.empty() || said_field);
-  f.field_memvar = database ? 'F' : 'M';
-  f.alias = table_alias.substr(0, kAliasChars);
-  if (table) f.dbf_name = table->file.substr(0, kDbfNameChars);
-  f.say_get = get ? 'G' : 'S';
-  if (name.size() > kMaxNameChars) {
-    note(line, "the name is cut to " + std::to_string(kMaxNameChars) + " characters");
-    name.resize(kMaxNameChars);
-  }
-  std::memcpy(f.name, name.data(), name.size());
-  // Its type and width: the table, the variable's initial value, the picture.
-  char type = 0;
-  int length = 0, decimals = 0;
-  if (table && table->fields.count(name)) {
-    const TableField& t = table->fields.at(name);
-    type = t.type;
-    length = t.length;
-    decimals = t.decimals;
-  } else if (var.bare && (!database || !copy.empty()) && vars_.count(copy.empty() ? name : copy)) {
-    const Var& v = vars_[copy.empty() ? name : copy];
-    f.default_value = v.default_value;
+  o.database = as.bare && (!o.table_alias.empty() || said_field);
+  return o;
+}
+
+// Its type and width as the table or the variable's initial value tell them.
+Reader::Kind Reader::kind_of(const Origin& o, const Expr& var) {
+  Kind k;
+  const std::string& own = o.copy.empty() ? o.name : o.copy;
+  if (o.table && o.table->fields.count(o.name)) {
+    const TableField& t = o.table->fields.at(o.name);
+    k.type = t.type;
+    k.length = t.length;
+    k.decimals = t.decimals;
+    k.from_table = true;
+  } else if (var.bare && (!o.database || !o.copy.empty()) && vars_.count(own)) {
+    const Var& v = vars_[own];
+    k.default_value = v.default_value;
     switch (v.kind) {
-      case Value::kString: type = 'C', length = v.length; break;
-      case Value::kNumber: type = 'N', decimals = v.value.constant ? v.value.decimals : 0; break;
-      case Value::kDate: type = 'D', length = kDateWidth; break;
-      case Value::kLogical: type = 'L', length = 1; break;
+      case Value::kString: k.type = 'C', k.length = v.length; break;
+      case Value::kNumber: k.type = 'N', k.decimals = v.value.constant ? v.value.decimals : 0; break;
+      case Value::kDate: k.type = 'D', k.length = kDateWidth; break;
+      case Value::kLogical: k.type = 'L', k.length = 1; break;
       default: break;
     }
   } else if (!var.bare) {
-    type = var.value.kind == Value::kDate ? 'D' : var.value.kind == Value::kNumber ? 'N' : var.value.kind == Value::kLogical ? 'L' : 'C';
-    if (type == 'D') length = kDateWidth;
-    if (type == 'L') length = 1;
+    const Value::Kind v = var.value.kind;
+    k.type = v == Value::kDate ? 'D' : v == Value::kNumber ? 'N' : v == Value::kLogical ? 'L' : 'C';
+    if (k.type == 'D') k.length = kDateWidth;
+    if (k.type == 'L') k.length = 1;
   }
-  std::string function, tmpl;
-  if (picture) {
-    tmpl = *picture;
-    if (!tmpl.empty() && tmpl[0] == '@') {
-      const size_t sp = tmpl.find(' ');
-      if (sp != std::string::npos) {
-        function = tmpl.substr(0, sp);
-        tmpl = trimmed(tmpl.substr(sp + 1));
-      } else {
-        function = tmpl;
-        tmpl.clear();
-      }
-    }
+  return k;
+}
+
+// The picture's part: the type and width it tells when nothing else did,
+// and the picture kept unless the Harbour / Clipper style made it (it
+// writes a COLOR clause with every field, the number picture of a field
+// without one and "@S" as wide as a character field; the dBASE III style
+// writes neither).
+void Reader::take_picture(InfoField& f, Kind& k, const std::optional<std::string>& picture, bool coloured,
+                          std::optional<int> blanks) {
+  std::string function, tmpl = picture.value_or("");
+  if (!tmpl.empty() && tmpl[0] == '@') {
+    const size_t sp = tmpl.find(' ');
+    function = tmpl.substr(0, sp);
+    tmpl = sp == std::string::npos ? "" : trimmed(tmpl.substr(sp + 1));
   }
-  // A function alone ("@!") is kept as the picture, as the field dialog takes it.
   const bool numeric_template = !tmpl.empty() && tmpl.find_first_not_of("9#.,$*-") == std::string::npos;
-  if (!type) type = numeric_template ? 'N' : 'C';
+  if (!k.type) k.type = numeric_template ? 'N' : 'C';
+  const bool number = k.type == 'N' || k.type == 'F';
   const size_t scroll = function.find_first_of("Ss");
   if (scroll != std::string::npos && scroll + 1 < function.size() && std::isdigit(uint8_t(function[scroll + 1])))
-    length = std::atoi(function.c_str() + scroll + 1);
-  else if (!tmpl.empty() && type != 'D' && type != 'L') length = int(tmpl.size());
-  if ((type == 'N' || type == 'F') && numeric_template && !(table && table->fields.count(name))) {
+    k.length = std::atoi(function.c_str() + scroll + 1);
+  else if (!tmpl.empty() && k.type != 'D' && k.type != 'L') k.length = int(tmpl.size());
+  if (number && numeric_template && !k.from_table) {
     const size_t dot = tmpl.find('.');
-    decimals = dot == std::string::npos ? 0 : int(tmpl.size() - dot - 1);
+    k.decimals = dot == std::string::npos ? 0 : int(tmpl.size() - dot - 1);
   }
-  if (blanks_.by && blanks_.by == previous_ && blanks_.row == row && blanks_.col == col && (var.bare || !expr_text.empty()))
-    length = blanks_.count;
-  if (length <= 0) length = type == 'N' || type == 'F' ? kNumberWidth : type == 'D' ? kDateWidth : type == 'L' ? 1 : kNumberWidth;
-  if (length > kDesignCols - col) {
+  if (blanks) k.length = *blanks;
+  if (k.length <= 0) k.length = k.type == 'D' ? kDateWidth : k.type == 'L' ? 1 : kNumberWidth;
+  f.type = k.type;
+  f.length = uint8_t(std::clamp(k.length, 1, 255));
+  f.decimals = uint8_t(std::clamp(k.decimals, 0, 255));
+  const bool made_picture = number && coloured && function.empty() && tmpl == number_picture(f.length, f.decimals);
+  const bool made_scroll = k.type == 'C' && coloured && tmpl.empty() && upper_of(function) == "@S" + std::to_string(f.length);
+  if (!picture || picture->empty() || made_picture || made_scroll) return;
+  // A function alone ("@!") is kept as the picture, as the field dialog takes it.
+  if (!function.empty() && !tmpl.empty()) {
+    f.picture = tmpl;
+    f.picture_function = function;
+  } else {
+    f.picture = *picture;
+  }
+}
+
+// The Cells of a field: its name padded to its width, as the design shows a field.
+void Reader::add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour,
+                       const Clauses& c) {
+  const int line = current_ ? current_->line : 0;
+  InfoField f;
+  Origin o = origin_of(var, expr_text);
+  f.field_memvar = o.database ? 'F' : 'M';
+  f.alias = o.table_alias.substr(0, kAliasChars);
+  if (o.table) f.dbf_name = o.table->file.substr(0, kDbfNameChars);
+  f.say_get = get ? 'G' : 'S';
+  if (o.name.size() > kMaxNameChars) {
+    note(line, "the name is cut to " + std::to_string(kMaxNameChars) + " characters");
+    o.name.resize(kMaxNameChars);
+  }
+  std::memcpy(f.name, o.name.data(), o.name.size());
+  Kind k = kind_of(o, var);
+  f.default_value = k.default_value;
+  // The Harbour / Clipper style's blanks before a field that shows fewer Cells than it has.
+  std::optional<int> blanks;
+  if (blanks_.by && blanks_.by == previous_ && blanks_.row == row && blanks_.col == col) blanks = blanks_.count;
+  take_picture(f, k, c.picture, c.colour.has_value(), blanks);
+  if (f.length > kDesignCols - col) {
     note(line, "the field is cut at the screen's edge");
-    length = kDesignCols - col;
+    f.length = uint8_t(kDesignCols - col);
   }
-  f.type = type;
-  f.length = uint8_t(std::clamp(length, 1, 255));
-  f.decimals = uint8_t(std::clamp(decimals, 0, 255));
-  // The picture the Harbour / Clipper style writes for a number without one is no picture.
-  // (It writes a COLOR clause with every field; the dBASE III style writes none and no picture it did not get.)
-  const bool made_picture = (type == 'N' || type == 'F') && function.empty() && tmpl == number_picture(f.length, f.decimals) &&
-                            coloured;
-  // And "@S" as wide as a character field.
-  const bool made_scroll = type == 'C' && coloured && tmpl.empty() && upper_of(function) == "@S" + std::to_string(f.length);
-  if (picture && !picture->empty() && !made_picture && !made_scroll) {
-    if (!function.empty() && !tmpl.empty()) {
-      f.picture = tmpl;
-      f.picture_function = function;
-    } else {
-      f.picture = *picture;
-    }
-  }
+  // A clause that names the copy being edited names the field.
   auto field_named = [&](const std::optional<std::string>& clause) -> std::optional<std::string> {
-    if (!clause || copy.empty()) return clause;
+    if (!clause || o.copy.empty()) return clause;
     return codegen::rewrite_clause(*clause, [&](const std::string& a, const std::string& n) -> std::optional<std::string> {
-      if (a.empty() && n == copy) return name;
-      return std::nullopt;
+      return a.empty() && n == o.copy ? std::optional<std::string>(o.name) : std::nullopt;
     });
   };
-  f.range_low = field_named(low);
-  f.range_high = field_named(high);
-  f.valid = field_named(valid);
+  f.range_low = field_named(c.low);
+  f.range_high = field_named(c.high);
+  f.valid = field_named(c.valid);
   f.row = int16_t(row);
   f.column = int16_t(col);
   f.colour = colour;
+  place_field(f, line);
+}
+
+void Reader::place_field(const InfoField& f, int line) {
   if (int(fields_.size()) >= kInfoMaxFields || !room_for(f.length, 1)) {
     note(line, "no room for another field: left out");
     return;
   }
   Sheet s;
-  s.rect = Rect(row, col, row, col + f.length - 1);
-  s.inside = s.frame = colour;
-  s.cells.assign(size_t(f.length), Cell(colour << 8 | ' '));
-  for (int i = 0; i < f.length && f.name[i]; i++) s.cells[size_t(i)] = Cell(colour << 8 | uint8_t(f.name[i]));
+  s.rect = Rect(f.row, f.column, f.row, f.column + f.length - 1);
+  s.inside = s.frame = f.colour;
+  s.cells.assign(size_t(f.length), Cell(f.colour << 8 | ' '));
+  for (int i = 0; i < f.length && f.name[i]; i++) s.cells[size_t(i)] = Cell(f.colour << 8 | uint8_t(f.name[i]));
   s.field = int(fields_.size());
   s.line = line;
   fields_.push_back(f);
   sheets_.push_back(std::move(s));
   painted_++;
-  row_ = row;
-  col_ = std::min(col + f.length, kDesignCols);
+  row_ = f.row;
+  col_ = std::min(f.column + f.length, kDesignCols);
 }
 
 // The range the Harbour / Clipper style writes into VALID: "(REF >= low .AND.
@@ -630,265 +676,294 @@ void split_range(const std::string& ref, std::optional<std::string>& valid, std:
   valid = rest_valid;
 }
 
+// The clauses of a SAY or GET, up to a GET after a SAY: false when one is not understood.
+bool Reader::clauses(const Statement& s, size_t& p, bool say, Clauses& c) {
+  const std::vector<Token>& t = s.tokens;
+  while (p < t.size()) {
+    if (keyword(t[p], "GET") && say) return true;
+    const Token& clause = t[p++];
+    if (keyword(clause, "PICTURE")) {
+      Expr e = expression(s, p);
+      if (e.ok && e.value.constant && e.value.kind == Value::kString) c.picture = e.value.s;
+      else note(s.line, "the picture is not constant: not kept");
+    } else if (keyword(clause, "COLOR") || keyword(clause, "COLOUR")) {
+      Expr e = expression(s, p);
+      c.colour = e.value;
+      if (!e.value.constant) note(s.line, "the colour is not constant: the colour in force is taken");
+    } else if (keyword(clause, "RANGE") && !say) {
+      Expr a = expression(s, p);
+      const std::string low = source(s, a);
+      if (!low.empty()) c.low = low;
+      if (p < t.size() && (keyword(t[p], "TO") || t[p].text == ",")) {
+        p++;
+        // RANGE low, with no upper bound before the next clause.
+        const bool next = p >= t.size() || keyword(t[p], "VALID") || keyword(t[p], "WHEN") || keyword(t[p], "COLOR") ||
+                          keyword(t[p], "PICTURE") || keyword(t[p], "SEND");
+        const std::string high = next ? "" : source(s, expression(s, p));
+        if (!high.empty()) c.high = high;
+      }
+    } else if (keyword(clause, "VALID") && !say) {
+      c.valid = source(s, expression(s, p));
+    } else if ((keyword(clause, "WHEN") && !say) || keyword(clause, "SEND") || keyword(clause, "CAPTION") ||
+               keyword(clause, "MESSAGE")) {
+      expression(s, p);
+      note(s.line, "the " + clause.text + " clause is not kept");
+    } else {
+      note(s.line, "not understood after \"" + clause.text + "\"");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
   const std::vector<Token>& t = s.tokens;
   const bool say = keyword(t[p], "SAY");
   p++;
-  if (p >= t.size()) {
-    note(s.line, "not understood: nothing to show");
+  const Expr what = p < t.size() ? expression(s, p) : Expr{};
+  if (!what.ok || (!say && !what.bare)) {
+    note(s.line, say ? "not understood" : "not understood: a GET of something that is not a variable");
     return false;
   }
-  Expr what;
-  if (say) what = expression(s, p);
-  else {
-    // GET takes a variable.
-    what = expression(s, p);
-    if (!what.ok || !what.bare) {
-      note(s.line, "not understood: a GET of something that is not a variable");
-      return false;
-    }
-  }
-  if (!what.ok) {
-    note(s.line, "not understood");
-    return false;
-  }
-  std::optional<std::string> picture, low, high, valid;
-  std::optional<Value> colour;
-  bool picture_known = true;
-  while (p < t.size()) {
-    if (keyword(t[p], "GET") && say) break;
-    if (keyword(t[p], "PICTURE")) {
-      p++;
-      Expr e = expression(s, p);
-      if (e.ok && e.value.constant && e.value.kind == Value::kString) picture = e.value.s;
-      else picture_known = false;
-    } else if (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR")) {
-      p++;
-      Expr e = expression(s, p);
-      colour = e.value;
-      if (!e.value.constant) note(s.line, "the colour is not constant: the colour in force is taken");
-    } else if (keyword(t[p], "RANGE") && !say) {
-      p++;
-      Expr a = expression(s, p);
-      if (p < t.size() && (keyword(t[p], "TO") || (t[p].kind == Tok::kOp && t[p].text == ","))) {
-        p++;
-        // RANGE low, with no upper bound before the next clause.
-        const bool clause = p >= t.size() || keyword(t[p], "VALID") || keyword(t[p], "WHEN") || keyword(t[p], "COLOR") ||
-                            keyword(t[p], "PICTURE") || keyword(t[p], "SEND");
-        if (!clause) {
-          Expr b = expression(s, p);
-          high = source(s, b);
-        }
-      }
-      low = source(s, a);
-      if (low && low->empty()) low.reset();
-      if (high && high->empty()) high.reset();
-    } else if (keyword(t[p], "VALID") && !say) {
-      p++;
-      Expr e = expression(s, p);
-      valid = source(s, e);
-    } else if (keyword(t[p], "WHEN") && !say) {
-      p++;
-      expression(s, p);
-      note(s.line, "the WHEN clause is not kept");
-    } else if (keyword(t[p], "SEND") || keyword(t[p], "CAPTION") || keyword(t[p], "MESSAGE")) {
-      p++;
-      expression(s, p);
-      note(s.line, "a clause of the GET is not kept");
-    } else {
-      note(s.line, "not understood after \"" + t[p].text + "\"");
-      return false;
-    }
-  }
-  if (!picture_known) note(s.line, "the picture is not constant: not kept");
-  const int line = s.line;
+  Clauses c;
+  if (!clauses(s, p, say, c)) return false;
   if (say) {
-    const uint8_t attr = say_colour_clause(colour, line);
+    const uint8_t attr = say_colour_clause(c.colour, s.line);
     // A variable or a field is shown by a SAY field, whatever its value; a
     // constant (a #define among them) is text.
     const bool variable = what.bare && !(what.alias.empty() && (defines_.count(what.name) || box_string(what.name)));
     if (variable) {
-      add_field(row, col, what, "", false, attr, colour.has_value(), picture, std::nullopt, std::nullopt, std::nullopt);
+      add_field(row, col, what, "", false, attr, c);
     } else if (what.value.constant) {
-      const std::string shown = picture ? prg::transformed(what.value, *picture) : prg::shown(what.value);
+      const std::string shown = c.picture ? prg::transformed(what.value, *c.picture) : prg::shown(what.value);
       write_text(row, col, shown, attr);
       if (!shown.empty() && shown.find_first_not_of(' ') == std::string::npos) blanks_ = {row, col, int(shown.size()), &s};
     } else {
       const std::string text = source(s, what);
-      note(line, "a SAY of an expression that is not constant (" + what.value.why + "): a SAY field named " + text);
-      add_field(row, col, what, text, false, attr, colour.has_value(), picture, std::nullopt, std::nullopt, std::nullopt);
+      note(s.line, "a SAY of an expression that is not constant (" + what.value.why + "): a SAY field named " + text);
+      add_field(row, col, what, text, false, attr, c);
     }
   } else {
     uint8_t attr = colours_[4];
-    if (colour && colour->constant && colour->kind == Value::kString) {
+    if (c.colour && c.colour->constant && c.colour->kind == Value::kString) {
       bool bad = false;
-      if (const std::optional<uint8_t> a = colour_part(colour_parts(colour->s)[0], bad)) attr = *a;
+      if (const std::optional<uint8_t> a = colour_part(colour_parts(c.colour->s)[0], bad)) attr = *a;
     }
     const std::string ref = (what.alias.empty() ? "" : what.alias + "->") + what.name;
-    split_range(ref, valid, low, high);
-    add_field(row, col, what, "", true, attr, colour.has_value(), picture, low, high, valid);
+    split_range(ref, c.valid, c.low, c.high);
+    add_field(row, col, what, "", true, attr, c);
   }
-  if (p < t.size() && say && keyword(t[p], "GET")) {
-    // SAY ... GET: the GET one column after what the SAY showed.
-    return say_get(s, p, row_, col_ + 1);
-  }
+  // SAY ... GET: the GET one column after what the SAY showed.
+  if (p < t.size() && say && keyword(t[p], "GET")) return say_get(s, p, row_, col_ + 1);
   return true;
+}
+
+// "row, column" at `p`: the pair, or nullopt (noted).
+std::optional<std::pair<int, int>> Reader::position(const Statement& s, size_t& p, const char* row, const char* col) {
+  const std::optional<int> r = coordinate(expression(s, p), row, s.line);
+  if (!r) return std::nullopt;
+  if (p >= s.tokens.size() || s.tokens[p].text != ",") {
+    note(s.line, "not understood");
+    return std::nullopt;
+  }
+  p++;
+  const std::optional<int> c = coordinate(expression(s, p), col, s.line);
+  if (!c) return std::nullopt;
+  return std::make_pair(*r, *c);
+}
+
+// The box string's style: one of box.ch's, or Single for any other.
+uint8_t style_of_box_string(const std::string& b) {
+  return b.compare(0, 8, kBoxDouble) == 0         ? kStyleDouble
+         : b.compare(0, 8, kBoxDoubleSingle) == 0 ? kStyleCombo1
+         : b.compare(0, 8, kBoxSingleDouble) == 0 ? kStyleCombo2
+                                                  : kStyleSingle;
 }
 
 bool Reader::at_statement(const Statement& s) {
   const std::vector<Token>& t = s.tokens;
   size_t p = 1;
-  const std::optional<int> row = coordinate(expression(s, p), "row", s.line);
-  if (!row) return false;
-  if (p >= t.size() || t[p].text != ",") {
-    note(s.line, "not understood");
-    return false;
-  }
-  p++;
-  const std::optional<int> col = coordinate(expression(s, p), "column", s.line);
-  if (!col) return false;
+  const std::optional<std::pair<int, int>> at = position(s, p, "row", "column");
+  if (!at) return false;
+  const auto [row, col] = *at;
   // Boxes of a design may reach below the screen's last row, as far as the tallest screen.
-  if (*row < 0 || *row >= kDesignRows || *col < 0 || *col >= kDesignCols) {
+  if (row < 0 || row >= kDesignRows || col < 0 || col >= kDesignCols) {
     note(s.line, "outside the screen");
     return false;
   }
-  if (p < t.size() && t[p].text == ",") {
-    // @ t, l, b, r BOX chars [COLOR c]
-    p++;
-    const std::optional<int> bottom = coordinate(expression(s, p), "bottom row", s.line);
-    if (!bottom || p >= t.size() || t[p].text != ",") return false;
-    p++;
-    const std::optional<int> right = coordinate(expression(s, p), "right column", s.line);
-    if (!right) return false;
-    if (p >= t.size() || !keyword(t[p], "BOX")) {
-      note(s.line, "not understood");
-      return false;
-    }
-    p++;
-    Expr chars = expression(s, p);
-    uint8_t attr = standard();
-    if (p < t.size() && (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR"))) {
-      p++;
-      Expr c = expression(s, p);
-      attr = say_colour_clause(c.value, s.line);
-    }
-    if (!chars.ok || !chars.value.constant || chars.value.kind != Value::kString) {
-      note(s.line, "the box's characters are not constant");
-      return false;
-    }
-    const std::optional<Rect> on = design_rect(*row, *col, *bottom, *right);
-    if (!on) {
-      note(s.line, "the box does not lie on the screen");
-      return false;
-    }
-    const Rect r = *on;
-    std::string b = chars.value.s;
-    if (b.size() < 8) b.resize(8, b.empty() ? ' ' : b.back());
-    const uint8_t style = b.compare(0, 8, kBoxDouble) == 0 ? kStyleDouble : b.compare(0, 8, kBoxDoubleSingle) == 0 ? kStyleCombo1
-                          : b.compare(0, 8, kBoxSingleDouble) == 0 ? kStyleCombo2 : kStyleSingle;
-    draw_box(r, b.substr(0, 9), attr, style);
-    return true;
-  }
+  if (p < t.size() && t[p].text == ",") return at_box(s, ++p, row, col);
   if (p >= t.size()) {
     // "@ r, c" alone clears the rest of the row.
-    write_text(*row, *col, std::string(size_t(kDesignCols - *col), ' '), standard());
+    write_text(row, col, std::string(size_t(kDesignCols - col), ' '), standard());
     return true;
   }
-  if (keyword(t[p], "SAY") || keyword(t[p], "GET")) return say_get(s, p, *row, *col);
-  if (keyword(t[p], "CLEAR")) {
-    p++;
-    std::optional<Rect> r = design_rect(*row, *col, rows_ - 1, kDesignCols - 1);
-    if (p < t.size() && keyword(t[p], "TO")) {
-      p++;
-      const std::optional<int> bottom = coordinate(expression(s, p), "bottom row", s.line);
-      if (!bottom || p >= t.size() || t[p].text != ",") return false;
-      p++;
-      const std::optional<int> right = coordinate(expression(s, p), "right column", s.line);
-      if (!right) return false;
-      r = design_rect(*row, *col, *bottom, *right);
-    }
-    if (!r) {
-      note(s.line, "the rectangle does not lie on the screen");
-      return false;
-    }
-    clear_rect(*r, standard());
-    return true;
-  }
-  if (keyword(t[p], "TO")) {
-    p++;
-    const std::optional<int> bottom = coordinate(expression(s, p), "bottom row", s.line);
-    if (!bottom || p >= t.size() || t[p].text != ",") return false;
-    p++;
-    const std::optional<int> right = coordinate(expression(s, p), "right column", s.line);
-    if (!right) return false;
-    bool dbl = false;
-    uint8_t attr = standard();
-    while (p < t.size()) {
-      if (keyword(t[p], "DOUBLE")) {
-        dbl = true;
-        p++;
-      } else if (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR")) {
-        p++;
-        Expr c = expression(s, p);
-        attr = say_colour_clause(c.value, s.line);
-      } else {
-        note(s.line, "not understood after \"" + t[p].text + "\"");
-        return false;
-      }
-    }
-    const std::optional<Rect> r = design_rect(std::min(*row, *bottom), std::min(*col, *right), std::max(*row, *bottom),
-                                              std::max(*col, *right));
-    if (!r) {
-      note(s.line, "the box does not lie on the screen");
-      return false;
-    }
-    draw_box(*r, dbl ? kBoxDouble : kBoxSingle, attr, dbl ? kStyleDouble : kStyleSingle);
-    return true;
-  }
+  if (keyword(t[p], "SAY") || keyword(t[p], "GET")) return say_get(s, p, row, col);
+  if (keyword(t[p], "CLEAR")) return at_clear(s, ++p, row, col);
+  if (keyword(t[p], "TO")) return at_to(s, ++p, row, col);
   note(s.line, "not understood: @ ... " + t[p].text);
   return false;
 }
 
+// @ t, l, b, r BOX chars [COLOR c]
+bool Reader::at_box(const Statement& s, size_t& p, int row, int col) {
+  const std::vector<Token>& t = s.tokens;
+  const std::optional<std::pair<int, int>> corner = position(s, p, "bottom row", "right column");
+  if (!corner) return false;
+  if (p >= t.size() || !keyword(t[p], "BOX")) {
+    note(s.line, "not understood");
+    return false;
+  }
+  p++;
+  const Expr chars = expression(s, p);
+  uint8_t attr = standard();
+  if (p < t.size() && (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR"))) {
+    p++;
+    attr = say_colour_clause(expression(s, p).value, s.line);
+  }
+  if (!chars.ok || !chars.value.constant || chars.value.kind != Value::kString) {
+    note(s.line, "the box's characters are not constant");
+    return false;
+  }
+  const std::optional<Rect> r = design_rect(row, col, corner->first, corner->second);
+  if (!r) {
+    note(s.line, "the box does not lie on the screen");
+    return false;
+  }
+  std::string b = chars.value.s;
+  if (b.size() < 8) b.resize(8, b.empty() ? ' ' : b.back());
+  draw_box(*r, b.substr(0, 9), attr, style_of_box_string(b));
+  return true;
+}
+
+// @ r, c CLEAR [TO b, r]: without TO to the screen's bottom right.
+bool Reader::at_clear(const Statement& s, size_t& p, int row, int col) {
+  std::optional<Rect> r = design_rect(row, col, rows_ - 1, kDesignCols - 1);
+  if (p < s.tokens.size() && keyword(s.tokens[p], "TO")) {
+    p++;
+    const std::optional<std::pair<int, int>> corner = position(s, p, "bottom row", "right column");
+    if (!corner) return false;
+    r = design_rect(row, col, corner->first, corner->second);
+  }
+  if (!r) {
+    note(s.line, "the rectangle does not lie on the screen");
+    return false;
+  }
+  clear_rect(*r, standard());
+  return true;
+}
+
+// @ t, l TO b, r [DOUBLE] [COLOR c]
+bool Reader::at_to(const Statement& s, size_t& p, int row, int col) {
+  const std::vector<Token>& t = s.tokens;
+  const std::optional<std::pair<int, int>> corner = position(s, p, "bottom row", "right column");
+  if (!corner) return false;
+  bool dbl = false;
+  uint8_t attr = standard();
+  while (p < t.size()) {
+    if (keyword(t[p], "DOUBLE")) {
+      dbl = true;
+      p++;
+    } else if (keyword(t[p], "COLOR") || keyword(t[p], "COLOUR")) {
+      p++;
+      attr = say_colour_clause(expression(s, p).value, s.line);
+    } else {
+      note(s.line, "not understood after \"" + t[p].text + "\"");
+      return false;
+    }
+  }
+  const auto [bottom, right] = *corner;
+  const std::optional<Rect> r = design_rect(std::min(row, bottom), std::min(col, right), std::max(row, bottom), std::max(col, right));
+  if (!r) {
+    note(s.line, "the box does not lie on the screen");
+    return false;
+  }
+  draw_box(*r, dbl ? kBoxDouble : kBoxSingle, attr, dbl ? kStyleDouble : kStyleSingle);
+  return true;
+}
+
+// The arguments of a call statement, and what they are as coordinates, colours and texts.
+struct Reader::Call {
+  Reader& r;
+  const Statement& s;
+  std::vector<Expr> args;
+  std::optional<int> number(size_t i, const char* what) { return i < args.size() ? r.coordinate(args[i], what, s.line) : std::nullopt; }
+  uint8_t colour(size_t i) const {
+    return i < args.size() && args[i].ok && args[i].value.constant ? r.say_colour_clause(args[i].value, s.line) : r.standard();
+  }
+  std::optional<std::string> text(size_t i) {
+    if (i >= args.size() || !args[i].ok || !args[i].value.constant) {
+      r.note(s.line, "what it shows is not constant");
+      return std::nullopt;
+    }
+    return prg::shown(args[i].value);
+  }
+  std::optional<Rect> rect(const char* off) {
+    const std::optional<int> t = number(0, "top"), l = number(1, "left"), b = number(2, "bottom"), rt = number(3, "right");
+    if (!t || !l || !b || !rt) return std::nullopt;
+    const std::optional<Rect> on = design_rect(*t, *l, *b, *rt);
+    if (!on) r.note(s.line, off);
+    return on;
+  }
+};
+
 // Function calls that paint: DispBox, DispOut, DevPos, DevOut, hb_DispOutAt, SetPos, SetColor, SetMode, Scroll.
 bool Reader::call_statement(const Statement& s, const std::string& name) {
+  Call call{*this, s, {}};
   size_t p = 2;
-  std::vector<Expr> args;
-  if (!(p < s.tokens.size() && s.tokens[p].text == ")")) {
-    for (;;) {
-      args.push_back(expression(s, p));
-      if (p < s.tokens.size() && s.tokens[p].text == ",") {
-        p++;
-        continue;
-      }
-      break;
-    }
+  while (p < s.tokens.size() && s.tokens[p].text != ")") {
+    call.args.push_back(expression(s, p));
+    if (p < s.tokens.size() && s.tokens[p].text == ",") p++;
+    else break;
   }
   if (p >= s.tokens.size() || s.tokens[p].text != ")" || p + 1 != s.tokens.size()) {
     note(s.line, "not understood");
     return false;
   }
-  auto number = [&](size_t i, const char* what) { return i < args.size() ? coordinate(args[i], what, s.line) : std::nullopt; };
-  auto colour_arg = [&](size_t i) {
-    return i < args.size() && args[i].ok && args[i].value.constant ? say_colour_clause(args[i].value, s.line) : standard();
-  };
-  auto text_arg = [&](size_t i) -> std::optional<std::string> {
-    if (i >= args.size() || !args[i].ok || !args[i].value.constant) {
-      note(s.line, "what it shows is not constant");
-      return std::nullopt;
+  if (name == "SETCOLOR" || name == "SETMODE" || name == "DEVPOS" || name == "SETPOS") return call_setting(call, name);
+  if (name == "DISPBOX") return call_box(call);
+  if (name == "SCROLL") {
+    if (call.args.empty()) {
+      clear_rect(Rect(0, 0, rows_ - 1, kDesignCols - 1), standard());
+      return true;
     }
-    return prg::shown(args[i].value);
-  };
+    const std::vector<Expr>& a = call.args;
+    if (a.size() > 4 && !(a[4].ok && a[4].value.constant && a[4].value.kind == Value::kNumber && a[4].value.n == 0)) {
+      note(s.line, "a scroll that moves the screen");
+      return false;
+    }
+    const std::optional<Rect> r = call.rect("the rectangle does not lie on the screen");
+    if (r) clear_rect(*r, standard());
+    return r.has_value();
+  }
+  // The texts: at the cursor, or at a position.
+  const bool at = name == "HB_DISPOUTAT" || name == "DISPOUTAT";
+  std::optional<int> r = row_ + (name == "QOUT" ? 1 : 0), c = name == "QOUT" ? 0 : col_;
+  if (at) r = call.number(0, "row"), c = call.number(1, "column");
+  if (!r || !c) return false;
+  const std::optional<std::string> text = call.text(at ? 2 : 0);
+  if (!text) return false;
+  if (*r < 0 || *r >= rows_ || *c < 0 || *c >= kDesignCols) {
+    note(s.line, "outside the screen");
+    return false;
+  }
+  write_text(*r, *c, *text, call.colour(at ? 3 : 1));
+  return true;
+}
+
+bool Reader::call_setting(Call& call, const std::string& name) {
+  const Statement& s = call.s;
   if (name == "SETCOLOR") {
-    if (args.empty()) return true;
-    if (!args[0].ok || !args[0].value.constant || args[0].value.kind != Value::kString) {
+    if (call.args.empty()) return true;
+    const Expr& a = call.args[0];
+    if (!a.ok || !a.value.constant || a.value.kind != Value::kString) {
       note(s.line, "the colour is not constant");
       return false;
     }
-    set_colour(args[0].value.s, s.line);
+    set_colour(a.value.s, s.line);
     return true;
   }
   if (name == "SETMODE") {
-    const std::optional<int> r = number(0, "number of rows");
+    const std::optional<int> r = call.number(0, "number of rows");
     if (!r) return false;
     if (*r != 25 && *r != 43 && *r != 50) {
       note(s.line, "a screen of " + std::to_string(*r) + " rows: a design has 25, 43 or 50");
@@ -898,89 +973,34 @@ bool Reader::call_statement(const Statement& s, const std::string& name) {
     reset(sheets_[0].inside);
     return true;
   }
-  if (name == "DEVPOS" || name == "SETPOS") {
-    const std::optional<int> r = number(0, "row"), c = number(1, "column");
-    if (!r || !c) return false;
-    row_ = *r;
-    col_ = *c;
-    return true;
+  const std::optional<int> r = call.number(0, "row"), c = call.number(1, "column");
+  if (!r || !c) return false;
+  row_ = *r;
+  col_ = *c;
+  return true;
+}
+
+// DispBox(top, left, bottom, right, [1 | 2 | box string], [colour])
+bool Reader::call_box(Call& call) {
+  const std::optional<Rect> rect = call.rect("the box does not lie on the screen");
+  if (!rect) return false;
+  std::string chars = kBoxSingle;
+  uint8_t style = kStyleSingle;
+  const std::vector<Expr>& a = call.args;
+  if (a.size() > 4 && a[4].ok && a[4].value.constant) {
+    const Value& v = a[4].value;
+    if (v.kind == Value::kNumber && v.n == 2) chars = kBoxDouble, style = kStyleDouble;
+    else if (v.kind == Value::kString && !v.s.empty()) {
+      chars = v.s;
+      if (chars.size() < 8) chars.resize(8, chars.back());
+      style = style_of_box_string(chars);
+    }
+  } else if (a.size() > 4 && a[4].ok && !a[4].value.constant && a[4].last > a[4].first) {
+    note(call.s.line, "the box's characters are not constant");
+    return false;
   }
-  if (name == "DEVOUT" || name == "DISPOUT" || name == "QQOUT" || name == "QOUT") {
-    const std::optional<std::string> text = text_arg(0);
-    if (!text) return false;
-    if (name == "QOUT") {
-      row_++;
-      col_ = 0;
-    }
-    if (row_ < 0 || row_ >= rows_ || col_ < 0 || col_ >= kDesignCols) {
-      note(s.line, "outside the screen");
-      return false;
-    }
-    write_text(row_, col_, *text, colour_arg(1));
-    return true;
-  }
-  if (name == "HB_DISPOUTAT" || name == "DISPOUTAT") {
-    const std::optional<int> r = number(0, "row"), c = number(1, "column");
-    if (!r || !c) return false;
-    const std::optional<std::string> text = text_arg(2);
-    if (!text) return false;
-    if (*r < 0 || *r >= rows_ || *c < 0 || *c >= kDesignCols) {
-      note(s.line, "outside the screen");
-      return false;
-    }
-    write_text(*r, *c, *text, colour_arg(3));
-    return true;
-  }
-  if (name == "DISPBOX") {
-    const std::optional<int> t = number(0, "top"), l = number(1, "left"), b = number(2, "bottom"), r = number(3, "right");
-    if (!t || !l || !b || !r) return false;
-    const std::optional<Rect> on = design_rect(*t, *l, *b, *r);
-    if (!on) {
-      note(s.line, "the box does not lie on the screen");
-      return false;
-    }
-    const Rect rect = *on;
-    std::string chars = kBoxSingle;
-    uint8_t style = kStyleSingle;
-    if (args.size() > 4 && args[4].ok && args[4].value.constant) {
-      const Value& v = args[4].value;
-      if (v.kind == Value::kNumber && v.n == 2) chars = kBoxDouble, style = kStyleDouble;
-      else if (v.kind == Value::kString && !v.s.empty()) {
-        chars = v.s;
-        if (chars.size() < 8) chars.resize(8, chars.back());
-        style = chars.compare(0, 8, kBoxDouble) == 0 ? kStyleDouble : chars.compare(0, 8, kBoxDoubleSingle) == 0 ? kStyleCombo1
-                : chars.compare(0, 8, kBoxSingleDouble) == 0 ? kStyleCombo2 : kStyleSingle;
-      }
-    } else if (args.size() > 4 && args[4].ok && !args[4].value.constant && args[4].last > args[4].first) {
-      note(s.line, "the box's characters are not constant");
-      return false;
-    }
-    draw_box(rect, chars.substr(0, 9), colour_arg(5), style);
-    return true;
-  }
-  if (name == "SCROLL") {
-    if (args.empty()) {
-      clear_rect(Rect(0, 0, rows_ - 1, kDesignCols - 1), standard());
-      return true;
-    }
-    const std::optional<int> t = number(0, "top"), l = number(1, "left"), b = number(2, "bottom"), r = number(3, "right");
-    if (!t || !l || !b || !r) return false;
-    if (args.size() > 4 && !(args[4].ok && args[4].value.constant && args[4].value.kind == Value::kNumber && args[4].value.n == 0)) {
-      note(s.line, "a scroll that moves the screen");
-      return false;
-    }
-    const std::optional<Rect> on = design_rect(*t, *l, *b, *r);
-    if (!on) {
-      note(s.line, "the rectangle does not lie on the screen");
-      return false;
-    }
-    const Rect rect = *on;
-    clear_rect(rect, standard());
-    return true;
-  }
-  if (name == "READMODAL") return false;
-  note(s.line, "a call that does not paint: skipped");
-  return false;
+  draw_box(*rect, chars.substr(0, 9), call.colour(5), style);
+  return true;
 }
 
 void Reader::assign(const std::string& name, const Statement& s, const Expr& e, bool declared) {
@@ -1194,131 +1214,71 @@ void Reader::define(const Statement& s) {
   defines_[t[2].text] = std::vector<Token>(t.begin() + 3, t.end());
 }
 
-void Reader::statement(const Statement& s) {
-  previous_ = current_;
-  current_ = &s;
+void Reader::directive(const Statement& s) {
   const std::vector<Token>& t = s.tokens;
-  if (t.empty()) return;
-  if (s.bad) {
-    note(s.line, "not understood: a string is not closed");
-    return;
+  static const char* const kKnown[] = {"box.ch", "inkey.ch", "setcurs.ch", "common.ch", "dbinfo.ch"};
+  if (t.size() > 1 && keyword(t[1], "DEFINE")) {
+    define(s);
+  } else if (t.size() > 1 && keyword(t[1], "INCLUDE")) {
+    bool known = false;
+    for (const char* k : kKnown)
+      if (t.size() > 2 && t[2].kind == Tok::kString && upper_of(t[2].text) == upper_of(k)) known = true;
+    if (!known) note(s.line, "an included file is not read");
+  } else {
+    note(s.line, "a directive of the preprocessor: skipped");
   }
-  const Token& first = t[0];
-  auto word = [&](size_t i, const char* w) { return i < t.size() && keyword(t[i], w); };
-  if (first.text == "#") {
-    if (word(1, "DEFINE")) {
-      understood_++;
-      define(s);
-    } else if (word(1, "INCLUDE")) {
-      understood_++;
-      if (!(t.size() > 2 && t[2].kind == Tok::kString && (t[2].text == "box.ch" || t[2].text == "BOX.CH" || t[2].text == "inkey.ch" ||
-                                                         t[2].text == "setcurs.ch" || t[2].text == "common.ch" || t[2].text == "dbinfo.ch")))
-        note(s.line, "an included file is not read");
-    } else {
-      understood_++;
-      note(s.line, "a directive of the preprocessor: skipped");
-    }
-    return;
-  }
-  if (first.text == "@") {
-    understood_++;
-    at_statement(s);
-    return;
-  }
-  if (first.kind != Tok::kName && first.text != "?" && first.text != "??") {
-    strange_++;
-    note(s.line, "not understood");
-    return;
-  }
-  const std::string& w = first.text;
-  if (t.size() > 1 && t[1].text == "(" && (w == "SETCOLOR" || w == "SETMODE" || w == "DEVPOS" || w == "SETPOS" ||
-                                           w == "DEVOUT" || w == "DISPOUT" || w == "QQOUT" || w == "QOUT" ||
-                                           w == "HB_DISPOUTAT" || w == "DISPOUTAT" || w == "DISPBOX" || w == "SCROLL")) {
-    understood_++;
-    call_statement(s, w);
-    return;
-  }
-  if (keyword(first, "CLEAR") || w == "CLS") {
-    understood_++;
-    if (t.size() == 1 || (t.size() == 2 && keyword(t[1], "SCREEN"))) {
-      clear_rect(Rect(0, 0, rows_ - 1, kDesignCols - 1), standard());
+}
+
+// SET COLOR TO spec: as written (W+/B,N/W), a string, or a constant expression.
+void Reader::set_colour_statement(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  std::string spec = t.size() > 3 ? s.text.substr(t[3].begin) : "";
+  const bool written = t.size() > 3 && t[3].kind == Tok::kName && t.size() > 4 && (t[4].text == "/" || t[4].text == "+" || t[4].text == ",");
+  if (t.size() > 3 && (t[3].text == "(" || t[3].kind == Tok::kString || t[3].kind == Tok::kName) && !written) {
+    size_t p = 3;
+    const Expr e = expression(s, p);
+    if (t[3].kind == Tok::kName && t.size() == 4 && !defines_.count(t[3].text) && !vars_.count(t[3].text)) {
+      spec = t[3].text;  // a colour written bare: SET COLOR TO W
+    } else if (!e.ok || !e.value.constant || e.value.kind != Value::kString || p != t.size()) {
+      note(s.line, "the colour is not constant");
       return;
+    } else {
+      spec = e.value.s;
     }
-    note(s.line, "does not paint: skipped");
-    return;
   }
-  if (w == "SET" && t.size() >= 3 && (keyword(t[1], "COLOR") || keyword(t[1], "COLOUR")) && word(2, "TO")) {
-    understood_++;
-    std::string spec = t.size() > 3 ? s.text.substr(t[3].begin) : "";
-    if (t.size() > 3 && (t[3].text == "(" || t[3].kind == Tok::kString || t[3].kind == Tok::kName) &&
-        !(t[3].kind == Tok::kName && t.size() > 4 && (t[4].text == "/" || t[4].text == "+" || t[4].text == ","))) {
-      size_t p = 3;
-      Expr e = expression(s, p);
-      if (t[3].kind == Tok::kName && t.size() == 4 && !defines_.count(t[3].text) && !vars_.count(t[3].text)) {
-        spec = t[3].text;  // a colour written bare: SET COLOR TO W
-      } else if (!e.ok || !e.value.constant || e.value.kind != Value::kString || p != t.size()) {
-        note(s.line, "the colour is not constant");
-        return;
-      } else {
-        spec = e.value.s;
-      }
-    }
-    set_colour(spec, s.line);
-    return;
-  }
-  if (keyword(first, "READ")) {
-    understood_++;
-    read_seen_ = true;
-    if (!opt_.all) stop_ = true;
-    return;
-  }
-  if (w == "READMODAL" && t.size() > 1 && t[1].text == "(") {
-    understood_++;
-    read_seen_ = true;
-    if (!opt_.all) stop_ = true;
-    return;
-  }
-  if (w == "STORE") {
-    understood_++;
-    store(s);
-    return;
-  }
-  if (w == "PRIVATE" || w == "PUBLIC" || w == "LOCAL" || w == "MEMVAR" || (w == "STATIC" && !word(1, "PROCEDURE") && !word(1, "FUNCTION"))) {
-    understood_++;
+  set_colour(spec, s.line);
+}
+
+// Declarations: PRIVATE, PUBLIC, LOCAL, STATIC, MEMVAR, FIELD ... IN alias.
+bool Reader::declaration_statement(const Statement& s) {
+  const std::vector<Token>& t = s.tokens;
+  const std::string& w = t[0].text;
+  const bool procedure = t.size() > 1 && (keyword(t[1], "PROCEDURE") || keyword(t[1], "FUNCTION"));
+  if (w == "PRIVATE" || w == "PUBLIC" || w == "LOCAL" || w == "MEMVAR" || (w == "STATIC" && !procedure)) {
     table_rows(s);
-    if (w == "MEMVAR") return;
-    declaration(s, 1, w == "PUBLIC");
-    return;
+    if (w != "MEMVAR") declaration(s, 1, w == "PUBLIC");
+    return true;
   }
   if (w == "FIELD" && !(t.size() > 1 && t[1].text == "->")) {
-    understood_++;
     std::string alias;
     for (size_t i = 1; i + 1 < t.size(); i++)
       if (keyword(t[i], "IN") && t[i + 1].kind == Tok::kName) alias = t[i + 1].text;
     for (size_t i = 1; i < t.size() && !keyword(t[i], "IN"); i++)
       if (t[i].kind == Tok::kName) field_in_[t[i].text] = alias;
-    return;
+    return true;
   }
-  if (w == "USE") {
-    understood_++;
-    use(s);
-    return;
-  }
-  if (w == "SELECT" && t.size() == 2 && t[1].kind == Tok::kName) {
-    understood_++;
-    if (tables_.count(t[1].text)) current_alias_ = t[1].text;
-    return;
-  }
-  if (assignment(s)) {
-    understood_++;
-    return;
-  }
+  return false;
+}
+
+// Statements read straight through or skipped, and what is no statement at all.
+void Reader::other_statement(const Statement& s) {
+  const Token& first = s.tokens[0];
   static const char* const kFlow[] = {"IF", "ELSE", "ELSEIF", "ENDIF", "END", "DO", "CASE", "OTHERWISE", "ENDCASE",
                                       "WHILE", "ENDDO", "FOR", "NEXT", "LOOP", "EXIT", "BEGIN", "RECOVER", "ENDSEQUENCE",
                                       "SEQUENCE", "ENDFOR", "WITH", "SWITCH", "ENDSWITCH", "RETURN", "QUIT", "CANCEL",
                                       "ALWAYS", "BREAK"};
   for (const char* f : kFlow)
-    if (w == f) {
+    if (first.text == f) {
       understood_++;
       note(s.line, "control flow: read straight through");
       return;
@@ -1328,19 +1288,58 @@ void Reader::statement(const Statement& s) {
       "DELETE", "RECALL", "PACK", "ZAP", "WAIT", "ACCEPT", "INPUT", "KEYBOARD", "RELEASE", "RESTORE", "SAVE", "COPY",
       "REQUEST", "ANNOUNCE", "EXTERNAL", "PARAMETERS", "DECLARE", "DIMENSION", "COMMIT", "UNLOCK", "RUN", "TEXT",
       "ENDTEXT", "ERASE", "RENAME", "SUM", "AVERAGE", "COUNT", "TOTAL", "SORT", "DISPLAY", "LIST", "MENU", "CALL",
-      "PRIVATE", "THREAD", "NOTE", "ENDCLASS", "CLASS", "METHOD", "DATA", "VAR", "CREATE", "JOIN", "UPDATE", "LABEL",
-      "REPORT", "EJECT", "TYPE", "FIND", "FLUSH", "MODIFY", "BROWSE", "EDIT", "CHANGE", "INSERT", "DIR", "SCATTER",
-      "GATHER", "RLOCK", "FLOCK", "REQUEST"};
-  bool command = t.size() > 1 && t[1].text == "(";  // a call
+      "THREAD", "ENDCLASS", "CLASS", "METHOD", "DATA", "VAR", "CREATE", "JOIN", "UPDATE", "LABEL", "REPORT",
+      "EJECT", "TYPE", "FIND", "FLUSH", "MODIFY", "BROWSE", "EDIT", "CHANGE", "INSERT", "DIR", "SCATTER", "GATHER"};
+  bool command = (s.tokens.size() > 1 && s.tokens[1].text == "(") || first.text == "?" || first.text == "??";
   for (const char* c : kCommands)
     if (keyword(first, c)) command = true;
-  if (first.text == "?" || first.text == "??") command = true;
   if (command) {
     understood_++;
     note(s.line, "does not paint: skipped");
   } else {
     strange_++;
     note(s.line, "not understood");
+  }
+}
+
+void Reader::statement(const Statement& s) {
+  previous_ = current_;
+  current_ = &s;
+  const std::vector<Token>& t = s.tokens;
+  if (t.empty()) return;
+  if (s.bad) {
+    note(s.line, "not understood: a string is not closed");
+    return;
+  }
+  const std::string& w = t[0].text;
+  static const char* const kPainting[] = {"SETCOLOR", "SETMODE",      "DEVPOS",    "SETPOS",  "DEVOUT", "DISPOUT",
+                                          "QQOUT",    "QOUT",         "HB_DISPOUTAT", "DISPOUTAT", "DISPBOX", "SCROLL"};
+  const bool call = t.size() > 1 && t[1].text == "(";
+  bool painting_call = false;
+  for (const char* c : kPainting) painting_call = painting_call || (call && w == c);
+  if (t[0].kind != Tok::kName && w != "#" && w != "@" && w != "?" && w != "??") {
+    strange_++;
+    note(s.line, "not understood");
+    return;
+  }
+  understood_++;
+  if (w == "#") directive(s);
+  else if (w == "@") at_statement(s);
+  else if (painting_call) call_statement(s, w);
+  else if ((keyword(t[0], "CLEAR") || w == "CLS") && (t.size() == 1 || (t.size() == 2 && keyword(t[1], "SCREEN"))))
+    clear_rect(Rect(0, 0, rows_ - 1, kDesignCols - 1), standard());
+  else if (keyword(t[0], "CLEAR")) note(s.line, "does not paint: skipped");
+  else if (w == "SET" && t.size() >= 3 && (keyword(t[1], "COLOR") || keyword(t[1], "COLOUR")) && keyword(t[2], "TO"))
+    set_colour_statement(s);
+  else if (keyword(t[0], "READ") || (w == "READMODAL" && call)) stop_ = !opt_.all;
+  else if (w == "STORE") store(s);
+  else if (declaration_statement(s)) return;
+  else if (w == "USE") use(s);
+  else if (w == "SELECT" && t.size() == 2 && t[1].kind == Tok::kName) {
+    if (tables_.count(t[1].text)) current_alias_ = t[1].text;
+  } else if (!assignment(s)) {
+    understood_--;
+    other_statement(s);
   }
 }
 

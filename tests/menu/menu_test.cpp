@@ -232,8 +232,8 @@ TEST(PopUpMenu, OpensInTheCornerOppositeTheCursor) {
   const Case cases[] = {
       {"<F2>", 5, 10, 11, 57, 24, 79, "\x04 FILE WRITE Menu \x04"},
       {"<F2>", 20, 60, 0, 0, 13, 22, "\x04 FILE WRITE Menu \x04"},
-      {"<Alt-G>", 5, 10, 13, 57, 24, 79, "\x04 FILE LOAD Menu \x04"},
-      {"<Alt-G>", 20, 60, 0, 0, 11, 22, "\x04 FILE LOAD Menu \x04"},
+      {"<Alt-G>", 5, 10, 12, 57, 24, 79, "\x04 FILE LOAD Menu \x04"},
+      {"<Alt-G>", 20, 60, 0, 0, 12, 22, "\x04 FILE LOAD Menu \x04"},
       {"<F2>", 12, 40, 0, 0, 13, 22, "\x04 FILE WRITE Menu \x04"},  // halves count as the lower right
       {"<F2>", 11, 39, 11, 57, 24, 79, "\x04 FILE WRITE Menu \x04"},
   };
