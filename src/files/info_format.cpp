@@ -112,10 +112,10 @@ bool holds_control_character(const InfoField& f) {
   };
   auto bad_text = [&](const std::optional<std::string>& t) { return t && bad(*t); };
   if (bad(std::string(f.name, strnlen(f.name, sizeof f.name))) || bad(f.dbf_name) || bad(f.alias)) return true;
-  for (const auto* t : {&f.valid, &f.default_value, &f.picture, &f.range_low, &f.range_high})
+  for (const auto* t : {&f.valid, &f.default_value, &f.picture, &f.picture_function, &f.range_low, &f.range_high})
     if (bad_text(*t)) return true;
-  for (const auto& t : f.reserved)
-    if (bad_text(t)) return true;
+  for (int i = 1; i < 4; i++)
+    if (bad_text(f.reserved[i])) return true;
   return false;
 }
 
@@ -158,7 +158,10 @@ std::vector<uint8_t> encode_info(const InfoDesign& d) {
     w.counted(f.valid);
     w.counted(f.default_value);
     w.counted(f.picture);
-    for (const auto& r : f.reserved) w.counted(r);
+    // The first reserved string holds the picture function: a reader that
+    // knows nothing of it writes it back as it read it.
+    w.counted(f.picture_function);
+    for (int i = 1; i < 4; i++) w.counted(f.reserved[i]);
     w.counted(f.range_low);
     w.counted(f.range_high);
     w.sword(f.owner);
@@ -244,7 +247,8 @@ Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
   f.valid = text();
   f.default_value = text();
   f.picture = text();
-  for (auto& s : f.reserved) s = text();
+  f.picture_function = text();
+  for (int i = 1; i < 4; i++) f.reserved[i] = text();
   f.range_low = text();
   f.range_high = text();
   if (too_long) return "a text longer than its place";
