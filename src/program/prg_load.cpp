@@ -3,7 +3,6 @@
 #include <string>
 
 #include "display/display.h"
-#include "fields/fields.h"
 #include "files/files.h"
 #include "files/prompt.h"
 #include "program/prg_reader.h"
@@ -36,11 +35,6 @@ int load_program_bytes(const uint8_t* data, size_t size, const std::string& name
   }
   const std::vector<uint8_t> info = encode_info(read.design);
   if (!load_info_bytes(info.data(), info.size(), 0)) return 0;
-  // The Info file keeps no picture function: the program's go in now, to
-  // the FieldDefs made in the same order.
-  for (size_t i = 0; i < read.design.fields.size() && int(i) < Fields.field_count; i++)
-    if (const std::optional<std::string>& function = read.design.fields[i].picture_function; function && !function->empty())
-      store_string(&Fields.defs[i].picture_function, function->c_str());
   if (!read.notes.empty()) {
     const std::string told = "Program read; " + std::to_string(read.notes.size()) +
                              (read.notes.size() == 1 ? " line" : " lines") + " not taken (solkaver-import lists them)...press any key";

@@ -332,8 +332,13 @@ Seen expected(const InfoField& f, CodeStyle style, const std::map<std::string, s
   if (!name.empty() && std::isdigit(uint8_t(name[0]))) name = "_" + name;
   s.name = name.substr(0, kInfoNameBytes);
   const char type = numeric(f.type) ? (database(f) ? f.type : 'N') : f.type == 'D' || f.type == 'L' ? f.type : database(f) ? f.type : 'C';
-  const std::optional<std::string> pic = text_of(f.picture);
+  std::optional<std::string> pic = text_of(f.picture);
   if (style == CodeStyle::kHarbour) {
+    // The style writes the function and the template as one picture.
+    if (std::optional<std::string> fn = text_of(f.picture_function)) {
+      if ((*fn)[0] != '@') fn = "@" + *fn;
+      pic = pic ? *fn + " " + *pic : *fn;
+    }
     s.type = std::string(1, type);
     s.length = std::to_string(f.length) + "." + std::to_string(numeric(f.type) ? f.decimals : 0);
     if (pic && !(numeric(f.type) && *pic == number_picture(f.length, f.decimals))) s.picture = *pic;
@@ -431,6 +436,7 @@ std::vector<std::pair<std::string, InfoDesign>> round_trip_designs() {
     l.valid = "OK .OR. !OK";
     InfoField& code = b.field("CODE", 8, 10, 6, 0x70, ' ');
     code.picture = "AA-999";
+    code.picture_function = "!";
     InfoField& low = b.field("LOW", 9, 10, 4, 0x70, 'G');
     low.type = 'N';
     low.range_low = "5";
