@@ -172,7 +172,11 @@ Value Evaluator::and_(size_t& p, int d) {
 Value Evaluator::not_(size_t& p, int d) {
   if (op(p, ".NOT.") || op(p, "!")) {
     p++;
-    Value v = not_(p, d);
+    if (d > kMaxDepth) {
+      fail("too deep");
+      return unknown("nested too deeply");
+    }
+    Value v = not_(p, d + 1);
     if (v.constant && v.kind == Value::kLogical) return logical_value(!v.b);
     return unknown("a logical expression", Value::kLogical);
   }
@@ -239,16 +243,20 @@ Value Evaluator::product(size_t& p, int d) {
 }
 
 Value Evaluator::unary(size_t& p, int d) {
+  if ((op(p, "-") || op(p, "+") || op(p, "@") || op(p, "++") || op(p, "--")) && d > kMaxDepth) {
+    fail("too deep");
+    return unknown("nested too deeply");
+  }
   if (op(p, "-") || op(p, "+")) {
     const bool minus = t_[p].text == "-";
     p++;
-    Value v = unary(p, d);
+    Value v = unary(p, d + 1);
     if (v.constant && v.kind == Value::kNumber) return number_value(minus ? -v.n : v.n, v.decimals);
     return v.constant ? unknown("a sign before a value that is no number") : v;
   }
   if (op(p, "@") || op(p, "++") || op(p, "--")) {
     p++;
-    Value v = unary(p, d);
+    unary(p, d + 1);
     return unknown("a reference or an increment");
   }
   return postfix(p, d);

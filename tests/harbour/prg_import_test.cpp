@@ -602,6 +602,16 @@ TEST(PrgReader, FilesThatAreNoProgramOrPaintNothingAreRefused) {
   }
 }
 
+// Expressions nested past any program's depth are not understood, and not followed down.
+TEST(PrgReader, DeepExpressionsAreNotFollowed) {
+  for (const std::string& deep : {std::string(20000, '-') + "1", std::string(20000, '!') + ".T.", std::string(20000, '(') + "1",
+                                  std::string(20000, '@') + "X"}) {
+    const PrgRead r = read_text("CLS\n@ " + deep + ", 1 SAY \"x\"\n");
+    ASSERT_TRUE(r);
+    EXPECT_NE(prg_report(r).find("line 2: not understood: the row"), std::string::npos) << prg_report(r).substr(0, 200);
+  }
+}
+
 // Nested boxes take what is written inside them, each field belongs to the
 // innermost box that holds it, and the tables keep their limits.
 TEST(PrgReader, BoxesTakeWhatIsPaintedInsideThemAndTheTablesKeepTheirLimits) {
