@@ -27,6 +27,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
     FUZZ_CHECK(read.rows == 25 || read.rows == 43 || read.rows == 50);
     const std::vector<uint8_t> bytes = encode_info(d);
     const InfoReadResult back = decode_info(bytes.data(), bytes.size());
+    if (back.status != InfoStatus::kOk) std::fprintf(stderr, "%s\n", back.why.c_str());
     FUZZ_CHECK(back.status == InfoStatus::kOk);
   }
   for (const PrgNote& n : read.notes) FUZZ_CHECK(n.line >= 1 && !n.why.empty());

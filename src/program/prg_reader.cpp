@@ -205,6 +205,7 @@ class Reader {
   // `blanks`: the width the blanks written just before at the same place give.
   void take_picture(InfoField& f, Kind& k, const std::optional<std::string>& picture, bool coloured, std::optional<int> blanks);
   void add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour, const Clauses& c);
+  void keep_texts(InfoField& f, int line);
   void place_field(const InfoField& f, int line);
   bool clauses(const Statement& s, size_t& p, bool say, Clauses& c);
   // ---- the statements
@@ -613,7 +614,31 @@ void Reader::add_field(int row, int col, const Expr& var, const std::string& exp
   f.row = int16_t(row);
   f.column = int16_t(col);
   f.colour = colour;
+  keep_texts(f, line);
   place_field(f, line);
+}
+
+// The field's texts as a field can keep them: on one line (a control
+// character becomes a blank) and at most as long as a field's text.
+void Reader::keep_texts(InfoField& f, int line) {
+  bool cut = false;
+  auto one_line = [](std::string& t) {
+    for (char& c : t)
+      if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) c = ' ';
+  };
+  for (std::optional<std::string>* t : {&f.valid, &f.default_value, &f.picture, &f.picture_function, &f.range_low, &f.range_high}) {
+    if (!*t) continue;
+    one_line(**t);
+    if ((*t)->size() > size_t(kTextChars)) {
+      (*t)->resize(size_t(kTextChars));
+      cut = true;
+    }
+  }
+  for (char& c : f.name)
+    if (c && (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F)) c = ' ';
+  one_line(f.alias);
+  one_line(f.dbf_name);
+  if (cut) note(line, "a clause is cut to " + std::to_string(kTextChars) + " characters");
 }
 
 void Reader::place_field(const InfoField& f, int line) {
