@@ -779,7 +779,13 @@ bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
     add_field(row, col, what, "", true, attr, c);
   }
   // SAY ... GET: the GET one column after what the SAY showed.
-  if (p < t.size() && say && keyword(t[p], "GET")) return say_get(s, p, row_, col_ + 1);
+  if (p < t.size() && say && keyword(t[p], "GET")) {
+    if (col_ + 1 >= kDesignCols) {
+      note(s.line, "the GET after the SAY lies outside the screen");
+      return false;
+    }
+    return say_get(s, p, row_, col_ + 1);
+  }
   return true;
 }
 

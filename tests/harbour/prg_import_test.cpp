@@ -614,13 +614,16 @@ TEST(PrgReader, DeepExpressionsAreNotFollowed) {
 
 // A field keeps its clauses as an Info file can hold them: on one line, 255 characters at most.
 TEST(PrgReader, ClausesAreKeptOnOneLineWithinTheirPlace) {
-  const PrgRead r = read_text("@ 1,1 GET X PICTURE Chr(1) + \"XX\" VALID " + std::string(300, '1') + "\n");
+  const PrgRead r = read_text("@ 1,1 GET X PICTURE Chr(1) + \"XX\" VALID " + std::string(300, '1') + "\n" +
+                              "@ 2,70 SAY \"0123456789\" GET Y\n");
   ASSERT_TRUE(r);
   const InfoField& f = r.design.fields.at(0);
   EXPECT_EQ(f.picture.value_or(""), " XX");
   EXPECT_EQ(f.valid.value_or("").size(), 255u);
   EXPECT_EQ(decode_info(encode_info(r.design).data(), encode_info(r.design).size()).status, InfoStatus::kOk);
   EXPECT_NE(prg_report(r).find("line 1: a clause is cut to 255 characters"), std::string::npos);
+  EXPECT_NE(prg_report(r).find("line 2: the GET after the SAY lies outside the screen"), std::string::npos);
+  EXPECT_EQ(r.design.fields.size(), 1u);
 }
 
 // Nested boxes take what is written inside them, each field belongs to the
