@@ -243,7 +243,7 @@ class Reader {
   void assign(const std::string& name, const Statement& s, const Expr& e, bool declared);
   void note(int line, const std::string& why) { notes_.push_back({line, why}); }
   uint8_t standard() const { return colours_[0]; }
-  uint8_t say_colour_clause(const std::optional<Value>& c, int line) const;
+  uint8_t say_colour_clause(const std::optional<Value>& c, int line);
   InfoDesign design();
 
   PrgOptions opt_;
@@ -449,12 +449,12 @@ std::optional<int> Reader::coordinate(const Expr& e, const char* what, int line)
   return int(std::clamp(std::trunc(e.value.n), -1e6, 1e6));
 }
 
-uint8_t Reader::say_colour_clause(const std::optional<Value>& c, int line) const {
-  if (!c) return standard();
-  if (!c->constant || c->kind != Value::kString) return standard();
+// A COLOR clause's first colour, or the colour in force.
+uint8_t Reader::say_colour_clause(const std::optional<Value>& c, int line) {
+  if (!c || !c->constant || c->kind != Value::kString) return standard();
   bool bad = false;
   const std::optional<uint8_t> a = colour_part(colour_parts(c->s)[0], bad);
-  (void)line;
+  if (bad) note(line, "not a colour: " + c->s);
   return a ? *a : standard();
 }
 
