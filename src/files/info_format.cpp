@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fields/names.h"
 #include "files/info.h"
 
 namespace {
@@ -117,6 +118,20 @@ bool holds_control_character(const InfoField& f) {
   for (int i = 1; i < 4; i++)
     if (bad_text(f.reserved[i])) return true;
   return false;
+}
+
+// A field's name goes into the program as a name: an xBase name, or for a
+// database field the name a dBASE 7 table may give it, with blanks inside
+// (the programs write those blanks as underscores). Anything else is a file
+// that no session of the program wrote.
+bool is_field_name(const InfoField& f) {
+  const std::string name(f.name, strnlen(f.name, kInfoNameBytes));
+  if (is_xbase_name(name)) return true;
+  if (f.field_memvar != 'F' || name.empty() || name.back() == ' ') return false;
+  std::string underscored = name;
+  for (char& c : underscored)
+    if (c == ' ') c = '_';
+  return is_xbase_name(underscored);
 }
 
 InfoReadResult damaged(std::string why) {
@@ -259,6 +274,7 @@ Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
     f.field_memvar = char(r.byte());
   }
   if (!r.ok()) return "the file ends in its field";
+  if (!is_field_name(f)) return "a field whose name is not a name";
   if (l.rect.top != l.rect.bottom || f.length < 1 || l.rect.right - l.rect.left + 1 != f.length)
     return "the field's rectangle differs from its length";
   return std::nullopt;

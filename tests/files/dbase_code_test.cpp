@@ -258,7 +258,7 @@ TEST(DbaseCodeMends, NoLineBreakInsideAStatement) {
   f.picture = "9\r9";
   f.default_value = "1\r\n";
   const std::string code = dbase_code(b.d);
-  EXPECT_EQ(code, "A B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A B PICTURE [9 9] VALID A >0\r\n"
+  EXPECT_EQ(code, "A_B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A_B PICTURE [9 9] VALID A >0\r\n"
                   "SET COLOR TO W/\r\nREAD\n");
 }
 
@@ -302,7 +302,7 @@ TEST(HarbourCode, AFunctionThatKeepsOpensEditsCopiesPaintsReadsAndWrites) {
             "   MEMVAR QTY\r\n"
             "   MEMVAR DAY\r\n"
             "   PRIVATE GetList := {}\r\n\r\n"
-            "   IF ValType( lNew ) != \"L\"  // run on its own: ./NAME or ./NAME --new\r\n"
+            "   IF ValType( lNew ) != \"L\"  // run on its own: ./MY_FORM or ./MY_FORM --new\r\n"
             "      lNew := ValType( lNew ) == \"C\" .AND. Lower( lNew ) == \"--new\"\r\n"
             "   ENDIF\r\n"
             "   aKept := FormEnter( 25 )\r\n"

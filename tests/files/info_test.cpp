@@ -122,7 +122,7 @@ struct InfoFile : design::Design {
     store_string(&g.picture_function, "@Z");
     store_string(&g.range_low, "1");
     store_string(&g.range_high, "500");
-    int say = design::make_field("CUSTOMERNAME12", 20, 40, 14, 0x1E);
+    int say = design::make_field("CUSTOMERNA", 20, 40, 14, 0x1E);
     design::def(say).say_get = 'S';
     store_string(&design::def(say).reserved[2], "kept");
     ASSERT_TRUE(design::consistent());
@@ -203,7 +203,7 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
                      g0.colour));
   EXPECT_STREQ(g.name, "AMOUNT");
   const InfoField& say = field_at(after, 20);
-  EXPECT_STREQ(say.name, "CUSTOMERNAM");
+  EXPECT_STREQ(say.name, "CUSTOMERNA");
   EXPECT_EQ(say.say_get, 'S');
   EXPECT_EQ(say.reserved[2], "kept");
 }
