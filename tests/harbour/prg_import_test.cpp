@@ -332,13 +332,14 @@ Seen expected(const InfoField& f, CodeStyle style, const std::map<std::string, s
   if (!name.empty() && std::isdigit(uint8_t(name[0]))) name = "_" + name;
   s.name = name.substr(0, kInfoNameBytes);
   const char type = numeric(f.type) ? (database(f) ? f.type : 'N') : f.type == 'D' || f.type == 'L' ? f.type : database(f) ? f.type : 'C';
-  std::optional<std::string> pic = text_of(f.picture);
+  // Both styles write the function and the template as one picture.
+  const std::optional<std::string> tmpl = text_of(f.picture);
+  std::optional<std::string> pic = tmpl, fn = text_of(f.picture_function);
+  if (fn) {
+    if ((*fn)[0] != '@') fn = "@" + *fn;
+    pic = tmpl ? *fn + " " + *tmpl : *fn;
+  }
   if (style == CodeStyle::kHarbour) {
-    // The style writes the function and the template as one picture.
-    if (std::optional<std::string> fn = text_of(f.picture_function)) {
-      if ((*fn)[0] != '@') fn = "@" + *fn;
-      pic = pic ? *fn + " " + *pic : *fn;
-    }
     s.type = std::string(1, type);
     s.length = std::to_string(f.length) + "." + std::to_string(numeric(f.type) ? f.decimals : 0);
     if (pic && !(numeric(f.type) && *pic == number_picture(f.length, f.decimals))) s.picture = *pic;
@@ -352,10 +353,10 @@ Seen expected(const InfoField& f, CodeStyle style, const std::map<std::string, s
     // Its statements name a variable: the last value a field of that name gives it.
     const auto d = dbase_defaults.find(std::string(f.name, strnlen(f.name, sizeof f.name)));
     s.def = d == dbase_defaults.end() ? "" : d->second;
-    const bool tmpl = pic && (*pic)[0] != '@';
-    const bool number = tmpl && pic->find_first_not_of("9#.,") == std::string::npos;
-    s.type = tmpl ? (number ? "N" : "C") : "";
-    s.length = tmpl ? std::to_string(pic->size()) : "";
+    const bool told = tmpl && (fn || (*tmpl)[0] != '@');
+    const bool number = told && tmpl->find_first_not_of("9#.,") == std::string::npos;
+    s.type = told ? (number ? "N" : "C") : "";
+    s.length = told ? std::to_string(tmpl->size()) : "";
   }
   if (get) {
     s.low = text_of(f.range_low).value_or("");
