@@ -13,6 +13,7 @@
 #include <set>
 
 #include "fields/fields.h"
+#include "fields/names.h"
 #include "program/clauses.h"
 #include "program/code_walk.h"
 #include "program/prg_eval.h"
@@ -26,7 +27,6 @@ using prg::Token;
 using prg::Value;
 
 constexpr int kMaxCells = kHeapLimit;
-constexpr size_t kMaxNameChars = 21;
 constexpr int kNumberWidth = 10;  // a number without a picture
 constexpr int kDateWidth = 8;
 
@@ -36,6 +36,23 @@ const char* const kBoxSingle = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 const char* const kBoxDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 const char* const kBoxSingleDouble = "\xD6\xC4\xB7\xBA\xBD\xC4\xD3\xBA";
 const char* const kBoxDoubleSingle = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3";
+
+// An xBase name made of a text: its letters, digits and underscores in
+// capitals (others become underscores), from its first letter, at most 10.
+std::string name_of(const std::string& text) {
+  std::string name;
+  for (char ch : text) {
+    const uint8_t c = uint8_t(ch);
+    if (name.empty() && !std::isalpha(c)) continue;
+    const char n = c < 0x80 && std::isalnum(c) ? char(std::toupper(c)) : '_';
+    if (n == '_' && !name.empty() && name.back() == '_') continue;
+    name += n;
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  if (name.size() > size_t(kXbaseNameChars)) name.resize(size_t(kXbaseNameChars));
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? std::string("SAY") : name;
+}
 
 // A rectangle of the design (rows up to the tallest screen), or nullopt.
 std::optional<Rect> design_rect(int top, int left, int bottom, int right) {
@@ -207,6 +224,7 @@ class Reader {
   void add_field(int row, int col, const Expr& var, const std::string& expr_text, bool get, uint8_t colour, const Clauses& c);
   void keep_texts(InfoField& f, int line);
   void place_field(const InfoField& f, int line);
+  std::string unused_name(const std::string& name) const;
   bool clauses(const Statement& s, size_t& p, bool say, Clauses& c);
   // ---- the statements
   void statement(const Statement& s);
@@ -586,11 +604,13 @@ void Reader::add_field(int row, int col, const Expr& var, const std::string& exp
   f.alias = o.table_alias.substr(0, kAliasChars);
   if (o.table) f.dbf_name = o.table->file.substr(0, kDbfNameChars);
   f.say_get = get ? 'G' : 'S';
-  if (o.name.size() > kMaxNameChars) {
-    note(line, "the name is cut to " + std::to_string(kMaxNameChars) + " characters");
-    o.name.resize(kMaxNameChars);
+  // A field's name is an xBase name (the runtime tells names apart by their first 10 characters).
+  if (!is_xbase_name(o.name)) {
+    const std::string name = name_of(o.name);
+    note(line, "the name " + o.name + " is taken as " + name);
+    o.name = name;
   }
-  std::memcpy(f.name, o.name.data(), o.name.size());
+  std::memcpy(f.name, o.name.data(), std::min(o.name.size(), sizeof f.name - 1));
   Kind k = kind_of(o, var);
   f.default_value = k.default_value;
   // The Harbour / Clipper style's blanks before a field that shows fewer Cells than it has.
@@ -639,6 +659,22 @@ void Reader::keep_texts(InfoField& f, int line) {
   one_line(f.alias);
   one_line(f.dbf_name);
   if (cut) note(line, "a clause is cut to " + std::to_string(kTextChars) + " characters");
+}
+
+// `name`, or with a number after it when a variable or a field has it already.
+std::string Reader::unused_name(const std::string& name) const {
+  auto used = [&](const std::string& n) {
+    if (vars_.count(n)) return true;
+    for (const InfoField& f : fields_)
+      if (n == f.name) return true;
+    return false;
+  };
+  std::string out = name;
+  for (int k = 2; used(out) && k < 1000; k++) {
+    const std::string tail = "_" + std::to_string(k);
+    out = name.substr(0, std::min(name.size(), size_t(kXbaseNameChars) - tail.size())) + tail;
+  }
+  return out;
 }
 
 void Reader::place_field(const InfoField& f, int line) {
@@ -765,8 +801,11 @@ bool Reader::say_get(const Statement& s, size_t& p, int row, int col) {
       if (!shown.empty() && shown.find_first_not_of(' ') == std::string::npos) blanks_ = {row, col, int(shown.size()), &s};
     } else {
       const std::string text = source(s, what);
-      note(s.line, "a SAY of an expression that is not constant (" + what.value.why + "): a SAY field named " + text);
-      add_field(row, col, what, text, false, attr, c);
+      const std::string name = unused_name(name_of(text));
+      note(s.line, "a SAY of an expression that is not constant (" + what.value.why + "): a SAY field " + name +
+                       " with the expression as its initial value");
+      add_field(row, col, what, name, false, attr, c);
+      if (!fields_.empty() && name == fields_.back().name) fields_.back().default_value = text;
     }
   } else {
     uint8_t attr = colours_[4];

@@ -569,7 +569,7 @@ TEST(PrgReader, EveryLineNotTakenIsReportedWithItsReason) {
   const PrgRead r = read_text(program);
   ASSERT_TRUE(r);
   const std::vector<std::pair<int, std::string>> want = {
-      {3, "the row is not constant"}, {4, "a SAY of an expression that is not constant"}, {5, "not understood: @ ... PROMPT"},
+      {3, "the row is not constant"}, {4, "a SAY of an expression that is not constant (Date() is not constant): a SAY field DATE with the expression as its initial value"}, {5, "not understood: @ ... PROMPT"},
       {6, "control flow: read straight through"}, {8, "control flow"}, {9, "the table NOWHERE.DBF is not in the program's directory"},
       {10, "the WHEN clause is not kept"}, {11, "below the screen's last row"}, {12, "not understood: a string is not closed"},
       {13, "not a colour: Q/Z"}, {14, "not understood"}, {16, "after the first READ"}};
@@ -581,6 +581,8 @@ TEST(PrgReader, EveryLineNotTakenIsReportedWithItsReason) {
   const std::vector<Cell> screen = composed_screen(r.design, 25);
   EXPECT_EQ(char(screen[4 * 80 + 1] & 0xFF), 'i');
   EXPECT_EQ(char(screen[7 * 80 + 1] & 0xFF), ' ');
+  const InfoField& date = r.design.fields.at(0);
+  EXPECT_EQ(std::string(date.name) + " " + date.type + std::to_string(date.length) + " " + date.default_value.value_or(""), "DATE D8 Date()");
   const PrgRead all = read_text(program, true);
   EXPECT_EQ(char(composed_screen(all.design, 25)[7 * 80 + 1] & 0xFF), 'a');
 }
