@@ -26,7 +26,7 @@ Value number_value(double n, int decimals = 0) {
   v.kind = Value::kNumber;
   v.constant = std::isfinite(n);
   v.n = v.constant ? n : 0;
-  v.decimals = decimals;
+  v.decimals = std::clamp(decimals, 0, 20);
   if (!v.constant) v.why = "not a finite number";
   return v;
 }
@@ -405,7 +405,10 @@ Value Evaluator::call(const std::string& f, std::vector<Value>& a) {
                          ? Value::kString
                          : Value::kUnknown);
   const bool n0 = arg(0).kind == Value::kNumber, s0 = arg(0).kind == Value::kString;
-  if (f == "CHR" && n0) return string_value(std::string(1, char(uint8_t(int64_t(arg(0).n) & 0xFF))));
+  if (f == "CHR" && n0) {
+    const double code = std::fmod(std::trunc(arg(0).n), 256.0);  // the code's low byte
+    return string_value(std::string(1, char(uint8_t(int(code < 0 ? code + 256 : code)))));
+  }
   if (f == "SPACE" && n0) return string_value(std::string(count_of(arg(0)), ' '));
   if (f == "REPLICATE" && s0 && arg(1).kind == Value::kNumber) {
     std::string s;

@@ -37,6 +37,13 @@ const char* const kBoxDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 const char* const kBoxSingleDouble = "\xD6\xC4\xB7\xBA\xBD\xC4\xD3\xBA";
 const char* const kBoxDoubleSingle = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3";
 
+// The number the digits at the start of `s` write, at most 9999.
+int small_number(const std::string& s) {
+  int n = 0;
+  for (size_t i = 0; i < s.size() && std::isdigit(uint8_t(s[i])); i++) n = std::min(n * 10 + (s[i] - '0'), 9999);
+  return n;
+}
+
 // An xBase name made of a text: its letters, digits and underscores in
 // capitals (others become underscores), from its first letter, at most 10.
 std::string name_of(const std::string& text) {
@@ -571,7 +578,7 @@ void Reader::take_picture(InfoField& f, Kind& k, const std::optional<std::string
   const bool number = k.type == 'N' || k.type == 'F';
   const size_t scroll = function.find_first_of("Ss");
   if (scroll != std::string::npos && scroll + 1 < function.size() && std::isdigit(uint8_t(function[scroll + 1])))
-    k.length = std::atoi(function.c_str() + scroll + 1);
+    k.length = small_number(function.substr(scroll + 1));
   else if (!tmpl.empty() && k.type != 'D' && k.type != 'L') k.length = int(tmpl.size());
   if (number && numeric_template && !k.from_table) {
     const size_t dot = tmpl.find('.');
@@ -1111,7 +1118,7 @@ void Reader::assign(const std::string& name, const Statement& s, const Expr& e, 
     inner.last = e.last - 3;
     v.default_value = source(s, inner);
     v.kind = Value::kString;
-    v.length = std::atoi(t[e.last - 2].text.c_str());
+    v.length = small_number(t[e.last - 2].text);
     blank = false;
   } else if (!text.empty()) {
     v.default_value = text;
