@@ -1144,6 +1144,14 @@ bool Reader::assignment(const Statement& s) {
   if (p + 1 >= t.size() || (t[p + 1].text != ":=" && t[p + 1].text != "=")) return false;
   const bool declared = p == 2;  // M->NAME := value follows the PRIVATE NAME of a name a field also has
   p += 2;
+  // cOld := SetColor( spec ) sets the colour as the call alone does.
+  if (p + 1 < t.size() && t[p].text == "SETCOLOR" && t[p + 1].text == "(") {
+    Statement call = s;
+    call.tokens.assign(t.begin() + long(p), t.end());
+    call_statement(call, "SETCOLOR");
+    vars_[name] = Var{};
+    return true;
+  }
   // The Harbour / Clipper form's start: FormEnter( rows ) gives the screen its rows.
   if (p + 3 < t.size() && t[p].text == "FORMENTER" && t[p + 1].text == "(" && t[t.size() - 1].text == ")") {
     size_t q = p + 2;
