@@ -438,6 +438,9 @@ Value Evaluator::call(const std::string& f, std::vector<Value>& a) {
     return string_value(s);
   }
   if (f == "LEN" && s0) return number_value(double(arg(0).s.size()));
+  // The cursor's row and column, as the reader follows them.
+  if ((f == "ROW" || f == "COL") && a.empty())
+    if (std::optional<Value> v = lookup_(f + "()", depth_)) return *v;
   if (f == "MAXROW" && a.empty()) return number_value(rows_ - 1);
   if (f == "MAXCOL" && a.empty()) return number_value(79);
   if (f == "INT" && n0) return number_value(std::trunc(arg(0).n));

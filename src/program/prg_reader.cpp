@@ -442,6 +442,13 @@ std::optional<Value> Reader::lookup(const std::string& name, int depth) {
     if (!e.ok || p != d->second.size()) return prg::unknown("#define " + name + " is not a constant");
     return e.value;
   }
+  if (name == "ROW()" || name == "COL()") {
+    Value v;
+    v.kind = Value::kNumber;
+    v.constant = true;
+    v.n = name == "ROW()" ? row_ : col_;
+    return v;
+  }
   if (const char* b = box_string(name)) {
     Value v;
     v.kind = Value::kString;
@@ -1023,7 +1030,10 @@ bool Reader::call_statement(const Statement& s, const std::string& name) {
     note(s.line, "outside the screen");
     return false;
   }
+  // hb_DispOutAt() leaves the cursor where it was.
+  const int row = row_, col = col_;
   write_text(*r, *c, *text, call.colour(at ? 3 : 1));
+  if (at) row_ = row, col_ = col;
   return true;
 }
 

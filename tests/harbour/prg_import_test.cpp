@@ -106,6 +106,7 @@ const Legacy kLegacy[] = {
      "   @ TOP + 8, nLeft + 12 SAY nRate PICTURE \"99.99\"\r\n"
      "   DispBox(TOP + 9, nLeft + 2, TOP + 11, nLeft + 30, B_DOUBLE_SINGLE, \"N/W\")\r\n"
      "   hb_DispOutAt(TOP + 10, nLeft + 4, Replicate(Chr(177), 10), \"R/W\")\r\n"
+     "   @ Row() + 1, Col() + 2 SAY \"next to it\"\r\n"
      "   DevPos(MaxRow(), 0)\r\n"
      "   DevOut(\"F10 saves\", \"W/N\")\r\n"
      "   DispOut(\"  Esc quits\")\r\n"
