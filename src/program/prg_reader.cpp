@@ -351,6 +351,8 @@ void Reader::write_text(int row, int col, const std::string& s, uint8_t attr) {
 
 void Reader::clear_rect(const Rect& r, uint8_t attr) {
   painted_++;
+  row_ = r.top;
+  col_ = r.left;
   if (r == Rect(0, 0, rows_ - 1, kDesignCols - 1)) {
     reset(attr);
     return;
