@@ -8,6 +8,7 @@
 #include "display/keys.h"
 #include "fields/design_value.h"
 #include "fields/fields.h"
+#include "files/emergency.h"
 #include "files/files.h"
 #include "files/info.h"
 #include "files/prompt.h"
@@ -146,9 +147,10 @@ InfoDesign info_design_of(const Design& v) {
 }  // namespace
 
 InfoDesign capture_info_design() { return info_design_of(capture_design()); }
+InfoDesign info_design(const Design& design) { return info_design_of(design); }
 
 // Every way out of a load gives back the cursor, then flat mode as it was.
-int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
+int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over_changes) {
   StackedValue flat(Display.modes.flat, 0);
   SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
@@ -173,6 +175,10 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
   if (overlay && (Display.lay.layer_count + int(d.layers.size()) > kMaxLayers ||
                   Fields.field_count + file_field_count(d) > kMaxFields)) {
     show_message(kTooManyLayers);
+    return 0;
+  }
+  if (!overlay && ask_over_changes && !may_discard_design()) {
+    cursor.restore();
     return 0;
   }
   install_loaded(d, overlay);
@@ -202,7 +208,7 @@ void save_info_file() {
 
 void load_info_file(int overlay) {
   const FileRead file = ask_and_read(Files.prompt.current_name, "Info file name to load: ", "INF", Files.prompt.info_load);
-  if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay) && !overlay) note_info_loaded();
+  if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay, true) && !overlay) note_info_loaded();
 }
 
 namespace {
@@ -234,7 +240,7 @@ int load_info_named(const std::string& name) {
     say_on_row1("Can't open file...press any key to continue ");
     return 0;
   }
-  if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0)) return 0;
+  if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0, true)) return 0;
   note_info_loaded();
   return 1;
 }

@@ -34,6 +34,8 @@ const char kBackupFailed[] = "Can't create backup (.BAK) file...press any key to
 const char kWriteFailed[] = "Write failed, file not saved...press any key to continue";
 const char kReadFailed[] = "Can't read file...press any key to continue";
 const char kNewEntry[] = "new name/wc";
+const char kChangedQuestion[] = " changed on disk since it was loaded: overwrite? (Y/N)";
+const char kChangedMeanwhile[] = "File changed on disk while it was saved, not saved...press any key to continue";
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
@@ -125,12 +127,34 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   return has_wildcard(s) ? kShowList : k;
 }
 
+// Each file has a backup of its own: the whole name and ".BAK" (CUSTENT.INF
+// and CUSTENT.PRG would otherwise share CUSTENT.BAK and destroy each
+// other's). A name's trailing dot (no extension) is not part of it.
 std::string backup_name_of(const std::string& name) {
   std::string s = name;
-  size_t dot = ext_dot(s);
-  if (dot == std::string::npos) s += '.';
-  else s.erase(dot + 1);
-  return s + "BAK";
+  while (!s.empty() && s.back() == '.') s.pop_back();
+  return s + ".BAK";
+}
+
+// The version of a file this program loaded or saved last, noted.
+void note_known(const std::string& key, const std::optional<dos::FileStamp>& stamp) {
+  if (key.empty()) return;
+  if (stamp) Files.known_files[key] = *stamp;
+  else Files.known_files.erase(key);
+}
+
+// The file about to be replaced was changed by someone else since this
+// program loaded or saved it: the user says whether to overwrite it.
+bool may_overwrite(const dos::Replacement& file, const char* name) {
+  const auto known = Files.known_files.find(file.target());
+  if (!file.found() || known == Files.known_files.end() || known->second == *file.found()) return true;
+  const std::string question = std::string(name + file_part(name)) + kChangedQuestion;
+  // The top rows back from their copy for the question's own pop-up, then
+  // a new copy for what follows.
+  restore_last();
+  const int yes = ask_yes_no(question.c_str());
+  snapshot_top_rows();
+  return yes != 0;
 }
 
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
@@ -250,6 +274,12 @@ SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos&
   // one is written whole.
   dos::Replacement file;
   const dos::Replacement::Begun begun = file.begin(name, backup_name_of(name));
+  if (begun == dos::Replacement::Begun::kReady && !may_overwrite(file, name)) {
+    file.abandon();
+    restore_last();
+    cursor.restore();
+    return SaveFile();
+  }
   if (file.replaces_existing()) write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
   if (begun == dos::Replacement::Begun::kCannotBackUp) {
     fail_with(kBackupFailed);
@@ -277,6 +307,7 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
       fail_with(kLoadFailed);
       return FileRead{FileRead::Outcome::kNotOpened, {}};
     }
+    note_known(dos::file_key(name), dos::stamp_of_handle(handle));
     restore_last();
     cursor.restore();
     pos = Files.prompt.list;
@@ -287,15 +318,20 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
 FileRead read_file_named(const std::string& name) {
   const int handle = dos::open(name, dos::kRead);
   if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}};
+  note_known(dos::file_key(name), dos::stamp_of_handle(handle));
   return read_open_file(handle, 0);
 }
 
 int SaveFile::commit(const uint8_t* data, size_t size) {
   if (!open_) return 0;
   open_ = false;
-  if (file_.write(data, size) == 0 && file_.install() == 0) return 1;
+  const int installed = file_.write(data, size) == 0 ? file_.install() : -1;
+  if (installed == 0) {
+    note_known(file_.target(), dos::stamp_of(file_.target()));
+    return 1;
+  }
   file_.abandon();
-  report(kWriteFailed);
+  report(installed == dos::Replacement::kChanged ? kChangedMeanwhile : kWriteFailed);
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/undo.h"
@@ -280,6 +282,15 @@ TEST_F(UndoKeys, ACommandThatChangesNothingMakesNoStep) {
   EXPECT_EQ(s.beeps(), beeps + 1);
 }
 
+// With the status line off the screen does not show a move of the cursor:
+// the undone box still brings the cursor back to the column it was made at.
+TEST_F(UndoKeys, AMoveOfTheColumnAloneIsWhereTheUndoReturns) {
+  s.more("<F5><Right><Right><Right><Alt-B><Enter><Down><Down><Right><Right><Enter><Alt-BS>");
+  EXPECT_EQ(Display.lay.layer_count, 1);
+  EXPECT_EQ(s.cursor_row(), 0);
+  EXPECT_EQ(s.cursor_col(), 3);
+}
+
 TEST_F(UndoKeys, RedoGoesForwardUntilANewChange) {
   s.more("a<Alt-J>b<Alt-J>c<Alt-J><Alt-BS><Alt-BS>");
   EXPECT_EQ(s.row(0).substr(0, 3), "a  ");
@@ -308,6 +319,24 @@ TEST_F(UndoKeys, TwoHundredStepsGoBackOneByOne) {
   for (int i = kSteps - 199; i <= kSteps; i++) {
     s.more("<Alt-R>");
     ASSERT_TRUE(same_state(current_state(), states[size_t(i)])) << "redo to step " << i;
+  }
+}
+
+// A pop-up opened and closed before a step leaves nothing of the screen in
+// the design once the step is undone: the status line stood on the screen
+// the pop-up saved, and with the line switched off it must not come back.
+TEST(UndoScreenOnly, NothingOfAPopUpOrTheStatusLineEntersTheDesign) {
+  for (const char* popup : {"<F10><Esc>", "<F2><Esc>", "<Alt-G><Esc>", "<Esc>n", "<F6><Right><Esc>"}) {
+    Session s;
+    ASSERT_TRUE(s.run(""));
+    const std::vector<uint8_t> start = info_file_bytes();
+    s.more(std::string(popup) + "O<F5><Alt-BS>");
+    EXPECT_EQ(info_file_bytes(), start) << popup;
+    for (int r = 0; r < 25; r++) EXPECT_EQ(s.row(r), std::string(80, ' ')) << popup << " row " << r;
+    s.more("<F2>DX<Enter>");
+    std::ifstream in(s.dir.path / "X.PRG", std::ios::binary);
+    const std::string prg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(prg.find("SAY"), std::string::npos) << popup << ":\n" << prg;
   }
 }
 
@@ -395,7 +424,7 @@ const Undone kUndone[] = {
     {"block drag", kBox, "<F6><Up><Up><Left><Left><Left><F3><Down><Down><Down><Down><Enter><Esc>"},
     {"typing after a menu entry's change", kRestyled, "<Home>xyz<Ctrl-J>"},
     {"a menu entry's change", kBox, "<F10><Right>B<Down><Enter><Home>xyz<Alt-BS><Ctrl-J>"},
-    {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>"},
+    {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>y"},
     {"overlay", kSaved, "<Alt-O><Home><Enter><Ctrl-Y>A<Enter>"},
     {"block fill", kBox, "<F6><Up><Up><Left><Left><Left><Ctrl-F>+<Enter><Esc>"},
 };

@@ -1,4 +1,5 @@
 // solkaver-export against the interactive commands of the program.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -107,20 +108,17 @@ std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
   Session s(rows == 43 ? pc::Adapter::EGA : pc::Adapter::VGA, rows);
   Recorder rec;
   pc::set_backend(&rec);
-  auto more = [&](const std::string& keys) {
-    std::string error;
-    EXPECT_TRUE(rec.add_keys(keys, error)) << error;
-    try {
-      main_loop();
-    } catch (const headless::KeysExhausted&) {
-    }
-  };
+  auto more = [&](const std::string& keys) { feed_main_loop(rec, keys); };
   s.start();
   EXPECT_EQ(Display.video.rows, rows);
   write_file(s.dir.path / "DESIGN.INF", info);
   more("<F5><Alt-G>I<Home><Enter><Ctrl-Y>DESIGN<Enter>");
   EXPECT_EQ(Display.lay.layer_count, int(decode_info(info.data(), info.size()).design.layers.size()));
   std::map<std::string, Bytes> files;
+  // The screen shown, straight from video memory (all of it: an image of a
+  // taller design goes on below the rows shown).
+  const uint8_t* video = pc::machine().colour_mem;
+  files["video"] = Bytes(video, video + pc::kMaxRows * 160);
   const struct {
     char entry;
     const char* file;
@@ -138,6 +136,65 @@ std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
 }
 }  // namespace
 
+// The files of a screen as their layouts lay it out, from the video memory
+// bytes (character, attribute) the session showed: `rows` shown, `image_rows`
+// in the image.
+std::map<std::string, Bytes> laid_out(const Bytes& video, int rows, int image_rows) {
+  const auto cells = [&](int n) { return Bytes(video.begin(), video.begin() + long(n) * 160); };
+  std::map<std::string, Bytes> f;
+  f["OUT.IMG"] = cells(image_rows);
+  f["OUT.KPX"] = {0xFE, 0x01, 0x01, 0x19, 0x50, 0x19, 0x50, 0x01, 0x01, 0x01};
+  f["OUT.KPX"].insert(f["OUT.KPX"].end(), video.begin(), video.begin() + long(image_rows) * 160);
+  f["OUT.KPX"].push_back(0);
+  for (int r = 0; r < rows; r++) {
+    for (int c = 0; c < 80; c++) f["OUT.TXT"].push_back(video[size_t(r * 80 + c) * 2]);
+    f["OUT.TXT"].insert(f["OUT.TXT"].end(), {'\r', '\n'});
+  }
+  f["OUT.MEM"] = {'O', 'U', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 'S'};
+  f["OUT.MEM"].resize(32, 0);
+  f["OUT.MEM"].insert(f["OUT.MEM"].end(), video.begin(), video.begin() + 4000);
+  const size_t length = size_t(rows) * 160 + 1;
+  f["CLIP.MEM"] = {'C', 'L', 'I', 'P', 0, 0, 0, 0, 0, 0, 0, 'C' | 0x80, 0, 0, 0, 0, uint8_t(length), uint8_t(length >> 8)};
+  f["CLIP.MEM"].resize(32, 0);
+  const Bytes shown = cells(rows);
+  f["CLIP.MEM"].insert(f["CLIP.MEM"].end(), shown.begin(), shown.end());
+  f["CLIP.MEM"].insert(f["CLIP.MEM"].end(), {0, 0x1A});
+  return f;
+}
+
+// The Cells an ANSI file paints (character, attribute), read by its escape
+// sequences: ESC [ f homes, ESC [ ... m sets 0 (no blink, normal), 1 (bright),
+// 5 (blink), 3N and 4N (the ANSI colour numbers: red 1, green 2, blue 4).
+Bytes ansi_cells(const Bytes& ans) {
+  Bytes out;
+  auto pc_colour = [](int n) { return (n & 1) << 2 | (n & 2) | (n & 4) >> 2; };
+  int fg = 0, bg = 0, bright = 0, blink = 0;
+  for (size_t i = 0; i < ans.size(); i++) {
+    if (ans[i] != 0x1B || i + 1 >= ans.size() || ans[i + 1] != '[') {
+      out.push_back(ans[i]);
+      out.push_back(uint8_t(blink << 7 | bg << 4 | bright << 3 | fg));
+      continue;
+    }
+    size_t j = i + 2;
+    std::string params;
+    while (j < ans.size() && ans[j] != 'm' && ans[j] != 'f') params += char(ans[j++]);
+    std::stringstream ss(params);
+    for (std::string p; std::getline(ss, p, ';');) {
+      const int n = std::atoi(p.c_str());
+      if (n == 0) bright = blink = 0;
+      else if (n == 1) bright = 1;
+      else if (n == 5) blink = 1;
+      else if (n >= 30 && n <= 37) fg = pc_colour(n - 30);
+      else if (n >= 40 && n <= 47) bg = pc_colour(n - 40);
+    }
+    i = j;
+  }
+  return out;
+}
+
+// The export writes what the session's commands write, and both are the
+// screen the session showed as each file's layout has it (the ANSI file as
+// its escape sequences paint it).
 TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
   for (const Design& d : kDesigns) {
     const InfoDesign design = d.make();
@@ -156,6 +213,13 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
                      std::to_string(rows));
       ASSERT_EQ(r.status, 0) << r.output;
       std::map<std::string, Bytes> expected = interactive(info, rows);
+      // The image covers the background: the screen's rows, or the design's when it has more.
+      const int image_rows = std::max(rows, design.layers[0].rect.bottom + 1);
+      const Bytes& video = expected["video"];
+      for (const auto& [file, bytes] : laid_out(video, rows, image_rows))
+        EXPECT_TRUE(expected[file] == bytes) << file << " is not the screen shown";
+      EXPECT_TRUE(ansi_cells(expected["OUT.ANS"]) == Bytes(video.begin(), video.begin() + rows * 160))
+          << "OUT.ANS does not paint the screen shown";
       EXPECT_EQ(read_file(at("out.img")), expected["OUT.IMG"]);
       EXPECT_EQ(read_file(at("out.kpx")), expected["OUT.KPX"]);
       EXPECT_EQ(read_file(at("out.txt")), expected["OUT.TXT"]);
@@ -169,8 +233,6 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       EXPECT_FALSE(expected["HB.PRG"].empty());
       const Bytes hb = read_file(at("HB.PRG"));
       EXPECT_EQ(std::string(hb.begin(), hb.end()).find("@Z") != std::string::npos, std::string(d.name) == "fields");
-      // The image covers the background: the screen's rows, or the design's when it has more.
-      const int image_rows = std::max(rows, design.layers[0].rect.bottom + 1);
       EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);
     }
   }
@@ -199,7 +261,7 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
        at("FULL.INF").string()},
       {"output in a missing directory",
        at("GOOD.INF").string() + " --img " + at("keep.img").string() + " --txt " + at("no/such.txt").string(),
-       at("no/such.txt").string()},
+       at("no/such.txt").string() + ": cannot write: No such file or directory"},
   };
   for (auto& c : cases) {
     ExportRun r = run_export(c.args);
@@ -280,6 +342,55 @@ TEST_F(Export, HelpAndTheManualListEveryOptionALineEach) {
   std::ifstream man(fs::path(SOLKAVER_SOURCE_DIR) / "doc" / "solkaver-export.1");
   const std::string page((std::istreambuf_iterator<char>(man)), {});
   EXPECT_EQ(options_in(page), all) << "the manual page";
+}
+
+// An output that is the input, or another output, by any name (a link, a
+// path through ".."), is refused before anything is read or written.
+TEST_F(Export, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
+  const Bytes info = encode_info(boxes_and_text());
+  write_file(at("X.INF"), info);
+  fs::create_directory(at("sub"));
+  fs::create_symlink(at("X.INF"), at("LINK.INF"));
+  fs::create_hard_link(at("X.INF"), at("HARD.INF"));
+  const std::string in = at("X.INF").string();
+  for (const std::string& args :
+       {" --prg " + in, " --txt " + at("LINK.INF").string(), " --img " + at("HARD.INF").string(),
+        " --ans " + at("sub/../X.INF").string(), " --txt " + at("a.txt").string() + " --ans " + at("sub/../a.txt").string()}) {
+    ExportRun r = run_export(in + args);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+    EXPECT_EQ(read_file(at("X.INF")), info) << args;
+    EXPECT_FALSE(fs::exists(at("a.txt"))) << args;
+  }
+}
+
+// The input is read only as far as an Info file can go: a huge one is
+// refused at once, with the reason, and never takes the memory it would.
+TEST_F(Export, AnInputLargerThanAnyInfoFileIsRefusedUnread) {
+  write_file(at("HUGE.INF"), encode_info(boxes_and_text()));
+  fs::resize_file(at("HUGE.INF"), uintmax_t(4) << 30);  // sparse: 4 GB that take no room
+  ExportRun r = run_export(at("HUGE.INF").string() + " --txt " + at("x.txt").string(), "ulimit -t 20; ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("larger than any Info file can be (" + std::to_string(kInfoMaxBytes) + " bytes at most)"),
+            std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(at("x.txt")));
+}
+
+// Outputs that are not files (a device, standard output by its name, a
+// FIFO) are written straight to.
+TEST_F(Export, DevicesAndFifosAreWrittenStraightTo) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  ASSERT_EQ(run_export(at("GOOD.INF").string() + " --txt " + at("out.txt").string()).status, 0);
+  const Bytes txt = read_file(at("out.txt"));
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --txt /dev/null --img " + at("o.img").string()).status, 0);
+  EXPECT_TRUE(fs::exists(at("o.img")));
+  ExportRun shown = run_export(at("GOOD.INF").string() + " --txt /dev/stdout", "", " 2>/dev/null");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(Bytes(shown.output.begin(), shown.output.end()), txt);
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  ExportRun fifo = run_export(at("GOOD.INF").string() + " --txt " + at("fifo").string(),
+                              "cat " + at("fifo").string() + " > " + at("got.txt").string() + " & ", " 2>&1; wait");
+  EXPECT_EQ(fifo.status, 0) << fifo.output;
+  EXPECT_EQ(read_file(at("got.txt")), txt);
 }
 
 TEST_F(Export, ADashIsStandardOutputForTheOnlyOutput) {

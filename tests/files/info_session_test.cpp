@@ -27,12 +27,8 @@ struct InfoSession : design::Design {
   }
   // Runs the main loop until the keys are used up; they must not run out inside a command.
   void more(const std::string& notation) {
-    std::string error;
-    if (!rec.queue(notation, error)) ADD_FAILURE() << error;
-    try {
-      main_loop();
-    } catch (const headless::KeysExhausted&) {
-    }
+    rec.top_rows.clear();
+    feed_main_loop(rec, notation);
   }
   int beeps() const { return rec.beeps(); }
   bool shown(const std::string& text) const { return rec.shown(text); }
@@ -89,7 +85,7 @@ TEST_F(InfoSession, SaveZapLoadSaveGivesTheSameFileAndTheBackup) {
   EXPECT_EQ(design::screen_body(), before.body);
   more("<F2>I<Enter>");
   EXPECT_EQ(get("DESIGN.INF"), first);
-  EXPECT_EQ(get("DESIGN.BAK"), first);
+  EXPECT_EQ(get("DESIGN.INF.BAK"), first);
 }
 
 // The box being edited is parked while the menu runs; the design it belonged
@@ -121,7 +117,7 @@ TEST_F(InfoSession, OverlayAddsTheFileAndMendsTheName) {
   EXPECT_EQ(std::string(Files.prompt.current_name, 12), std::string("DESIGN.INF \0", 12));
   // The next save offers the name again, with the default extension.
   more("<F2>I<Enter>");
-  ASSERT_TRUE(exists("DESIGN.BAK"));
+  ASSERT_TRUE(exists("DESIGN.INF.BAK"));
   const std::string both = get("DESIGN.INF");
   const InfoReadResult read = decode_info(reinterpret_cast<const uint8_t*>(both.data()), both.size());
   ASSERT_EQ(read.status, InfoStatus::kOk) << read.why;
@@ -176,7 +172,7 @@ TEST_F(InfoSession, FailedWriteKeepsThePreviousFile) {
   dos::reset_faults();
   more("<F2>I<Enter>");
   EXPECT_NE(get("DESIGN.INF"), first);
-  EXPECT_EQ(get("DESIGN.BAK"), first);
+  EXPECT_EQ(get("DESIGN.INF.BAK"), first);
 }
 
 TEST_F(InfoSession, DbaseCodeFileOfTheDesign) {
@@ -274,4 +270,41 @@ TEST(CodeStyle, TheListShowsBothStylesWithTheChosenOneSelected) {
   Programs.code_style = CodeStyle::kHarbour;
   ASSERT_TRUE(t.run("<F10><Left><Enter>"));
   EXPECT_EQ(t.attr(6, 59), 0x70);
+}
+
+namespace {
+// A design the fuzzer found: 80 Layers of a 25-row screen, with as many
+// Cells as the heap takes.
+std::vector<uint8_t> full50_design() {
+  std::ifstream in(std::string(SOLKAVER_SOURCE_DIR) + "/fuzz/regressions/info_file/heap-limit-save", std::ios::binary);
+  std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fuzz input's first byte picks the target's options; the rest is the file.
+  return std::vector<uint8_t>(input.begin() + (input.empty() ? 0 : 1), input.end());
+}
+}  // namespace
+
+// Loaded on a 50-row screen its background grows past the heap limit: the
+// heap-limit message deletes boxes until the design is below it again, and
+// the file saved then loads back.
+TEST_F(InfoSession, ADesignPastTheHeapLimitOnceLoadedSavesAFileThatLoadsBack) {
+  const std::vector<uint8_t> full = full50_design();
+  ASSERT_GT(full.size(), size_t(30000));
+  std::ofstream(s.dir.path / "FULL50.INF", std::ios::binary)
+      .write(reinterpret_cast<const char*>(full.data()), std::streamsize(full.size()));
+  more("<Alt-E>");
+  ASSERT_EQ(Display.video.rows, 50);
+  more("<Alt-G>I<Home><Enter><Ctrl-Y>FULL50<Enter><Space>");
+  EXPECT_TRUE(shown("You have exceeded the max heap size"));
+  EXPECT_LT(Display.heap.top, kHeapLimit);
+  EXPECT_EQ(design_faults(), "");
+  more("<F2>I<Ctrl-Y>OUT<Enter>");
+  const std::string saved = get("OUT.INF");
+  const InfoReadResult read = decode_info(reinterpret_cast<const uint8_t*>(saved.data()), saved.size());
+  ASSERT_EQ(read.status, InfoStatus::kOk) << read.why;
+  EXPECT_LE(read.design.cells.size(), size_t(kHeapLimit));
+  const Look before = Look::take();
+  more("<Alt-Z>y<Alt-G>I<Home><Enter><Ctrl-Y>OUT<Enter>");
+  EXPECT_FALSE(shown("not enough stack space"));
+  EXPECT_FALSE(shown("You have exceeded the max heap size"));
+  EXPECT_EQ(Look::take().tables, before.tables);
 }

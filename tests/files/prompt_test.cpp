@@ -226,7 +226,7 @@ TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {
   EXPECT_STREQ(Files.prompt.current_name, "C:A.PRG");
   pending = SaveFile();  // left without a commit
   EXPECT_EQ(get("A.PRG"), "A.PRG");
-  EXPECT_FALSE(exists("A.BAK"));
+  EXPECT_FALSE(exists("A.PRG.BAK"));
 }
 
 TEST_F(Prompt, AtMostFiftyNineNamesAreListed) {
@@ -241,32 +241,37 @@ TEST_F(Prompt, AtMostFiftyNineNamesAreListed) {
   EXPECT_EQ(load_text(), "x");
 }
 
-TEST_F(Prompt, SavingOverAFileKeepsOneBackupPerBaseName) {
+// Each file keeps a backup of its own, named after its whole name: the
+// program and the Info file of one design never take each other's.
+TEST_F(Prompt, SavingOverAFileKeepsABackupOfItsOwn) {
   put("DESIGN.PRG", "old prg");
   put("DESIGN.BAK", "older");
   put("DESIGN.INF", "old inf");
   Snapshot before = Snapshot::take();
   EXPECT_EQ(save_text("<Ctrl-Y>design<Enter>", "new prg"), 1);
   EXPECT_EQ(get("DESIGN.PRG"), "new prg");
-  EXPECT_EQ(get("DESIGN.BAK"), "old prg");
+  EXPECT_EQ(get("DESIGN.PRG.BAK"), "old prg");
   expect_same(before, Snapshot::take());  // the prompt and the note are gone
 
   EXPECT_EQ(ask("<Enter>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 1);
   EXPECT_EQ(commit("new inf"), 1);
   EXPECT_EQ(get("DESIGN.INF"), "new inf");
-  EXPECT_EQ(get("DESIGN.BAK"), "old inf");
+  EXPECT_EQ(get("DESIGN.INF.BAK"), "old inf");
+  EXPECT_EQ(get("DESIGN.PRG.BAK"), "old prg");
+  EXPECT_EQ(get("DESIGN.BAK"), "older");  // not a backup of either
 
-  // A file named as its own backup is replaced without losing it on the way.
+  // A backup saved over has a backup too.
   EXPECT_EQ(save_text("<Ctrl-Y>DESIGN.BAK<Enter>", "bak saved"), 1);
   EXPECT_EQ(get("DESIGN.BAK"), "bak saved");
-  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path), fs::directory_iterator{}), 4);  // + solkaver.hlp
+  EXPECT_EQ(get("DESIGN.BAK.BAK"), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path), fs::directory_iterator{}), 7);  // + solkaver.hlp
 
   // A file found whatever its case is saved again under its own name.
   put("mixed.Prg", "old mixed");
   EXPECT_EQ(save_text("<Ctrl-Y>mixed<Enter>", "new mixed"), 1);
   EXPECT_EQ(get("mixed.Prg"), "new mixed");
   EXPECT_FALSE(exists("MIXED.PRG"));
-  EXPECT_EQ(get("MIXED.BAK"), "old mixed");
+  EXPECT_EQ(get("MIXED.PRG.BAK"), "old mixed");
 }
 
 TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
@@ -298,7 +303,7 @@ TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
   dos::fail_writes_after(2);
   EXPECT_EQ(save_text("<Ctrl-Y>OTHER<Enter><Space>", "abcdef"), 0);
   EXPECT_FALSE(exists("OTHER.PRG"));
-  // A file named as its own backup keeps its bytes when the save fails.
+  // A backup saved over keeps its bytes when the save fails.
   put("KEEP.BAK", "keep me");
   dos::fail_writes_after(1);
   EXPECT_EQ(save_text("<Ctrl-Y>KEEP.BAK<Enter><Space>", "abcdef"), 0);
@@ -313,9 +318,9 @@ TEST_F(Prompt, ASaveThatCannotStartLeavesTheFileUnderItsName) {
   EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
   EXPECT_TRUE(seen_on_row1("Can't open file...press any key to continue"));
   EXPECT_EQ(get("DESIGN.PRG"), "old prg");
-  EXPECT_FALSE(exists("DESIGN.BAK"));
+  EXPECT_FALSE(exists("DESIGN.PRG.BAK"));
   // No backup can be made (a directory has its name): the file is not touched.
-  fs::create_directory(s.dir.path / "DESIGN.BAK");
+  fs::create_directory(s.dir.path / "DESIGN.PRG.BAK");
   Snapshot before = Snapshot::take();
   EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
   EXPECT_TRUE(seen_on_row1("Can't create backup (.BAK) file...press any key to continue"));
@@ -362,18 +367,13 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
     expect_same(before, Snapshot::take());
   }
   EXPECT_EQ(get("RO.INF"), "read only");
-  EXPECT_FALSE(exists("RO.BAK"));
+  EXPECT_FALSE(exists("RO.INF.BAK"));
 }
 
 TEST_F(Prompt, EachCommandReopensItsListWhereItWasLeft) {
   auto more = [&](const std::string& notation) {
     rec.seen.clear();
-    keys(notation);
-    try {
-      main_loop();
-      ADD_FAILURE() << "the program ended";
-    } catch (const headless::KeysExhausted&) {
-    }
+    feed_main_loop(rec, notation);
   };
   // The row of the list's bar at the key wait before the last (the list starts at row 1).
   auto bar_row = [&] {

@@ -123,6 +123,32 @@ for sig in TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PWR ILL TRAP SYS ABRT SEGV BU
   fi
 done
 
+# A fault in the middle of a drag: the emergency file holds the design as
+# it was before the drag, and it loads.
+rm -f "$work"/RESC*.INF
+if start "a fault inside a drag keeps the design of the last command"; then
+  T send-keys -t main hello Down Down M-b
+  T send-keys -t main S Right Right Right Down Down Enter
+  if ! wait_for row_is 4 "     └──┘"; then fail "box"
+  else
+    before=$(T capture-pane -p -t main | sed -n '2,25p' | sed 's/ *$//')
+    T send-keys -t main F3 Right Right
+    if ! wait_for row_is 2 "       ┌──┐"; then fail "the drag did not start"
+    else
+      kill -s SEGV "$(program_pid)"
+      if expect_restored 139; then
+        export_prog="$(dirname "$prog")/solkaver-export"
+        if [ ! -f "$work/RESC0001.INF" ]; then fail "no emergency Info file"
+        elif ! "$export_prog" "$work/RESC0001.INF" --txt "$work/DRAG.TXT" --utf8 2>"$work/export.err"; then
+          fail "the emergency file does not load: $(cat "$work/export.err")"
+        elif [ "$(sed -n '2,25p' "$work/DRAG.TXT" | tr -d '\r' | sed 's/ *$//')" != "$before" ]; then
+          fail "the emergency file is not the design before the drag"
+        else ok; fi
+      fi
+    fi
+  fi
+fi
+
 # The title names the program, the file and a mark for changes not saved.
 if start "the title shows changes not saved"; then
   title_is() { [ "$(T display -p -t main '#{pane_title}')" = "$1" ]; }
@@ -163,6 +189,20 @@ if start "a save past the file size limit is reported"; then
         if [ -e "$work/BIG.INF" ] || ls -a "$work" | grep -q '^\.solkaver-'; then fail "a file was left"; else ok; fi
       fi
     fi
+  fi
+fi
+# Killed under the file size limit: the emergency file cannot be written,
+# standard error says why, and no part of it is left.
+rm -f "$work"/RESC*.INF
+if start "an emergency save past the file size limit says why"; then
+  T send-keys -t main hello
+  wait_for screen_has "hello" || fail "typing"
+  kill -s TERM "$(program_pid)"
+  if expect_restored 143; then
+    if ! wait_for screen_has "could not be written"; then fail "standard error does not say it"
+    elif ! screen_has "File too large"; then fail "standard error does not say why"
+    elif ls -a "$work" | grep -q -e '^\.solkaver-' -e '^RESC'; then fail "a file was left"
+    else ok; fi
   fi
 fi
 prog=$real_prog
