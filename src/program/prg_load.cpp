@@ -34,7 +34,8 @@ int load_program_bytes(const uint8_t* data, size_t size, const std::string& name
     return 0;
   }
   const std::vector<uint8_t> info = encode_info(read.design);
-  if (!load_info_bytes(info.data(), info.size(), 0)) return 0;
+  // Over changes not saved the user is asked first, as for every load.
+  if (!load_info_bytes(info.data(), info.size(), 0, true)) return 0;
   if (!read.notes.empty()) {
     const std::string told = "Program read; " + std::to_string(read.notes.size()) +
                              (read.notes.size() == 1 ? " line" : " lines") + " not taken (solkaver-import lists them)...press any key";

@@ -727,6 +727,23 @@ TEST(PrgLoad, AFileThatIsNoProgramChangesNothing) {
   }
 }
 
+// Over changes not saved the load asks first, once the program is read.
+TEST(PrgLoad, OverChangesNotSavedItAsksFirst) {
+  Session s;
+  write_file(s.dir.path / "FORM.PRG", "CLEAR\r\n@ 2,2 TO 8,40 DOUBLE\r\n");
+  s.run("typed text<Alt-G><Esc>");
+  const std::vector<Cell> cells = capture_info_design().cells;
+  s.more("<Alt-G>P<Home><Down><Enter>");
+  EXPECT_TRUE(on_screen(s, "Changes not saved: load anyway? (Y/N)"));
+  s.more("<Esc>N<Alt-G>P<Home><Down><Enter>N");
+  EXPECT_EQ(Display.lay.layer_count, 1);
+  EXPECT_EQ(capture_info_design().cells, cells);
+  s.more("<Alt-G>P<Home><Down><Enter>Y");
+  EXPECT_EQ(Display.lay.layer_count, 2);
+  EXPECT_EQ(Display.lay.layers[1].style, kStyleDouble);
+  EXPECT_EQ(design_faults(), "");
+}
+
 TEST(PrgImportTool, WritesTheInfoFileAndReportsOnStandardError) {
   TempDir dir;
   const fs::path prg = dir.path / "SCREEN.PRG";
