@@ -392,39 +392,32 @@ Value Evaluator::primary(size_t& p, int d) {
   return unknown(t.text + " has no constant value");
 }
 
-Value Evaluator::call(const std::string& f, std::vector<Value>& a) {
+namespace {
+// The functions of strings, on constant arguments: nullopt for another.
+std::optional<Value> string_call(const std::string& f, const std::vector<Value>& a) {
   auto arg = [&](size_t i) -> const Value& {
     static const Value none;
     return i < a.size() ? a[i] : none;
   };
-  for (const Value& v : a)
-    if (!v.constant && f != "DATE" && f != "CTOD")
-      return unknown(v.why.empty() ? f + "() of a value not known" : v.why,
-                     f == "STR" || f == "SPACE" || f == "REPLICATE" || f == "PADR" || f == "PADL" || f == "PADC" ||
-                             f == "UPPER" || f == "LOWER" || f == "CHR"
-                         ? Value::kString
-                         : Value::kUnknown);
-  const bool n0 = arg(0).kind == Value::kNumber, s0 = arg(0).kind == Value::kString;
+  const bool n0 = arg(0).kind == Value::kNumber, s0 = arg(0).kind == Value::kString, n1 = arg(1).kind == Value::kNumber;
   if (f == "CHR" && n0) {
     const double code = std::fmod(std::trunc(arg(0).n), 256.0);  // the code's low byte
     return string_value(std::string(1, char(uint8_t(int(code < 0 ? code + 256 : code)))));
   }
   if (f == "SPACE" && n0) return string_value(std::string(count_of(arg(0)), ' '));
-  if (f == "REPLICATE" && s0 && arg(1).kind == Value::kNumber) {
+  if (f == "REPLICATE" && s0 && n1) {
     std::string s;
     const size_t n = count_of(arg(1));
     for (size_t i = 0; i < n && s.size() < kMaxString && !arg(0).s.empty(); i++) s += arg(0).s;
     return string_value(s);
   }
-  if ((f == "PADR" || f == "PADL" || f == "PADC") && arg(1).kind == Value::kNumber && a.size() >= 2) {
+  if ((f == "PADR" || f == "PADL" || f == "PADC") && n1) {
     const std::string s = shown(arg(0));
     const size_t n = count_of(arg(1));
     const char fill = arg(2).kind == Value::kString && !arg(2).s.empty() ? arg(2).s[0] : ' ';
     if (s.size() >= n) return string_value(f == "PADL" ? s.substr(s.size() - n) : s.substr(0, n));
-    const size_t extra = n - s.size();
-    if (f == "PADR") return string_value(s + std::string(extra, fill));
-    if (f == "PADL") return string_value(std::string(extra, fill) + s);
-    return string_value(std::string(extra / 2, fill) + s + std::string(extra - extra / 2, fill));
+    const size_t extra = n - s.size(), before = f == "PADL" ? extra : f == "PADC" ? extra / 2 : 0;
+    return string_value(std::string(before, fill) + s + std::string(extra - before, fill));
   }
   if ((f == "UPPER" || f == "LOWER") && s0) {
     std::string s = arg(0).s;
@@ -437,18 +430,20 @@ Value Evaluator::call(const std::string& f, std::vector<Value>& a) {
     if (f == "ALLTRIM" || f == "LTRIM") s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
     return string_value(s);
   }
-  if (f == "LEN" && s0) return number_value(double(arg(0).s.size()));
-  // The cursor's row and column, as the reader follows them.
-  if ((f == "ROW" || f == "COL") && a.empty())
-    if (std::optional<Value> v = lookup_(f + "()", depth_)) return *v;
-  if (f == "MAXROW" && a.empty()) return number_value(rows_ - 1);
-  if (f == "MAXCOL" && a.empty()) return number_value(79);
-  if (f == "INT" && n0) return number_value(std::trunc(arg(0).n));
+  if ((f == "LEFT" || f == "RIGHT") && s0 && n1) {
+    const size_t n = std::min(count_of(arg(1)), arg(0).s.size());
+    return string_value(f == "LEFT" ? arg(0).s.substr(0, n) : arg(0).s.substr(arg(0).s.size() - n));
+  }
+  if (f == "SUBSTR" && s0 && n1) {
+    const size_t from = std::min(arg(0).s.size(), arg(1).n >= 1 ? count_of(arg(1)) - 1 : 0);
+    const size_t n = a.size() > 2 && arg(2).kind == Value::kNumber ? count_of(arg(2)) : std::string::npos;
+    return string_value(arg(0).s.substr(from, n));
+  }
   if (f == "STR" && n0) {
     Value v = arg(0);
     if (arg(2).kind == Value::kNumber) v.decimals = int(std::clamp(arg(2).n, 0.0, 9.0));
     std::string s = shown(v);
-    if (arg(1).kind == Value::kNumber) {
+    if (n1) {
       const size_t w = count_of(arg(1));
       char buf[64];
       std::snprintf(buf, sizeof buf, "%*.*f", int(std::min<size_t>(w, 40)), v.decimals, std::fabs(v.n) < 1e15 ? v.n : 0.0);
@@ -457,22 +452,34 @@ Value Evaluator::call(const std::string& f, std::vector<Value>& a) {
     }
     return string_value(s);
   }
-  if (f == "CTOD" && s0 && arg(0).s.find_first_not_of(' ') == std::string::npos) {
+  return std::nullopt;
+}
+}  // namespace
+
+Value Evaluator::call(const std::string& f, std::vector<Value>& a) {
+  for (const Value& v : a)
+    if (!v.constant && f != "DATE" && f != "CTOD")
+      return unknown(v.why.empty() ? f + "() of a value not known" : v.why,
+                     f == "STR" || f == "SPACE" || f == "REPLICATE" || f == "PADR" || f == "PADL" || f == "PADC" ||
+                             f == "UPPER" || f == "LOWER" || f == "CHR"
+                         ? Value::kString
+                         : Value::kUnknown);
+  if (std::optional<Value> v = string_call(f, a)) return *v;
+  const bool n0 = !a.empty() && a[0].kind == Value::kNumber, s0 = !a.empty() && a[0].kind == Value::kString;
+  if (f == "LEN" && s0) return number_value(double(a[0].s.size()));
+  // The cursor's row and column, as the reader follows them.
+  if ((f == "ROW" || f == "COL") && a.empty())
+    if (std::optional<Value> v = lookup_(f + "()", depth_)) return *v;
+  if (f == "MAXROW" && a.empty()) return number_value(rows_ - 1);
+  if (f == "MAXCOL" && a.empty()) return number_value(79);
+  if (f == "INT" && n0) return number_value(std::trunc(a[0].n));
+  if (f == "CTOD" && s0 && a[0].constant && a[0].s.find_first_not_of(' ') == std::string::npos) {
     Value v;
     v.kind = Value::kDate;
     v.constant = true;
     return v;
   }
   if (f == "CTOD" || f == "DATE") return unknown(f == "DATE" ? "Date() is not constant" : "a date", Value::kDate);
-  if ((f == "LEFT" || f == "RIGHT") && s0 && arg(1).kind == Value::kNumber) {
-    const size_t n = std::min(count_of(arg(1)), arg(0).s.size());
-    return string_value(f == "LEFT" ? arg(0).s.substr(0, n) : arg(0).s.substr(arg(0).s.size() - n));
-  }
-  if (f == "SUBSTR" && s0 && arg(1).kind == Value::kNumber) {
-    const size_t from = std::min(arg(0).s.size(), arg(1).n >= 1 ? count_of(arg(1)) - 1 : 0);
-    const size_t n = a.size() > 2 && arg(2).kind == Value::kNumber ? count_of(arg(2)) : std::string::npos;
-    return string_value(arg(0).s.substr(from, n));
-  }
   return unknown(f + "() is not constant");
 }
 
