@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/core.h"
@@ -11,6 +12,7 @@
 #include "files/emergency.h"
 #include "files/files.h"
 #include "program/program.h"
+#include "platform/config.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
@@ -21,8 +23,8 @@ const char kUsage[] = "usage: solkaver [OPTION]... [DESIGN.INF]\n";
 // What the command line asked for.
 struct Start {
   std::string design;  // an Info file to open before the first key
-  CodeStyle style = CodeStyle::kDbase;  // what "dBASE CODE" writes at first
-  bool mouse = true;                    // the terminal reports the mouse
+  std::optional<CodeStyle> style;  // what "dBASE CODE" writes at first, over the settings
+  bool mouse = true;               // the terminal reports the mouse
 };
 
 // An option ends the program at once with the status it returns, or (-1)
@@ -127,17 +129,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "solkaver: needs a terminal\n");
     return 1;
   }
+  // The settings of the last run, told about before the terminal is taken
+  // over when they cannot be used.
+  const std::string settings_file = config::path();
+  SettingsRead settings = read_settings(settings_file);
+  if (!settings.warning.empty()) std::fprintf(stderr, "solkaver: %s\n", settings.warning.c_str());
   pc::power_on(term::adapter_for_terminal(STDOUT_FILENO), 25);
   static term::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
-  backend.set_mouse(start.mouse);
+  // --no-mouse, or "mouse = off" in the settings, leaves the mouse to the terminal.
+  backend.set_mouse(start.mouse && settings.settings.mouse);
   pc::set_backend(&backend);
   backend.set_last_words(last_words);
   backend.set_title_source(design_title);
   backend.start();
   reset_state();
-  Programs.code_style = start.style;
+  // --style holds for this run; the file keeps what the user chooses in it.
+  apply_settings(settings.settings, settings_file);
+  if (start.style) {
+    Programs.code_style = *start.style;
+    Core.settings_seen.style = *start.style;
+  }
   try {
-    run_program(start.design);
+    run_program(start.design, true);
   } catch (const pc::EndedBySignal& e) {
     backend.end_by_signal(e.signal);
   }

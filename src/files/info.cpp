@@ -194,6 +194,8 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over
 std::vector<uint8_t> info_file_bytes() { return encode_info(absorbed_design()); }
 
 InfoDesign absorbed_design() {
+  // A note on the top row ("Saved ...") is no part of the design.
+  clear_note();
   StackedValue flat(Display.modes.flat, 0);
   absorb_rect(screen_rect());
   return capture_info_design();
@@ -237,7 +239,7 @@ int load_info_named(const std::string& name) {
   if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
   const FileRead read = read_file_named(file);
   if (read.outcome == FileRead::Outcome::kNotOpened) {
-    say_on_row1("Can't open file...press any key to continue ");
+    say_on_row1(failure_text("Can't open ", file, "", "...press any key to continue ").c_str());
     return 0;
   }
   if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0, true)) return 0;

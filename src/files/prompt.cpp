@@ -27,12 +27,15 @@ constexpr int kListRight = 14;
 constexpr int kReadChunk = 4096;
 constexpr size_t kMaxReadBytes = size_t(64) << 20;  // far beyond any file of ours
 
-const char kLoadFailed[] = "Can't open file...press any key to continue ";
-const char kSaveFailed[] = "Can't open file...press any key to continue";
+// Each failure names the file and adds the system's reason before its tail.
+const char kLoadFailed[] = "Can't open ";
+const char kSaveFailed[] = "Can't open ";
 const char kBackupNote[] = "Creating backup (.BAK) file";
-const char kBackupFailed[] = "Can't create backup (.BAK) file...press any key to continue";
-const char kWriteFailed[] = "Write failed, file not saved...press any key to continue";
-const char kReadFailed[] = "Can't read file...press any key to continue";
+const char kBackupFailed[] = "Can't create backup ";
+const char kWriteFailed[] = "Can't write ";
+const char kReadFailed[] = "Can't read ";
+const char kKeyTail[] = "...press any key to continue";
+const char kLoadKeyTail[] = "...press any key to continue ";
 const char kNewEntry[] = "new name/wc";
 const char kChangedQuestion[] = " changed on disk since it was loaded: overwrite? (Y/N)";
 const char kChangedMeanwhile[] = "File changed on disk while it was saved, not saved...press any key to continue";
@@ -85,8 +88,8 @@ void snapshot_top_rows() {
 // snapshot. While the key is awaited the snapshot is back under the heap
 // top: the help (F1 at that wait) saves the screen there and would
 // otherwise overwrite it.
-void fail_with(const char* text) {
-  write_string_at(1, 0, text, Display.modes.dialog_colour);
+void fail_with(const std::string& text) {
+  write_string_at(1, 0, text.c_str(), Display.modes.dialog_colour);
   // Should the run end at the wait, the heap top comes back down.
   HeldTopRows rows;
   next_key();
@@ -158,13 +161,13 @@ bool may_overwrite(const dos::Replacement& file, const char* name) {
 }
 
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
-void report(const char* text) {
+void report(const std::string& text) {
   SavedCursor cursor;
   const int cols = Display.video.cols;
   PopUp row(Rect{1, 0, 1, cols - 1}, kStyleBlank);
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
-  write_string_at(1, 0, text, Display.modes.dialog_colour);
+  write_string_at(1, 0, text.c_str(), Display.modes.dialog_colour);
   next_key();
   if (!row.open()) repaint_rect(Rect{1, 0, 1, cols - 1});
 }
@@ -251,7 +254,7 @@ bool read_all(int handle, std::vector<uint8_t>& out, size_t limit) {
 }
 
 // Reads the file and closes it; a read error is told on row 1.
-FileRead read_open_file(int handle, size_t limit) {
+FileRead read_open_file(int handle, size_t limit, const std::string& name) {
   FileRead result;
   const bool read = read_all(handle, result.bytes, limit);
   dos::close(handle);
@@ -261,7 +264,7 @@ FileRead read_open_file(int handle, size_t limit) {
   }
   result.outcome = FileRead::Outcome::kReadFailed;
   result.bytes.clear();
-  report(kReadFailed);
+  report(failure_text(kReadFailed, name, "", kKeyTail));
   return result;
 }
 }  // namespace
@@ -282,17 +285,17 @@ SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos&
   }
   if (file.replaces_existing()) write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
   if (begun == dos::Replacement::Begun::kCannotBackUp) {
-    fail_with(kBackupFailed);
+    fail_with(failure_text(kBackupFailed, backup_name_of(name), "", kKeyTail));
     return SaveFile();
   }
   if (begun != dos::Replacement::Begun::kReady) {
-    fail_with(kSaveFailed);
+    fail_with(failure_text(kSaveFailed, name, "", kKeyTail));
     return SaveFile();
   }
   restore_last();
   cursor.restore();
   pos = Files.prompt.list;
-  return SaveFile(std::move(file));
+  return SaveFile(std::move(file), name);
 }
 
 FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit) {
@@ -304,7 +307,7 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
     // Reading needs no write access: a read-only file loads.
     handle = dos::open(name, dos::kRead);
     if (handle < 0) {
-      fail_with(kLoadFailed);
+      fail_with(failure_text(kLoadFailed, name, "", kLoadKeyTail));
       return FileRead{FileRead::Outcome::kNotOpened, {}};
     }
     note_known(dos::file_key(name), dos::stamp_of_handle(handle));
@@ -312,14 +315,22 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
     cursor.restore();
     pos = Files.prompt.list;
   }
-  return read_open_file(handle, limit);
+  return read_open_file(handle, limit, name);
+}
+
+std::string failure_text(const char* what, const std::string& name, const char* after, const char* tail) {
+  const std::string reason = ": " + dos::last_reason();
+  std::string text = what + name + after + reason + tail;
+  // On a long path the file's own name is enough, as long as the reason fits.
+  if (int(text.size()) > Display.video.cols) text = what + name.substr(file_part(name)) + after + reason + tail;
+  return text;
 }
 
 FileRead read_file_named(const std::string& name) {
   const int handle = dos::open(name, dos::kRead);
   if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}};
   note_known(dos::file_key(name), dos::stamp_of_handle(handle));
-  return read_open_file(handle, 0);
+  return read_open_file(handle, 0, name);
 }
 
 int SaveFile::commit(const uint8_t* data, size_t size) {
@@ -328,10 +339,12 @@ int SaveFile::commit(const uint8_t* data, size_t size) {
   const int installed = file_.write(data, size) == 0 ? file_.install() : -1;
   if (installed == 0) {
     note_known(file_.target(), dos::stamp_of(file_.target()));
+    show_note("Saved " + name_);
     return 1;
   }
   file_.abandon();
-  report(installed == dos::Replacement::kChanged ? kChangedMeanwhile : kWriteFailed);
+  report(installed == dos::Replacement::kChanged ? std::string(kChangedMeanwhile)
+                                                 : failure_text(kWriteFailed, name_, "", kKeyTail));
   return 0;
 }
 

@@ -24,6 +24,8 @@ constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrArchive = 0x20;
 
 int last_error();
+// Why the last call failed, in the system's words ("Permission denied").
+const std::string& last_reason();
 
 // One version of a file: which file it is, its size and when it was last
 // written. A save compares the file it replaces with the version it saw.
@@ -38,8 +40,6 @@ std::optional<FileStamp> stamp_of_handle(int handle);
 // Linux path that file is known by; none for no file.
 std::optional<FileStamp> stamp_of(const std::string& dos_name);
 std::string file_key(const std::string& dos_name);
-// Why the last call failed, in the system's words ("No space left on device").
-std::string last_reason();
 
 // The working directory that relative names start from ("" = the process's).
 void set_working_dir(const std::string& dir);

@@ -15,6 +15,7 @@ enum class CodeStyle : int16_t { kDbase = 0, kHarbour = 1 };
 struct ProgramState {
   CodeStyle code_style = CodeStyle::kDbase;  // what "dBASE CODE" writes, for the session
   ListPos prg_load;                          // FILE LOAD "Program (PRG) File"'s directory list
+  std::string harbour_bin;  // the directory of Harbour's hbmk2 the user set ("": PATH)
 };
 
 extern ProgramState Programs;

@@ -17,7 +17,10 @@
 namespace fs = std::filesystem;
 
 namespace {
-const char kWriteFailed[] = "Write failed, file not saved...press any key to continue";
+// What a failed save of `file` says, with the system's reason.
+std::string write_failed(const std::string& file, const char* reason) {
+  return "Can't write " + file + ": " + reason + "...press any key to continue";
+}
 
 
 struct AtomicSave : ::testing::Test {
@@ -78,13 +81,14 @@ TEST_F(AtomicSave, EveryWriterKeepsTheOldFileAndItsBackupUntilTheNewOneIsWhole) 
       if (fault == 2) dos::fail_syncs(1);
       more(save_keys(w) + "x");
       dos::reset_faults();
-      EXPECT_TRUE(shown(kWriteFailed)) << file << " fault " << fault;
+      EXPECT_TRUE(shown(write_failed(file, "No space left on device"))) << file << " fault " << fault;
       EXPECT_EQ(get(file), "old file") << file << " fault " << fault;
       EXPECT_EQ(get(backup), "older backup") << file << " fault " << fault;
       EXPECT_TRUE(temporaries().empty()) << file << " fault " << fault;
     }
     more(save_keys(w));
-    EXPECT_FALSE(shown(kWriteFailed)) << file;
+    EXPECT_FALSE(shown("Can't write")) << file;
+    EXPECT_TRUE(shown("Saved " + file)) << file;
     EXPECT_NE(get(file), "old file") << file;
     EXPECT_FALSE(get(file).empty()) << file;
     EXPECT_EQ(get(backup), "old file") << file;
@@ -109,7 +113,7 @@ TEST_F(AtomicSave, AWritePastTheFileSizeLimitIsReportedAndNothingIsLost) {
   more(save_keys(kWriters[0]) + "x");
   setrlimit(RLIMIT_FSIZE, &was);
   sigaction(SIGXFSZ, &old, nullptr);
-  EXPECT_TRUE(shown(kWriteFailed));
+  EXPECT_TRUE(shown(write_failed("DESIGN.INF", "File too large")));
   EXPECT_EQ(get("DESIGN.INF"), "old design");
   EXPECT_EQ(get("DESIGN.INF.BAK"), "older backup");
   EXPECT_TRUE(temporaries().empty());

@@ -167,7 +167,7 @@ TEST_F(InfoSession, FailedWriteKeepsThePreviousFile) {
   // A full disk after 100 bytes.
   dos::fail_writes_after(100);
   more("<F2>I<Enter>x");
-  EXPECT_TRUE(shown("\nWrite failed, file not saved"));
+  EXPECT_TRUE(shown("\nCan't write DESIGN.INF: No space left on device...press any key"));
   EXPECT_EQ(get("DESIGN.INF"), first);
   dos::reset_faults();
   more("<F2>I<Enter>");
@@ -204,7 +204,7 @@ TEST_F(InfoSession, FlatModeCodeIsTheScreenWithoutTheStatusLine) {
   design::make_field("F", 8, 0, 3, 0x70);
   design::write_into(0, 0, 72, "under");
   more("<Alt-F><F2>d<Ctrl-Y>FLAT<Enter>");
-  ASSERT_TRUE(shown(" 00 "));  // the status line was up
+  ASSERT_TRUE(shown(" 00,00"));  // the status line was up
   const std::string prg = get("FLAT.PRG");
   EXPECT_NE(prg.find("@0,72 SAY \"under\"\r\n"), std::string::npos) << prg;
   // The box is text of the screen now, its border included.
@@ -222,7 +222,10 @@ TEST_F(InfoSession, FlatModeCodeHoldsTheBoxesOfTheTopRowsAndTheyStayShown) {
   const std::string prg = get("TOP.PRG");
   EXPECT_NE(prg.find("@0,0 SAY \"\xC9\xCD\xCD"), std::string::npos) << prg;
   EXPECT_NE(prg.find("@1,0 SAY \"\xBA on the top rows"), std::string::npos) << prg;
-  // The prompt's rows show the box again afterwards.
+  // The prompt's rows show the box again afterwards, once the save's note
+  // has gone with the next key.
+  EXPECT_EQ(s.row(0).substr(0, 13), "Saved TOP.PRG");
+  more("<Ins><Ins>");
   EXPECT_EQ(s.ch(0, 0), 0xC9);
   EXPECT_EQ(s.ch(1, 0), 0xBA);
   EXPECT_EQ(s.ch(1, 2), 'o');

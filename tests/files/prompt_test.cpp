@@ -251,6 +251,9 @@ TEST_F(Prompt, SavingOverAFileKeepsABackupOfItsOwn) {
   EXPECT_EQ(save_text("<Ctrl-Y>design<Enter>", "new prg"), 1);
   EXPECT_EQ(get("DESIGN.PRG"), "new prg");
   EXPECT_EQ(get("DESIGN.PRG.BAK"), "old prg");
+  // The save names its file until the next key; then the screen is as before.
+  EXPECT_EQ(s.row(0).substr(0, 17), "Saved DESIGN.PRG ");
+  clear_note();
   expect_same(before, Snapshot::take());  // the prompt and the note are gone
 
   EXPECT_EQ(ask("<Enter>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 1);
@@ -285,7 +288,7 @@ TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
       {"nothing written", [] { dos::fail_writes_after(0); }},
       {"close", [] { dos::fail_closes(1); }},
   };
-  const std::string kMessage = "Write failed, file not saved...press any key to continue";
+  const std::string kMessage = "Can't write DESIGN.PRG: No space left on device...press any key to continue";
   for (auto& f : faults) {
     Snapshot before = Snapshot::take();
     int b = beeps();
@@ -316,14 +319,14 @@ TEST_F(Prompt, ASaveThatCannotStartLeavesTheFileUnderItsName) {
   // The new file cannot be created after the old one became the .BAK.
   dos::fail_creates(1);
   EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
-  EXPECT_TRUE(seen_on_row1("Can't open file...press any key to continue"));
+  EXPECT_TRUE(seen_on_row1("Can't open DESIGN.PRG: Permission denied...press any key to continue"));
   EXPECT_EQ(get("DESIGN.PRG"), "old prg");
   EXPECT_FALSE(exists("DESIGN.PRG.BAK"));
   // No backup can be made (a directory has its name): the file is not touched.
   fs::create_directory(s.dir.path / "DESIGN.PRG.BAK");
   Snapshot before = Snapshot::take();
   EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
-  EXPECT_TRUE(seen_on_row1("Can't create backup (.BAK) file...press any key to continue"));
+  EXPECT_TRUE(seen_on_row1("Can't create backup DESIGN.PRG.BAK: Is a directory...press any key to continue"));
   EXPECT_EQ(get("DESIGN.PRG"), "old prg");
   expect_same(before, Snapshot::take());
 }
@@ -333,8 +336,7 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
   fs::permissions(s.dir.path / "RO.INF", fs::perms::owner_read | fs::perms::group_read);
   ASSERT_EQ(::mkfifo((s.dir.path / "PIPE.INF").c_str(), 0644), 0);
   fs::create_directory(s.dir.path / "DIR.INF");
-  const char* kLoad = "Can't open file...press any key to continue ";
-  const char* kSave = "Can't open file...press any key to continue";
+  // Each message names the file and the system's reason; a load's ends in a blank.
   struct {
     const char* keys;
     int writing;
@@ -342,12 +344,18 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
     const char* name;  // the name shown on row 0 while the message waits
     int result;
   } cases[] = {
-      {"<Enter><Ctrl-Y>MISSING<Enter><Space>", 0, kLoad, "MISSING.INF", 0},
-      {"<Enter><Ctrl-Y>PIPE<Enter><Space>", 0, kLoad, "PIPE.INF", 0},
-      {"<Enter><Ctrl-Y>DIR<Enter><Space>", 0, kLoad, "DIR.INF", 0},
+      {"<Enter><Ctrl-Y>MISSING<Enter><Space>", 0,
+       "Can't open MISSING.INF: No such file or directory...press any key to continue ", "MISSING.INF", 0},
+      {"<Enter><Ctrl-Y>SUB\\MISSING<Enter><Space>", 0,
+       "Can't open MISSING.INF: No such file or directory...press any key to continue ", "SUB\\MISSING.INF", 0},
+      {"<Enter><Ctrl-Y>PIPE<Enter><Space>", 0, "Can't open PIPE.INF: Not a regular file...press any key to continue ",
+       "PIPE.INF", 0},
+      {"<Enter><Ctrl-Y>DIR<Enter><Space>", 0, "Can't open DIR.INF: Is a directory...press any key to continue ",
+       "DIR.INF", 0},
       {"<Enter><Ctrl-Y>RO<Enter>", 0, nullptr, nullptr, 1},  // loading needs no write access
-      {"<Ctrl-Y>RO<Enter><Space>", 1, kSave, "RO.INF", 0},
-      {"<Ctrl-Y>PIPE<Enter><Space>", 1, kSave, "PIPE.INF", 0},
+      {"<Ctrl-Y>RO<Enter><Space>", 1, "Can't open RO.INF: Permission denied...press any key to continue", "RO.INF", 0},
+      {"<Ctrl-Y>PIPE<Enter><Space>", 1, "Can't open PIPE.INF: Not a regular file...press any key to continue",
+       "PIPE.INF", 0},
   };
   // Something on row 1, to see where each message ends.
   write_string_at(1, 0, std::string(80, 'X').c_str(), 0x07);

@@ -239,8 +239,8 @@ void fill_session_dir(const fs::path& dir) {
 
 // The texts that show a damaged or foreign file, and a write that failed.
 constexpr const char* kDamagedTexts[] = {"Info file is damaged", "not a readable DBF file", "non-KPX version",
-                                         "Can't recognize version number", "Can't read file"};
-constexpr const char* kFailedWriteTexts[] = {"Write failed, file not saved", "Can't create backup"};
+                                         "Can't recognize version number", "Can't read "};
+constexpr const char* kFailedWriteTexts[] = {"Can't write ", "Can't create backup"};
 constexpr const char kInfoSavePrompt[] = "Info file name to save: ";
 
 bool on_top_rows(const char* text) {

@@ -29,32 +29,45 @@ int g_steps_left = -1;
 
 constexpr int kDiskFull = kAccessDenied;  // DOS reports a full disk as a short write
 
-// The system's own error behind the last failure, for the messages that
-// say why; an errno taken by from_errno, else the nearest to the DOS code.
-int g_errno_seen = 0;
-int g_sys_error = 0;
+// The system's words for the last failure, as strerror gives them: set with
+// every DOS error, from errno where the system said why.
+std::string g_reason;
+int g_pending_errno = 0;  // errno as from_errno last saw it
 
-int errno_for(int code) {
+const char* default_reason(int code) {
   switch (code) {
-    case kFileNotFound: case kPathNotFound: return ENOENT;
-    case kTooManyOpen: return EMFILE;
-    case kBadHandle: return EBADF;
-    default: return EACCES;
+    case kFileNotFound: case kPathNotFound: return std::strerror(ENOENT);
+    case kTooManyOpen: return std::strerror(EMFILE);
+    case kBadHandle: return std::strerror(EBADF);
+    default: return std::strerror(EACCES);
   }
 }
 
-int fail(int code) {
+// Fails with a DOS error: `why` says why, else the errno that from_errno has
+// just turned into `code`, else the error's usual words.
+int fail(int code, const char* why = nullptr) {
   g_error = code;
-  g_sys_error = g_errno_seen ? g_errno_seen : errno_for(code);
-  g_errno_seen = 0;
+  g_reason = why ? why : g_pending_errno ? std::strerror(g_pending_errno) : default_reason(code);
+  g_pending_errno = 0;
   return -1;
 }
 
-// An injected fault fails as the system would: with this errno.
-int fail_as(int code, int sys) {
-  g_errno_seen = sys;
-  return fail(code);
+// A failure handed on from a step below: its reason stays.
+int pass_on(int code) {
+  g_error = code;
+  g_pending_errno = 0;
+  return -1;
 }
+
+// Why a name that is there is no file to open or replace.
+const char* not_a_file(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+}
+
+const char kNoSpace[] = "No space left on device";
+
+// An injected fault fails as the system would: with this errno's words.
+int fail_as(int code, int sys) { return fail(code, std::strerror(sys)); }
 
 // One step of a replacement, where a test may end the process as if killed.
 void step() {
@@ -64,7 +77,7 @@ void step() {
 }
 
 int from_errno() {
-  g_errno_seen = errno;
+  g_pending_errno = errno;
   switch (errno) {
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
@@ -174,7 +187,7 @@ std::optional<FileStamp> stamp_of_handle(int handle) {
   if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return stamp_of_stat(st);
 }
-std::string last_reason() { return std::strerror(g_sys_error ? g_sys_error : EIO); }
+const std::string& last_reason() { return g_reason; }
 void set_working_dir(const std::string& dir) { g_working_dir = dir; }
 const std::string& working_dir() { return g_working_dir; }
 
@@ -198,7 +211,7 @@ int open_regular(const std::string& path, int flags, mode_t create_mode = 0) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(kAccessDenied);
+    return fail(kAccessDenied, not_a_file(st));
   }
   int fl = ::fcntl(fd, F_GETFL);
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
@@ -214,8 +227,8 @@ namespace {
 int open_path(const std::string& path, OpenMode mode) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
-  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied);
+  if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied, not_a_file(st));
   // The read-only attribute is the missing write permission, even for root.
   if (mode != kRead && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
@@ -238,7 +251,8 @@ int create(const std::string& name) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
+    if (!S_ISREG(st.st_mode)) return fail(kAccessDenied, not_a_file(st));
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   }
   // Truncated only once it is known to be a regular file.
   int fd = open_regular(path, O_RDWR | O_CREAT, 0666);
@@ -284,7 +298,11 @@ int write(int handle, const void* buf, int count) {
     ssize_t n = ::write(handle, p + done, want);
     if (n > 0 && g_write_budget > 0) g_write_budget -= long(n);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done ? done : fail(from_errno());
+    if (n <= 0) {
+      if (n < 0) fail(from_errno());
+      else fail(kDiskFull, kNoSpace);
+      return done ? done : -1;
+    }
     done += int(n);
   }
   return done;
@@ -294,7 +312,7 @@ int close(int handle) {
   if (::close(handle) != 0) return fail(from_errno());
   if (g_failing_closes > 0) {
     g_failing_closes--;
-    return fail_as(kDiskFull, EIO);
+    return fail(kDiskFull, kNoSpace);  // as a network or quota file system reports it
   }
   return 0;
 }
@@ -503,7 +521,7 @@ int sync_fd(int fd) {
   step();
   if (g_failing_syncs > 0) {
     g_failing_syncs--;
-    return fail_as(kDiskFull, EIO);
+    return fail(kDiskFull, kNoSpace);  // as a network or quota file system reports it
   }
   return ::fsync(fd) == 0 ? 0 : fail(from_errno());
 }
@@ -640,7 +658,7 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
   struct stat st;
   existed_ = ::stat(target_.c_str(), &st) == 0;
   if (existed_ && (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-    fail(kAccessDenied);
+    fail(kAccessDenied, S_ISREG(st.st_mode) ? nullptr : not_a_file(st));
     return Begun::kCannotCreate;
   }
   if (!existed_ && errno != ENOENT) {
@@ -657,7 +675,7 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
     // of the file: it holds the old bytes already.
     const bool same = backup_exists && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino;
     if (backup_exists && !same && (!S_ISREG(bs.st_mode) || (bs.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-      fail(kAccessDenied);
+      fail(kAccessDenied, S_ISREG(bs.st_mode) ? nullptr : not_a_file(bs));
       return Begun::kCannotBackUp;
     }
     backup_ = backup_path;
@@ -673,14 +691,17 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
 int Replacement::write(const void* data, size_t size) {
   if (fd_ < 0) return fail(kBadHandle);
   bool ok = write_fd(fd_, data, size) && sync_fd(fd_) == 0;
-  const int code = g_error, sys = g_sys_error;
+  const int code = g_error;
+  const std::string why = g_reason;
   const bool closed = close(fd_) == 0;
   fd_ = -1;
   if (!ok || !closed) {
     // The first failure is the one to tell.
-    const int why = ok ? g_sys_error : sys;
+    const int told = ok ? g_error : code;
+    const std::string words = ok ? g_reason : why;
     abandon();
-    return fail_as(ok ? kAccessDenied : (code != kOk ? code : kAccessDenied), why);
+    g_reason = words;
+    return pass_on(told != kOk ? told : kAccessDenied);
   }
   written_ = true;
   return 0;
@@ -818,7 +839,7 @@ int Replacement::install_renamed(const struct stat& now) {
   if (rename_step(temp_, target_) != 0) {
     const int code = g_error;
     abandon();
-    return fail(code);
+    return pass_on(code);
   }
   temp_.clear();
   written_ = false;
@@ -884,7 +905,7 @@ int Replacement::install_new() {
     fail(kAccessDenied);
     return kNameTaken;
   }
-  if (r != 0) return fail(code);
+  if (r != 0) return pass_on(code);
   sync_dir(dir_of(named_));
   g_error = kOk;
   return 0;

@@ -605,6 +605,7 @@ std::optional<Input> TerminalBackend::decode_input(bool timed_out) {
   if (d.status == KeyStatus::NeedMore) return std::nullopt;
   input_.erase(0, std::max<size_t>(d.length, 1));
   if (d.status == KeyStatus::Key) return input_arrived(Input(d.key));
+  if (d.status == KeyStatus::NoGlyph) write_out("\a");  // refused, as a key the program refuses
   return std::nullopt;
 }
 
