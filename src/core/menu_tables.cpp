@@ -104,6 +104,7 @@ constexpr MenuItem kFileLoadItems[] = {
     call(0, "Screen Image (Flat)", load_image),
     call(0, "Text (ASCII)", load_text),
     call(0, "KPX format", load_kpx_image),
+    call(0, "Program (PRG) File", load_program_file),
 };
 
 constexpr MenuItem kBlockItems[] = {
@@ -135,7 +136,7 @@ void init_menus(MenuState& m) {
   m.files = header(Rect{0, 39, 8, 62}, kFilesItems);
   m.potluck = header(Rect{0, 58, 17, 79}, kPotluckItems);
   m.file_write = header(Rect{6, 44, 19, 66}, kFileWriteItems);
-  m.file_load = header(Rect{5, 44, 16, 66}, kFileLoadItems);
+  m.file_load = header(Rect{5, 44, 17, 66}, kFileLoadItems);
   m.block = header(Rect{5, 44, 15, 68}, kBlockItems);
   m.open_windows = 0;
   m.pulldown = 0;

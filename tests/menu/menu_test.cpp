@@ -229,8 +229,8 @@ TEST(PopUpMenu, OpensInTheCornerOppositeTheCursor) {
   const Case cases[] = {
       {"<F2>", 5, 10, 11, 57, 24, 79, "\x04 FILE WRITE Menu \x04"},
       {"<F2>", 20, 60, 0, 0, 13, 22, "\x04 FILE WRITE Menu \x04"},
-      {"<Alt-G>", 5, 10, 13, 57, 24, 79, "\x04 FILE LOAD Menu \x04"},
-      {"<Alt-G>", 20, 60, 0, 0, 11, 22, "\x04 FILE LOAD Menu \x04"},
+      {"<Alt-G>", 5, 10, 12, 57, 24, 79, "\x04 FILE LOAD Menu \x04"},
+      {"<Alt-G>", 20, 60, 0, 0, 12, 22, "\x04 FILE LOAD Menu \x04"},
       {"<F2>", 12, 40, 0, 0, 13, 22, "\x04 FILE WRITE Menu \x04"},  // halves count as the lower right
       {"<F2>", 11, 39, 11, 57, 24, 79, "\x04 FILE WRITE Menu \x04"},
   };
@@ -288,11 +288,11 @@ TEST(SubMenu, OpensOnTopOfItsParent) {
   ASSERT_TRUE(s.run(""));
   int base = TheDisplay.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Right><Enter>"));
-  expect_window(s, 5, 44, 16, 66, "\x04 FILE LOAD Menu \x04", 14);
+  expect_window(s, 5, 44, 17, 66, "\x04 FILE LOAD Menu \x04", 14);
   EXPECT_EQ(s.ch(0, 39), 0xD5);  // FILES MENU stays under it
   EXPECT_EQ(s.last_wait.menu_windows, 2);
   EXPECT_EQ(frames_on_screen(s), 2);
-  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4 + 12 * 23 + 4);
+  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4 + 13 * 23 + 4);
   expect_bar(s, 9, 44, 66);
 }
 
