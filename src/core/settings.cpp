@@ -64,7 +64,7 @@ Settings current_settings() {
 
 void apply_settings(const Settings& s, const std::string& file) {
   Programs.code_style = s.style;
-  Display.modes.autojoin = s.auto_join;
+  set_mode(Mode::Autojoin, s.auto_join);
   Programs.harbour_bin = s.harbour_bin;
   Core.settings_file = file;
   Core.settings_kept = Core.settings_seen = s;
