@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     startup();
     hl.keys.clear();
     hl.next_key = 0;
-    Display.modes.status_flag = 0;
+    set_mode(Mode::StatusLine, 0);
     repaint_layer_rect(Display.modes.status_area);
     const Bytes bytes = encode_info(read.design);
     loaded = load_info_bytes(bytes.data(), bytes.size(), 0);
