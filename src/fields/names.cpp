@@ -11,3 +11,12 @@ bool is_xbase_name(std::string_view name) {
     if (!ascii_letter(c) && !ascii_digit(c) && c != '_') return false;
   return true;
 }
+
+bool is_dbf_field_name(std::string_view name) {
+  if (name.empty() || name.size() > size_t(kXbaseNameChars) || name.front() == ' ' || name.back() == ' ') return false;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < ' ' || b == 0x7F) return false;
+  }
+  return true;
+}

@@ -121,17 +121,13 @@ bool holds_control_character(const InfoField& f) {
 }
 
 // A field's name goes into the program as a name: an xBase name, or for a
-// database field the name a dBASE 7 table may give it, with blanks inside
-// (the programs write those blanks as underscores). Anything else is a file
-// that no session of the program wrote.
+// database field any name a DBF table may give it (the programs make an
+// identifier of it, or quote it). Anything else is a file that no session of
+// the program wrote.
 bool is_field_name(const InfoField& f) {
   const std::string name(f.name, strnlen(f.name, kInfoNameBytes));
   if (is_xbase_name(name)) return true;
-  if (f.field_memvar != 'F' || name.empty() || name.back() == ' ') return false;
-  std::string underscored = name;
-  for (char& c : underscored)
-    if (c == ' ') c = '_';
-  return is_xbase_name(underscored);
+  return f.field_memvar == 'F' && is_dbf_field_name(name);
 }
 
 InfoReadResult damaged(std::string why) {

@@ -43,6 +43,10 @@ const Hostile kHostile[] = {
        std::snprintf(f.name, sizeof f.name, "A;RUN id>PW");
        f.dbf_name = "T.DBF";
      }},
+    {"field named as only a table may name it", [](DesignBuilder&, InfoField& f) {
+       std::snprintf(f.name, sizeof f.name, "1A$ B\"&C");
+       f.dbf_name = "T.DBF";
+     }},
 };
 
 InfoDesign hostile_design(const Hostile& h) {
@@ -56,9 +60,9 @@ InfoDesign hostile_design(const Hostile& h) {
 // Calls each program with Enter typed (a VALID runs then); PWN() leaves PWNED
 // behind if anything calls it.
 std::string driver(size_t count, bool dbase) {
-  std::string s = std::string(kTypistQueue) + "PROCEDURE Main()\r\n\r\n   MEMVAR PWNTEXT, X, A_RUN_ID_PW, GetList\r\n";
+  std::string s = std::string(kTypistQueue) + "PROCEDURE Main()\r\n\r\n   MEMVAR PWNTEXT, X, A_RUN_ID_PW, _1A__B__C, GetList\r\n";
   s += "   PUBLIC PWNTEXT := \"PWN()\"\r\n   TypistStart()\r\n   SetMode( 25, 80 )\r\n";
-  if (dbase) s += "   PRIVATE GetList := {}, X := Space( 12 ), A_RUN_ID_PW := Space( 12 )\r\n";
+  if (dbase) s += "   PRIVATE GetList := {}, X := Space( 12 ), A_RUN_ID_PW := Space( 12 ), _1A__B__C := Space( 12 )\r\n";
   for (size_t i = 0; i < count; i++) {
     const std::string n = std::to_string(i);
     s += "   Typed( \"S" + n + "\", Chr( 13 ) )\r\n   P" + n + "()\r\n";
@@ -97,11 +101,15 @@ TEST(Injection, HostileTextsCompileAndRunNoStatementButTheForms) {
 // The two files of the report: a field named A;RUN id>PW is refused as
 // damaged; a picture X] VALID PWN() .OR. [ loads and stays a picture.
 TEST(Injection, TheLoaderRefusesNamesThatAreNotNames) {
-  // Whether a memory variable and a database field of the name load.
+  // Whether a memory variable and a database field of the name load. A
+  // database field takes any name a DBF table may give it (ten bytes, no
+  // control byte, blanks only inside), which the programs quote or make an
+  // identifier of: a design of fields picked from such a table loads again.
   const std::tuple<const char*, bool, bool> names[] = {
-      {"A;RUN id>PW", false, false}, {"A B", false, true}, {"A ", false, false}, {"1ABC", false, false},
-      {"", false, false},           {"_X", false, false}, {"ABCDEFGHIJK", false, false}, {"CUSTNO", true, true},
-      {"cust_no2", true, true},     {"X", true, true}};
+      {"A;RUN id>PW", false, false}, {"A B", false, true},    {"A ", false, false},      {"1ABC", false, true},
+      {"", false, false},           {"_X", false, true},     {"ABCDEFGHIJK", false, false}, {"CUSTNO", true, true},
+      {"cust_no2", true, true},     {"X", true, true},       {"PRICE$", false, true},   {"N\x8EME", false, true},
+      {" AB", false, false},        {"A\x01B", false, false}, {"A\x7F", false, false}};
   for (const auto& [name, memvar, field] : names) {
     for (const char kind : {'M', 'F'}) {
       const bool loads = kind == 'M' ? memvar : field;
