@@ -12,7 +12,7 @@
 #include "display/display.h"
 #include "ui/ui.h"
 
-constexpr int kCommandKeys = 38;
+constexpr int kCommandKeys = 39;
 
 struct CoreState {
   uint8_t exit_attr = 0;            // attribute under the DOS cursor at start-up

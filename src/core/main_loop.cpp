@@ -9,6 +9,7 @@
 #include "fields/fields.h"
 #include "help/help.h"
 #include "files/files.h"
+#include "program/try_it.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ const Command kCommands[] = {
     {key::AltO, overlay_info_cmd},
     {key::AltP, paint_colour_cmd},
     {key::AltS, [] { flip(Display.video.snow); }},
+    {key::AltT, try_it},
     {key::AltU, [] { flip(Display.modes.undertype); }},
     {key::AltX, dos_shell},
     {key::AltZ, cmd_zap},

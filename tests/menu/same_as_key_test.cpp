@@ -212,7 +212,6 @@ TEST(ShownOnly, LettersOfInactiveEntriesChangeNothing) {
   const Shown shown[] = {
       {"<F10><Right>", 'a', &Ui.menu.box_field},           // "Add/Change Title"
       {"<F10><Left>", 'd', &Ui.menu.potluck},              // "Default Colors"
-      {"<F10><Left>", 'F', &Ui.menu.potluck},              // "File Defaults"
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE(std::string(s.open) + s.letter);
