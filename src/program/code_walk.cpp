@@ -3,11 +3,28 @@
 #include "program/code_walk.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace codegen {
 
 std::string field_name(const InfoField& f) { return std::string(f.name, strnlen(f.name, sizeof f.name)); }
+
+std::string trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::string program_name(const std::string& name, const std::string& fallback) {
+  std::string id;
+  for (char ch : trimmed(name)) {
+    const uint8_t c = uint8_t(ch);
+    id += c < 0x80 && std::isalnum(c) ? char(std::toupper(c)) : '_';
+  }
+  if (id.empty()) return fallback;
+  if (!std::isdigit(uint8_t(id[0]))) return id;
+  return "_" + id;
+}
 
 bool has_text(const std::optional<std::string>& s) { return s && !s->empty(); }
 

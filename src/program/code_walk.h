@@ -15,6 +15,12 @@
 namespace codegen {
 
 std::string field_name(const InfoField& f);
+std::string trimmed(const std::string& s);
+// A field's name as a program writes it: an identifier of letters, digits
+// and underscores in upper case (a dBASE 7 name's blanks and punctuation
+// become underscores, a leading digit gets one before it); `fallback` when
+// nothing is left. No character of the name can end a statement.
+std::string program_name(const std::string& name, const std::string& fallback);
 bool has_text(const std::optional<std::string>& s);
 // An expression as typed, on one line whatever it holds: a control character
 // would end the statement, so it becomes a blank.

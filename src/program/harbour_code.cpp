@@ -1,42 +1,38 @@
-// The Harbour / Clipper program of a design: a procedure named after its
-// file that declares what it uses, opens the tables its database fields come
-// from, paints every Cell of the design and ends with READ when it has GETs.
+// The Harbour / Clipper program of a design: a function named after its
+// file, FUNCTION NAME( lNew ), that an application calls (or that runs on its
+// own, `./NAME` or `./NAME --new`). It keeps the caller's screen and
+// settings, finds or opens the tables its database fields name, edits copies
+// of those fields and the memory variables (the caller's own where it has
+// them), paints every Cell of the design, reads the GETs in screen order and,
+// when the user accepts, locks and writes the records. It returns .T. when
+// the user accepted and everything was written, .F. otherwise.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 
-#include "program/code_walk.h"
 #include "files/info.h"
+#include "program/clauses.h"
+#include "program/code_walk.h"
+#include "program/form_helpers.h"
 
 namespace {
 using codegen::has_text;
 using codegen::one_line;
+using codegen::trimmed;
 
 constexpr int kDesignRowsPlain = 25;
 constexpr int kDateWidth = 8;  // CToD("") shows as "  /  /  "
 
-// An identifier of the language: letters, digits and underscores, upper case,
-// not starting with a digit; `fallback` when nothing is left.
-std::string trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-std::string identifier(const std::string& s, const std::string& fallback) {
-  std::string id;
-  for (char ch : trimmed(s)) {
-    const uint8_t c = uint8_t(ch);
-    id += c < 0x80 && std::isalnum(c) ? char(std::toupper(c)) : '_';
-  }
-  if (id.empty()) return fallback;
-  if (!std::isdigit(uint8_t(id[0]))) return id;
-  std::string named(1, '_');
-  return named.append(id);
-}
-
 bool numeric(char type) { return type == 'N' || type == 'F'; }
+bool character(char type) { return !numeric(type) && type != 'D' && type != 'L'; }
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(uint8_t(c)));
+  return s;
+}
 
 // A string literal of the program: control characters, quotes and
 // ampersands (which would start a macro) written as Chr().
@@ -55,6 +51,8 @@ std::string tidy(const std::string& q) {
   return out.substr(from, to - from);
 }
 
+// Every character of `s` inside the literal it stands for: nothing in it can
+// end the literal or start a macro.
 std::string literal(const std::string& s) {
   std::string out = "\"";
   for (char ch : s) {
@@ -97,30 +95,49 @@ const char* box_constant(int style) {
   }
 }
 
+// The file a table name stands for in the current directory: its directory
+// dropped, ".dbf" added when it has no extension.
+std::string table_file(const std::string& dbf_name) {
+  const size_t slash = dbf_name.find_last_of("\\/:");
+  std::string base = trimmed(dbf_name.substr(slash == std::string::npos ? 0 : slash + 1));
+  if (!base.empty() && base.find('.') == std::string::npos) base += ".dbf";
+  return base;
+}
+
 // What the program calls a field and how it reaches it.
 struct Var {
-  std::string name;   // identifier
-  std::string ref;    // in statements: NAME, ALIAS->NAME or M->NAME
+  std::string name;   // the field's name in the program (its Harbour name)
+  std::string field;  // a database field: its name in the table, as the table spells it
+  std::string ref;    // in statements: NAME for a memory variable, the copy's LOCAL for a field
   const InfoField* f = nullptr;
-  bool database = false;
+  int table = -1;     // index into the tables, for a database field
+  bool get = false;   // edited by a GET (written back)
+  bool has_default = false;
+};
+
+struct Table {
+  std::string file;   // as the program looks for it
+  std::string alias;
+  bool edited = false;  // a GET edits one of its fields
 };
 
 class HarbourCode : public codegen::Walk {
  public:
-  HarbourCode(const InfoDesign& d, const std::string& procedure, const Cell* screen, int rows)
-      : Walk(d, screen, rows), procedure_(procedure) {}
+  HarbourCode(const InfoDesign& d, const std::string& function, const Cell* screen, int rows)
+      : Walk(d, screen, rows), function_(function) {}
 
   std::string run() {
     if (!screen_) gather_fields();
     header();
+    out_ += "\r\n";
     if (!d_.layers.empty()) {
       say_colour(d_.layers[0].inside_colour);
       out_ += "   CLEAR SCREEN\r\n";
     }
     walk();
     if (!d_.layers.empty()) say_colour(d_.layers[0].inside_colour, true);
-    if (any_get_) out_ += "   READ\r\n";
-    out_ += "\r\n   RETURN\r\n";
+    ending();
+    helpers();
     return std::move(out_);
   }
 
@@ -140,112 +157,233 @@ class HarbourCode : public codegen::Walk {
   }
 
   void gather_fields();
+  int table_of(const InfoField& f, std::set<std::string>& aliases);
+  std::string copy_name(const std::string& name);
   void header();
   void declarations();
+  void memvar_values();
+  void field_copies();
+  void ending();
+  void writes();
+  void helpers();
   std::string initial_value(const Var& v) const;
   std::string picture(const InfoField& f) const;
-  std::string valid(const InfoField& f, const std::string& ref) const;
+  std::string clause(const std::string& text, const Var& own) const;
+  std::string valid(const InfoField& f, const Var& v) const;
   bool shows_its_length(const InfoField& f) const;
+  bool gets_out_of_screen_order() const;
   void field(const InfoField& f) override;
   void box(const Layer& l, bool background) override;
 
-  std::string procedure_;
-  std::vector<Var> vars_;                     // in the order they are first met
+  std::string function_;
+  std::vector<Var> vars_;  // in the order they are first met
   std::map<const InfoField*, size_t> var_of_;
-  std::vector<std::pair<std::string, std::string>> tables_;  // file name, alias
+  std::vector<Table> tables_;
+  std::set<std::string> locals_;
+  int rows_ = kDesignRowsPlain;
 };
 
+int HarbourCode::table_of(const InfoField& f, std::set<std::string>& aliases) {
+  const std::string file = table_file(one_line(f.dbf_name));
+  for (size_t t = 0; t < tables_.size(); t++)
+    if (upper(tables_[t].file) == upper(file)) return int(t);
+  const std::string base = codegen::program_name(file.substr(0, file.find('.')), "TABLE");
+  std::string alias = codegen::program_name(trimmed(one_line(f.alias)), base);
+  for (int n = 2; aliases.count(alias); n++) alias = base + "_" + std::to_string(n);
+  aliases.insert(alias);
+  tables_.push_back({file, alias, false});
+  return int(tables_.size()) - 1;
+}
+
+// The LOCAL that holds a field's copy: '_' and its name (no name of a
+// design starts with '_'), numbered when two tables have the name.
+std::string HarbourCode::copy_name(const std::string& name) {
+  std::string local = "_" + name;
+  // The compiler's own set.ch names start with _SET_.
+  if (local.rfind("_SET_", 0) == 0) local = "_F" + name;
+  for (int n = 2; locals_.count(local); n++) local = "_" + name + "_" + std::to_string(n);
+  locals_.insert(local);
+  return local;
+}
+
 void HarbourCode::gather_fields() {
-  std::map<std::string, std::string> alias_of;  // table file (upper case) -> alias
-  std::set<std::string> aliases = {"M"}, field_names, names;
-  std::map<std::string, size_t> memvar_at;
+  // M, MEMVAR and FIELD before an arrow name memory variables and fields.
+  std::set<std::string> aliases = {"M", "MEMVAR", "FIELD", "_FIELD"};
+  std::map<std::string, size_t> var_at;  // memory variables by name, fields by ALIAS->NAME
   for (const Layer& l : d_.layers) {
     if (l.field < 0 || size_t(l.field) >= d_.fields.size()) continue;
     const InfoField& f = d_.fields[size_t(l.field)];
     if (f.say_get != 'S') any_get_ = true;
     Var v;
     v.f = &f;
-    v.name = identifier(codegen::field_name(f), "FIELD_" + std::to_string(l.field + 1));
-    const std::string table = trimmed(one_line(f.dbf_name));
-    v.database = f.field_memvar == 'F' && !table.empty();
-    if (v.database) {
-      std::string key = table;
-      for (char& c : key) c = char(std::toupper(uint8_t(c)));
-      if (!alias_of.count(key)) {
-        std::string base = table.substr(table.find_last_of("\\/:") == std::string::npos ? 0 : table.find_last_of("\\/:") + 1);
-        base = base.substr(0, base.find('.'));
-        std::string alias = identifier(trimmed(one_line(f.alias)), identifier(base, "TABLE"));
-        for (int n = 2; aliases.count(alias); n++) alias = identifier(base, "TABLE") + "_" + std::to_string(n);
-        aliases.insert(alias);
-        alias_of[key] = alias;
-        tables_.push_back({table, alias});
-      }
-      v.ref = alias_of[key] + "->" + v.name;
-      field_names.insert(v.name);
-    } else if (memvar_at.count(v.name)) {
-      var_of_[&f] = memvar_at[v.name];
-      continue;
-    } else {
-      memvar_at[v.name] = vars_.size();
+    v.name = codegen::program_name(codegen::field_name(f), "FIELD_" + std::to_string(l.field + 1));
+    v.get = f.say_get != 'S';
+    v.has_default = f.default_value && !trimmed(*f.default_value).empty();
+    const bool database = f.field_memvar == 'F' && !table_file(one_line(f.dbf_name)).empty();
+    std::string key = v.name;
+    if (database) {
+      v.table = table_of(f, aliases);
+      v.field = upper(trimmed(codegen::field_name(f)));
+      if (v.field.empty()) v.field = v.name;
+      key = tables_[size_t(v.table)].alias + "->" + v.name;
     }
+    if (var_at.count(key)) {
+      Var& first = vars_[var_at[key]];
+      first.get = first.get || v.get;
+      if (v.table >= 0 && v.get) tables_[size_t(v.table)].edited = true;
+      var_of_[&f] = var_at[key];
+      continue;
+    }
+    v.ref = database ? copy_name(v.name) : v.name;
+    if (database && v.get) tables_[size_t(v.table)].edited = true;
+    var_at[key] = vars_.size();
     var_of_[&f] = vars_.size();
     vars_.push_back(v);
   }
-  // A memory variable named like a field of a table is reached as M->NAME.
-  for (Var& v : vars_)
-    if (!v.database) v.ref = field_names.count(v.name) ? "M->" + v.name : v.name;
 }
 
 void HarbourCode::header() {
   bool any_border = false;
   for (size_t i = 1; i < d_.layers.size() && !screen_; i++)
     if (d_.layers[i].field == kNoField && d_.layers[i].style != kStyleBlank) any_border = true;
-  if (any_border) out_ += "#include \"box.ch\"\r\n\r\n";
-  put("PROCEDURE %s()\r\n\r\n", procedure_.c_str());
+  if (any_border) out_ += "#include \"box.ch\"\r\n";
+  if (!tables_.empty()) out_ += "#include \"dbinfo.ch\"\r\n";
+  if (any_border || !tables_.empty()) out_ += "\r\n";
+  put("FUNCTION %s( lNew )\r\n\r\n", function_.c_str());
   declarations();
-  const int rows = screen_ ? screen_rows_ : d_.layers.empty() ? kDesignRowsPlain : d_.layers[0].rect.bottom + 1;
-  if (rows > kDesignRowsPlain) put("   SetMode(%d, %d)\r\n", rows, kDesignCols);
-  for (const auto& [table, alias] : tables_)
-    put("   USE (%s) ALIAS %s NEW SHARED READONLY\r\n", literal(table).c_str(), alias.c_str());
+  rows_ = screen_ ? screen_rows_ : d_.layers.empty() ? kDesignRowsPlain : d_.layers[0].rect.bottom + 1;
+  rows_ = std::max(rows_, kDesignRowsPlain);
+  if (tables_.empty()) out_ += "   HB_SYMBOL_UNUSED( lNew )\r\n";
+  else
+    out_ += "   IF ValType( lNew ) != \"L\"  // run on its own: ./NAME or ./NAME --new\r\n"
+            "      lNew := ValType( lNew ) == \"C\" .AND. Lower( lNew ) == \"--new\"\r\n"
+            "   ENDIF\r\n";
+  put("   aKept := FormEnter( %d )\r\n", rows_);
+  put("   IF MaxRow() + 1 < %d .OR. MaxCol() + 1 < %d\r\n", rows_, kDesignCols);
+  put("      FormSay( \"This form needs a screen of %d rows and %d columns\" )\r\n", rows_, kDesignCols);
+  out_ += "      RETURN FormLeave( aKept, aTable, .F. )\r\n   ENDIF\r\n";
+  memvar_values();
+  field_copies();
 }
 
-// A name that is both a memory variable and a field is declared as neither:
-// its statements say which they mean (M->NAME, ALIAS->NAME).
 void HarbourCode::declarations() {
-  std::vector<std::string> memvars, fields;
-  std::set<std::string> declared_fields, twins;
+  out_ += "   LOCAL aKept, lDone := .F.\r\n";
+  if (tables_.empty()) {
+    out_ += "   LOCAL aTable := {}\r\n";
+  } else {
+    // Each table: file, alias, opened here, a new record, locked here, edited.
+    out_ += "   LOCAL aTable := { ;\r\n";
+    for (size_t t = 0; t < tables_.size(); t++)
+      put("      { %s, %s, .F., .F., .F., %s }%s\r\n", literal(tables_[t].file).c_str(), literal(tables_[t].alias).c_str(),
+          tables_[t].edited ? ".T." : ".F.", t + 1 < tables_.size() ? ", ;" : " }");
+  }
+  std::string copies;
   for (const Var& v : vars_)
-    if (!v.database && v.ref != v.name) twins.insert(v.name);
-  for (const Var& v : vars_) {
-    if (!v.database && v.ref == v.name) memvars.push_back(v.name);
-    if (v.database && !twins.count(v.name) && declared_fields.insert(v.name).second)
-      fields.push_back(v.name + " IN " + v.ref.substr(0, v.ref.find("->")));
-  }
+    if (v.table >= 0) copies += (copies.empty() ? "" : ", ") + v.ref;
+  if (!copies.empty()) put("   LOCAL %s\r\n", copies.c_str());
   if (any_get_) out_ += "   MEMVAR GetList\r\n";
-  for (const std::string& m : memvars) put("   MEMVAR %s\r\n", m.c_str());
-  for (const std::string& f : fields) put("   FIELD %s\r\n", f.c_str());
+  for (const Var& v : vars_)
+    if (v.table < 0) put("   MEMVAR %s\r\n", v.name.c_str());
   if (any_get_) out_ += "   PRIVATE GetList := {}\r\n";
+  out_ += "\r\n";
+}
+
+// A memory variable the caller has is edited in place; the form makes the others.
+void HarbourCode::memvar_values() {
   for (const Var& v : vars_) {
-    if (v.database) continue;
-    if (v.ref == v.name) put("   PRIVATE %s := %s\r\n", v.name.c_str(), initial_value(v).c_str());
-    else put("   PRIVATE %s\r\n   %s := %s\r\n", v.name.c_str(), v.ref.c_str(), initial_value(v).c_str());
+    if (v.table >= 0) continue;
+    put("   IF Type( \"M->%s\" ) == \"U\"\r\n", v.name.c_str());
+    put("      PRIVATE %s := %s\r\n", v.name.c_str(), initial_value(v).c_str());
+    out_ += "   ENDIF\r\n";
   }
-  if (!vars_.empty() || any_get_) out_ += "\r\n";
+}
+
+void HarbourCode::field_copies() {
+  if (tables_.empty()) return;
+  out_ += "   IF ! FormUse( aTable, lNew )\r\n      RETURN FormLeave( aKept, aTable, .F. )\r\n   ENDIF\r\n";
+  for (size_t t = 0; t < tables_.size(); t++) {
+    put("   IF aTable[ %d ][ 4 ]\r\n", int(t + 1));
+    for (const Var& v : vars_)
+      if (v.table == int(t)) put("      %s := %s\r\n", v.ref.c_str(), initial_value(v).c_str());
+    out_ += "   ELSE\r\n";
+    for (const Var& v : vars_) {
+      if (v.table != int(t)) continue;
+      const std::string& alias = tables_[t].alias;
+      if (v.field == v.name) put("      %s := %s->%s\r\n", v.ref.c_str(), alias.c_str(), v.field.c_str());
+      else put("      %s := %s->( FieldGet( FieldPos( %s ) ) )\r\n", v.ref.c_str(), alias.c_str(), literal(v.field).c_str());
+    }
+    out_ += "   ENDIF\r\n";
+  }
+}
+
+bool HarbourCode::gets_out_of_screen_order() const {
+  std::pair<int, int> last{-1, -1};
+  for (const Layer& l : d_.layers) {
+    if (l.field < 0 || size_t(l.field) >= d_.fields.size() || d_.fields[size_t(l.field)].say_get == 'S') continue;
+    const std::pair<int, int> at{l.rect.top, l.rect.left};
+    if (at < last) return true;
+    last = at;
+  }
+  return false;
+}
+
+void HarbourCode::ending() {
+  if (any_get_) {
+    // Painted in the Layers' order, read in the screen's.
+    if (gets_out_of_screen_order())
+      out_ += "   ASort( GetList,,, {| a, b | a:row < b:row .OR. ( a:row == b:row .AND. a:col < b:col ) } )\r\n";
+    out_ += "   READ\r\n";
+  } else {
+    out_ += "   Inkey( 0 )\r\n";
+  }
+  out_ += tables_.empty() ? "   IF LastKey() != 27\r\n" : "   IF LastKey() != 27 .AND. FormLock( aTable )\r\n";
+  writes();
+  out_ += "      lDone := .T.\r\n   ENDIF\r\n\r\n   RETURN FormLeave( aKept, aTable, lDone )\r\n";
+}
+
+// The copies go back into their records: what a GET edits, and on a new
+// record every field, so that it holds its default values.
+void HarbourCode::writes() {
+  for (size_t t = 0; t < tables_.size(); t++) {
+    put("      SELECT %s\r\n", tables_[t].alias.c_str());
+    auto replace = [&](const Var& v, const char* indent) {
+      if (v.field == v.name) put("%sREPLACE %s WITH %s\r\n", indent, v.field.c_str(), v.ref.c_str());
+      else put("%sFieldPut( FieldPos( %s ), %s )\r\n", indent, literal(v.field).c_str(), v.ref.c_str());
+    };
+    bool any_say = false;
+    for (const Var& v : vars_)
+      if (v.table == int(t) && v.get) replace(v, "      ");
+      else if (v.table == int(t)) any_say = true;
+    if (!any_say) continue;
+    put("      IF aTable[ %d ][ 4 ]\r\n", int(t + 1));
+    for (const Var& v : vars_)
+      if (v.table == int(t) && !v.get) replace(v, "         ");
+    out_ += "      ENDIF\r\n";
+  }
+}
+
+void HarbourCode::helpers() {
+  std::string text = kFormHelpers;
+  if (!tables_.empty()) text += kFormTableHelpers;
+  for (char c : text) {
+    if (c == '\n') out_ += '\r';
+    out_ += c;
+  }
 }
 
 std::string HarbourCode::initial_value(const Var& v) const {
   const InfoField& f = *v.f;
   const int length = f.length > 0 ? f.length : 1;
-  const bool character = !numeric(f.type) && f.type != 'D' && f.type != 'L';
-  if (f.default_value && !trimmed(*f.default_value).empty()) {
+  if (v.has_default) {
     const std::string value = trimmed(one_line(*f.default_value));
     // A character value as wide as its field, as a GET edits it.
-    return character ? "PadR(" + value + ", " + std::to_string(length) + ")" : value;
+    return character(f.type) && f.type != 'M' ? "PadR( " + value + ", " + std::to_string(length) + " )" : value;
   }
   if (numeric(f.type)) return "0";
-  if (f.type == 'D') return "CToD(\"\")";
+  if (f.type == 'D') return "CToD( \"\" )";
   if (f.type == 'L') return ".F.";
-  return "Space(" + std::to_string(length) + ")";
+  if (f.type == 'M') return "\"\"";
+  return "Space( " + std::to_string(length) + " )";
 }
 
 std::string HarbourCode::picture(const InfoField& f) const {
@@ -258,28 +396,52 @@ std::string HarbourCode::picture(const InfoField& f) const {
     tmpl = std::string(size_t(whole), '9');
     if (whole != f.length) tmpl.append(1, '.').append(f.decimals, '9');
   }
+  // A character GET longer than its Cells scrolls inside them.
+  if (tmpl.empty() && f.say_get != 'S' && character(f.type) && f.length > 0 &&
+      upper(function).find('S') == std::string::npos)
+    function = (function.empty() ? "@" : function) + "S" + std::to_string(f.length);
   if (function.empty()) return tmpl;
   return tmpl.empty() ? function : function.append(1, ' ').append(tmpl);
 }
 
-std::string HarbourCode::valid(const InfoField& f, const std::string& ref) const {
-  const std::string low = f.range_low ? trimmed(one_line(*f.range_low)) : "";
-  const std::string high = f.range_high ? trimmed(one_line(*f.range_high)) : "";
+// A name in a clause: the GET's own name is its own value; a memory variable
+// of the form is itself; a database field of the form is its copy.
+std::string HarbourCode::clause(const std::string& text, const Var& own) const {
+  auto names = [&](const std::string& alias, const std::string& name) -> std::optional<std::string> {
+    if (alias.empty() && name == own.name) return own.ref;
+    if (alias.empty())
+      for (const Var& v : vars_)
+        if (v.table < 0 && v.name == name) return std::nullopt;
+    for (const Var& v : vars_) {
+      if (v.table < 0 || v.name != name) continue;
+      if (alias.empty() || alias == "FIELD" || alias == tables_[size_t(v.table)].alias) return v.ref;
+    }
+    return std::nullopt;
+  };
+  return codegen::rewrite_clause(trimmed(one_line(text)), names);
+}
+
+std::string HarbourCode::valid(const InfoField& f, const Var& v) const {
+  const std::string low = f.range_low ? clause(*f.range_low, v) : "";
+  const std::string high = f.range_high ? clause(*f.range_high, v) : "";
   std::string range;
-  if (!low.empty()) range = ref + " >= " + low;
-  if (!high.empty()) range += (range.empty() ? "" : " .AND. ") + ref + " <= " + high;
-  const std::string clause = f.valid ? trimmed(one_line(*f.valid)) : "";
-  if (range.empty()) return clause;
-  if (clause.empty()) return "(" + range + ")";
-  return "(" + range + ") .AND. (" + clause + ")";
+  if (!low.empty()) range = v.ref + " >= " + low;
+  if (!high.empty()) range += (range.empty() ? "" : " .AND. ") + v.ref + " <= " + high;
+  const std::string typed = f.valid ? clause(*f.valid, v) : "";
+  if (range.empty()) return typed;
+  if (typed.empty()) return "(" + range + ")";
+  return "(" + range + ") .AND. (" + typed + ")";
 }
 
 // Whether the field's statement shows exactly `length` Cells.
 bool HarbourCode::shows_its_length(const InfoField& f) const {
-  if (f.picture_function && !trimmed(*f.picture_function).empty()) return false;
+  const std::string function = f.picture_function ? trimmed(*f.picture_function) : "";
+  const bool scrolls = f.say_get != 'S' && character(f.type) && !has_text(f.picture);
+  if (!function.empty() && !(scrolls && upper(function).find('S') == std::string::npos)) return false;
   if (has_text(f.picture)) return f.picture->size() == f.length && f.type != 'D' && f.type != 'L';
   if (f.type == 'D') return f.length == kDateWidth;
   if (f.type == 'L') return f.length == 1;
+  if (f.type == 'M') return scrolls;
   return true;
 }
 
@@ -290,14 +452,17 @@ void HarbourCode::field(const InfoField& f) {
   const std::string colour = literal(colour_name(f.colour));
   // The field's Cells in its colour, where the value would not cover them.
   if (!shows_its_length(f) && f.length > 0)
-    put("   @ %d, %d SAY Space(%d) COLOR %s\r\n", int(f.row), int(f.column), int(f.length), colour.c_str());
+    put("   @ %d, %d SAY Space( %d ) COLOR %s\r\n", int(f.row), int(f.column), int(f.length), colour.c_str());
   const bool get = f.say_get != 'S';
-  put("   @ %d, %d %s %s", int(f.row), int(f.column), get ? "GET" : "SAY", v.ref.c_str());
+  // A memo shown by a SAY: its first line, as wide as the field.
+  const std::string shown =
+      !get && f.type == 'M' ? "Left( " + v.ref + ", " + std::to_string(f.length > 0 ? f.length : 1) + " )" : v.ref;
+  put("   @ %d, %d %s %s", int(f.row), int(f.column), get ? "GET" : "SAY", shown.c_str());
   const std::string pic = picture(f);
   if (!pic.empty()) put(" PICTURE %s", literal(pic).c_str());
   if (get) {
-    const std::string clause = valid(f, v.ref);
-    if (!clause.empty()) put(" VALID %s", clause.c_str());
+    const std::string test = valid(f, v);
+    if (!test.empty()) put(" VALID %s", test.c_str());
     put(" COLOR %s\r\n", literal(colour_name(f.colour) + "," + colour_name(f.colour)).c_str());
   } else {
     put(" COLOR %s\r\n", colour.c_str());
@@ -323,7 +488,7 @@ void HarbourCode::box(const Layer& l, bool background) {
 std::string harbour_procedure_name(const std::string& file_name) {
   std::string base = file_name.substr(file_name.find_last_of("\\/:") == std::string::npos ? 0 : file_name.find_last_of("\\/:") + 1);
   base = base.substr(0, base.find('.'));
-  return identifier(base, "SCREEN");
+  return codegen::program_name(base, "SCREEN");
 }
 
 std::string harbour_code(const InfoDesign& design, const std::string& file_name, const Cell* flat_screen, int screen_rows) {

@@ -273,7 +273,10 @@ TEST(DbaseCodeMends, FlatScreenIncludesTheTopRowsAsComposed) {
 
 // ---------------------------------------------------------- Harbour style ----
 
-TEST(HarbourCode, AProcedureThatDeclaresOpensPaintsAndReads) {
+// The form's own function, up to the helpers every form carries.
+std::string form_function(const std::string& code) { return code.substr(0, code.find("\r\n\r\n// ")); }
+
+TEST(HarbourCode, AFunctionThatKeepsOpensEditsCopiesPaintsReadsAndWrites) {
   Builder b(0x17);
   const int box = b.add(2, 2, 6, 30, 2, 0x1F, 0x1E);
   b.text(box, 3, 4, "Name & \"x\"");
@@ -287,17 +290,39 @@ TEST(HarbourCode, AProcedureThatDeclaresOpensPaintsAndReads) {
   qty.valid = "QTY<>5";
   InfoField& day = b.field("DAY", 5, 12, 8, 0x4F, 'S', box);
   day.type = 'D';
-  EXPECT_EQ(harbour_code(b.d, "sub/my-form.prg"),
-            "#include \"box.ch\"\r\n\r\n"
-            "PROCEDURE MY_FORM()\r\n\r\n"
+  EXPECT_EQ(form_function(harbour_code(b.d, "sub/my-form.prg")),
+            "#include \"box.ch\"\r\n#include \"dbinfo.ch\"\r\n\r\n"
+            "FUNCTION MY_FORM( lNew )\r\n\r\n"
+            "   LOCAL aKept, lDone := .F.\r\n"
+            "   LOCAL aTable := { ;\r\n"
+            "      { \"CUST.DBF\", \"CU\", .F., .F., .F., .T. } }\r\n"
+            "   LOCAL _NAME\r\n"
             "   MEMVAR GetList\r\n"
             "   MEMVAR QTY\r\n"
             "   MEMVAR DAY\r\n"
-            "   FIELD NAME IN CU\r\n"
-            "   PRIVATE GetList := {}\r\n"
-            "   PRIVATE QTY := 0\r\n"
-            "   PRIVATE DAY := CToD(\"\")\r\n\r\n"
-            "   USE (\"C:\\DATA\\CUST.DBF\") ALIAS CU NEW SHARED READONLY\r\n"
+            "   PRIVATE GetList := {}\r\n\r\n"
+            "   IF ValType( lNew ) != \"L\"  // run on its own: ./NAME or ./NAME --new\r\n"
+            "      lNew := ValType( lNew ) == \"C\" .AND. Lower( lNew ) == \"--new\"\r\n"
+            "   ENDIF\r\n"
+            "   aKept := FormEnter( 25 )\r\n"
+            "   IF MaxRow() + 1 < 25 .OR. MaxCol() + 1 < 80\r\n"
+            "      FormSay( \"This form needs a screen of 25 rows and 80 columns\" )\r\n"
+            "      RETURN FormLeave( aKept, aTable, .F. )\r\n"
+            "   ENDIF\r\n"
+            "   IF Type( \"M->QTY\" ) == \"U\"\r\n"
+            "      PRIVATE QTY := 0\r\n"
+            "   ENDIF\r\n"
+            "   IF Type( \"M->DAY\" ) == \"U\"\r\n"
+            "      PRIVATE DAY := CToD( \"\" )\r\n"
+            "   ENDIF\r\n"
+            "   IF ! FormUse( aTable, lNew )\r\n"
+            "      RETURN FormLeave( aKept, aTable, .F. )\r\n"
+            "   ENDIF\r\n"
+            "   IF aTable[ 1 ][ 4 ]\r\n"
+            "      _NAME := Space( 10 )\r\n"
+            "   ELSE\r\n"
+            "      _NAME := CU->NAME\r\n"
+            "   ENDIF\r\n\r\n"
             "   SET COLOR TO W/B\r\n"
             "   CLEAR SCREEN\r\n"
             "   SET COLOR TO W+/B\r\n"
@@ -305,23 +330,29 @@ TEST(HarbourCode, AProcedureThatDeclaresOpensPaintsAndReads) {
             "   @ 3, 4 SAY \"Name \"+Chr(38)+\" \"+Chr(34)+\"x\"+Chr(34)\r\n"
             "   SET COLOR TO GR+/B\r\n"
             "   @ 2, 2, 6, 30 BOX B_DOUBLE_SINGLE\r\n"
-            "   @ 4, 4 GET CU->NAME COLOR \"N/W,N/W\"\r\n"
+            "   @ 4, 4 GET _NAME PICTURE \"@S10\" COLOR \"N/W,N/W\"\r\n"
             "   @ 5, 4 GET QTY PICTURE \"999.99\" VALID (QTY >= 1) .AND. (QTY<>5) COLOR \"N/W,N/W\"\r\n"
             "   @ 5, 12 SAY DAY COLOR \"W+/R\"\r\n"
             "   SET COLOR TO W/B\r\n"
-            "   READ\r\n\r\n"
-            "   RETURN\r\n");
+            "   READ\r\n"
+            "   IF LastKey() != 27 .AND. FormLock( aTable )\r\n"
+            "      SELECT CU\r\n"
+            "      REPLACE NAME WITH _NAME\r\n"
+            "      lDone := .T.\r\n"
+            "   ENDIF\r\n\r\n"
+            "   RETURN FormLeave( aKept, aTable, lDone )");
 }
 
-TEST(HarbourCode, SetModeForTallDesignsAndNoReadWithoutGets) {
+TEST(HarbourCode, TallDesignsAskForTheirRowsAndNoReadWithoutGets) {
   Builder b(0x07, 43);
   b.field("SHOWN", 40, 0, 5, 0x70, 'S');
   const std::string code = harbour_code(b.d, "TALL.PRG");
-  EXPECT_NE(code.find("   SetMode(43, 80)\r\n"), std::string::npos) << code;
-  EXPECT_EQ(code.find("READ"), std::string::npos) << code;
+  EXPECT_NE(code.find("   aKept := FormEnter( 43 )\r\n   IF MaxRow() + 1 < 43 .OR. MaxCol() + 1 < 80\r\n"), std::string::npos)
+      << code;
+  EXPECT_EQ(code.find("   READ\r\n"), std::string::npos) << code;
   EXPECT_EQ(code.find("GetList"), std::string::npos) << code;
   EXPECT_EQ(code.find("box.ch"), std::string::npos) << code;
-  EXPECT_NE(code.find("PRIVATE SHOWN := Space(5)"), std::string::npos) << code;
+  EXPECT_NE(code.find("PRIVATE SHOWN := Space( 5 )"), std::string::npos) << code;
 }
 
 // A design that did not come through the Info reader's checks: a line

@@ -23,50 +23,13 @@
 #include "files/info.h"
 #include "program/program.h"
 #include "harness.h"
+#include "harbour/harbour_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-using Bytes = std::vector<uint8_t>;
+using namespace hbtest;
 using infotest::Builder;
-
-Bytes read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-struct Ran {
-  int status = -1;
-  std::string output;
-};
-Ran run(const std::string& cmd) {
-  Ran r;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen((cmd + " 2>&1").c_str(), "r"), pclose);
-  if (!p) return r;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p.get())) r.output.append(buf, n);
-  const int st = pclose(p.release());
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-// hbmk2 from HARBOUR_BIN, the build's own Harbour (build/harbour/bin), or PATH.
-std::string find_hbmk2() {
-  std::vector<fs::path> dirs;
-  if (const char* bin = std::getenv("HARBOUR_BIN")) dirs.push_back(bin);
-  dirs.push_back(fs::path(SOLKAVER_SOURCE_DIR) / "build" / "harbour" / "bin");
-  if (const char* path = std::getenv("PATH")) {
-    std::stringstream ss(path);
-    for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
-  }
-  for (const fs::path& d : dirs)
-    if (!d.empty() && ::access((d / "hbmk2").c_str(), X_OK) == 0) return (d / "hbmk2").string();
-  return "";
-}
 
 // How the dBASE III program of a design fares in Harbour.
 enum class Dbase { kPaints, kCompiles, kRefused };
@@ -403,17 +366,17 @@ const char kMemCheck[] =
     "   RETURN\r\n\r\n";
 
 std::string harbour_driver(const std::vector<Prepared>& ps) {
-  std::string main = "PROCEDURE Main()\r\n\r\n";
+  std::string main = std::string(kTypistQueue) + "PROCEDURE Main()\r\n\r\n   TypistStart()\r\n";
   std::set<std::string> made;
   for (const Prepared& p : ps)
     for (const Table& t : tables_of(p.c->design))
       if (made.insert(t.file).second) main += "   dbCreate(\"" + t.file + "\", " + table_structure(t) + ")\r\n";
   for (const Prepared& p : ps) {
-    main += "   SetMode(25, 80)\r\n   KEYBOARD Chr(27)\r\n   H" + p.id + "()\r\n" + shot("H" + p.id);
-    main += "   dbCloseAll()\r\n";
+    // The form restores the screen it found: the shot is taken while it waits.
+    main += "   SetMode(25, 80)\r\n   Typed(\"H" + p.id + "\", Chr(27))\r\n   H" + p.id + "()\r\n";
     if (!p.c->flat) main += "   MemCheck(\"M" + p.id + "\", " + std::to_string(p.c->rows) + ")\r\n";
   }
-  return main + "\r\n   RETURN\r\n\r\n" + kShot + kMemCheck;
+  return main + "\r\n   RETURN\r\n\r\n" + kTypist + kMemCheck;
 }
 
 std::string dbase_driver(const std::vector<Prepared>& ps) {
@@ -466,13 +429,6 @@ void expect_golden_program(const GoldenProgram& g, const fs::path& inf, const fs
   EXPECT_EQ(r.status, 0) << r.output;
   const Bytes wrote = read_file(fs::path(SOLKAVER_GOLDEN_DIR) / "cases" / g.dir / "files" / g.prg);
   EXPECT_TRUE(read_file(made) == wrote) << g.dir << ": " << g.inf << " is not the design of " << g.prg;
-}
-
-Ran compile(const std::string& hbmk2, const fs::path& dir, const std::string& flags, const std::string& out,
-            const std::string& driver, const std::vector<std::string>& programs) {
-  std::string cmd = "cd '" + dir.string() + "' && '" + hbmk2 + "' -q -gtnul -jobs=3 " + flags + " -o" + out + " " + driver;
-  for (const std::string& p : programs) cmd += " " + p;
-  return run(cmd);
 }
 
 // The export of one design: both programs, its image and its Clipper MEM file.
