@@ -170,7 +170,7 @@ struct Recorder : headless::Headless {
   std::vector<int> floors;
   std::vector<uint8_t> last;
   int last_row = 0, last_col = 0;
-  uint16_t wait_key() override {
+  Input wait_input() override {
     const pc::Machine& m = pc::machine();
     bytes.push_back(renderer.frame(m).size());
     std::vector<uint8_t> now = screen_now();
@@ -178,7 +178,7 @@ struct Recorder : headless::Headless {
     last = now;
     last_row = m.cursor_row;
     last_col = m.cursor_col;
-    return Headless::wait_key();
+    return Headless::wait_input();
   }
 };
 

@@ -68,7 +68,7 @@ void pick(Program& p, const char* file, int answers) {
 }
 
 InfoDesign base_design(Base which, int rows) {
-  infotest::Builder b(0x17, rows);
+  DesignBuilder b(0x17, rows);
   b.text(0, 3, 3, "before the load", 0x1E);
   switch (which) {
     case Base::kEmpty:
@@ -92,7 +92,7 @@ InfoDesign base_design(Base which, int rows) {
     }
     case Base::kNearlyFull: {
       // Two Layers and two fields short of the tables, near the heap limit.
-      const InfoDesign full = infotest::full_design();
+      const InfoDesign full = full_design();
       InfoDesign d = full;
       d.layers.erase(d.layers.begin() + 59, d.layers.begin() + 61);
       d.fields.erase(d.fields.begin() + 58, d.fields.end());

@@ -116,7 +116,7 @@ uint8_t layer_attr(int index, int row, int col) {
 
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
   Layer& l = spare_slot(Spare::Working);
-  l = infotest::layer_of(Rect(top, left, bottom, right), style, colour, colour);
+  l = layer_record(Rect(top, left, bottom, right), style, colour, colour);
   l.saved_row = int16_t(top + 1);
   l.saved_col = int16_t(left + 1);
   l.cells = Display.heap.top;
@@ -129,4 +129,17 @@ int make_test_box(int top, int left, int bottom, int right, int style, uint8_t c
   }
   save_rect(Rect{top, left, bottom, right}, kStyleBlockPlain);
   return append_layer(l);
+}
+
+bool parse_key_codes(const std::string& text, std::vector<uint16_t>& out, std::string& error) {
+  std::vector<Input> inputs;
+  if (!headless::parse_keys(text, inputs, error)) return false;
+  for (const Input& in : inputs) {
+    if (in.kind != InputKind::Key) {
+      error = "not a key: " + headless::notation(in);
+      return false;
+    }
+    out.push_back(in.key);
+  }
+  return true;
 }

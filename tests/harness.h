@@ -45,6 +45,10 @@ struct AtLastWait {
   int heap_top = -1;
 };
 
+// The replay notation read as KeyCodes alone: false with a message on an
+// unknown name or on anything that is not a key.
+bool parse_key_codes(const std::string& text, std::vector<uint16_t>& out, std::string& error);
+
 struct Session {
   EnvKeeper env{"PATH", "PROMPT"};
   headless::Headless hl;

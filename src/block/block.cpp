@@ -3,6 +3,7 @@
 #include "block/block.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "boxes/boxes.h"
@@ -56,8 +57,9 @@ void remark(const Rect& before, const Rect& after) {
   outside(before, after, repaint);
 }
 
-// The marking keys; returns with the cursor at its new place.
-void move_key(uint16_t k) {
+// The marking keys; returns with the cursor at its new place, and the key
+// an entry of the BLOCK MENU (F10) handed on, if any.
+std::optional<uint16_t> move_key(uint16_t k) {
   const int r = Display.video.cursor_row, c = Display.video.cursor_col;
   const VideoState& v = Display.video;
   auto step = [](int row, int col) {
@@ -75,10 +77,10 @@ void move_key(uint16_t k) {
     case key::End: jump(c == v.win_right, r, v.win_right); break;
     case key::PgUp: jump(r == v.win_top, v.win_top, c); break;
     case key::PgDn: jump(r == v.win_bottom, v.win_bottom, c); break;
-    case key::F10: pop_up_menu(Ui.menu.block); break;
-    case 0: break;
+    case key::F10: return pop_up_menu(Ui.menu.block).handed_on();
     default: beep(); break;
   }
+  return std::nullopt;
 }
 
 // Blank, Fill and Color write into the box or background seen at each place,
@@ -248,8 +250,6 @@ int command_step(Mark& m, uint16_t k) {
   // After a drag or copy the cursor stays on the block's moving corner.
   if (k == key::F3 || k == key::F8) move_cursor(m.corner_row, m.corner_col);
   cursor_normal();
-  // The block loop reads the current key next: none is left over.
-  set_key(0);
   return 1;
 }
 }  // namespace
@@ -289,7 +289,7 @@ void copy_below_into_block(int index) {
   }
 }
 
-void block_mark_mode(void (*after_command)()) {
+void block_mark_mode(void (*after_command)(uint16_t key)) {
   Mark m;
   m.anchor_row = m.corner_row = Display.video.cursor_row;
   m.anchor_col = m.corner_col = Display.video.cursor_col;
@@ -303,21 +303,21 @@ void block_mark_mode(void (*after_command)()) {
     highlight(m.block());
   }
   cursor_normal();
-  read_key();
-  if (Display.keys.key == key::Esc) {
+  uint16_t k = next_key();
+  if (k == key::Esc) {
     write_attr(unmarked);
     return;
   }
   for (;;) {
-    const uint16_t k = Display.keys.key;
+    std::optional<uint16_t> handed_on;
     if (key_in_list(kBlockKeys, k)) {
       if (!command_step(m, k)) return;
-      if (after_command) after_command();
+      if (after_command) after_command(k);
     } else {
       cursor_hidden();
       move_cursor(Display.video.cursor_row, Display.video.cursor_col);
       const Rect before = m.block();
-      move_key(k);
+      handed_on = move_key(k);
       m.corner_row = Display.video.cursor_row;
       m.corner_col = Display.video.cursor_col;
       remark(before, m.block());
@@ -325,7 +325,6 @@ void block_mark_mode(void (*after_command)()) {
     cursor_normal();
     m.corner_row = Display.video.cursor_row;
     m.corner_col = Display.video.cursor_col;
-    if (Display.keys.pushed_key) Display.keys.pushed_key = 0;
-    else read_key();
+    k = handed_on ? *handed_on : next_key();
   }
 }

@@ -382,12 +382,12 @@ int drag_group() {
   if (!Boxes.copy_mode) absorb_layer_rect(layer(g.lead_index()));
   move_cursor(layer(g.lead_index()).rect.top, layer(g.lead_index()).rect.left);
   cursor_normal();
-  read_key();
+  uint16_t k = next_key();
   layer(g.saved) = layer(g.lead_index());
 
-  while (Display.keys.key != key::Enter) {
+  while (k != key::Enter) {
     cursor_hidden();
-    if (!g.on_key(Display.keys.key)) {
+    if (!g.on_key(k)) {
       start.restore();
       return 0;
     }
@@ -395,7 +395,7 @@ int drag_group() {
     move_cursor(first.rect.top, first.rect.left);
     if (Display.modes.status_flag) draw_status();
     cursor_normal();
-    read_key();
+    k = next_key();
   }
   finish_drag(g);
   start.drop();

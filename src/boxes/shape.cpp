@@ -275,8 +275,7 @@ int move_band(Band& b, Shaping& g) {
   for (;;) {
     move_cursor(b.rect.bottom, b.rect.right);
     cursor_normal();
-    read_key();
-    const uint16_t k = Display.keys.key;
+    const uint16_t k = next_key();
     if (key_in_list(kEndKeys, k)) return commit(b, g);
     cursor_hidden();
     if (k == key::Esc) return cancel(b, g);

@@ -145,10 +145,11 @@ std::string design_faults_at_key_wait() {
   return why.str();
 }
 
-void check_design([[maybe_unused]] bool marking) {
+void check_design([[maybe_unused]] uint16_t key, [[maybe_unused]] bool marking) {
 #ifndef NDEBUG
   if (!Core.check_design) return;
   std::string faults = design_faults(marking);
-  if (!faults.empty()) throw DesignFault("after key " + std::to_string(Display.keys.key) + ": " + faults);
+  if (faults.empty()) return;
+  throw DesignFault((key ? "after key " + std::to_string(key) + ": " : std::string()) + faults);
 #endif
 }

@@ -2,10 +2,11 @@
 // editing (edit_step), the static menu tables, the design check of debug
 // builds and reset_state, which assigns every module's state afresh.
 // Owns CoreState: the command-key list, the attribute to exit in and the
-// design-check switch. The cursor, the editing modes, the current key and
-// the status line belong to display.
+// design-check switch. The cursor, the editing modes and the status line
+// belong to display.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,10 +37,14 @@ void exit_program();
 
 void main_loop();
 void check_heap_limit();
-// Carries out one command key of the main loop (the current key).
-void dispatch_command(uint16_t key);
+// Carries out one command key of the main loop; the key a menu entry of the
+// command handed on, to be taken as the next key typed.
+std::optional<uint16_t> dispatch_command(uint16_t key);
 
-void edit_step(const uint16_t* list);
+// The editor between two commands: reads keys (starting with `handed_on`, a
+// key a menu handed on, when there is one) and carries them out until one
+// of `list` arrives, which it returns.
+uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on = std::nullopt);
 // The keys edit_step carries out itself (zero-terminated).
 const uint16_t* edit_key_list();
 
@@ -57,8 +62,9 @@ std::string design_faults_at_key_wait();
 struct DesignFault : std::logic_error {
   using std::logic_error::logic_error;
 };
-// Debug builds: throws DesignFault when the design breaks its rules.
-void check_design(bool marking = false);
+// Debug builds: throws DesignFault when the design breaks its rules after
+// the command of `key` (0: not after a command, the keys having run out).
+void check_design(uint16_t key = 0, bool marking = false);
 
 // Fills a command-key list with the main loop's keys (zero-terminated).
 void main_loop_keys(uint16_t* list);

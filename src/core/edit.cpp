@@ -147,22 +147,23 @@ void type_char(uint8_t ch) {
   move_cursor(row(), col());
 }
 
-void edit_key(uint16_t k) {
+// Carries out an edit key; the key a menu entry handed on (F10), if any.
+std::optional<uint16_t> edit_key(uint16_t k) {
   switch (k) {
     case key::Left:
-      draw_step();
+      draw_step(k);
       step_left();
       break;
     case key::Right:
-      draw_step();
+      draw_step(k);
       step_right();
       break;
     case key::Up:
-      draw_step();
+      draw_step(k);
       move_in_window(row() - 1, col());
       break;
     case key::Down:
-      draw_step();
+      draw_step(k);
       move_in_window(row() + 1, col());
       break;
     case key::ShiftTab:
@@ -185,15 +186,17 @@ void edit_key(uint16_t k) {
       // What a menu entry does by itself is a step of its own, apart from
       // the typing before and after it.
       record_step();
+      std::optional<uint16_t> handed_on;
       {
         SavedCursor cursor;
-        Display.keys.pushed_key = run_menu_bar() == MenuOutcome::Picked ? 1 : 0;
+        handed_on = run_menu_bar().handed_on();
       }
       record_step();
-      break;
+      return handed_on;
     }
     default: break;  // Ins (toggled by read_key), Grey + and Grey -
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -207,34 +210,32 @@ bool moves_or_types(uint16_t k) {
   return key_in_list(kEditKeys, k) || (k & 0xFF) > 0x1F;
 }
 
-// Takes the key a menu handed back as the next key.
-void take_pushed_key() {
-  Display.keys.pushed_key = 0;
-  set_key(Display.keys.key);
+// The next key: the one a menu handed on, else the keyboard's.
+uint16_t take_key(std::optional<uint16_t>& handed_on) {
+  if (!handed_on) return next_key();
+  const uint16_t k = *handed_on;
+  handed_on.reset();
+  return k;
 }
 }  // namespace
 
-void edit_step(const uint16_t* list) {
+uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on) {
   if (Display.modes.status_flag) draw_status();
   cursor_normal();
-  if (Display.keys.pushed_key) take_pushed_key();
-  else read_key();
-  for (;;) {
-    if (key_in_list(list, Display.keys.key)) return;
+  for (uint16_t k = take_key(handed_on);; k = take_key(handed_on)) {
+    if (key_in_list(list, k)) return k;
     // After a drag the cursor may sit on the current box's frame, where no
     // edit key could move it.
-    if (moves_or_types(Display.keys.key)) cursor_into_window();
-    if (key_in_list(kEditKeys, Display.keys.key)) {
-      edit_key(Display.keys.key);
-    } else if (Display.keys.key_char > 0x1F) {
-      type_char(Display.keys.key_char);
+    if (moves_or_types(k)) cursor_into_window();
+    if (key_in_list(kEditKeys, k)) {
+      handed_on = edit_key(k);
+    } else if ((k & 0xFF) > 0x1F) {
+      type_char(uint8_t(k & 0xFF));
     } else {
       beep();
     }
     check_heap_limit();
     if (Display.modes.status_flag) draw_status();
     if (Display.modes.flat) leave_layer();
-    if (Display.keys.pushed_key) take_pushed_key();
-    else read_key();
   }
 }

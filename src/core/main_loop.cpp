@@ -49,20 +49,23 @@ void cmd_zap() {
   cursor_normal();
 }
 
+// A command either runs a function, or opens a pop-up menu whose entry may
+// hand on a key.
 struct Command {
   uint16_t key;
   void (*run)();
+  Menu* menu = nullptr;
 };
 
 // One row per command key; the order is the order of the command-key list.
 const Command kCommands[] = {
     {key::Esc, cmd_exit},
-    {key::F2, [] { pop_up_menu(Ui.menu.file_write); }},
+    {key::F2, nullptr, &Ui.menu.file_write},
     {key::F3, drag_cmd},
     {key::AltF3, drag_all_cmd},
     {key::F4, size_box},
     {key::F5, cmd_status_line},
-    {key::F6, [] { block_mark_mode([] { check_design(true); }); }},
+    {key::F6, [] { block_mark_mode([](uint16_t k) { check_design(k, true); }); }},
     {key::F8, copy_layer},
     {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},
@@ -73,7 +76,7 @@ const Command kCommands[] = {
     {key::AltD, [] { remove_layer(0); }},
     {key::AltE, toggle_ega_lines},
     {key::AltF, cmd_flat},
-    {key::AltG, [] { pop_up_menu(Ui.menu.file_load); }},
+    {key::AltG, nullptr, &Ui.menu.file_load},
     {key::AltJ, join_all},
     {key::AltM, make_field},
     {key::AltO, overlay_info_cmd},
@@ -106,27 +109,29 @@ void main_loop_keys(uint16_t* list) {
   list[n] = 0;
 }
 
-void dispatch_command(uint16_t k) {
+std::optional<uint16_t> dispatch_command(uint16_t k) {
   for (const Command& c : kCommands) {
-    if (c.key == k) {
-      c.run();
-      return;
-    }
+    if (c.key != k) continue;
+    if (c.menu) return pop_up_menu(*c.menu).handed_on();
+    c.run();
+    break;
   }
+  return std::nullopt;
 }
 
 void main_loop() {
   make_current(0);
   // The state the history starts from (entering the loop again goes on with it).
   record_step();
+  std::optional<uint16_t> handed_on;
   for (;;) {
-    edit_step(Core.command_keys);
+    const uint16_t k = edit_step(Core.command_keys, handed_on);
     // The typing and drawing since the last command are a step of their own.
     record_step();
-    dispatch_command(Display.keys.key);
+    handed_on = dispatch_command(k);
     check_heap_limit();
     record_step();
-    check_design();
+    check_design(k);
   }
 }
 
@@ -134,8 +139,6 @@ void check_heap_limit() {
   if (Display.heap.top < kHeapLimit) return;
   siren();
   SavedCursor cursor;
-  // The key being handled (perhaps one a menu handed back) outlives the wait.
-  const uint16_t k = Display.keys.key;
   const Rect rows{0, 0, 1, Display.video.cols - 1};
   {
     PopUp message(rows, kStyleBlank);
@@ -144,7 +147,7 @@ void check_heap_limit() {
     print_string("You have exceeded the max heap size and hosed the online help--congratulations!");
     move_cursor(1, 0);
     print_string("The last box you created will now be deleted (get out now)...press any key");
-    read_key();
+    next_key();
     // Rows that could not be saved are recomposed from the Layers instead.
     if (!message.open()) repaint_rect(rows);
   }
@@ -161,5 +164,4 @@ void check_heap_limit() {
     remove_layer(0);
   }
   cursor.restore();
-  set_key(k);
 }

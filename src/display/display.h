@@ -1,13 +1,15 @@
 // Display and layers: video access, the cursor, the speaker; the layer table,
 // the hit test and the composition of the screen; the save heap, pop-up
 // frames and the message pop-up; the editing modes and the status line; the
-// keyboard reader and the current key. Owns DisplayState: the video state,
-// the layer table, the save heap, the modes and the current key. Most drawing
+// keyboard reader. Owns DisplayState: the video state, the layer table, the
+// save heap, the modes and what F1 shows. Most drawing
 // works at the cursor variables (cursor_row, cursor_col) and leaves the
 // hardware cursor alone; move_cursor and its callers move it.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "platform/input.h"
 
 using Cell = uint16_t;  // character low, attribute high
 
@@ -341,6 +343,12 @@ int layer_buffers_end();
 // a Layer buffer (no header, no frame). 0 when the heap has no room (its
 // message has been shown). Pop-ups are paired through the PopUp guard.
 int save_rect(const Rect& r, int style);
+// save_rect, and when it was refused what ended its message.
+struct SaveAttempt {
+  bool saved = false;
+  Input refused_by;
+};
+SaveAttempt attempt_save(const Rect& r, int style);
 // Puts the screen of the newest framed save back and takes it off the heap;
 // nothing when no framed save ends at the heap top.
 void pop_restore();
@@ -351,8 +359,8 @@ void restore_last();
 // Draws the border of the rectangle in a style (0-4) in the frame colour.
 void draw_frame(const Rect& r, int style);
 // Shows `text` on row 0 with a beep until a key is pressed, then row 0 as it
-// was; returns that key.
-uint16_t show_message(const char* text);
+// was; returns what ended the wait.
+Input show_message(const char* text);
 
 // Moves the heap contents from `from` up to the heap top by `delta` Cells
 // (negative: down), keeping the heap top in step. Returns 0 when it would
@@ -441,17 +449,15 @@ void draw_status();
 
 // ------------------------------------------------------------- keyboard ----
 struct KeyState {
-  uint16_t key = 0;                 // the current key
-  uint8_t key_char = 0, key_scan = 0;  // its character and scan code bytes
-  int16_t pushed_key = 0;           // a menu entry handed the current key back as if typed
   void (*on_help)() = nullptr;      // what F1 shows at any key wait
 };
 
-// Waits for a key and makes it the current key; Ins toggles the insert mode
-// and F1 shows the help, neither reaching the caller.
-void read_key();
-// Makes `k` the current key, as if it had been pressed.
-void set_key(uint16_t k);
+// Waits for what the user does next and returns it; Ins toggles the insert
+// mode (and is returned), F1 shows the help and is not returned.
+Input read_key();
+// read_key for the loops that take keys alone: what is not a key (a mouse
+// report, a resize) is passed over.
+uint16_t next_key();
 // The entry of the zero-terminated list that is `key`; null when none is.
 const uint16_t* key_in_list(const uint16_t* list, uint16_t key);
 

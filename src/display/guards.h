@@ -69,9 +69,11 @@ class ParkedLayer {
 // it only the heap comes back down; nothing is drawn.
 class PopUp {
  public:
-  PopUp(const Rect& r, int style) : unwinding_(std::uncaught_exceptions()), open_(save_rect(r, style) != 0) {}
+  PopUp(const Rect& r, int style) : unwinding_(std::uncaught_exceptions()), attempt_(attempt_save(r, style)), open_(attempt_.saved) {}
   ~PopUp() { close(); }
   bool open() const { return open_; }
+  // When the heap had no room: what ended its message.
+  const Input& refused_by() const { return attempt_.refused_by; }
   // Puts the screen back now rather than at the end of the scope.
   void close() {
     if (!open_) return;
@@ -84,6 +86,7 @@ class PopUp {
 
  private:
   int unwinding_;
+  SaveAttempt attempt_;
   bool open_;
 };
 

@@ -147,13 +147,13 @@ void HeldTopRows::restore() {
   else restore_last();
 }
 
-int save_rect(const Rect& rect, int style) {
+int save_rect(const Rect& rect, int style) { return attempt_save(rect, style).saved; }
+
+SaveAttempt attempt_save(const Rect& rect, int style) {
   bool framed = style != kStyleBlockPlain;
   long n = rect.empty() ? 0 : long(rect.height()) * rect.width();
-  if (n + (framed ? kFrameHeaderWords : 0) > kHeapCells - Display.heap.top) {
-    show_message("screen heap corrupted...press any key");
-    return 0;
-  }
+  if (n + (framed ? kFrameHeaderWords : 0) > kHeapCells - Display.heap.top)
+    return {false, show_message("screen heap corrupted...press any key")};
   SavedCursor cursor;
   Display.heap.mark_before = Display.heap.top;
   for (int r = rect.top; r <= rect.bottom; r++) {
@@ -180,7 +180,7 @@ int save_rect(const Rect& rect, int style) {
     }
     pc::set_popup(rect.top, rect.left, rect.bottom, rect.right);
   }
-  return 1;
+  return {true, Input()};
 }
 
 namespace {
@@ -268,7 +268,7 @@ void draw_frame(const Rect& rect, int style) {
   }
 }
 
-uint16_t show_message(const char* text) {
+Input show_message(const char* text) {
   SavedCursor cursor;
   const Rect row0{0, 0, 0, Display.video.cols - 1};
   // Without room for row 0 on the heap the message is shown anyway (a full
@@ -280,9 +280,8 @@ uint16_t show_message(const char* text) {
   move_cursor(0, 0);
   beep();
   print_string(text);
-  read_key();
-  const uint16_t k = Display.keys.key;
+  const Input in = next_key();
   if (popup && popup->open()) popup->close();
   else repaint_rect(row0);
-  return k;
+  return in;
 }

@@ -1,28 +1,26 @@
-// The keyboard reader: the current key of the whole program.
+// The keyboard reader: every key wait of the program.
 #include "display/display.h"
 #include "display/keys.h"
 #include "platform/pc.h"
 
-void read_key() {
+Input read_key() {
   for (;;) {
-    uint16_t k = pc::bios_wait_key();
-    set_key(k);
-    if (k == key::Ins) {
+    const Input in = pc::bios_wait_input();
+    if (in == key::Ins) {
       Display.modes.insert_mode = Display.modes.insert_mode == 'I' ? 'O' : 'I';
-      return;
+      return in;
     }
-    if (k == key::F1) {
+    if (in == key::F1) {
       if (Display.keys.on_help) Display.keys.on_help();
       continue;  // F1 is never handed to a caller
     }
-    return;
+    return in;
   }
 }
 
-void set_key(uint16_t k) {
-  Display.keys.key = k;
-  Display.keys.key_char = uint8_t(k & 0xFF);
-  Display.keys.key_scan = uint8_t(k >> 8);
+uint16_t next_key() {
+  for (;;)
+    if (const Input in = read_key(); in.is_key()) return in.key;
 }
 
 const uint16_t* key_in_list(const uint16_t* list, uint16_t k) {

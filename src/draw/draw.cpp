@@ -102,8 +102,7 @@ void join_at_cursor() {
   put_cell(ch, uint8_t(centre >> 8));
 }
 
-int draw_step() {
-  const uint16_t k = Display.keys.key;
+int draw_step(uint16_t k) {
   if (Display.modes.paint_colour == 0 && Display.modes.draw_char == 0) {
     Draw.prev_draw_key = 0;
     return 0;

@@ -10,7 +10,9 @@ struct DrawState {
 
 extern DrawState Draw;
 
-int draw_step();
+// Draws (or paints) at the cursor before the arrow key `k` moves it, when a
+// draw mode or painting is on; 1 when it did.
+int draw_step(uint16_t k);
 void join_at_cursor();
 void join_lines_at_cursor();  // Ctrl-J
 void join_all();              // Alt-J

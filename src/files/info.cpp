@@ -211,7 +211,7 @@ void say_on_row1(const char* text) {
   const Rect top{0, 0, 1, Display.video.cols - 1};
   const int saved = save_rect(top, kStyleBlank);
   write_string_at(1, 0, text, Display.modes.dialog_colour);
-  read_key();
+  next_key();
   if (saved) pop_restore();
   else repaint_rect(top);
 }

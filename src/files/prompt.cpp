@@ -87,7 +87,7 @@ void fail_with(const char* text) {
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   // Should the run end at the wait, the heap top comes back down.
   HeldTopRows rows;
-  read_key();
+  next_key();
   rows.restore();
 }
 
@@ -141,7 +141,7 @@ void report(const char* text) {
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
   write_string_at(1, 0, text, Display.modes.dialog_colour);
-  read_key();
+  next_key();
   if (!row.open()) repaint_rect(Rect{1, 0, 1, cols - 1});
 }
 }  // namespace

@@ -206,8 +206,7 @@ void show_page(const Showing& s, int first_row) {
 void page_until_closed(const Showing& s) {
   int first_row = 0;
   for (;;) {
-    read_key();
-    const uint16_t k = Display.keys.key;
+    const uint16_t k = next_key();
     if (k != key::PgDn && k != key::PgUp) return;
     const int next = k == key::PgDn ? kHelpPageRows : 0;
     if (has_pages() && next != first_row) {
@@ -262,7 +261,7 @@ void load_help() {
     beep();
     print_string("Can't open help file...press any key to continue");
     Help.available = 0;
-    read_key();
+    next_key();
   }
 }
 

@@ -11,7 +11,7 @@
 
 namespace headless {
 
-// Thrown by wait_key when the script has no more keys.
+// Thrown by wait_input when the script has no more keys.
 struct KeysExhausted {};
 // Thrown by exit_program: the program ended with this status.
 struct ProgramExit {
@@ -20,7 +20,7 @@ struct ProgramExit {
 
 class Headless : public pc::Backend {
  public:
-  std::vector<uint16_t> keys;
+  std::vector<Input> keys;
   size_t next_key = 0;
   std::vector<std::pair<int, uint64_t>> tones;  // frequency, duration in microseconds
   std::vector<std::vector<std::string>> shells;  // program and arguments of each interactive run
@@ -30,7 +30,7 @@ class Headless : public pc::Backend {
   // unwinds: what it sees is what the user sees at that wait.
   std::function<void()> on_exhausted;
 
-  uint16_t wait_key() override;
+  Input wait_input() override;
   void elapse(uint64_t) override {}
   void tone(int freq, uint64_t us) override { tones.emplace_back(freq, us); }
   void lines_refused() override { lines_refusals++; }
@@ -58,9 +58,15 @@ class Headless : public pc::Backend {
 };
 
 // Parses key notation: a printable character stands for its key, "<<" is '<',
-// named keys in angle brackets (<Esc> <Enter> <F1> <Alt-X> <Ctrl-S> <0x1F13> ...).
-// Line breaks are ignored. Returns false with a message on an unknown name.
-bool parse_keys(const std::string& text, std::vector<uint16_t>& out, std::string& error);
+// named keys in angle brackets (<Esc> <Enter> <F1> <Alt-X> <Ctrl-S> <0x1F13> ...),
+// mouse reports as <KIND-BUTTON ROW,COL> with KIND Press, Release or Drag and
+// BUTTON Left, Middle or Right, or Wheel-Up / Wheel-Down, each perhaps after
+// S-, Alt- and Ctrl- (<Press-Left 5,10>, <Ctrl-Wheel-Up 3,0>), and a new
+// terminal size as <Resize ROWS,COLS>. Line breaks are ignored. Returns false
+// with a message on an unknown name.
+bool parse_keys(const std::string& text, std::vector<Input>& out, std::string& error);
+// The notation of one input, as parse_keys reads it back.
+std::string notation(const Input& in);
 
 // The screen as the emulated adapter shows it now: one line per row.
 std::string screen_text();   // UTF-8 glyphs, 80 per row, nothing trimmed

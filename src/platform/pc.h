@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/process.h"
 
 namespace pc {
@@ -51,9 +52,10 @@ Machine& machine();
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Blocks until a key is pressed; returns the BIOS KeyCode (scan code high,
-  // character low). The screen is brought up to date first.
-  virtual uint16_t wait_key() = 0;
+  // Blocks until the user does something: a key (its BIOS KeyCode, scan code
+  // high, character low), or a mouse report, a resize or a paste. The screen
+  // is brought up to date first.
+  virtual Input wait_input() = 0;
   // Machine time has run on by `us` microseconds of busy waiting.
   virtual void elapse(uint64_t us) = 0;
   // The speaker sounded `freq` Hz for `us` microseconds.
@@ -118,7 +120,9 @@ void busy_pass();                          // one pass of 200 decrements
 void set_popup(int top, int left, int bottom, int right);
 
 // ---- BIOS keyboard service (interrupt 16h) ----
-uint16_t bios_wait_key();                  // function 00h
+// Function 00h, which on this machine also brings what the mouse and the
+// terminal did.
+Input bios_wait_input();
 // The KeyCode a US keyboard gives for a printable character (scan code of its
 // key, character low); characters above 0x7E come with scan code 0, as typed
 // on the numeric keypad with Alt.

@@ -195,7 +195,9 @@ class TerminalBackend final : public pc::Backend {
   // Puts the terminal back as start() found it.
   void stop();
 
-  uint16_t wait_key() override;
+  Input wait_input() override { return Input(wait_key()); }
+  // The next key from the terminal (mouse reports are not asked for yet).
+  uint16_t wait_key();
   void elapse(uint64_t us) override;
   void tone(int freq, uint64_t us) override;
   void lines_refused() override;

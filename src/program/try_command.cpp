@@ -30,7 +30,7 @@ void say_until_key(const std::string& text) {
   const bool saved = row.open();
   top_row(text);
   cursor_hidden();
-  read_key();
+  next_key();
   row.close();
   // Without room on the heap row 0 is recomposed from the Layers.
   if (!saved) repaint_rect(row0());
@@ -68,8 +68,7 @@ void show_errors(const std::string& title, const std::vector<tryit::CompileMessa
       const auto& [line, attr] = rows[size_t(top + i)];
       write_string_at(i + 2, 0, line.substr(0, size_t(Display.video.cols)).c_str(), attr);
     }
-    read_key();
-    const uint16_t k = Display.keys.key;
+    const uint16_t k = next_key();
     if (k == key::Esc) break;
     if (k == key::PgDn) top = std::min(last_top, top + page);
     else if (k == key::PgUp) top = std::max(0, top - page);

@@ -29,17 +29,16 @@ constexpr int kPlainRows = 25;
 // installed in (the directory above its bin/).
 const char* const kInstalledHbmk2[] = {"bin/hbmk2"};
 
-// The main program: calls the form, and says how it ended in the outcome
-// file: "accepted", "cancelled", or "error", the runtime's message and the
-// form's line where it happened.
+// The main program: calls the form (.T. when it was accepted), and says how
+// it ended in the outcome file: "accepted", "cancelled", or "error", the
+// runtime's message and the form's line where it happened.
 std::string main_program(const std::string& procedure) {
   const std::string p = procedure;
   return "PROCEDURE " + std::string(kMainName) +
          "()\r\n"
          "\r\n"
          "   ErrorBlock( {| oError | TryFailed( oError ) } )\r\n"
-         "   " + p + "()\r\n"
-         "   hb_MemoWrit( \"" + kOutcomeFile + "\", iif( LastKey() == 27, \"cancelled\", \"accepted\" ) )\r\n"
+         "   hb_MemoWrit( \"" + kOutcomeFile + "\", iif( " + p + "( .F. ), \"accepted\", \"cancelled\" ) )\r\n"
          "\r\n"
          "   RETURN\r\n"
          "\r\n"

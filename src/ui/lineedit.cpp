@@ -44,9 +44,7 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
 
   write_string_at(row, col, buf, Display.modes.highlight_colour);
   move_cursor(row, col);
-  read_key();
-  for (;;) {
-    const uint16_t k = Display.keys.key;
+  for (uint16_t k = next_key();; k = next_key()) {
     if (key_in_list(exit_keys, k)) return k;
     // Every branch below touches the buffer only at 0 <= pos <= last.
     const bool inside = pos >= 0 && pos <= last;
@@ -81,7 +79,7 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
         break;
       case key::Ins: break;
       default: {
-        uint8_t ch = Display.keys.key_char;
+        uint8_t ch = uint8_t(k & 0xFF);
         if (ch == 0) break;
         if (upcase) ch = upper(ch);
         if (!std::strchr(set, char(ch))) break;
@@ -107,7 +105,6 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
     show_from(row, col, buf, pos);
     move_cursor(row, col + pos);
     cursor_normal();
-    read_key();
   }
 }
 

@@ -66,11 +66,11 @@ void draw_menu(const Menu& m, Choices& ch) {
 
 // The menu ends with this key: an exit key, or the one pressed at the heap's
 // message when the window could not open.
-MenuOutcome ended_by(uint16_t k) {
-  if (k == key::Left) return MenuOutcome::Left;
-  if (k == key::Right) return MenuOutcome::Right;
-  if (k == key::Esc) return MenuOutcome::Closed;
-  return MenuOutcome::Returned;
+MenuResult ended_by(const Input& in) {
+  if (in == key::Left) return {MenuOutcome::Left, in};
+  if (in == key::Right) return {MenuOutcome::Right, in};
+  if (in == key::Esc) return {MenuOutcome::Closed, in};
+  return {MenuOutcome::Returned, in};
 }
 
 // The selection at open: the menu's current entry, the first when it is none.
@@ -110,7 +110,7 @@ bool move_selection(const Choices& ch, int& sel, uint16_t k, uint8_t c) {
   return false;
 }
 
-MenuOutcome run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys);
+MenuResult run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys);
 
 // The design gets back the screen-only flag the outermost menu found.
 void hand_back(MenuWindows& w, Kept<int16_t>& screen_only) {
@@ -119,25 +119,24 @@ void hand_back(MenuWindows& w, Kept<int16_t>& screen_only) {
 }
 
 // Carries out the chosen entry; nothing when the menu stays open.
-std::optional<MenuOutcome> act(MenuWindows& w, const MenuItem& it, const uint16_t* exit_keys,
-                               Kept<int16_t>& screen_only) {
+std::optional<MenuResult> act(MenuWindows& w, const MenuItem& it, const uint16_t* exit_keys,
+                              Kept<int16_t>& screen_only, const Input& chose) {
   switch (it.kind) {
     case kPushKey:
-      // The caller takes the current key as the next key.
-      set_key(it.code);
+      // The caller takes the entry's key as the next key.
       w.close_newest();
-      return MenuOutcome::Picked;
+      return MenuResult{MenuOutcome::Picked, Input(uint16_t(it.code))};
     case kSubMenu: {
-      const MenuOutcome sub = it.action.menu ? run_in(w, *it.action.menu, exit_keys) : MenuOutcome::Closed;
+      const MenuResult sub = it.action.menu ? run_in(w, *it.action.menu, exit_keys) : MenuResult{MenuOutcome::Closed, chose};
       w.close_newest();
       // A key chosen in a sub-menu is not handed on.
-      return sub == MenuOutcome::Picked ? MenuOutcome::Closed : MenuOutcome::Returned;
+      return MenuResult{sub.outcome == MenuOutcome::Picked ? MenuOutcome::Closed : MenuOutcome::Returned, sub.input};
     }
     case kToggle:
       if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
       w.close_all();
       hand_back(w, screen_only);
-      return MenuOutcome::Closed;
+      return MenuResult{MenuOutcome::Closed, chose};
     case kCall:
       // The function starts at the user's cursor, and the caller can still pop it.
       pop_cursor();
@@ -149,68 +148,69 @@ std::optional<MenuOutcome> act(MenuWindows& w, const MenuItem& it, const uint16_
       // A call that kept the windows open must not leave them on the heap.
       w.close_all();
       cursor_hidden();
-      return MenuOutcome::Closed;
+      return MenuResult{MenuOutcome::Closed, chose};
     default:
       return std::nullopt;
   }
 }
 
 // The key loop of an open window with its entries drawn.
-MenuOutcome choose(MenuWindows& w, Menu& m, const Choices& ch, const uint16_t* exit_keys,
-                   Kept<int16_t>& screen_only) {
+MenuResult choose(MenuWindows& w, Menu& m, const Choices& ch, const uint16_t* exit_keys,
+                  Kept<int16_t>& screen_only) {
   int sel = first_selection(m, ch);
   paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
   for (;;) {
-    read_key();
-    const uint16_t k = Display.keys.key;
-    if (key_in_list(exit_keys, k)) {
+    const Input in = read_key();
+    if (key_in_list(exit_keys, in.key)) {
       w.close_newest();
-      return ended_by(k);
+      return ended_by(in);
     }
     const int was = sel;
-    const bool chosen = move_selection(ch, sel, k, upper(Display.keys.key_char));
+    const bool chosen = move_selection(ch, sel, in.key, upper(in.ch()));
     paint_bar(m, ch.row[was], Display.modes.dialog_colour);
     m.current = ch.index[sel];
     if (chosen) {
-      if (const std::optional<MenuOutcome> done = act(w, m.items[ch.index[sel]], exit_keys, screen_only)) return *done;
+      if (const std::optional<MenuResult> done = act(w, m.items[ch.index[sel]], exit_keys, screen_only, in)) return *done;
     }
     paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
   }
 }
 
-MenuOutcome run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys) {
+MenuResult run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys) {
   // The flag comes back as it was on every way out but the ones that hand
   // the design back to the outermost caller's setting.
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   if (w.count() == 0) w.outer_screen_only = screen_only.old();
   cursor_hidden();
-  if (!w.open(m.rect)) {
+  if (const SaveAttempt opened = w.open(m.rect); !opened.saved) {
     // Nothing was opened; the key pressed at the heap's message tells the
     // caller how to go on.
     siren();
-    return ended_by(Display.keys.key);
+    return ended_by(opened.refused_by);
   }
   Choices ch;
   draw_menu(m, ch);
   if (ch.count > 0) return choose(w, m, ch, exit_keys, screen_only);
   // A table without selectable entries shows until an exit key.
-  do read_key();
-  while (!key_in_list(exit_keys, Display.keys.key));
+  Input in;
+  do in = read_key();
+  while (!key_in_list(exit_keys, in.key));
   w.close_newest();
-  return ended_by(Display.keys.key);
+  return ended_by(in);
 }
 }  // namespace
 
-bool MenuWindows::open(const Rect& r) {
-  if (count_ >= kMaxOpen) return false;
+SaveAttempt MenuWindows::open(const Rect& r) {
+  if (count_ >= kMaxOpen) return {};
   std::optional<PopUp>& slot = windows_[count_];
   slot.emplace(r, kStyleBlank);
   if (!slot->open()) {
+    const SaveAttempt refused{false, slot->refused_by()};
     slot.reset();
-    return false;
+    return refused;
   }
   count_++;
-  return true;
+  return {true, Input()};
 }
 
 void MenuWindows::close_newest() {
@@ -223,30 +223,31 @@ void MenuWindows::close_all() {
 
 int open_menu_windows() { return Ui.menu.open ? Ui.menu.open->count() : 0; }
 
-MenuOutcome run_menu(Menu& m, const uint16_t* exit_keys) {
+MenuResult run_menu(Menu& m, const uint16_t* exit_keys) {
   if (Ui.menu.open) return run_in(*Ui.menu.open, m, exit_keys);
   MenuWindows windows;
   Kept<MenuWindows*> open(Ui.menu.open, &windows);
   return run_in(windows, m, exit_keys);
 }
 
-MenuOutcome run_menu_bar() {
+MenuResult run_menu_bar() {
   Menu* const bar[4] = {&Ui.menu.draw, &Ui.menu.box_field, &Ui.menu.files, &Ui.menu.potluck};
   ParkedLayer parked;
   cursor_hidden();
-  MenuOutcome result;
+  MenuResult result;
   do {
     if (Ui.menu.pulldown < 0 || Ui.menu.pulldown > 3) Ui.menu.pulldown = 0;
     result = run_menu(*bar[Ui.menu.pulldown], kBarExitKeys);
-    if (result == MenuOutcome::Left) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 0 ? 3 : Ui.menu.pulldown - 1);
-    else if (result == MenuOutcome::Right) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 3 ? 0 : Ui.menu.pulldown + 1);
-  } while (result != MenuOutcome::Closed && result != MenuOutcome::Picked);
+    const MenuOutcome o = result.outcome;
+    if (o == MenuOutcome::Left) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 0 ? 3 : Ui.menu.pulldown - 1);
+    else if (o == MenuOutcome::Right) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 3 ? 0 : Ui.menu.pulldown + 1);
+  } while (result.outcome != MenuOutcome::Closed && result.outcome != MenuOutcome::Picked);
   parked.restore();
   cursor_normal();
   return result;
 }
 
-void pop_up_menu(Menu& menu) {
+MenuResult pop_up_menu(Menu& menu) {
   SavedCursor cursor;
   ParkedLayer parked;
   Menu copy = menu;
@@ -257,6 +258,7 @@ void pop_up_menu(Menu& menu) {
   else r.top = 0, r.bottom = int16_t(height);
   if (cols / 2 > Display.video.cursor_col) r.left = int16_t(cols - 1 - width), r.right = int16_t(cols - 1);
   else r.left = 0, r.right = int16_t(width);
-  Display.keys.pushed_key = run_menu(copy, kPopUpExitKeys) == MenuOutcome::Picked ? 1 : 0;
+  const MenuResult result = run_menu(copy, kPopUpExitKeys);
   menu.current = copy.current;
+  return result;
 }

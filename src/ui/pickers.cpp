@@ -96,8 +96,7 @@ void draw_colour_grid(const Rect& window, uint8_t current) {
 // The grid's keys until Enter (true) or Esc (false).
 bool choose_in_grid(const Rect& window) {
   for (;;) {
-    read_key();
-    const uint16_t k = Display.keys.key;
+    const uint16_t k = read_key().key;
     if (k == key::Enter) return true;
     if (k == key::Esc) return false;
     const int row = Display.video.cursor_row, col = Display.video.cursor_col;
@@ -180,12 +179,12 @@ struct Typed {
 std::optional<int> choose_option(const OptionPicker& p, int s) {
   Typed typed;
   for (;;) {
-    read_key();
-    const uint16_t k = Display.keys.key;
+    const Input in = read_key();
+    const uint16_t k = in.key;
     if (k == key::Enter) return s;
     if (k == key::Esc) return std::nullopt;
     const int before = s;
-    const uint8_t c = upper(Display.keys.key_char);
+    const uint8_t c = upper(in.ch());
     const int hot = hot_option(p, c);
     s = hot >= 0 ? hot : option_moved(p, s, k);
     if (const int found = typed.add(p, c); found >= 0) s = found;

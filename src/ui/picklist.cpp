@@ -195,12 +195,12 @@ std::optional<int> pick_from_list(PickList& l) {
   view.bar(Display.modes.highlight_colour);
 
   for (;;) {
-    read_key();
-    if (Display.keys.key == key::Enter) return l.selected;
-    if (Display.keys.key == key::Esc) return std::nullopt;
-    const uint8_t c = upper(Display.keys.key_char);
+    const Input in = read_key();
+    if (in == key::Enter) return l.selected;
+    if (in == key::Esc) return std::nullopt;
+    const uint8_t c = upper(in.ch());
     view.bar(Display.modes.dialog_colour);
-    if (view.move(Display.keys.key)) view.forget_typed();
+    if (view.move(in.key)) view.forget_typed();
     view.search(c);
     view.bar(Display.modes.highlight_colour);
   }

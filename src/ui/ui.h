@@ -50,7 +50,9 @@ class MenuWindows {
   MenuWindows() = default;
   ~MenuWindows() { close_all(); }
   // Opens a window over `r`; false when it could not be saved (or too many are open).
-  bool open(const Rect& r);
+  // Opens a window over `r`; when the heap has no room, nothing, and what
+  // ended its message.
+  SaveAttempt open(const Rect& r);
   void close_newest();
   void close_all();
   int count() const { return count_; }
@@ -72,17 +74,27 @@ struct MenuState {
 // How a menu ended.
 enum class MenuOutcome {
   Closed,    // Esc (or another exit key), or an entry that has done its work
-  Picked,    // an entry that hands on its key: the current key is that key
+  Picked,    // an entry that hands on its key (in the result) to be taken as typed
   Left,      // Left or Right as exit keys (the menu bar): the neighbouring pull-down
   Right,
   Returned,  // its sub-menu ended without handing on a key: the menu bar shows it again
 };
+struct MenuResult {
+  MenuOutcome outcome = MenuOutcome::Closed;
+  // Picked: the entry's KeyCode; otherwise what ended the menu (an exit key,
+  // or the key pressed at the heap's message when the window could not open).
+  Input input;
+  // The key handed on, if an entry picked one.
+  std::optional<uint16_t> handed_on() const {
+    return outcome == MenuOutcome::Picked ? std::optional<uint16_t>(input.key) : std::nullopt;
+  }
+};
 
-MenuOutcome run_menu(Menu& menu, const uint16_t* exit_keys);
+MenuResult run_menu(Menu& menu, const uint16_t* exit_keys);
 // The menu bar; Picked when an entry handed on its key.
-MenuOutcome run_menu_bar();
-// A menu in the corner opposite the cursor; a picked entry's key becomes the next key.
-void pop_up_menu(Menu& menu);
+MenuResult run_menu_bar();
+// A menu in the corner opposite the cursor; Picked when an entry handed on its key.
+MenuResult pop_up_menu(Menu& menu);
 // The menu windows open now (0 outside a menu).
 int open_menu_windows();
 

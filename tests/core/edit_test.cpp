@@ -313,28 +313,20 @@ TEST(FlatMode, TypingOverABoxWritesTheBackground) {
 TEST(PushedKey, ACommandKeyReturnsWithoutReadingTheKeyboard) {
   Session s;
   s.start();
-  Display.keys.key = key::CtrlD;
-  Display.keys.pushed_key = 1;
-  edit_step(Core.command_keys);  // the key queue is empty: a read would throw
-  EXPECT_EQ(Display.keys.key, key::CtrlD);
-  EXPECT_EQ(Display.keys.pushed_key, 0);
-  EXPECT_EQ(Display.keys.key_scan, 0x20);
-  EXPECT_EQ(Display.keys.key_char, 0x04);
+  // The key queue is empty: a read would throw.
+  EXPECT_EQ(edit_step(Core.command_keys, key::CtrlD), key::CtrlD);
 }
 
 TEST(PushedKey, AnEditKeyIsCarriedOutLikeATypedOne) {
   Session s;
   s.start();
-  Display.keys.key = key::Right;
-  Display.keys.pushed_key = 1;
-  EXPECT_THROW(edit_step(Core.command_keys), headless::KeysExhausted);
+  EXPECT_THROW(edit_step(Core.command_keys, key::Right), headless::KeysExhausted);
   EXPECT_EQ(s.cursor_col(), 1);
 }
 
 TEST(PushedKey, F10OpensTheMenuBarAndPutsTheCursorBack) {
   Session s;
   s.run("<Down><Right><F10><Esc>");
-  EXPECT_EQ(Display.keys.pushed_key, 0);
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 1);
   EXPECT_EQ(Display.video.cursor_depth, 0);

@@ -120,21 +120,22 @@ struct Model {
 // checks every undo and redo against the model. Returns the model.
 Model play(pc::Adapter adapter, uint64_t seed, size_t n) {
   Session s(adapter);
-  s.hl.keys = random_keys(seed, n);
+  const std::vector<uint16_t> keys = random_keys(seed, n);
+  s.hl.keys.assign(keys.begin(), keys.end());
   Model m;
   try {
     startup();
     make_current(0);
     record_step();
     m.states.push_back(current_state());
+    std::optional<uint16_t> handed_on;
     for (;;) {
-      edit_step(Core.command_keys);
-      const uint16_t k = Display.keys.key;
+      const uint16_t k = edit_step(Core.command_keys, handed_on);
       record_step();
       m.after_recording();
       const int beeps = s.beeps();
       const Design before = capture_design();
-      dispatch_command(k);
+      handed_on = dispatch_command(k);
       check_heap_limit();
       if (k == key::AltBackspace || k == key::AltR) {
         const bool back = k == key::AltBackspace;
@@ -211,10 +212,11 @@ std::vector<Cell> composed_screen() {
 // false when the keys ran out first.
 bool commands_until(Session& s, size_t until) {
   try {
+    std::optional<uint16_t> handed_on;
     while (s.hl.next_key < until) {
-      edit_step(Core.command_keys);
+      const uint16_t k = edit_step(Core.command_keys, handed_on);
       record_step();
-      dispatch_command(Display.keys.key);
+      handed_on = dispatch_command(k);
       check_heap_limit();
       record_step();
     }
@@ -231,7 +233,8 @@ TEST(DesignValue, InstallingACaptureAfterARandomSessionGivesItBack) {
   for (pc::Adapter a : {pc::Adapter::VGA, pc::Adapter::CGA}) {
     for (uint64_t seed = 11; seed <= 14; seed++) {
       Session s(a);
-      s.hl.keys = random_keys(seed, 1400);
+      const std::vector<uint16_t> keys = random_keys(seed, 1400);
+      s.hl.keys.assign(keys.begin(), keys.end());
       s.start();
       make_current(0);
       if (!commands_until(s, 600)) continue;

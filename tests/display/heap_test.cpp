@@ -66,10 +66,11 @@ TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
   s.keys("x");
   Display.heap.top = kHeapCells - 50;
   std::string before = screen();
-  EXPECT_EQ(save_rect(Rect{0, 0, 1, 79}, kStyleBlank), 0);
+  const SaveAttempt refused = attempt_save(Rect{0, 0, 1, 79}, kStyleBlank);
+  EXPECT_FALSE(refused.saved);
   EXPECT_EQ(Display.heap.top, kHeapCells - 50);
   EXPECT_EQ(s.beeps(), 1);
-  EXPECT_EQ(Display.keys.key, pc::key_for_char('x'));
+  EXPECT_EQ(refused.refused_by, pc::key_for_char('x'));
   EXPECT_EQ(screen(), before);  // row 0 is back once the key is pressed
 }
 
@@ -88,12 +89,11 @@ TEST_F(Heap, MessageLeavesBoxesAndBuffersAlone) {
   absorb_rect(Rect{0, 0, 0, 10});
   std::string before = screen();
   s.keys("<Enter>");
-  show_message("hello there");
+  EXPECT_EQ(show_message("hello there"), key::Enter);
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(layer_char(0, 0, 0), 't');
   EXPECT_EQ(Display.heap.top, 25 * 80);
   EXPECT_EQ(s.beeps(), 1);
-  EXPECT_EQ(Display.keys.key, key::Enter);
 }
 
 TEST_F(Heap, MessageRowIsInTheDialogColour) {

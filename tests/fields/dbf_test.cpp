@@ -446,9 +446,9 @@ TEST_F(Pick, EscAndFilesThatCannotBeReadChangeNothing) {
 TEST_F(Pick, MessagesOnTheWay) {
   struct Recorder : headless::Headless {
     std::vector<std::string> row0;
-    uint16_t wait_key() override {
+    Input wait_input() override {
       row0.push_back(headless::row_text(0));
-      return Headless::wait_key();
+      return Headless::wait_input();
     }
   } rec;
   pc::set_backend(&rec);

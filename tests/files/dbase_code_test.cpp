@@ -1,11 +1,12 @@
 // The dBASE program of a design, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "files/design_builder.h"
 #include "files/info.h"
 #include "program/program.h"
 
-using infotest::Builder;
 
 namespace {
 const std::string kEmpty = "SET COLOR TO W/\r\nCLEAR\nSET COLOR TO W/\r\n";
@@ -25,12 +26,12 @@ TEST(ColourString, ForegroundIntensityBackgroundBlink) {
 }
 
 TEST(DbaseCode, EmptyDesignGivesThreeLines) {
-  Builder b;
+  DesignBuilder b;
   EXPECT_EQ(dbase_code(b.d), kEmpty);
 }
 
 TEST(DbaseCode, DoubleBoxInItsOwnColour) {
-  Builder b;
+  DesignBuilder b;
   int box = b.box(2, 10, 6, 30, 1, 0x1F);
   b.text(box, 4, 12, "Name");
   EXPECT_EQ(dbase_code(b.d), on_plain_background("SET COLOR TO W+/B\r\n"
@@ -53,7 +54,7 @@ TEST(DbaseCode, BorderKeywordsCombinationLinesAndFrameColour) {
       {4, ""},
   };
   for (const Case& c : cases) {
-    Builder b;
+    DesignBuilder b;
     b.add(1, 2, 4, 9, c.style, 0x1F, 0x1E);
     EXPECT_EQ(dbase_code(b.d), on_plain_background(std::string("SET COLOR TO W+/B\r\n@1,2 CLEAR TO 4,9\r\n") +
                                                    "SET COLOR TO GR+/B\r\n" + c.lines))
@@ -62,13 +63,13 @@ TEST(DbaseCode, BorderKeywordsCombinationLinesAndFrameColour) {
 }
 
 TEST(DbaseCode, TextRunsSkipLeadingAndDropTrailingBlanks) {
-  Builder b;
+  DesignBuilder b;
   b.text(0, 3, 5, "  HELLO  WORLD   ");
   EXPECT_EQ(dbase_code(b.d), on_plain_background("@3,7 SAY \"HELLO  WORLD\"\r\n"));
 }
 
 TEST(DbaseCode, BlankBoxRunsCoverItsWholeRectangle) {
-  Builder b;
+  DesignBuilder b;
   int box = b.box(5, 0, 6, 79, 4, 0x07);
   b.text(box, 5, 0, "A");
   b.text(box, 6, 79, "Z");
@@ -76,7 +77,7 @@ TEST(DbaseCode, BlankBoxRunsCoverItsWholeRectangle) {
 }
 
 TEST(DbaseCode, ColouredWordSplitsTheRowAndColouredBlanksStay) {
-  Builder b;
+  DesignBuilder b;
   b.text(0, 4, 0, "AB");
   b.text(0, 4, 2, "CD", 0x4E);
   b.text(0, 4, 4, "EF");
@@ -92,14 +93,14 @@ TEST(DbaseCode, ColouredWordSplitsTheRowAndColouredBlanksStay) {
 }
 
 TEST(DbaseCode, QuotesLineEndsEndOfFileAndZeroAreEscaped) {
-  Builder b;
+  DesignBuilder b;
   b.text(0, 1, 0, std::string("a\"b\rc\nd\x1A") + '\0' + "e");
   EXPECT_EQ(dbase_code(b.d), on_plain_background("@1,0 SAY \"a\"+CHR(34)+\"b\"+CHR(13)+\"c\"+CHR(10)+\"d\"+CHR(26)+\"\"+"
                                                  "CHR(0)+\"e\"\r\n"));
 }
 
 TEST(DbaseCode, LongRunGoesOnInFurtherStatementsAtTheirColumns) {
-  Builder b;
+  DesignBuilder b;
   b.text(0, 2, 0, std::string(80, '\r'));
   const std::string cr = "\"+CHR(13)+\"";
   auto run = [&](int n) {
@@ -112,7 +113,7 @@ TEST(DbaseCode, LongRunGoesOnInFurtherStatementsAtTheirColumns) {
                                                  run(21) + "\r\n@2,63 SAY " + run(17) + "\r\n"));
   // Nine letters first: a 21st escape would make the literal 242 characters,
   // one more than a run holds.
-  Builder nine;
+  DesignBuilder nine;
   nine.text(0, 2, 0, "ABCDEFGHI" + std::string(71, '\r'));
   std::string first = "\"ABCDEFGHI";
   for (int i = 0; i < 20; i++) first += cr;
@@ -121,7 +122,7 @@ TEST(DbaseCode, LongRunGoesOnInFurtherStatementsAtTheirColumns) {
 }
 
 TEST(DbaseCode, FieldsWithTheirClausesAndTwoColourMemories) {
-  Builder b;
+  DesignBuilder b;
   InfoField& get = b.field("AMOUNT", 5, 10, 8, 0x70, 'G');
   get.picture = "999.99";
   get.range_low = "1";
@@ -153,7 +154,7 @@ TEST(DbaseCode, FieldsWithTheirClausesAndTwoColourMemories) {
 }
 
 TEST(DbaseCode, FieldMarkedNeitherSayNorGetIsAGetWithoutRangeOrValid) {
-  Builder b;
+  DesignBuilder b;
   InfoField& odd = b.field("ODD", 1, 1, 2, 0x07, 'X');
   odd.range_low = "1";
   odd.valid = "ODD>0";
@@ -163,7 +164,7 @@ TEST(DbaseCode, FieldMarkedNeitherSayNorGetIsAGetWithoutRangeOrValid) {
 }
 
 TEST(DbaseCode, DeletedFieldDefWritesNoDefault) {
-  Builder b;
+  DesignBuilder b;
   b.field("A", 1, 1, 2, 0x07, 'G').default_value = "1";
   InfoField gone;
   std::strcpy(gone.name, "GONE");
@@ -176,7 +177,7 @@ TEST(DbaseCode, DeletedFieldDefWritesNoDefault) {
 }
 
 TEST(DbaseCode, FlatModeWritesTheScreenAsShownAndNoFields) {
-  Builder b;
+  DesignBuilder b;
   int box = b.box(1, 1, 3, 5, 0, 0x1F);
   b.text(box, 2, 2, "IN");
   b.field("F", 4, 0, 2, 0x70, 'G');
@@ -196,7 +197,7 @@ TEST(DbaseCode, FlatModeWritesTheScreenAsShownAndNoFields) {
 // ------------------------------------------------------------------ mends ----
 
 TEST(DbaseCodeMends, ColourZeroIsWrittenForTheFirstSayAndTheFirstGet) {
-  Builder b(0x00);
+  DesignBuilder b(0x00);
   b.text(0, 1, 0, "hidden");
   b.field("DARK", 3, 0, 4, 0x00, 'G');
   EXPECT_EQ(dbase_code(b.d), "SET COLOR TO /\r\nCLEAR\n@1,0 SAY \"hidden\"\r\nSET COLOR TO ,/\r\n@3,0 GET DARK\r\n"
@@ -209,12 +210,12 @@ TEST(DbaseCodeMends, AnAmpersandThatWouldStartAMacroIsEscaped) {
       {"end&", "\"end&\""},            {"&z", "\"\"+CHR(38)+\"z\""},
   };
   for (auto [text, said] : cases) {
-    Builder b;
+    DesignBuilder b;
     b.text(0, 1, 0, text);
     EXPECT_EQ(dbase_code(b.d), on_plain_background(std::string("@1,0 SAY ") + said + "\r\n")) << text;
   }
   // Followed by a letter of another colour it ends its statement: no macro.
-  Builder b;
+  DesignBuilder b;
   b.text(0, 1, 0, "&");
   b.text(0, 1, 1, "X", 0x1F);
   EXPECT_EQ(dbase_code(b.d), on_plain_background("@1,0 SAY \"&\"\r\nSET COLOR TO W+/B\r\n@1,1 SAY \"X\"\r\n"
@@ -222,7 +223,7 @@ TEST(DbaseCodeMends, AnAmpersandThatWouldStartAMacroIsEscaped) {
 }
 
 TEST(DbaseCodeMends, BorderCellsTheStatementDoesNotDrawAreSaid) {
-  Builder b;
+  DesignBuilder b;
   const int box = b.add(1, 2, 4, 9, 1, 0x1F, 0x1E);
   b.text(box, 1, 4, "\xD1");        // a tee on the top border
   b.text(box, 2, 2, "\xC7", 0x1E);  // on the left
@@ -234,14 +235,14 @@ TEST(DbaseCodeMends, BorderCellsTheStatementDoesNotDrawAreSaid) {
                                                  "@4,5 SAY \"" "\xCD\xCD" "\"\r\n"));
   // A combination border drawn as its statements draw it needs nothing more.
   for (int style : {2, 3}) {
-    Builder c;
+    DesignBuilder c;
     c.add(1, 2, 4, 9, style, 0x1F, 0x1F);
     EXPECT_EQ(dbase_code(c.d).find("@1,2 SAY \""), std::string::npos) << style;
   }
 }
 
 TEST(DbaseCodeMends, ABlankSayGetLetterIsAGetWithItsClauses) {
-  Builder b;
+  DesignBuilder b;
   InfoField& f = b.field("N", 1, 1, 3, 0x07, ' ');
   f.range_low = "1";
   f.range_high = "9";
@@ -251,7 +252,7 @@ TEST(DbaseCodeMends, ABlankSayGetLetterIsAGetWithItsClauses) {
 }
 
 TEST(DbaseCodeMends, NoLineBreakInsideAStatement) {
-  Builder b;
+  DesignBuilder b;
   InfoField& f = b.field("A\rB", 1, 1, 3, 0x07, 'G');
   f.valid = "A\n>0";
   f.picture = "9\r9";
@@ -262,7 +263,7 @@ TEST(DbaseCodeMends, NoLineBreakInsideAStatement) {
 }
 
 TEST(DbaseCodeMends, FlatScreenIncludesTheTopRowsAsComposed) {
-  Builder b;
+  DesignBuilder b;
   const int box = b.box(0, 0, 2, 20, 0, 0x1F);
   b.text(box, 1, 1, "top box");
   const std::vector<Cell> screen = composed_screen(b.d, 25);
@@ -277,7 +278,7 @@ TEST(DbaseCodeMends, FlatScreenIncludesTheTopRowsAsComposed) {
 std::string form_function(const std::string& code) { return code.substr(0, code.find("\r\n\r\n// ")); }
 
 TEST(HarbourCode, AFunctionThatKeepsOpensEditsCopiesPaintsReadsAndWrites) {
-  Builder b(0x17);
+  DesignBuilder b(0x17);
   const int box = b.add(2, 2, 6, 30, 2, 0x1F, 0x1E);
   b.text(box, 3, 4, "Name & \"x\"");
   InfoField& name = b.field("NAME", 4, 4, 10, 0x70, 'G', box);
@@ -344,7 +345,7 @@ TEST(HarbourCode, AFunctionThatKeepsOpensEditsCopiesPaintsReadsAndWrites) {
 }
 
 TEST(HarbourCode, TallDesignsAskForTheirRowsAndNoReadWithoutGets) {
-  Builder b(0x07, 43);
+  DesignBuilder b(0x07, 43);
   b.field("SHOWN", 40, 0, 5, 0x70, 'S');
   const std::string code = harbour_code(b.d, "TALL.PRG");
   EXPECT_NE(code.find("   aKept := FormEnter( 43 )\r\n   IF MaxRow() + 1 < 43 .OR. MaxCol() + 1 < 80\r\n"), std::string::npos)
@@ -358,7 +359,7 @@ TEST(HarbourCode, TallDesignsAskForTheirRowsAndNoReadWithoutGets) {
 // A design that did not come through the Info reader's checks: a line
 // break in a field's text never makes a statement of its own.
 TEST(DbaseCode, NoLineBreakInsideAStatement) {
-  Builder b;
+  DesignBuilder b;
   InfoField& f = b.field("X", 5, 10, 3, 0x70, 'G');
   f.picture = "X\r\nQUIT\r\n*";
   f.valid = "X>0\r\nRUN rm -rf x";

@@ -56,10 +56,10 @@ struct Design {
   InfoDesign (*make)();
 };
 
-InfoDesign background_alone() { return infotest::Builder(0x1F).d; }
+InfoDesign background_alone() { return DesignBuilder(0x1F).d; }
 
 InfoDesign boxes_and_text() {
-  infotest::Builder b(0x07);
+  DesignBuilder b(0x07);
   b.text(0, 0, 0, "Customer entry", 0x0E);
   b.text(0, 24, 10, "blinking", 0x8C);
   int box = b.box(3, 5, 12, 60, 1, 0x1E);
@@ -70,7 +70,7 @@ InfoDesign boxes_and_text() {
 }
 
 InfoDesign fields() {
-  infotest::Builder b(0x17);
+  DesignBuilder b(0x17);
   int box = b.box(2, 2, 8, 50, 1, 0x1F);
   b.text(box, 4, 4, "Name");
   InfoField& name = b.field("CUSTNAME", 4, 10, 20, 0x70, 'G', box);
@@ -81,7 +81,7 @@ InfoDesign fields() {
 }
 
 InfoDesign tall() {
-  infotest::Builder b(0x07, 43);
+  DesignBuilder b(0x07, 43);
   b.text(0, 42, 0, "the last row of 43");
   b.box(30, 10, 40, 70, 3, 0x2F);
   return b.d;
@@ -179,7 +179,7 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
   write_file(at("SHORT.INF"), Bytes(info.begin(), info.begin() + long(info.size() / 2)));
   write_file(at("keep.img"), {'o', 'l', 'd'});
   // A design at the heap limit: the program deletes its newest box once it is loaded.
-  infotest::Builder full(0x07);
+  DesignBuilder full(0x07);
   for (int i = 0; i < 6; i++) full.box(0, 0, 24, 79, 0, 0x1F);
   full.box(0, 0, 6, 79, 0, 0x2F);
   ASSERT_EQ(full.d.cells.size(), size_t(kHeapLimit));
@@ -297,7 +297,7 @@ TEST_F(Export, ADashIsStandardOutputForTheOnlyOutput) {
 namespace {
 // Every character 0x00-0xFF in the top rows, on blue.
 InfoDesign every_character() {
-  infotest::Builder b(0x1F);
+  DesignBuilder b(0x1F);
   for (int r = 0; r < 4; r++) {
     std::string row;
     for (int c = 0; c < 64; c++) row += char(r * 64 + c);

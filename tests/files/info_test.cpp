@@ -5,6 +5,7 @@
 
 #include "fields/design.h"
 #include "files/design_builder.h"
+#include "files/info_bytes.h"
 #include "files/files.h"
 
 using infotest::Bytes;

@@ -22,7 +22,7 @@ struct Seen {
 // Keeps the screen of every key wait.
 struct Recorder : headless::Headless {
   std::vector<Seen> seen;
-  uint16_t wait_key() override {
+  Input wait_input() override {
     Seen v;
     std::string text = headless::screen_text();
     for (size_t p = 0; p < text.size();) {
@@ -36,7 +36,7 @@ struct Recorder : headless::Headless {
     v.cursor_row = pc::machine().cursor_row;
     v.cursor_col = pc::machine().cursor_col;
     seen.push_back(v);
-    return Headless::wait_key();
+    return Headless::wait_input();
   }
   // Whether row `r` began with `text` at some key wait.
   bool seen_on_row(int r, const std::string& text) const {
@@ -51,9 +51,9 @@ struct Recorder : headless::Headless {
 // Keeps only the top two rows of every key wait, where file messages show.
 struct TopRowsRecorder : headless::Headless {
   std::vector<std::string> top_rows;
-  uint16_t wait_key() override {
+  Input wait_input() override {
     top_rows.push_back(headless::row_text(0) + "\n" + headless::row_text(1));
-    return Headless::wait_key();
+    return Headless::wait_input();
   }
   // Queues keys in replay notation and forgets the rows seen so far.
   bool queue(const std::string& notation, std::string& error) {

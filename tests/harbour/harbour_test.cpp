@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 using namespace hbtest;
-using infotest::Builder;
 
 // How the dBASE III program of a design fares in Harbour.
 enum class Dbase { kPaints, kCompiles, kRefused };
@@ -47,7 +46,7 @@ struct Case {
 
 // ------------------------------------------------------------ the designs ----
 InfoDesign border_styles() {
-  Builder b(0x17);
+  DesignBuilder b(0x17);
   const int tops[] = {1, 1, 8, 8, 15};
   const int lefts[] = {2, 30, 2, 30, 2};
   for (int style = 0; style <= 4; style++) {
@@ -60,7 +59,7 @@ InfoDesign border_styles() {
 }
 
 InfoDesign joins() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   const int box = b.add(3, 10, 12, 50, 1, 0x1F, 0x1F);
   // Lines drawn to the border joined it: tees, and a crossing inside.
   b.text(box, 3, 20, "\xD1");            // top tee of a single line
@@ -81,7 +80,7 @@ InfoDesign joins() {
 }
 
 InfoDesign colours() {
-  Builder b(0x00);  // black on black: hidden text stays hidden
+  DesignBuilder b(0x00);  // black on black: hidden text stays hidden
   b.text(0, 1, 1, "hidden on black");
   b.text(0, 2, 1, "shown", 0x0F);
   b.text(0, 3, 1, "blinking", 0x8E);
@@ -95,7 +94,7 @@ InfoDesign colours() {
 }
 
 InfoDesign memvar_fields() {
-  Builder b(0x17);
+  DesignBuilder b(0x17);
   const int box = b.add(2, 2, 20, 70, 0, 0x1F, 0x1F);
   b.text(box, 4, 4, "Name");
   InfoField& name = b.field("CNAME", 4, 12, 20, 0x70, 'G', box);
@@ -128,7 +127,7 @@ InfoDesign memvar_fields() {
 // Clauses Clipper refuses in the dBASE III style: a lower bound alone, a
 // range with a valid clause, a character default narrower than its field.
 InfoDesign harbour_clauses() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   InfoField& low = b.field("LOW", 2, 10, 4, 0x70, 'G');
   low.type = 'N';
   low.range_low = "5";
@@ -154,7 +153,7 @@ InfoDesign harbour_clauses() {
 
 // Picture functions, which only a session's fields have.
 InfoDesign picture_functions() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   InfoField& up = b.field("UP", 2, 10, 8, 0x70, 'G');
   up.picture_function = "!";
   InfoField& both = b.field("CODE", 3, 10, 6, 0x70, 'G');
@@ -168,7 +167,7 @@ InfoDesign picture_functions() {
 }
 
 InfoDesign database_fields() {
-  Builder b(0x1F);
+  DesignBuilder b(0x1F);
   b.text(0, 2, 2, "Customer");
   InfoField& name = b.field("NAME", 2, 12, 20, 0x70, 'G');
   name.dbf_name = "HBCUST.DBF";
@@ -192,7 +191,7 @@ InfoDesign database_fields() {
 }
 
 InfoDesign quotes_and_macros() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   b.text(0, 1, 0, "say \"hi\" and 'so' [x]");
   b.text(0, 2, 0, "R&D dept &QTY. & &_X &1 &&");
   b.text(0, 3, 0, std::string("ctl \x01\x02\x09\x0A\x0D\x1A\x1B\x7F\xFF") + '\0' + "end");
@@ -207,7 +206,7 @@ InfoDesign quotes_and_macros() {
 }
 
 InfoDesign long_runs() {
-  Builder b(0x07);
+  DesignBuilder b(0x07);
   b.text(0, 1, 0, std::string(80, '"'));
   b.text(0, 2, 0, std::string(80, '\r'));
   std::string mixed;
@@ -220,7 +219,7 @@ InfoDesign long_runs() {
 }
 
 InfoDesign flat_screen() {
-  Builder b(0x17);
+  DesignBuilder b(0x17);
   b.field("F", 12, 5, 6, 0x70, 'G');
   const int top = b.add(0, 0, 2, 79, 1, 0x1F, 0x1E);  // a box on rows 0-1
   b.text(top, 1, 2, "title in a box on the top rows");
@@ -230,7 +229,7 @@ InfoDesign flat_screen() {
 }
 
 InfoDesign tall(int rows) {
-  Builder b(0x1F, rows);
+  DesignBuilder b(0x1F, rows);
   b.text(0, rows - 1, 0, "the last row of " + std::to_string(rows));
   const int box = b.add(rows - 12, 10, rows - 2, 70, 3, 0x2F, 0x2E);
   b.text(box, rows - 7, 12, "inside");

@@ -149,8 +149,8 @@ TEST(Help, TheMenuOrPromptThatWasWaitingGoesOnWaiting) {
   s.start();
   std::string before = screen();
   s.keys("<F1>xy");
-  show_message("a message");  // its key wait sees neither F1 nor the x
-  EXPECT_EQ(Display.keys.key, pc::key_for_char('y'));
+  // Its key wait sees neither F1 nor the x.
+  EXPECT_EQ(show_message("a message"), pc::key_for_char('y'));
   EXPECT_EQ(screen(), before);
 }
 
@@ -537,10 +537,10 @@ std::set<uint16_t> keys_named(const std::vector<std::string>& words) {
     else if ((w == "←" || w == "→") && !prefix.empty()) w = prefix + w, prefix.clear();
     else prefix.clear();
     auto n = kNames.find(w);
-    std::vector<uint16_t> codes;
+    std::vector<Input> codes;
     std::string error;
     EXPECT_TRUE(headless::parse_keys("<" + (n == kNames.end() ? w : n->second) + ">", codes, error)) << w;
-    keys.insert(codes.begin(), codes.end());
+    for (const Input& c : codes) keys.insert(c.key);
   }
   return keys;
 }
@@ -567,7 +567,7 @@ std::string names(const std::set<uint16_t>& keys) {
 
 // Keys not in these sets are refused with a beep in every mode probed below.
 std::vector<uint16_t> probe_keys() {
-  std::vector<uint16_t> keys;
+  std::vector<Input> inputs;
   std::string error;
   headless::parse_keys(
       "<Esc><Enter><Tab><S-Tab><BS><Del><Home><End><PgUp><PgDn><Up><Down><Left><Right><Grey+><Grey->"
@@ -575,7 +575,9 @@ std::vector<uint16_t> probe_keys() {
       "<Alt-A><Alt-B><Alt-C><Alt-D><Alt-E><Alt-F><Alt-G><Alt-J><Alt-M><Alt-O><Alt-P><Alt-R><Alt-S><Alt-U>"
       "<Alt-X><Alt-Z><0x0E00><Ctrl-A><Ctrl-B><Ctrl-C><Ctrl-D><Ctrl-F><Ctrl-J><Ctrl-L><Ctrl-P><Ctrl-Q><Ctrl-S>"
       "<Ctrl-T><Ctrl-U><Ctrl-W><Ctrl-Y>",
-      keys, error);
+      inputs, error);
+  std::vector<uint16_t> keys;
+  for (const Input& in : inputs) keys.push_back(in.key);
   return keys;
 }
 

@@ -7,10 +7,10 @@
 
 namespace {
 uint16_t code_of(const std::string& notation) {
-  std::vector<uint16_t> k;
+  std::vector<Input> k;
   std::string error;
   EXPECT_TRUE(headless::parse_keys(notation, k, error)) << error;
-  return k.empty() ? 0 : k.back();
+  return k.empty() ? 0 : k.back().key;
 }
 
 std::string text(const Session& s, int r, int c, int n) {

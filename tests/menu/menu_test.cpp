@@ -203,9 +203,9 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
   move_cursor(3, 70);
   paint_pattern();
   const Screen before2 = screen();
-  ASSERT_TRUE(with_keys(t, "C", [] { pop_up_menu(Ui.menu.block); }));
-  EXPECT_EQ(Display.keys.pushed_key, 1);
-  EXPECT_EQ(Display.keys.key, key::F8);
+  MenuResult picked;
+  ASSERT_TRUE(with_keys(t, "C", [&] { picked = pop_up_menu(Ui.menu.block); }));
+  EXPECT_EQ(picked.handed_on(), key::F8);
   EXPECT_EQ(Ui.menu.block.current, 3);
   EXPECT_TRUE(screen() == before2);
   EXPECT_EQ(Display.heap.top, base);
@@ -216,8 +216,9 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
 TEST(MenuBar, ColorBlockIsReachedWithTheCursorKeysOnly) {
   Session s;
   ASSERT_TRUE(s.run(""));
-  ASSERT_TRUE(with_keys(s, "<Down><Down><Down><Enter>", [] { pop_up_menu(Ui.menu.block); }));
-  EXPECT_EQ(Display.keys.key, key::AltC);
+  MenuResult picked;
+  ASSERT_TRUE(with_keys(s, "<Down><Down><Down><Enter>", [&] { picked = pop_up_menu(Ui.menu.block); }));
+  EXPECT_EQ(picked.handed_on(), key::AltC);
   EXPECT_EQ(Ui.menu.block.current, 5);
 }
 
@@ -269,7 +270,6 @@ TEST(PopUpMenu, LeftAndRightMoveTheBarAndTheChoiceIsKept) {
     ASSERT_TRUE(s.run(""));
     ASSERT_TRUE(s.more(c.keys));
     EXPECT_EQ(Ui.menu.file_write.current, c.current);
-    EXPECT_EQ(Display.keys.pushed_key, 0);
     EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(s.beeps(), 0);
   }
@@ -393,7 +393,6 @@ TEST(PushKey, ActsExactlyLikeTheTypedKey) {
   ASSERT_TRUE(s.run("<F10>D"));
   EXPECT_EQ(Display.modes.draw_double, 1);
   EXPECT_EQ(Display.modes.draw_char, 0xCD);
-  EXPECT_EQ(Display.keys.pushed_key, 0);
   EXPECT_EQ(Ui.menu.draw.current, 2);
   ASSERT_TRUE(s.more("<F10>s"));
   EXPECT_EQ(Display.modes.draw_single, 1);
@@ -461,9 +460,15 @@ TEST(Selection, WrapsAndNeverStopsOnTitlesOrInactiveEntries) {
 TEST(HotKey, ReachesTheFirstEntryWithItsLetter) {
   {
     Session s;  // D: "Drag Box/Field" (F3), not "Delete Box/Field"
-    ASSERT_TRUE(s.run("<F10><Right>d"));
+    ASSERT_TRUE(s.run(""));
+    MenuResult picked;
+    ASSERT_TRUE(with_keys(s, "<Right>d", [&] {
+      push_cursor();
+      picked = run_menu_bar();
+      pop_cursor();
+    }));
     EXPECT_EQ(Ui.menu.box_field.current, 3);
-    EXPECT_EQ(Display.keys.key, key::F3);
+    EXPECT_EQ(picked.handed_on(), key::F3);
   }
   {
     Session s;  // E: "EGA Lines (43/25)", not "EXIT Solkaver"
@@ -518,7 +523,7 @@ TEST(HeapFull, SirenAndNothingOpens) {
   // Left at the message moves to POTLUCK MENU, which cannot open either; Esc ends.
   ASSERT_TRUE(with_keys(s, "<Left><Esc>", [&] {
     push_cursor();
-    r = run_menu_bar();
+    r = run_menu_bar().outcome;
     pop_cursor();
   }));
   EXPECT_EQ(r, MenuOutcome::Closed);
@@ -531,7 +536,6 @@ TEST(HeapFull, SirenAndNothingOpens) {
 
   ASSERT_TRUE(with_keys(s, "<Esc>", [] { pop_up_menu(Ui.menu.file_write); }));
   EXPECT_EQ(sirens(s), 3);
-  EXPECT_EQ(Display.keys.pushed_key, 0);
   EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(Ui.menu.file_write.current, 2);
   EXPECT_TRUE(screen() == before);
@@ -592,7 +596,7 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     // Into the sub-menu, the call there, then Esc out of the outer menu that opens again.
     ASSERT_TRUE(with_keys(s, "<Down><Enter><Enter><Esc>", [&] {
       push_cursor();
-      r = run_menu(outer_menu, esc);
+      r = run_menu(outer_menu, esc).outcome;
       pop_cursor();
     }));
     EXPECT_EQ(r, MenuOutcome::Returned);
@@ -628,7 +632,7 @@ TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
   MenuOutcome r = MenuOutcome::Picked;
   ASSERT_TRUE(with_keys(s, "<Enter>", [&] {
     push_cursor();
-    r = run_menu(m, esc);
+    r = run_menu(m, esc).outcome;
     pop_cursor();
   }));
   EXPECT_EQ(r, MenuOutcome::Closed);
@@ -650,7 +654,7 @@ TEST(Engine, AKeyChosenInASubMenuIsNotHandedOn) {
   MenuOutcome r = MenuOutcome::Picked;
   ASSERT_TRUE(with_keys(s, "IK", [&] {
     push_cursor();
-    r = run_menu(outer_menu, esc);
+    r = run_menu(outer_menu, esc).outcome;
     pop_cursor();
   }));
   EXPECT_EQ(r, MenuOutcome::Closed);  // the key is not handed on

@@ -40,7 +40,7 @@ Outcome outcome(const Session& s) {
      << int(m.draw_char) << " paint " << int(m.paint_colour) << " status " << m.status_flag << " snow "
      << Display.video.snow << " rows " << Display.video.rows << " segment " << Display.video.segment
      << " layers " << Display.lay.layer_count << " current " << Display.lay.current_layer << " heap "
-     << Display.heap.top << " fields " << Fields.field_count << " pushed " << Display.keys.pushed_key;
+     << Display.heap.top << " fields " << Fields.field_count;
   o.state = st.str();
   return o;
 }

@@ -149,13 +149,13 @@ TEST(BoxTypePicker, CursorKeysAndSpace) {
     s.start();
     s.keys(c.keys);
     EXPECT_EQ(pick_box_type(), c.style) << c.keys;
-    EXPECT_EQ(Display.keys.key, key::Enter);
+    EXPECT_EQ(s.hl.next_key, s.hl.keys.size()) << c.keys;  // ended by its last key
   }
   Session s;
   s.start();
   s.keys("<Right><Esc>");
   EXPECT_EQ(pick_box_type(), std::nullopt);
-  EXPECT_EQ(Display.keys.key, key::Esc);
+  EXPECT_EQ(s.hl.next_key, s.hl.keys.size());
 }
 
 TEST(BoxTypePicker, LayoutOverTheBottomRows) {

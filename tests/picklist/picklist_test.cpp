@@ -173,7 +173,7 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   Result r = pick(s, l, keys + "<Enter>");
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.index, 12);
-  EXPECT_EQ(Display.keys.key, key::Enter);
+  EXPECT_EQ(s.hl.next_key, s.hl.keys.size());  // ended by the Enter
   EXPECT_EQ(headless::screen_text(), screen);
   EXPECT_EQ(headless::screen_attrs(), attrs);
   EXPECT_EQ(Display.heap.top, heap);
@@ -193,7 +193,7 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   r = pick(u.s, m, "<End><Up><Esc>");
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.index, -1);
-  EXPECT_EQ(Display.keys.key, key::Esc);
+  EXPECT_EQ(u.s.hl.next_key, u.s.hl.keys.size());  // ended by the Esc
   EXPECT_EQ(m.first, 7);
   EXPECT_EQ(m.selected, 28);
   ASSERT_FALSE(pick(u.s, m, "").finished);

@@ -11,7 +11,7 @@
 TEST(KeyNotation, NamesAndCharacters) {
   struct Case {
     const char* text;
-    std::vector<uint16_t> keys;
+    std::vector<Input> keys;
   } cases[] = {
       {"aA <<", {0x1E61, 0x1E41, 0x3920, 0x333C}},
       {"<Esc><Enter><Tab><S-Tab><BS>", {0x011B, 0x1C0D, 0x0F09, 0x0F00, 0x0E08}},
@@ -23,12 +23,12 @@ TEST(KeyNotation, NamesAndCharacters) {
       {"═", {0x00CD}},
   };
   for (auto& c : cases) {
-    std::vector<uint16_t> got;
+    std::vector<Input> got;
     std::string err;
     ASSERT_TRUE(headless::parse_keys(c.text, got, err)) << c.text << ": " << err;
     EXPECT_EQ(got, c.keys) << c.text;
   }
-  std::vector<uint16_t> got;
+  std::vector<Input> got;
   std::string err;
   EXPECT_FALSE(headless::parse_keys("<Nope>", got, err));
   EXPECT_FALSE(headless::parse_keys("<Esc", got, err));
@@ -42,11 +42,50 @@ TEST(KeyNotation, EveryNameOfTheKeyTable) {
   for (const key::NamedKey& k : key::kNamedKeys) {
     EXPECT_TRUE(seen.insert(k.name).second) << k.name << " twice";
     EXPECT_GT(k.name.size(), 1u);
-    std::vector<uint16_t> got;
+    std::vector<Input> got;
     std::string err;
     ASSERT_TRUE(headless::parse_keys("<" + std::string(k.name) + ">", got, err)) << k.name << ": " << err;
-    EXPECT_EQ(got, std::vector<uint16_t>{k.code}) << k.name;
+    EXPECT_EQ(got, std::vector<Input>{k.code}) << k.name;
+    // Printed, it reads back the same (a key a character also gives, such as
+    // Grey/, prints as the character).
+    std::vector<Input> back;
+    ASSERT_TRUE(headless::parse_keys(headless::notation(k.code), back, err)) << k.name;
+    EXPECT_EQ(back, got) << k.name;
   }
+}
+
+// What is not a key reads into an Input of its own kind and prints back as
+// it was written; a key loop sees no KeyCode in it.
+TEST(KeyNotation, MouseReportsAndResizes) {
+  struct Case {
+    const char* text;
+    Input in;
+  } cases[] = {
+      {"<Press-Left 5,10>", Input::mouse(InputKind::Press, MouseButton::Left, 5, 10)},
+      {"<Release-Right 0,79>", Input::mouse(InputKind::Release, MouseButton::Right, 0, 79)},
+      {"<Drag-Middle 24,0>", Input::mouse(InputKind::Drag, MouseButton::Middle, 24, 0)},
+      {"<S-Ctrl-Wheel-Down 3,4>", Input::mouse(InputKind::Wheel, MouseButton::WheelDown, 3, 4, kModShift | kModCtrl)},
+      {"<Alt-Press-Left 1,2>", Input::mouse(InputKind::Press, MouseButton::Left, 1, 2, kModAlt)},
+      {"<Resize 43,100>", Input::resize(43, 100)},
+  };
+  for (const Case& c : cases) {
+    std::vector<Input> got;
+    std::string err;
+    ASSERT_TRUE(headless::parse_keys(std::string("x") + c.text, got, err)) << c.text << ": " << err;
+    ASSERT_EQ(got.size(), 2u) << c.text;
+    EXPECT_EQ(got[1], c.in) << c.text;
+    EXPECT_FALSE(got[1].is_key()) << c.text;
+    EXPECT_EQ(got[1].key, 0) << c.text;
+    EXPECT_EQ(headless::notation(got[1]), c.text);
+  }
+  std::vector<Input> got;
+  std::string err;
+  for (const char* bad : {"<Press-Left>", "<Press-Left 5>", "<Press-Left 5,x>", "<Press 5,5>", "<Ctrl-Resize 4,4>",
+                          "<Press-Left 12345,1>"})
+    EXPECT_FALSE(headless::parse_keys(bad, got, err)) << bad;
+  EXPECT_EQ(headless::notation(pc::key_for_char('a')), "a");
+  EXPECT_EQ(headless::notation(pc::key_for_char('<')), "<<");
+  EXPECT_EQ(headless::notation(Input(0x1234)), "<0x1234>");
 }
 
 namespace {

@@ -451,7 +451,7 @@ struct CheckedTerminal : headless::Headless {
   int frames = 0, failures = 0;
   size_t bytes = 0;
   CheckedTerminal(int rows, int cols) : renderer(rows, cols), vt(rows, cols) {}
-  uint16_t wait_key() override {
+  Input wait_input() override {
     const pc::Machine& m = pc::machine();
     std::string out = renderer.frame(m);
     bytes += out.size();
@@ -471,7 +471,7 @@ struct CheckedTerminal : headless::Headless {
                                        m.cursor_row - renderer.view_top() < vt.rows())
           << "at key " << next_key;
     }
-    return Headless::wait_key();
+    return Headless::wait_input();
   }
 };
 
@@ -611,10 +611,10 @@ namespace {
 struct ShortTerminal : headless::Headless {
   term::Renderer renderer{24, 80};
   std::vector<int> view_tops;
-  uint16_t wait_key() override {
+  Input wait_input() override {
     renderer.frame(pc::machine());
     view_tops.push_back(renderer.view_top());
-    return Headless::wait_key();
+    return Headless::wait_input();
   }
 };
 }  // namespace

@@ -45,7 +45,7 @@ std::string read_bytes(const fs::path& p) {
 // A card with a memory-variable GET (CODE, "AB12"), a database GET (NAME)
 // and a database SAY (CITY) from CUST.DBF, and a box.
 InfoDesign card() {
-  infotest::Builder b(0x17);
+  DesignBuilder b(0x17);
   b.text(0, 1, 2, "Customer card");
   b.text(0, 3, 2, "Code:");
   b.text(0, 4, 2, "Name:");
@@ -64,7 +64,7 @@ InfoDesign card() {
 
 // Memory-variable GETs whose VALID clauses do not compile, one per row.
 InfoDesign bad_card(int count) {
-  infotest::Builder b;
+  DesignBuilder b;
   for (int k = 0; k < count; k++) {
     const std::string name = (k < 10 ? "V0" : "V") + std::to_string(k);
     InfoField& f = b.field(name.c_str(), k, 0, 5, 0x70, 'G');
@@ -75,7 +75,7 @@ InfoDesign bad_card(int count) {
 }
 
 InfoDesign tall_card() {
-  infotest::Builder b(0x07, 43);
+  DesignBuilder b(0x07, 43);
   b.text(0, 42, 0, "the last row");
   return b.d;
 }
@@ -207,12 +207,15 @@ TEST(TryIt, CompilerMessagesAreListedWithTheirProgramLines) {
   // The first message and the line it is about.
   EXPECT_NE(row_of(first_page, 2).find("BAD.PRG("), std::string::npos) << first_page;
   EXPECT_NE(row_of(first_page, 2).find("Error"), std::string::npos) << first_page;
-  EXPECT_NE(row_of(first_page, 3).find("@ 0, 0 GET V00 VALID LEN("), std::string::npos) << first_page;
+  const std::string line = std::to_string(std::atoi(row_of(first_page, 2).c_str() + 8));
+  EXPECT_EQ(row_of(first_page, 3).substr(0, line.size() + 8), "  " + line + ":    @") << first_page;
+  EXPECT_NE(row_of(first_page, 3).find("@ 0, 0 GET V00 "), std::string::npos) << first_page;
+  EXPECT_NE(row_of(first_page, 3).find(" VALID LEN("), std::string::npos) << first_page;
   const std::string second_page = screen_at_end(s, "<Alt-T><PgDn>");
-  EXPECT_NE(second_page.find("GET V19 VALID LEN("), std::string::npos) << second_page;
+  EXPECT_NE(second_page.find("GET V19 "), std::string::npos) << second_page;
   const std::string back = screen_at_end(s, "<Alt-T><PgDn><PgUp>");
-  EXPECT_NE(back.find("GET V00 VALID LEN("), std::string::npos) << back;
-  EXPECT_EQ(back.find("GET V19 VALID LEN("), std::string::npos) << back;
+  EXPECT_NE(back.find("GET V00 "), std::string::npos) << back;
+  EXPECT_EQ(back.find("GET V19 "), std::string::npos) << back;
   EXPECT_TRUE(fs::is_empty(tmp.path));
 }
 

@@ -95,7 +95,7 @@ std::string left_over() {
 void play_every_length(const Script& sc) {
   std::vector<uint16_t> keys;
   std::string error;
-  ASSERT_TRUE(headless::parse_keys(sc.keys, keys, error)) << error;
+  ASSERT_TRUE(parse_key_codes(sc.keys, keys, error)) << error;
   for (size_t n = 0; n <= keys.size(); n++) {
     Session s(sc.adapter);
     if (!sc.given.empty())

@@ -205,7 +205,7 @@ void fill_session_dir(const fs::path& dir) {
   for (auto [from, to] : {std::pair{"dbase_03.dbf", "D03.DBF"}, {"dbase_8b.dbf", "D8B.DBF"},
                           {"memotest.dbf", "MEMO.DBF"}, {"dbase_02_dbaseII.dbf", "D2.DBF"}})
     fs::copy_file(fixtures / from, dir / to);
-  infotest::Builder b(0x17);
+  DesignBuilder b(0x17);
   b.words(b.box(3, 4, 12, 40, 1, 0x1F));
   b.field("NAME", 5, 6, 10, 0x70, 'G', 1).valid.emplace("!EMPTY(NAME)");
   b.box(14, 50, 20, 70, 2, 0x2E);
@@ -255,9 +255,9 @@ constexpr int kViews[][2] = {{25, 80}, {20, 60}, {50, 80}, {43, 100}, {24, 132},
 class Watch : public headless::Headless {
  public:
   explicit Watch(std::mt19937_64& rng) : rng_(rng), view_(25, 80), vt_(25, 80) {}
-  uint16_t wait_key() override {
+  Input wait_input() override {
     look();
-    const uint16_t k = Headless::wait_key();
+    const Input k = Headless::wait_input();
     if (k == kUndo) counts.undo++;
     if (k == kRedo) counts.redo++;
     return k;
@@ -367,12 +367,12 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
       Display.lay.current_layer = 0;
       // The main loop's steps, one command at a time, so that each can be
       // checked and counted here.
+      std::optional<uint16_t> handed_on;
       for (;;) {
-        edit_step(Core.command_keys);
-        k = Display.keys.key;
+        k = edit_step(Core.command_keys, handed_on);
         w.info_save = w.failed_write = false;
         maybe_fail_writes(rng);
-        dispatch_command(k);
+        handed_on = dispatch_command(k);
         dos::reset_faults();
         ::testing::AssertionResult r = w.info_save ? saved_info_loads_back(w) : ::testing::AssertionSuccess();
         if (w.info_save && r) out.counts.saves_checked++;
@@ -481,7 +481,7 @@ TEST(RandomSessions, Replay) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<uint16_t> keys;
   std::string error;
-  ASSERT_TRUE(headless::parse_keys(text, keys, error)) << error;
+  ASSERT_TRUE(parse_key_codes(text, keys, error)) << error;
   const std::string a = std::getenv("SOLKAVER_SOAK_ADAPTER") ? std::getenv("SOLKAVER_SOAK_ADAPTER") : "vga";
   const pc::Adapter adapter = a == "ega" ? pc::Adapter::EGA : a == "cga" ? pc::Adapter::CGA
                               : a == "mono" ? pc::Adapter::Mono : pc::Adapter::VGA;
@@ -507,7 +507,7 @@ TEST(RandomSessions, FoundBefore) {
   for (const Found& f : found) {
     std::vector<uint16_t> keys;
     std::string error;
-    ASSERT_TRUE(headless::parse_keys(f.keys, keys, error)) << error;
+    ASSERT_TRUE(parse_key_codes(f.keys, keys, error)) << error;
     for (pc::Adapter a : {f.adapter, pc::Adapter::VGA, pc::Adapter::EGA, pc::Adapter::CGA, pc::Adapter::Mono})
       EXPECT_TRUE(play_keys(a, keys, f.keys, "found-before").ok);
   }
@@ -517,6 +517,6 @@ TEST(RandomSessions, NotationReplaysTheSameKeys) {
   const std::vector<uint16_t> keys = random_keys(7, 500);
   std::vector<uint16_t> back;
   std::string error;
-  ASSERT_TRUE(headless::parse_keys(notation(keys, 0, keys.size()), back, error)) << error;
+  ASSERT_TRUE(parse_key_codes(notation(keys, 0, keys.size()), back, error)) << error;
   EXPECT_EQ(back, keys);
 }

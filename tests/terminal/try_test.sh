@@ -138,12 +138,12 @@ if start_designer "a clause that does not compile shows the compiler's messages"
     snap designer
     T send-keys -t main M-t
     wait_for row_starts 0 "Compiling BAD.PRG failed" || { echo "no list"; exit 1; }
-    screen_has "@ 0, 0 GET V00 VALID LEN(" || { echo "the program line is not shown"; exit 1; }
+    T capture-pane -p -t main | sed -n 4p | grep -q "^  [0-9]*:    @ 0, 0 GET V00 .*VALID LEN(" || { echo "the program line is not shown"; exit 1; }
     T capture-pane -p -t main | sed -n 3p | grep -q "BAD.PRG([0-9]*) Error" || { echo "no message on row 2"; exit 1; }
     T send-keys -t main PgDn
-    wait_for screen_has "GET V19 VALID LEN(" || { echo "PgDn"; exit 1; }
+    wait_for screen_has "GET V19 " || { echo "PgDn"; exit 1; }
     T send-keys -t main PgUp
-    wait_for screen_has "GET V00 VALID LEN(" || { echo "PgUp"; exit 1; }
+    wait_for screen_has "GET V00 " || { echo "PgUp"; exit 1; }
     T send-keys -t main Escape
     wait_for same_snap designer || { echo "the design did not come back"; exit 1; }
     no_temporaries || { echo "left behind: $(ls -A "$work/tmp")"; exit 1; }
@@ -211,7 +211,7 @@ fi
 if start "solkaver-export --try, not built" "$with_harbour" -- "$export_prog" BAD.INF --try; then
   if ! wait_for ended; then fail "did not end"
   elif [ "$(cat "$work/status")" != 1 ]; then fail "exit status $(cat "$work/status")"
-  elif ! grep -q "GET V00 VALID LEN(" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
+  elif ! grep -q "GET V00 .*VALID LEN(" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
   elif ! no_temporaries; then fail "left behind"
   else ok; fi
 fi

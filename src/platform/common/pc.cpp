@@ -1,8 +1,12 @@
 #include "platform/pc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <stdexcept>
+
+#include "platform/keys.h"
 
 namespace pc {
 namespace {
@@ -153,25 +157,79 @@ void set_popup(int top, int left, int bottom, int right) {
   g_machine.popup_right = right;
 }
 
-uint16_t bios_wait_key() { return backend().wait_key(); }
+Input bios_wait_input() { return backend().wait_input(); }
 
 }  // namespace pc
 
 namespace pc {
-uint16_t key_for_char(uint8_t ch) {
-  // Scan codes of the US layout, indexed by character 0x20..0x7E.
-  static const uint8_t kScan[95] = {
-      0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // space ! " # $ % & ' ( ) * + , - . /
-      0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,                                      // 0-9
-      0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03,                                                        // : ; < = > ? @
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19,  // A-P
-      0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,                                      // Q-Z
-      0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,                                                              // [ \ ] ^ _ `
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19,  // a-p
-      0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,                                      // q-z
-      0x1A, 0x2B, 0x1B, 0x29,                                                                          // { | } ~
+namespace {
+constexpr int kFirstChar = 0x20, kLastChar = 0x7E;
+
+// The scan code of a named key.
+constexpr uint8_t named_scan(std::string_view name) {
+  for (const key::NamedKey& k : key::kNamedKeys)
+    if (k.name == name) return uint8_t(k.code >> 8);
+  return 0;
+}
+
+// Scan codes of the US layout for the characters 0x20..0x7E. What the table
+// of named keys already knows comes from it: the letters from their Alt
+// codes, the space, and the keys of the characters that have a Ctrl name.
+// The rest of the main block is listed here, each key with its two characters.
+constexpr std::array<uint8_t, kLastChar - kFirstChar + 1> us_scan_codes() {
+  std::array<uint8_t, kLastChar - kFirstChar + 1> t{};
+  auto set = [&t](char ch, uint8_t scan) { t[size_t(uint8_t(ch) - kFirstChar)] = scan; };
+  for (const key::NamedKey& k : key::kNamedKeys) {
+    if (k.name.size() == 5 && k.name.substr(0, 4) == "Alt-" && k.name[4] >= 'A' && k.name[4] <= 'Z') {
+      set(k.name[4], uint8_t(k.code >> 8));
+      set(char(k.name[4] - 'A' + 'a'), uint8_t(k.code >> 8));
+    }
+  }
+  set(' ', named_scan("Space"));
+  struct Named {
+    char plain, shifted;
+    std::string_view ctrl;
   };
-  if (ch >= 0x20 && ch <= 0x7E) return uint16_t((kScan[ch - 0x20] << 8) | ch);
+  for (const Named& n : {Named{'2', '@', "Ctrl-2"}, Named{'6', '^', "Ctrl-6"}, Named{'-', '_', "Ctrl--"},
+                         Named{'[', '{', "Ctrl-["}, Named{'\\', '|', "Ctrl-\\"}, Named{']', '}', "Ctrl-]"}}) {
+    set(n.plain, named_scan(n.ctrl));
+    set(n.shifted, named_scan(n.ctrl));
+  }
+  struct Listed {
+    char plain, shifted;
+    uint8_t scan;
+  };
+  for (const Listed& l : {Listed{'1', '!', 0x02}, Listed{'3', '#', 0x04}, Listed{'4', '$', 0x05}, Listed{'5', '%', 0x06},
+                          Listed{'7', '&', 0x08}, Listed{'8', '*', 0x09}, Listed{'9', '(', 0x0A}, Listed{'0', ')', 0x0B},
+                          Listed{'=', '+', 0x0D}, Listed{';', ':', 0x27}, Listed{'\'', '"', 0x28}, Listed{'`', '~', 0x29},
+                          Listed{',', '<', 0x33}, Listed{'.', '>', 0x34}, Listed{'/', '?', 0x35}}) {
+    set(l.plain, l.scan);
+    set(l.shifted, l.scan);
+  }
+  return t;
+}
+constexpr auto kScan = us_scan_codes();
+
+constexpr bool every_char_has_a_key() {
+  for (uint8_t scan : kScan)
+    if (scan == 0) return false;
+  return true;
+}
+static_assert(every_char_has_a_key(), "a printable character without its key");
+
+// A Ctrl letter's code is its key's scan code with the control character.
+constexpr bool ctrl_letters_agree() {
+  for (const key::NamedKey& k : key::kNamedKeys) {
+    if (k.name.size() != 6 || k.name.substr(0, 5) != "Ctrl-" || k.name[5] < 'A' || k.name[5] > 'Z') continue;
+    if (k.code != ((kScan[size_t(k.name[5] - kFirstChar)] << 8) | (k.name[5] - 'A' + 1))) return false;
+  }
+  return true;
+}
+static_assert(ctrl_letters_agree(), "a Ctrl letter on another key than its Alt letter");
+}  // namespace
+
+uint16_t key_for_char(uint8_t ch) {
+  if (ch >= kFirstChar && ch <= kLastChar) return uint16_t((kScan[ch - kFirstChar] << 8) | ch);
   return ch;
 }
 }  // namespace pc

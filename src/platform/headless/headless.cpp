@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace headless {
 
-uint16_t Headless::wait_key() {
+Input Headless::wait_input() {
   if (next_key >= keys.size()) {
     if (on_exhausted) on_exhausted();
     throw KeysExhausted{};
@@ -55,9 +56,89 @@ const std::map<std::string, uint16_t, std::less<>>& named_keys() {
   }();
   return kNames;
 }
+
+// The notation's names of what is not a key: one table, read and printed.
+struct NamedInput {
+  std::string_view name;
+  InputKind kind;
+  MouseButton button;
+};
+constexpr NamedInput kNamedInputs[] = {
+    {"Press-Left", InputKind::Press, MouseButton::Left},       {"Press-Middle", InputKind::Press, MouseButton::Middle},
+    {"Press-Right", InputKind::Press, MouseButton::Right},     {"Release-Left", InputKind::Release, MouseButton::Left},
+    {"Release-Middle", InputKind::Release, MouseButton::Middle}, {"Release-Right", InputKind::Release, MouseButton::Right},
+    {"Drag-Left", InputKind::Drag, MouseButton::Left},         {"Drag-Middle", InputKind::Drag, MouseButton::Middle},
+    {"Drag-Right", InputKind::Drag, MouseButton::Right},       {"Wheel-Up", InputKind::Wheel, MouseButton::WheelUp},
+    {"Wheel-Down", InputKind::Wheel, MouseButton::WheelDown},  {"Resize", InputKind::Resize, MouseButton::None},
+};
+struct NamedMod {
+  std::string_view prefix;
+  uint8_t bit;
+};
+constexpr NamedMod kNamedMods[] = {{"S-", kModShift}, {"Alt-", kModAlt}, {"Ctrl-", kModCtrl}};
+
+// "ROW,COL": two numbers of at most four digits.
+bool parse_position(std::string_view s, int& row, int& col) {
+  const size_t comma = s.find(',');
+  auto number = [](std::string_view d, int& out) {
+    if (d.empty() || d.size() > 4) return false;
+    out = 0;
+    for (char c : d) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      out = out * 10 + (c - '0');
+    }
+    return true;
+  };
+  return comma != std::string_view::npos && number(s.substr(0, comma), row) && number(s.substr(comma + 1), col);
+}
+
+// A mouse report or a resize: its modifiers, its name, a blank, its position.
+bool parse_named_input(std::string_view name, Input& out) {
+  const size_t blank = name.find(' ');
+  if (blank == std::string_view::npos) return false;
+  int row = 0, col = 0;
+  if (!parse_position(name.substr(blank + 1), row, col)) return false;
+  std::string_view what = name.substr(0, blank);
+  uint8_t mods = 0;
+  for (bool more = true; more;) {
+    more = false;
+    for (const NamedMod& m : kNamedMods) {
+      if (what.substr(0, m.prefix.size()) == m.prefix && !(mods & m.bit)) {
+        mods |= m.bit;
+        what.remove_prefix(m.prefix.size());
+        more = true;
+      }
+    }
+  }
+  for (const NamedInput& n : kNamedInputs) {
+    if (n.name != what) continue;
+    if (n.kind == InputKind::Resize) {
+      if (mods) return false;
+      out = Input::resize(row, col);
+    } else {
+      out = Input::mouse(n.kind, n.button, row, col, mods);
+    }
+    return true;
+  }
+  return false;
+}
+
+// One <NAME>: a named key, a KeyCode in hex, or what is not a key.
+bool parse_name(const std::string& name, Input& out) {
+  if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0) &&
+      std::all_of(name.begin() + 2, name.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); })) {
+    out = Input(uint16_t(std::strtoul(name.c_str() + 2, nullptr, 16)));
+    return true;
+  }
+  if (auto it = named_keys().find(name); it != named_keys().end()) {
+    out = Input(it->second);
+    return true;
+  }
+  return parse_named_input(name, out);
+}
 }  // namespace
 
-bool parse_keys(const std::string& text, std::vector<uint16_t>& out, std::string& error) {
+bool parse_keys(const std::string& text, std::vector<Input>& out, std::string& error) {
   std::string s = cp437::from_utf8(text);
   for (size_t i = 0; i < s.size(); i++) {
     char c = s[i];
@@ -78,19 +159,33 @@ bool parse_keys(const std::string& text, std::vector<uint16_t>& out, std::string
     }
     std::string name = s.substr(i + 1, close - i - 1);
     i = close;
-    if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0) &&
-        std::all_of(name.begin() + 2, name.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); })) {
-      out.push_back(uint16_t(std::strtoul(name.c_str() + 2, nullptr, 16)));
-      continue;
-    }
-    auto it = named_keys().find(name);
-    if (it == named_keys().end()) {
+    Input in;
+    if (!parse_name(name, in)) {
       error = "unknown key name: <" + name + ">";
       return false;
     }
-    out.push_back(it->second);
+    out.push_back(in);
   }
   return true;
+}
+
+std::string notation(const Input& in) {
+  if (in.kind == InputKind::Key || in.kind == InputKind::Paste) {
+    const uint8_t ch = in.ch();
+    if (ch == '<' && in.key == pc::key_for_char('<')) return "<<";
+    if (ch > 0x20 && ch < 0x7F && in.key == pc::key_for_char(ch)) return std::string(1, char(ch));
+    for (const key::NamedKey& k : key::kNamedKeys)
+      if (k.code == in.key) return "<" + std::string(k.name) + ">";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "<0x%04X>", in.key);
+    return hex;
+  }
+  std::string out = "<";
+  for (const NamedMod& m : kNamedMods)
+    if (in.mods & m.bit) out += m.prefix;
+  for (const NamedInput& n : kNamedInputs)
+    if (n.kind == in.kind && (n.kind == InputKind::Resize || n.button == in.button)) out += n.name;
+  return out + " " + std::to_string(in.row) + "," + std::to_string(in.col) + ">";
 }
 
 namespace {
