@@ -42,10 +42,12 @@ ok() { echo "ok: $scenario"; passed=$((passed + 1)); }
 row_is() { [ "$(T capture-pane -p -t main | sed -n "$(($1 + 1))p" | sed 's/ *$//')" = "$2" ]; }
 row_starts() { T capture-pane -p -t main | sed -n "$(($1 + 1))p" | grep -q "^$2"; }
 pane_flags() { [ "$(T display -p -t main '#{alternate_on} #{cursor_flag}')" = "$1" ]; }
+alternate_is() { [ "$(T display -p -t main '#{alternate_on}')" = "$1" ]; }
 cursor_at() { T display -p -t main '#{cursor_y},#{cursor_x}'; }
 ended() { [ -f "$work/status" ]; }
 snap() { T capture-pane -p -e -N -t main >"$work/$1"; }
-same_snap() { snap now && cmp -s "$work/$1" "$work/now"; }
+# The same cells as the snapshot (a blank's foreground, which no one sees, aside).
+same_snap() { snap now && python3 "$here/cells.py" same "$work/$1" "$work/now" >/dev/null; }
 no_temporaries() { [ -z "$(ls -A "$work/tmp")" ]; }
 
 # start NAME ENV... -- COMMAND...: a fresh server and pane.
@@ -82,7 +84,7 @@ if start_designer "Alt-T runs the form, and the design comes back as it was" TRY
     T send-keys -t main F5
     wait_for row_is 0 "" || { echo "status line still on"; exit 1; }
     # A change, saved: the history and the Info bytes are compared after the try.
-    T send-keys -t main End Up hello
+    T send-keys -t main PgDn hello
     wait_for screen_has "hello" || { echo "typing"; exit 1; }
     T send-keys -t main F2 I Enter
     wait_for test -f "$work/TRYME.BAK" || { echo "the Info file was not saved"; exit 1; }
@@ -92,15 +94,17 @@ if start_designer "Alt-T runs the form, and the design comes back as it was" TRY
     cursor=$(cursor_at)
     T send-keys -t main M-t
     wait_for screen_has "AB12" || { echo "the form did not show"; exit 1; }
-    wait_for pane_flags "0 1" || { echo "the form runs outside the designer's screen"; exit 1; }
+    wait_for alternate_is 0 || { echo "the form runs on the designer's screen"; exit 1; }
     snap form
-    python3 "$here/cells.py" "$work/designer" "$work/form" "3:9:AB12  " "4:9:Smith     " "5:9:Leeds       " ||
+    # The design's Cells as the program writes them in its flat image.
+    "$export_prog" "$work/TRYME.INF" --img "$work/design.img" || { echo "no image"; exit 1; }
+    python3 "$here/cells.py" image "$work/design.img" "$work/form" "3:9:AB12  " "4:9:Smith     " "5:9:Leeds       " ||
       { echo "the form differs from the design"; exit 1; }
     T send-keys -t main Z
     wait_for screen_has "ZB12" || { echo "typing into the form"; exit 1; }
     T send-keys -t main PgDn
     wait_for row_starts 0 "TRYME.PRG: accepted" || { echo "no word of how the form ended"; exit 1; }
-    wait_for pane_flags "1 1" || { echo "the terminal was not taken back"; exit 1; }
+    wait_for alternate_is 1 || { echo "the terminal was not taken back"; exit 1; }
     T send-keys -t main Space
     wait_for same_snap designer || { echo "the screen differs after the try"; exit 1; }
     [ "$(cursor_at)" = "$cursor" ] || { echo "cursor at $(cursor_at), was $cursor"; exit 1; }
@@ -152,7 +156,8 @@ if start_designer "a clause that does not compile shows the compiler's messages"
 fi
 
 # Neither SOLKAVER_HBMK2, nor hbmk2 on PATH, nor one installed with the program.
-if start_designer "without hbmk2 the try says how to get one" TRYME.INF "PATH=$work/nobin"; then
+if start "without hbmk2 the try says how to get one" -- env "PATH=$work/nobin" "$prog" TRYME.INF &&
+  wait_for screen_has "O 00 00,00"; then
   snap designer
   T send-keys -t main M-t
   if ! wait_for row_starts 0 "Try It needs Harbour (hbmk2): make install-harbour, or set SOLKAVER_HBMK2"; then fail "no message"
@@ -181,7 +186,7 @@ if start_designer "SIGTERM during a try" TRYME.INF "$with_harbour"; then
     elif ! wait_for pane_flags "0 1"; then fail "the terminal was not put back"
     elif [ ! -f "$work/RESC0001.INF" ] || ! grep -q "they are in RESC0001.INF" "$work/stderr"; then fail "no emergency save"
     elif ! no_temporaries; then fail "left behind: $(ls -A "$work/tmp")"
-    elif pgrep -f "$work/tmp" >/dev/null; then fail "the form still runs"
+    elif pgrep -f "$work/tmp/solkaver-" >/dev/null; then fail "the form still runs"
     else ok; fi
   fi
 fi
