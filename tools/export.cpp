@@ -66,7 +66,7 @@ const struct HelpLine {
     {"--rows 25|43|50", "the screen's rows: 25 (default), 43 (an EGA) or 50 (a VGA)"},
     {"--style STYLE", "the --prg style: dbase (dBASE III, default) or harbour"},
     {"--utf8", "TXT and ANS in UTF-8, as the code page 437 glyphs"},
-    {"--try", "build the Harbour form with hbmk2 and run it on this terminal"},
+    {"--try", "build the Harbour form with hbmk2, run it on this terminal"},
     {"--help", "show this help and exit"},
 };
 

@@ -347,8 +347,8 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
   };
   const Case cases[] = {
       {"<F10><Down><Down>", "Toggle Auto-Join", 6, 2, &Display.modes.autojoin},
-      {"<F10><Left><Down><Down>", "\"Undertype\"", 8, 60, &Display.modes.undertype},
-      {"<F10><Left><Down><Down><Down>", "\"Flat Mode\"", 9, 60, &Display.modes.flat},
+      {"<F10><Left><Down><Down><Down>", "\"Undertype\"", 8, 60, &Display.modes.undertype},
+      {"<F10><Left><Down><Down><Down><Down>", "\"Flat Mode\"", 9, 60, &Display.modes.flat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

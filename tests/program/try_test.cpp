@@ -74,6 +74,16 @@ InfoDesign bad_card(int count) {
   return b.d;
 }
 
+// A default value that fails when the form starts.
+InfoDesign failing_card() {
+  DesignBuilder b;
+  InfoField& f = b.field("TOTAL", 2, 2, 5, 0x70, 'G');
+  f.field_memvar = 'M';
+  f.type = 'N';
+  f.default_value.emplace("1 + \"x\"");
+  return b.d;
+}
+
 InfoDesign tall_card() {
   DesignBuilder b(0x07, 43);
   b.text(0, 42, 0, "the last row");
@@ -275,6 +285,7 @@ TEST(TryIt, InATerminal) {
   ASSERT_TRUE(make_table(hbmk2, fixtures.path));
   write_bytes(fixtures.path / "TRYME.INF", encode_info(card()));
   write_bytes(fixtures.path / "BAD.INF", encode_info(bad_card(20)));
+  write_bytes(fixtures.path / "BOOM.INF", encode_info(failing_card()));
   const std::string out = (fixtures.path / "output").string();
   const std::string cmd = "bash '" SOLKAVER_SOURCE_DIR "/tests/terminal/try_test.sh' '" SOLKAVER_PROGRAM "' '" SOLKAVER_EXPORT
                           "' '" SOLKAVER_HELP_FILE "' '" + hbmk2 + "' '" + fixtures.str() + "' >'" + out + "' 2>&1";

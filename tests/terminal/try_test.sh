@@ -3,8 +3,9 @@
 # tmux pane of 80x25, the form compiled with Harbour and run on it.
 #   try_test.sh SOLKAVER SOLKAVER-EXPORT HELPFILE HBMK2 FIXTURES
 # FIXTURES holds TRYME.INF (a card with a memory-variable GET, a database
-# GET and SAY from CUST.DBF), BAD.INF (GETs whose VALID does not compile)
-# and the table cust.dbf with its memo file cust.dbt.
+# GET and SAY from CUST.DBF), BAD.INF (GETs whose VALID does not compile),
+# BOOM.INF (a default value that fails when the form starts) and the table
+# cust.dbf with its memo file cust.dbt.
 set -u
 prog=$(readlink -f "$1")
 export_prog=$(readlink -f "$2")
@@ -21,7 +22,7 @@ sock="solkaver-try-$$-$run"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 cp "$help" "$work/solkaver.hlp"
-cp "$fixtures"/TRYME.INF "$fixtures"/BAD.INF "$fixtures"/cust.dbf "$fixtures"/cust.dbt "$work/"
+cp "$fixtures"/TRYME.INF "$fixtures"/BAD.INF "$fixtures"/BOOM.INF "$fixtures"/cust.dbf "$fixtures"/cust.dbt "$work/"
 mkdir "$work/pristine" "$work/tmp" "$work/nobin"
 cp "$work/cust.dbf" "$work/cust.dbt" "$work/pristine/"
 # The pane runs this: the command given, then what it left behind. The
@@ -217,6 +218,14 @@ if start "solkaver-export --try, not built" "$with_harbour" -- "$export_prog" BA
   if ! wait_for ended; then fail "did not end"
   elif [ "$(cat "$work/status")" != 1 ]; then fail "exit status $(cat "$work/status")"
   elif ! grep -q "GET V00 .*VALID LEN(" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
+  elif ! no_temporaries; then fail "left behind"
+  else ok; fi
+fi
+
+if start "solkaver-export --try, a runtime error" "$with_harbour" -- "$export_prog" BOOM.INF --try; then
+  if ! wait_for ended; then fail "did not end"
+  elif [ "$(cat "$work/status")" != 1 ]; then fail "exit status $(cat "$work/status")"
+  elif ! grep -q "^BOOM.PRG line [0-9][0-9]*: Error BASE/1081  Argument error: +$" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
   elif ! no_temporaries; then fail "left behind"
   else ok; fi
 fi
