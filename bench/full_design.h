@@ -15,7 +15,7 @@ namespace bench_design {
 
 // The full design (files/design_builder.h), checked to be full.
 inline InfoDesign full_design() {
-  InfoDesign d = full_design();
+  InfoDesign d = ::full_design();
   if (d.layers.size() != 80 || d.cells.size() != 14560) throw std::runtime_error("not a full design");
   return d;
 }
