@@ -225,9 +225,9 @@ std::string find_in_path(const std::string& name) {
   size_t from = 0;
   for (;;) {
     const size_t colon = dirs.find(':', from);
-    std::string dir = dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
+    std::string candidate = dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+    if (candidate.empty()) candidate.push_back('.');
+    candidate.append(1, '/').append(name);
     if (is_executable(candidate)) return candidate;
     if (colon == std::string::npos) return "";
     from = colon + 1;
