@@ -450,10 +450,13 @@ void draw_status();
 // ------------------------------------------------------------- keyboard ----
 struct KeyState {
   void (*on_help)() = nullptr;      // what F1 shows at any key wait
+  // F1 is a key of the caller's (a chooser in a dialog entry), not the help.
+  int16_t f1_to_caller = 0;
 };
 
 // Waits for what the user does next and returns it; Ins toggles the insert
-// mode (and is returned), F1 shows the help and is not returned.
+// mode (and is returned), F1 shows the help and is not returned
+// (unless f1_to_caller).
 Input read_key();
 // read_key for the loops that take keys alone: what is not a key (a mouse
 // report, a resize) is passed over.

@@ -10,7 +10,7 @@ Input read_key() {
       Display.modes.insert_mode = Display.modes.insert_mode == 'I' ? 'O' : 'I';
       return in;
     }
-    if (in == key::F1) {
+    if (in == key::F1 && !Display.keys.f1_to_caller) {
       if (Display.keys.on_help) Display.keys.on_help();
       continue;  // F1 is never handed to a caller
     }

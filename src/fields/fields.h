@@ -34,6 +34,8 @@ struct FieldDef {
   StringRef default_value = kNoString;
   StringRef picture = kNoString;
   StringRef picture_function = kNoString;
+  // The Info file keeps the picture function in the place of the first
+  // reserved string: reserved[0] is never saved.
   StringRef reserved[4] = {kNoString, kNoString, kNoString, kNoString};
   StringRef range_low = kNoString;
   StringRef range_high = kNoString;
@@ -43,7 +45,8 @@ struct FieldDef {
 
 // ------------------------------------------------------------------ form ----
 constexpr int kMaxFormEntries = 50;
-constexpr int kFormPoolChars = 500;
+constexpr int kFormPoolChars = 2048;
+constexpr int kFieldTextChars = 255;  // the longest text a field keeps
 
 // What a form entry edits: the mode decides how its text is taken from the
 // item and stored back.
@@ -57,12 +60,18 @@ inline FormItem form_number(uint8_t& n) { return {&n, 1}; }
 inline FormItem form_number(int16_t& n) { return {&n, 2}; }
 inline FormItem form_text(StringRef& r) { return {&r, 0}; }
 
+// A chooser for a number entry (F1): given the entry's number, the number
+// chosen, or -1 for none.
+using FormChooser = int (*)(int current);
+
 struct FormEntry {
-  int16_t row = 0, column = 0, width = 0;
+  int16_t row = 0, column = 0, width = 0;  // width: the cells it takes on the screen
+  int16_t capacity = 0;                    // the characters it holds; more than width scroll
   char mode = '!';
   const char* allowed = nullptr;
   FormItem item;
   int16_t text = 0;  // offset of the entry's text in the pool
+  FormChooser choose = nullptr;
 };
 
 struct FormState {
@@ -158,8 +167,10 @@ void rename_owner(int old_index, int new_index);
 // towards `from`, with their buffers, owners and the current layer.
 void move_record(int from, int to);
 
-// The revision form: entries registered in visiting order, then run.
-void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed);
+// The revision form: entries registered in visiting order, then run. An
+// entry holds `capacity` characters (0: as many as it is wide).
+void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed,
+                    int capacity = 0);
 // Returns the index of the entry that makes the typed values unacceptable
 // (after telling the user why), or -1 when they may be stored.
 using FormCheck = int (*)(const void* context);

@@ -1,11 +1,15 @@
 // The form mechanism and the "Revising Field" dialog built on it.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstring>
+#include <string_view>
 
 #include "display/display.h"
 #include "display/guards.h"
 #include "display/keys.h"
 #include "fields/fields.h"
+#include "fields/names.h"
 
 namespace {
 FormState& Form() { return Fields.form; }
@@ -24,7 +28,10 @@ struct PrintableSet {
   }
 };
 constexpr PrintableSet kPrintable;
-const uint16_t kFormExitKeys[] = {key::CtrlEnd, key::CtrlW, key::Esc, key::Down, key::Up, key::Enter, 0};
+const uint16_t kFormExitKeys[] = {key::CtrlEnd, key::CtrlW, key::Esc,      key::Down,
+                                  key::Up,      key::Enter, key::Tab, key::ShiftTab, 0};
+const uint16_t kChooserExitKeys[] = {key::CtrlEnd, key::CtrlW, key::Esc,      key::Down, key::Up,
+                                     key::Enter,   key::Tab,   key::ShiftTab, key::F1,   0};
 
 char* text_of(const FormEntry& e) { return &Form().pool[e.text]; }
 
@@ -33,9 +40,9 @@ int item_number(const FormItem& it) {
   return *static_cast<uint8_t*>(it.p);
 }
 
-// The text an entry shows for its item, cut and padded to `width`.
+// The text an entry shows for its item, cut and padded to its capacity.
 void item_text(const FormEntry& e, char* out) {
-  const int w = e.width;
+  const int w = e.capacity;
   std::memset(out, ' ', size_t(w));
   out[w] = 0;
   const char* src = "";
@@ -65,14 +72,21 @@ void item_text(const FormEntry& e, char* out) {
   for (int i = 0; i < w && i < limit && src[i]; i++) out[i] = src[i];
 }
 
-void show_entry(const FormEntry& e) { write_string_at(e.row, e.column, text_of(e), Display.modes.highlight_colour); }
+// The entry's first cells (a longer text scrolls while it is edited).
+void show_entry(const FormEntry& e) {
+  char cells[kFormPoolChars];
+  const char* t = text_of(e);
+  for (int i = 0; i < e.width; i++) cells[i] = i < e.capacity ? t[i] : ' ';
+  cells[e.width] = 0;
+  write_string_at(e.row, e.column, cells, Display.modes.highlight_colour);
+}
 
 // Writes a number entry's value back right-aligned (a number too wide is kept as typed).
 void realign(int i) {
   FormEntry& e = Form().entries[i];
   char buf[16];
-  const int n = std::snprintf(buf, sizeof buf, "%*d", e.width, form_entry_number(i));
-  if (n == e.width) std::memcpy(text_of(e), buf, size_t(e.width));
+  const int n = std::snprintf(buf, sizeof buf, "%*d", e.capacity, form_entry_number(i));
+  if (n == e.capacity) std::memcpy(text_of(e), buf, size_t(e.capacity));
 }
 
 void trim_right(char* s) {
@@ -91,14 +105,14 @@ void drop_control_characters(char* s) {
 void store_entry(int i) {
   FormEntry& e = Form().entries[i];
   char text[kFormPoolChars];
-  std::memcpy(text, text_of(e), size_t(e.width) + 1);
+  std::memcpy(text, text_of(e), size_t(e.capacity) + 1);
   drop_control_characters(text);
   switch (e.mode) {
     case '!': {
       trim_right(text);
       char* a = static_cast<char*>(e.item.p);
       std::memset(a, 0, size_t(e.item.size));
-      const int n = e.width < e.item.size - 1 ? e.width : e.item.size - 1;
+      const int n = e.capacity < e.item.size - 1 ? e.capacity : e.item.size - 1;
       std::strncpy(a, text, size_t(n));
       break;
     }
@@ -124,6 +138,29 @@ void store_entry(int i) {
   }
 }
 
+// Edits an entry; returns the key that ended it. The first character typed
+// replaces what the entry offers. A letter entry moves on when its letter is
+// typed; a wider one keeps the cursor. F1 ends an entry that has a chooser.
+uint16_t edit_entry(FormEntry& e) {
+  LineView view;
+  view.shown = e.width;
+  view.keep = e.capacity > 1;
+  Kept<int16_t> f1(Display.keys.f1_to_caller, e.choose ? 1 : Display.keys.f1_to_caller);
+  return edit_line(e.row, e.column, text_of(e), e.choose ? kChooserExitKeys : kFormExitKeys, e.mode, e.allowed,
+                   true, view);
+}
+
+// F1 on an entry with a chooser: what is chosen becomes its number.
+void choose_into(int i) {
+  FormEntry& e = Form().entries[i];
+  const int chosen = e.choose(form_entry_number(i));
+  if (chosen < 0) return;
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, "%*d", e.capacity, chosen);
+  if (n == e.capacity) std::memcpy(text_of(e), buf, size_t(n));
+  show_entry(e);
+}
+
 // The first number entry above what an 8-bit item holds, or -1.
 int number_too_big() {
   for (int i = 0; i < Form().count; i++)
@@ -137,19 +174,21 @@ void end_form() {
 }
 }  // namespace
 
-void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed) {
+void add_form_entry(int row, int column, int width, FormItem item, char mode, const char* allowed, int capacity) {
   FormState& f = Form();
-  if (f.count >= kMaxFormEntries || width < 1 || f.pool_pos + width + 1 > kFormPoolChars) return;
+  if (capacity <= 0) capacity = width;
+  if (f.count >= kMaxFormEntries || width < 1 || f.pool_pos + capacity + 1 > kFormPoolChars) return;
   FormEntry& e = f.entries[f.count++];
   e = FormEntry{};
   e.row = int16_t(row);
   e.column = int16_t(column);
   e.width = int16_t(width);
+  e.capacity = int16_t(capacity);
   e.mode = mode;
   e.allowed = allowed;
   e.item = item;
   e.text = f.pool_pos;
-  f.pool_pos = int16_t(f.pool_pos + width + 1);
+  f.pool_pos = int16_t(f.pool_pos + capacity + 1);
   item_text(e, text_of(e));
 }
 
@@ -180,13 +219,15 @@ uint16_t run_form(FormCheck check, const void* context, FormForget forget) {
   bool refused = false;
   for (;;) {
     FormEntry& e = f.entries[cur];
-    // A number is typed anew more often than edited: the first digit replaces it.
-    k = edit_line(e.row, e.column, text_of(e), kFormExitKeys, e.mode, e.allowed, e.mode == '9');
-    if (e.mode == '9') {
-      realign(cur);
-      show_entry(e);
-    }
+    k = edit_entry(e);
+    // Left, an entry shows its start again (a number right-aligned).
+    if (e.mode == '9') realign(cur);
+    show_entry(e);
     if (k == key::Esc) break;
+    if (k == key::F1) {
+      choose_into(cur);
+      continue;
+    }
     if (k == key::CtrlW || k == key::CtrlEnd) {
       // A check of the form's own looks at every number and says why it refuses.
       int bad = check ? check(context) : number_too_big();
@@ -198,7 +239,7 @@ uint16_t run_form(FormCheck check, const void* context, FormForget forget) {
     }
     if (refused && forget) forget();
     refused = false;
-    if (k == key::Up || k == key::Left) cur = cur == 0 ? f.count - 1 : cur - 1;
+    if (k == key::Up || k == key::Left || k == key::ShiftTab) cur = cur == 0 ? f.count - 1 : cur - 1;
     else cur = cur == f.count - 1 ? 0 : cur + 1;
   }
   if (k != key::Esc)
@@ -231,9 +272,20 @@ const Label kLabels[] = {
 // Entry numbers of the values a field's place depends on.
 enum { kNameEntry = 0, kLengthEntry = 2, kDecimalsEntry = 3, kRowEntry = 8, kColumnEntry = 9, kColourEntry = 12 };
 
+// The characters of an xBase name (typed letters become capitals).
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+
+// F1 in "Color attribute": the colour grid, starting on the colour typed.
+int choose_colour(int current) {
+  const std::optional<uint8_t> a = pick_colour(uint8_t(current));
+  return a ? int(*a) : -1;
+}
+
 void register_entries(FieldDef& f) {
-  add_form_entry(4, 10, 21, form_chars(f.name, int(sizeof f.name)), '!', nullptr);
-  add_form_entry(4, 50, 1, form_letter(f.type), 'b', "CLNMF");
+  // A longer name (from elsewhere) is shown whole, to be refused, never cut.
+  const int name_chars = std::max(kXbaseNameChars, int(strnlen(f.name, sizeof f.name)));
+  add_form_entry(4, 10, 21, form_chars(f.name, int(sizeof f.name)), '!', kNameChars, name_chars);
+  add_form_entry(4, 50, 1, form_letter(f.type), 'b', "CDLNMF");
   add_form_entry(4, 61, 3, form_number(f.length), '9', kDigits);
   add_form_entry(4, 75, 2, form_number(f.decimals), '9', kDigits);
   add_form_entry(6, 24, 1, form_letter(f.field_memvar), 'b', "FM");
@@ -242,13 +294,14 @@ void register_entries(FieldDef& f) {
   add_form_entry(8, 38, 1, form_letter(f.say_get), 'b', "SG");
   add_form_entry(8, 47, 3, form_number(f.row), '9', kDigits);
   add_form_entry(8, 60, 3, form_number(f.column), '9', kDigits);
-  add_form_entry(10, 11, 25, form_text(f.range_low), '&', kPrintable.chars);
-  add_form_entry(10, 41, 25, form_text(f.range_high), '&', kPrintable.chars);
+  add_form_entry(10, 11, 25, form_text(f.range_low), '&', kPrintable.chars, kFieldTextChars);
+  add_form_entry(10, 41, 25, form_text(f.range_high), '&', kPrintable.chars, kFieldTextChars);
   add_form_entry(12, 36, 3, form_number(f.colour), '9', kDigits);
-  add_form_entry(12, 56, 10, form_text(f.default_value), '&', kPrintable.chars);
-  add_form_entry(14, 22, 20, form_text(f.picture), '&', kPrintable.chars);
-  add_form_entry(14, 62, 15, form_text(f.picture_function), '&', kPrintable.chars);
-  add_form_entry(16, 18, 50, form_text(f.valid), '&', kPrintable.chars);
+  Form().entries[kColourEntry].choose = choose_colour;
+  add_form_entry(12, 56, 10, form_text(f.default_value), '&', kPrintable.chars, kFieldTextChars);
+  add_form_entry(14, 22, 20, form_text(f.picture), '&', kPrintable.chars, kFieldTextChars);
+  add_form_entry(14, 62, 15, form_text(f.picture_function), '&', kPrintable.chars, kFieldTextChars);
+  add_form_entry(16, 18, 50, form_text(f.valid), '&', kPrintable.chars, kFieldTextChars);
 }
 
 void redraw_frame() {
@@ -279,6 +332,14 @@ int refuse(int entry, const char* why) {
   return entry;
 }
 
+// The Name entry's text without its trailing blanks.
+std::string_view entry_name() {
+  const FormEntry& e = Form().entries[kNameEntry];
+  std::string_view t(text_of(e), size_t(e.capacity));
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
 // A field is only made where the screen can show it whole, and every number
 // fits the 8 bits it is kept in.
 int field_misfit(const void* context) {
@@ -287,8 +348,11 @@ int field_misfit(const void* context) {
   const bool fixed = room.at_row >= 0 && room.at_col >= 0;
   const int row = fixed ? room.at_row : form_entry_number(kRowEntry);
   const int column = fixed ? room.at_col : form_entry_number(kColumnEntry);
-  // A field without a name could not be written as a statement.
+  // A field without a name could not be written as a statement, nor one
+  // whose name a program could read as anything else.
   if (form_entry_blank(kNameEntry)) return refuse(kNameEntry, "Name must not be blank");
+  if (!is_xbase_name(entry_name()))
+    return refuse(kNameEntry, "Name must be a letter, then letters, digits or _ (10 at most)");
   char why[64];
   if (length < 1 || length > kMaxNumber || (column < room.cols && column + length > room.cols))
     return refuse(kLengthEntry, "Length must be 1 to 255 and fit on the row");

@@ -62,7 +62,8 @@ void store_field_texts(FieldDef& d, const InfoField& f) {
   store_text(d.valid, f.valid);
   store_text(d.default_value, f.default_value);
   store_text(d.picture, f.picture);
-  for (int i = 0; i < 4; i++) store_text(d.reserved[i], f.reserved[i]);
+  store_text(d.picture_function, f.picture_function);
+  for (int i = 1; i < 4; i++) store_text(d.reserved[i], f.reserved[i]);
   store_text(d.range_low, f.range_low);
   store_text(d.range_high, f.range_high);
 }

@@ -35,14 +35,15 @@ struct InfoField {
   char name[22] = {};
   std::string dbf_name;
   std::string alias;
-  std::optional<std::string> valid, default_value, picture, reserved[4], range_low, range_high;
+  // The file keeps the picture function in the place of the first reserved
+  // string: reserved[0] has no place of its own and is never read.
+  std::optional<std::string> valid, default_value, picture, picture_function, reserved[4], range_low, range_high;
   int16_t owner = 0;  // Layer index of the box that holds the field; kOwnerDeleted
   char say_get = 'G';
   char field_memvar = 'F';
   // Not kept in the file: a loaded field takes them from its Layer.
   int16_t row = 0, column = 0;
   uint8_t colour = 0;
-  std::optional<std::string> picture_function;
 };
 
 struct InfoDesign {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fields/names.h"
 #include "files/info.h"
 
 namespace {
@@ -112,11 +113,25 @@ bool holds_control_character(const InfoField& f) {
   };
   auto bad_text = [&](const std::optional<std::string>& t) { return t && bad(*t); };
   if (bad(std::string(f.name, strnlen(f.name, sizeof f.name))) || bad(f.dbf_name) || bad(f.alias)) return true;
-  for (const auto* t : {&f.valid, &f.default_value, &f.picture, &f.range_low, &f.range_high})
+  for (const auto* t : {&f.valid, &f.default_value, &f.picture, &f.picture_function, &f.range_low, &f.range_high})
     if (bad_text(*t)) return true;
-  for (const auto& t : f.reserved)
-    if (bad_text(t)) return true;
+  for (int i = 1; i < 4; i++)
+    if (bad_text(f.reserved[i])) return true;
   return false;
+}
+
+// A field's name goes into the program as a name: an xBase name, or for a
+// database field the name a dBASE 7 table may give it, with blanks inside
+// (the programs write those blanks as underscores). Anything else is a file
+// that no session of the program wrote.
+bool is_field_name(const InfoField& f) {
+  const std::string name(f.name, strnlen(f.name, kInfoNameBytes));
+  if (is_xbase_name(name)) return true;
+  if (f.field_memvar != 'F' || name.empty() || name.back() == ' ') return false;
+  std::string underscored = name;
+  for (char& c : underscored)
+    if (c == ' ') c = '_';
+  return is_xbase_name(underscored);
 }
 
 InfoReadResult damaged(std::string why) {
@@ -158,7 +173,10 @@ std::vector<uint8_t> encode_info(const InfoDesign& d) {
     w.counted(f.valid);
     w.counted(f.default_value);
     w.counted(f.picture);
-    for (const auto& r : f.reserved) w.counted(r);
+    // The first reserved string holds the picture function: a reader that
+    // knows nothing of it writes it back as it read it.
+    w.counted(f.picture_function);
+    for (int i = 1; i < 4; i++) w.counted(f.reserved[i]);
     w.counted(f.range_low);
     w.counted(f.range_high);
     w.sword(f.owner);
@@ -244,7 +262,8 @@ Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
   f.valid = text();
   f.default_value = text();
   f.picture = text();
-  for (auto& s : f.reserved) s = text();
+  f.picture_function = text();
+  for (int i = 1; i < 4; i++) f.reserved[i] = text();
   f.range_low = text();
   f.range_high = text();
   if (too_long) return "a text longer than its place";
@@ -255,6 +274,7 @@ Fault read_field(Reader& r, int version, const Layer& l, InfoField& f) {
     f.field_memvar = char(r.byte());
   }
   if (!r.ok()) return "the file ends in its field";
+  if (!is_field_name(f)) return "a field whose name is not a name";
   if (l.rect.top != l.rect.bottom || f.length < 1 || l.rect.right - l.rect.left + 1 != f.length)
     return "the field's rectangle differs from its length";
   return std::nullopt;

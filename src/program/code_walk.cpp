@@ -99,7 +99,10 @@ Cell Walk::cell(const Layer& l, int r, int c) const {
 
 void Walk::inside_runs(const Layer& l) {
   const int in = l.border_width();
-  for (int r = in; r <= l.rect.bottom - l.rect.top - in; r++) text_row(l, r, in, l.rect.right - l.rect.left - in);
+  // Flat: the program paints the screen as shown, and no row below it.
+  const int last = screen_ ? std::min(l.rect.bottom - l.rect.top - in, screen_rows_ - 1 - l.rect.top)
+                           : l.rect.bottom - l.rect.top - in;
+  for (int r = in; r <= last; r++) text_row(l, r, in, l.rect.right - l.rect.left - in);
 }
 
 size_t Walk::piece_size(uint8_t ch, uint8_t next) const { return escaped(ch, next) ? escape(ch).size() : 1; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fields/names.h"
 #include "program/code_walk.h"
 #include "files/info.h"
 
@@ -21,14 +22,59 @@ const char* border_keyword(int style) {
 
 bool name_char(uint8_t ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; }
 
+// A field's name as typed when it is an xBase name; otherwise (a dBASE 7
+// name's blanks, a name from a file no session wrote) its name as an
+// identifier, so that nothing in it can end the statement.
+std::string name_of(const InfoField& f, size_t index) {
+  const std::string name = codegen::field_name(f);
+  if (is_xbase_name(name)) return name;
+  return codegen::program_name(name, "FIELD_" + std::to_string(index + 1));
+}
+
+// A picture as a literal no character of it can end: between [ and ] as
+// typed, with a ] (or an & that would start a macro) joined on as CHR().
+std::string picture_literal(const std::string& p) {
+  std::string out, run;
+  auto flush = [&]() {
+    if (run.empty()) return;
+    out += (out.empty() ? "[" : "+[") + run + "]";
+    run.clear();
+  };
+  for (size_t i = 0; i < p.size(); i++) {
+    const uint8_t ch = uint8_t(p[i]), next = i + 1 < p.size() ? uint8_t(p[i + 1]) : 0;
+    if (ch != ']' && !(ch == '&' && name_char(next))) {
+      run += char(ch);
+      continue;
+    }
+    flush();
+    out += (out.empty() ? "CHR(" : "+CHR(") + std::to_string(int(ch)) + ")";
+  }
+  flush();
+  return out;
+}
+
+// The picture clause's text: the function (an @ put before it when typed
+// without) and the template after a blank.
+std::string picture_text(const InfoField& f) {
+  std::string function = f.picture_function ? one_line(*f.picture_function) : "";
+  while (!function.empty() && function.back() == ' ') function.pop_back();
+  while (!function.empty() && function.front() == ' ') function.erase(0, 1);
+  if (!function.empty() && function[0] != '@') function.insert(0, 1, '@');
+  const std::string tmpl = has_text(f.picture) ? one_line(*f.picture) : "";
+  if (function.empty()) return tmpl;
+  return tmpl.empty() ? function : function + " " + tmpl;
+}
+
 class DbaseCode : public codegen::Walk {
  public:
   using Walk::Walk;
 
   std::string run() {
-    for (const InfoField& f : d_.fields)
+    for (size_t i = 0; i < d_.fields.size(); i++) {
+      const InfoField& f = d_.fields[i];
       if (f.owner != kOwnerDeleted && f.default_value)
-        put("%s=%s\r\n", one_line(codegen::field_name(f)).c_str(), one_line(*f.default_value).c_str());
+        put("%s=%s\r\n", name_of(f, i).c_str(), one_line(*f.default_value).c_str());
+    }
     walk();
     if (!d_.layers.empty()) say_colour(d_.layers[0].inside_colour, true);
     if (any_field_) out_ += "READ\n";
@@ -70,7 +116,7 @@ class DbaseCode : public codegen::Walk {
   }
 
   void field(const InfoField& f) override {
-    const std::string name = one_line(codegen::field_name(f));
+    const std::string name = name_of(f, size_t(&f - d_.fields.data()));
     const bool get = f.say_get != 'S';
     if (!get) {
       say_colour(f.colour);
@@ -82,7 +128,8 @@ class DbaseCode : public codegen::Walk {
       }
       put("@%d,%d GET %s", int(f.row), int(f.column), name.c_str());
     }
-    if (has_text(f.picture)) put(" PICTURE %c%s%c", '[', one_line(*f.picture).c_str(), ']');
+    const std::string picture = picture_text(f);
+    if (!picture.empty()) put(" PICTURE %s", picture_literal(picture).c_str());
     // A field marked "G", or left blank (a GET all the same), has its range
     // and valid clauses written; any other letter has none.
     if (f.say_get == 'G' || f.say_get == ' ' || f.say_get == 0) {

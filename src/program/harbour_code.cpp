@@ -25,6 +25,9 @@ using codegen::trimmed;
 
 constexpr int kDesignRowsPlain = 25;
 constexpr int kDateWidth = 8;  // CToD("") shows as "  /  /  "
+// A GET edits a string of the length it has: a memo's copy is given room to
+// type in (it scrolls inside the field), and is written back without it.
+constexpr int kMemoRoom = 255;
 
 bool numeric(char type) { return type == 'N' || type == 'F'; }
 bool character(char type) { return !numeric(type) && type != 'D' && type != 'L'; }
@@ -187,8 +190,11 @@ int HarbourCode::table_of(const InfoField& f, std::set<std::string>& aliases) {
   const std::string file = table_file(one_line(f.dbf_name));
   for (size_t t = 0; t < tables_.size(); t++)
     if (upper(tables_[t].file) == upper(file)) return int(t);
+  // The alias typed, else the table's name; never one that names memory
+  // variables (M->) or another table.
   const std::string base = codegen::program_name(file.substr(0, file.find('.')), "TABLE");
   std::string alias = codegen::program_name(trimmed(one_line(f.alias)), base);
+  if (aliases.count(alias)) alias = base;
   for (int n = 2; aliases.count(alias); n++) alias = base + "_" + std::to_string(n);
   aliases.insert(alias);
   tables_.push_back({file, alias, false});
@@ -309,8 +315,11 @@ void HarbourCode::field_copies() {
     for (const Var& v : vars_) {
       if (v.table != int(t)) continue;
       const std::string& alias = tables_[t].alias;
-      if (v.field == v.name) put("      %s := %s->%s\r\n", v.ref.c_str(), alias.c_str(), v.field.c_str());
-      else put("      %s := %s->( FieldGet( FieldPos( %s ) ) )\r\n", v.ref.c_str(), alias.c_str(), literal(v.field).c_str());
+      const std::string value = v.field == v.name ? alias + "->" + v.field
+                                                  : alias + "->( FieldGet( FieldPos( " + literal(v.field) + " ) ) )";
+      if (v.f->type == 'M' && v.get)
+        put("      %s := PadR( %s, Max( Len( %s ), %d ) )\r\n", v.ref.c_str(), value.c_str(), value.c_str(), kMemoRoom);
+      else put("      %s := %s\r\n", v.ref.c_str(), value.c_str());
     }
     out_ += "   ENDIF\r\n";
   }
@@ -347,8 +356,9 @@ void HarbourCode::writes() {
   for (size_t t = 0; t < tables_.size(); t++) {
     put("      SELECT %s\r\n", tables_[t].alias.c_str());
     auto replace = [&](const Var& v, const char* indent) {
-      if (v.field == v.name) put("%sREPLACE %s WITH %s\r\n", indent, v.field.c_str(), v.ref.c_str());
-      else put("%sFieldPut( FieldPos( %s ), %s )\r\n", indent, literal(v.field).c_str(), v.ref.c_str());
+      const std::string value = v.f->type == 'M' && v.get ? "RTrim( " + v.ref + " )" : v.ref;
+      if (v.field == v.name) put("%sREPLACE %s WITH %s\r\n", indent, v.field.c_str(), value.c_str());
+      else put("%sFieldPut( FieldPos( %s ), %s )\r\n", indent, literal(v.field).c_str(), value.c_str());
     };
     bool any_say = false;
     for (const Var& v : vars_)
@@ -382,6 +392,7 @@ std::string HarbourCode::initial_value(const Var& v) const {
   if (numeric(f.type)) return "0";
   if (f.type == 'D') return "CToD( \"\" )";
   if (f.type == 'L') return ".F.";
+  if (f.type == 'M' && v.get) return "Space( " + std::to_string(v.table >= 0 ? kMemoRoom : length) + " )";
   if (f.type == 'M') return "\"\"";
   return "Space( " + std::to_string(length) + " )";
 }

@@ -19,8 +19,76 @@ char delete_at(char* buf, int pos, int width) {
   return gone;
 }
 
-void show_from(int row, int col, const char* buf, int pos) {
-  write_string_at(row, col + pos, buf + pos, Display.modes.highlight_colour);
+// The part of the buffer on the screen: `shown` cells from `offset`, which
+// follows the position; cells past the buffer's end show blanks.
+struct Window {
+  int row, col, shown, width;
+  int offset = 0;
+
+  // Scrolls so that `pos` is on the screen; true when the window moved.
+  bool follow(int pos) {
+    const int before = offset;
+    if (width <= shown) offset = 0;
+    else if (pos < offset) offset = pos;
+    else if (pos > offset + shown - 1) offset = pos - shown + 1;
+    return offset != before;
+  }
+  // Rewrites the cells from buffer position `from` to the window's end.
+  void show(const char* buf, int from) const {
+    if (from < offset) from = offset;
+    char cells[256];
+    int n = 0;
+    for (int i = from; i < offset + shown && n < int(sizeof cells) - 1; i++) cells[n++] = i < width ? buf[i] : ' ';
+    cells[n] = 0;
+    write_string_at(row, col + (from - offset), cells, Display.modes.highlight_colour);
+  }
+  void put_cursor(int pos) const { move_cursor(row, col + (pos - offset)); }
+};
+
+// The buffer being edited and what it takes.
+struct Text {
+  char* buf;
+  int width;
+  const char* set;
+  bool upcase, keep;
+};
+
+// A typed character at `pos`: stored and shown, the position after it; one
+// the entry refuses changes nothing, and one that a full entry cannot take
+// beeps. The first one typed replaces an offered text.
+void type_char(uint8_t ch, const Text& t, const Window& win, int& pos, bool& offered) {
+  if (ch == 0) return;
+  if (t.upcase) ch = upper(ch);
+  if (!std::strchr(t.set, char(ch))) return;
+  int from = pos;
+  if (offered) {
+    std::memset(t.buf, ' ', size_t(t.width));
+    from = 0;
+    offered = false;
+  }
+  const bool inside = pos >= 0 && pos < t.width;
+  // A full entry keeps what it holds: nothing is pushed out of its end.
+  const bool insert = Display.modes.insert_mode == 'I';
+  if (t.keep && (!inside || (insert && t.buf[t.width - 1] != ' '))) {
+    beep();
+    return;
+  }
+  if (!inside) {
+    pos++;
+    return;
+  }
+  if (insert)
+    for (int i = t.width - 1; i > pos; i--) t.buf[i] = t.buf[i - 1];
+  t.buf[pos] = char(ch);
+  win.show(t.buf, from);
+  pos++;
+}
+
+// Where End goes in an entry that keeps its cursor: just past the text.
+int end_of_text(const char* buf, int width) {
+  int n = width;
+  while (n > 0 && buf[n - 1] == ' ') n--;
+  return n;
 }
 
 // The characters a mode lets in ('9' digits and blank, 'Y' Y or N, any other
@@ -35,36 +103,40 @@ const char* mode_set(char mode, const char* allowed, bool& upcase) {
 }  // namespace
 
 uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char mode, const char* allowed,
-                   bool offered) {
+                   bool offered, LineView view) {
   bool upcase = false;
   const char* set = mode_set(mode, allowed, upcase);
   const int width = int(std::strlen(buf));
-  const int last = width - 1;
+  // An entry that keeps its cursor lets it stand just past the last character.
+  const int last = view.keep ? width : width - 1;
+  Window win{row, col, view.shown > 0 ? view.shown : width, width};
   int pos = 0;
 
-  write_string_at(row, col, buf, Display.modes.highlight_colour);
+  win.show(buf, 0);
   move_cursor(row, col);
   for (uint16_t k = next_key();; k = next_key()) {
     if (key_in_list(exit_keys, k)) return k;
-    // Every branch below touches the buffer only at 0 <= pos <= last.
-    const bool inside = pos >= 0 && pos <= last;
+    // Every branch below touches the buffer only at 0 <= pos < width.
+    const bool inside = pos >= 0 && pos < width;
     // An offered text is kept by any editing key; only a character typed
     // first replaces it (Ins changes nothing, so it keeps the offer).
     if (k != key::Ins && (k & 0xFF) < 0x20) offered = false;
+    int from = pos;  // the first position to show again
     switch (k) {
       case key::Left: pos--; break;
       case key::Right: pos++; break;
       case key::Home: pos = 0; break;
-      case key::End: pos = last; break;
+      case key::End: pos = view.keep ? end_of_text(buf, width) : last; break;
       case key::CtrlY:
-        for (int i = pos; i <= last; i++) buf[i] = ' ';
+        for (int i = pos; i < width; i++) buf[i] = ' ';
         break;
       case key::Backspace:
         if (pos == 0) {
           pos = -1;
         } else {
           pos--;
-          if (pos >= 0 && pos <= last) delete_at(buf, pos, width);
+          if (pos >= 0 && pos < width) delete_at(buf, pos, width);
+          from = pos;
         }
         break;
       case key::Del:
@@ -78,32 +150,15 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
           if (delete_at(buf, pos, width) == ' ') break;
         break;
       case key::Ins: break;
-      default: {
-        uint8_t ch = uint8_t(k & 0xFF);
-        if (ch == 0) break;
-        if (upcase) ch = upper(ch);
-        if (!std::strchr(set, char(ch))) break;
-        if (offered) {
-          std::memset(buf, ' ', size_t(width));
-          write_string_at(row, col, buf, Display.modes.highlight_colour);
-          offered = false;
-        }
-        if (!inside) {
-          pos++;
-          break;
-        }
-        if (Display.modes.insert_mode == 'I')
-          for (int i = last; i > pos; i--) buf[i] = buf[i - 1];
-        buf[pos] = char(ch);
-        show_from(row, col, buf, pos);
-        pos++;
+      default:
+        type_char(uint8_t(k & 0xFF), {buf, width, set, upcase, view.keep}, win, pos, offered);
         break;
-      }
     }
     if (pos > last || pos < 0) return k;
     cursor_hidden();
-    show_from(row, col, buf, pos);
-    move_cursor(row, col + pos);
+    if (win.follow(pos)) from = win.offset;
+    win.show(buf, from);
+    win.put_cursor(pos);
     cursor_normal();
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/keys.h"
+#include "ui/typeahead.h"
 #include "ui/ui.h"
 
 namespace {
@@ -52,9 +53,6 @@ void write_option(const OptionPicker& p, int i, uint8_t colour) {
   write_string_at(p.positions[i][0], p.positions[i][1], p.texts[i], colour);
 }
 
-bool starts_with(const char* text, const char* prefix, int n) {
-  return text && std::strncmp(text, prefix, size_t(n)) == 0;
-}
 
 // The colour grid's window: in the corner opposite the cursor.
 Rect colour_window() {
@@ -158,36 +156,32 @@ int option_moved(const OptionPicker& p, int s, uint16_t k) {
   }
 }
 
-// The typed beginning of an option's text (the last option excepted).
-struct Typed {
-  char text[9] = {};
-  int len = 0;
-  // Adds `c` and gives the first option that begins with all typed
-  // characters; drops `c` and gives -1 when none does.
-  int add(const OptionPicker& p, uint8_t c) {
-    if (c <= 0x14 || len >= 8) return -1;
-    text[len++] = char(c);
-    text[len] = 0;
-    for (int i = 0; i < p.count - 1 && p.texts; i++)
-      if (starts_with(p.texts[i], text, len)) return i;
-    text[--len] = 0;
-    return -1;
-  }
-};
-
 // The picker's keys until Enter, Esc (nothing) or a hot key.
 std::optional<int> choose_option(const OptionPicker& p, int s) {
-  Typed typed;
+  TypeAhead typed;
+  auto text = [&p](int i) { return p.texts ? p.texts[i] : nullptr; };
   for (;;) {
     const Input in = read_key();
     const uint16_t k = in.key;
     if (k == key::Enter) return s;
     if (k == key::Esc) return std::nullopt;
     const int before = s;
-    const uint8_t c = upper(in.ch());
-    const int hot = hot_option(p, c);
-    s = hot >= 0 ? hot : option_moved(p, s, k);
-    if (const int found = typed.add(p, c); found >= 0) s = found;
+    const uint8_t c = in.ch();
+    const int hot = hot_option(p, upper(c));
+    // A hot key chooses; a typed character finds an option; a key that
+    // moves (Space when no option begins with a blank) forgets what was
+    // typed; a character that does neither beeps.
+    const int found = hot < 0 && TypeAhead::searches(c) ? typed.find(c, p.count, s, text) : -1;
+    if (hot >= 0) {
+      s = hot;
+    } else if (found >= 0) {
+      s = found;
+    } else if (const int moved = option_moved(p, s, k); moved != s) {
+      s = moved;
+      typed.forget();
+    } else if (TypeAhead::searches(c)) {
+      beep();
+    }
     write_option(p, before, p.normal_colour);
     write_option(p, s, p.selected_colour);
     if (hot >= 0) return s;
@@ -195,11 +189,11 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
 }
 }  // namespace
 
-std::optional<uint8_t> pick_colour() {
+std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   cursor_normal();
   Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   Kept<uint8_t> text(Display.video.text_colour), frame(Display.video.frame_colour);
-  const uint8_t current = Display.lay.layers[top_layer_at_cursor()].inside_colour;
+  const uint8_t current = start.value_or(Display.lay.layers[top_layer_at_cursor()].inside_colour);
   ParkedLayer parked;
   const Rect window = colour_window();
   PopUp popup(window, kStyleSingle);

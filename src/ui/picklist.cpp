@@ -1,6 +1,7 @@
 // The pick list: a framed, scrolling list of short names with a selection
 // bar, moved with the cursor keys or by typing the first letters of a name.
 #include "display/keys.h"
+#include "ui/typeahead.h"
 #include "ui/ui.h"
 
 namespace {
@@ -10,8 +11,7 @@ struct View {
   PickList& l;
   int v;       // list rows
   int width;   // columns between the frame lines
-  char typed[kMaxTyped + 1] = {};
-  int typed_count = 0;
+  TypeAhead typed;
 
   int first_row() const { return l.rect.top + 1; }
   int last_row() const { return l.rect.top + v; }
@@ -48,18 +48,6 @@ struct View {
   void write_page() const {
     clear_area();
     for (int r = 0; r < v; r++) write_entry(l.first + r, first_row() + r);
-  }
-
-  void forget_typed() {
-    typed_count = 0;
-    typed[0] = 0;
-  }
-
-  bool begins_with_typed(int i) const {
-    const char* t = text(i);
-    for (int n = 0; n < typed_count; n++)
-      if (t[n] != typed[n]) return false;
-    return true;
   }
 
   // Acts on a key of the table; returns whether the selection or the page moved.
@@ -126,30 +114,31 @@ struct View {
     }
   }
 
-  // Adds a typed character and selects the first name (the last entry
-  // excepted) that begins with all typed characters; drops it when none does.
-  void search(uint8_t c) {
-    if (c <= 0x14 || typed_count >= kMaxTyped) return;
-    typed[typed_count++] = char(c);
-    typed[typed_count] = 0;
-    int found = -1;
-    for (int i = 0; i < l.count - 1; i++) {
-      if (begins_with_typed(i)) {
-        found = i;
-        break;
-      }
-    }
-    if (found < 0) {
-      typed[--typed_count] = 0;
-      return;
-    }
-    if (found == l.selected) return;
+  // Selects the entry a typed character finds; false when it finds none.
+  bool search(uint8_t c) {
+    const int found = typed.find(c, l.count, l.selected, [this](int i) { return text(i); });
+    if (found < 0) return false;
+    if (found == l.selected) return true;
     l.selected = int16_t(found);
-    if (found >= l.first && found <= last_visible()) return;
+    if (found >= l.first && found <= last_visible()) return true;
     l.first = int16_t(found > last_visible() ? found - v + 1 : found);
     write_page();
+    return true;
   }
 };
+
+// A character finds an entry; a key that moves (Space among them, when no
+// entry begins with a blank) forgets the typed characters; a character that
+// finds nothing and moves nothing beeps.
+void act_on_key(View& view, uint16_t k, uint8_t c) {
+  const bool typed = TypeAhead::searches(c);
+  if (typed && view.search(c)) return;
+  if (view.move(k)) {
+    view.typed.forget();
+    return;
+  }
+  if (typed) beep();
+}
 
 // A remembered position outside a list that has become shorter is brought
 // back, with the selected entry in the window.
@@ -190,7 +179,7 @@ std::optional<int> pick_from_list(PickList& l) {
   }
   cursor_hidden();
 
-  View view{l, v, width};
+  View view{l, v, width, TypeAhead{}};
   for (int r = 0; r < v; r++) view.write_entry(l.first + r, view.first_row() + r);
   view.bar(Display.modes.highlight_colour);
 
@@ -198,10 +187,8 @@ std::optional<int> pick_from_list(PickList& l) {
     const Input in = read_key();
     if (in == key::Enter) return l.selected;
     if (in == key::Esc) return std::nullopt;
-    const uint8_t c = upper(in.ch());
     view.bar(Display.modes.dialog_colour);
-    if (view.move(in.key)) view.forget_typed();
-    view.search(c);
+    act_on_key(view, in.key, in.ch());
     view.bar(Display.modes.highlight_colour);
   }
 }

@@ -120,10 +120,20 @@ struct LineEditState {
   uint16_t default_exit_keys[3] = {key::Enter, key::Esc, 0};
 };
 
+// How an entry is shown and where its cursor may go. By default the entry
+// is as wide as its buffer and a character typed into its last position
+// ends the editing with that key.
+struct LineView {
+  int shown = 0;      // cells on the screen; fewer than the buffer's width scroll sideways
+  bool keep = false;  // the cursor stays inside: it may stand past the last
+                      // character, End goes past the text, and a character that
+                      // does not fit beeps
+};
+
 // `offered`: the buffer holds a value offered to the user; a character typed
 // as the first key replaces it all, while moving or editing first keeps it.
 uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed,
-                   bool offered = false);
+                   bool offered = false, LineView view = {});
 int ask_yes_no(const char* question);
 void push_value(int16_t v);
 int16_t pop_value();
@@ -174,8 +184,9 @@ struct PickerState {
 
 // The pickers return their choice, nothing when the user pressed Esc (or the
 // window had no room).
-// The colour grid: the chosen attribute.
-std::optional<uint8_t> pick_colour();
+// The colour grid: the chosen attribute. It starts on `current`, or on the
+// colour of the Layer under the cursor.
+std::optional<uint8_t> pick_colour(std::optional<uint8_t> current = std::nullopt);
 // The option chosen with Enter or its hot key.
 std::optional<int> pick_option(OptionPicker& p);
 std::optional<int> pick_option_on_row(OptionPicker& p);

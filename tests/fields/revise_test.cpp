@@ -21,14 +21,14 @@ const Entry kEntries[] = {{4, 10, 21}, {4, 50, 1},   {4, 61, 3},   {4, 75, 2},  
                           {12, 36, 3}, {12, 56, 10}, {14, 22, 20}, {14, 62, 15}, {16, 18, 50}};
 
 // Keys that type each text into its entry (after clearing it), starting on
-// "Name:": Down to the entry, the text, and Enter unless the text filled the
-// entry (which moves on by itself).
+// "Name:": Down to the entry, the text, and Enter unless a letter entry
+// moved on by itself.
 std::string form_keys(const std::vector<std::pair<int, std::string>>& values) {
   std::string out;
   int cur = 0;
   for (const auto& [entry, text] : values) {
     out += times((entry - cur + kEntryCount) % kEntryCount, "<Down>") + "<Ctrl-Y>" + text;
-    if (int(text.size()) != kEntries[entry].width) out += "<Enter>";
+    if (kEntries[entry].width != 1 || text.size() != 1) out += "<Enter>";
     cur = (entry + 1) % kEntryCount;
   }
   return out;
@@ -90,7 +90,10 @@ TEST(ReviseForm, VisitingOrder) {
       {"<Up><Up>", kFunction},
       {"<Left>", kValid},                    // Left at the first position
       {"<Right><Left><Left>", kValid},
-      {"<End><Right>", kType},               // Right at the end
+      {"ABCDEFGHIJ<Right>", kType},          // Right past a full entry
+      {"<Tab>", kType},
+      {"<S-Tab>", kValid},
+      {"<Down><Tab><Tab><S-Tab>", kLength},
       {"<Down>N", kLength},                  // a character typed into the last position
       {"<Down><BS>", kLength},               // Backspace at the first position goes on too
       {"<Down><Down>12<Enter>", kDecimals},
@@ -139,6 +142,11 @@ TEST(ReviseForm, ARefusedAcceptanceSaysWhyAndGoesBackToTheEntry) {
       {{{kName, "N"}, {kRow, "25"}}, kRow, "Row must be 0 to 24"},
       {{{kName, "N"}, {kColumn, "80"}}, kColumn, "Column must be 0 to 79"},
       {{{kName, "N"}, {kColour, "256"}}, kColour, "Color attribute must be 0 to 255"},
+      // Each entry that is wrong says so itself, whatever else is wrong too.
+      {{{kName, "N"}, {kLength, "255"}, {kColumn, "99"}}, kColumn, "Column must be 0 to 79"},
+      {{{kName, "1AB"}}, kName, "Name must be a letter, then letters, digits or _ (10 at most)"},
+      {{{kName, "AB<Right>C"}}, kName, "Name must be a letter, then letters, digits or _ (10 at most)"},
+      {{{kName, "_X"}}, kName, "Name must be a letter, then letters, digits or _ (10 at most)"},
   };
   for (const Case& c : cases) {
     for (const char* accept : {"<Ctrl-W>", "<Ctrl-End>"}) {
@@ -413,6 +421,125 @@ TEST_F(Revise, NoControlCharacterEntersAText) {
   ASSERT_GE(make_field("AMOUNT", 2, 5, 8), 0);
   ASSERT_TRUE(store_string(&def(field_layer("AMOUNT")).picture, "A\r\nB\x01"));
   move_cursor(2, 7);
-  s.more("<F9>" + times(kPicture, "<Down>") + "X<Enter><Ctrl-W>");
+  s.more("<F9>" + times(kPicture, "<Down>") + "<Home>X<Enter><Ctrl-W>");
   EXPECT_STREQ(string_text(def(field_layer("AMOUNT")).picture), "XB");
+}
+
+// The six texts hold 255 characters each and scroll inside their entries; a
+// character that does not fit beeps and stays out of the next entry.
+TEST(ReviseForm, TextEntriesScrollAndKeepWhatDoesNotFit) {
+  const std::string long_valid = "LEN(TRIM(CUSTNAME)) > 0 .AND. " + std::string(225, 'X');  // 255
+  const std::string typed = "<Alt-M>" + form_keys({{kName, "custname"}, {kRangeLow, std::string(30, 'a') + "bc"},
+                                                   {kDefault, "\"Smith, J.\""}, {kValid, long_valid + "YZ"}});
+  const std::string range = times(kRangeLow, "<Down>");
+  struct Case {
+    std::string keys;
+    std::string shown;  // the Range entry and the cell after it
+    int cursor_col;
+  };
+  const Case cases[] = {
+      {"", std::string(25, 'a') + " ", 10},                         // left, it shows its start
+      {range, std::string(25, 'a') + " ", 11},
+      {range + "<End>", std::string(22, 'a') + "bc  ", 11 + 24},   // the end, the cursor past it
+      {range + "<End><Home>", std::string(25, 'a') + " ", 11},
+      {range + "<End><Left><Left><Left><BS>", std::string(21, 'a') + "bc   ", 11 + 20},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.start();
+    move_cursor(3, 10);
+    s.more(typed + c.keys);
+    EXPECT_EQ(s.beeps(), 2) << "Y and Z do not fit";
+    EXPECT_EQ(text_at(10, 11, 26), c.shown) << c.keys;
+    EXPECT_EQ(text_at(10, 37, 2), "to");
+    EXPECT_EQ(s.cursor_col(), c.cursor_col) << c.keys;
+  }
+  // In insert mode a full entry takes nothing in: its last character would be lost.
+  Session s;
+  s.start();
+  move_cursor(3, 10);
+  s.more(typed + times(kValid, "<Down>") + "<Right><Ins>Q<Ins><Ctrl-W>");
+  EXPECT_EQ(s.beeps(), 3);
+  ASSERT_EQ(Fields.field_count, 1);
+  const FieldDef& f = Fields.defs[0];
+  EXPECT_STREQ(string_text(f.range_low), (std::string(30, 'a') + "bc").c_str());
+  EXPECT_STREQ(string_text(f.default_value), "\"Smith, J.\"");
+  EXPECT_EQ(f.picture, kNoString);
+  EXPECT_STREQ(string_text(f.valid), long_valid.c_str());
+
+  // ZOOM offers them whole again.
+  move_cursor(3, 11);
+  s.more("<F9>" + times(kValid, "<Down>") + "<End>");
+  EXPECT_EQ(text_at(16, 18, 50), long_valid.substr(255 - 49) + " ");
+}
+
+// In every entry the first character typed replaces what is offered; a
+// cursor key first keeps it for editing.
+TEST_F(Revise, TheFirstCharacterTypedReplacesTheOffer) {
+  ASSERT_GE(make_field("CITY", 2, 5, 8), 0);
+  FieldDef& d = def(field_layer("CITY"));
+  ASSERT_TRUE(store_string(&d.valid, "!EMPTY(NAME)"));
+  std::strcpy(d.alias, "CUST");
+  move_cursor(2, 6);
+  s.more("<F9>ZIP<Enter>" + times(kAlias - 1, "<Down>") + "<End>X<Enter>" + times(kValid - kAlias - 1, "<Down>") +
+         "LEN(<Ctrl-W>");
+  const FieldDef& f = def(field_layer("ZIP"));
+  EXPECT_STREQ(f.alias, "CUSTX");
+  EXPECT_STREQ(string_text(f.valid), "LEN(");
+  move_cursor(2, 6);
+  s.more("<F9><Right>A" + times(kValid, "<Down>") + "<Right>=<Ctrl-W>");
+  const FieldDef& g = def(field_layer("ZAP"));
+  EXPECT_STREQ(string_text(g.valid), "L=N(");
+}
+
+// Names are xBase names: only their characters are taken, ten at most.
+TEST(ReviseForm, TheNameTakesTenCharactersOfAnXbaseName) {
+  const std::string typed = "<Alt-M>a b-c.d_e1fghij";
+  {
+    Session s;
+    s.start();
+    s.more(typed);
+    EXPECT_EQ(s.beeps(), 2) << "i and j do not fit";
+    EXPECT_EQ(text_at(4, 10, 21), "ABCD_E1FGH" + std::string(11, ' '));
+  }
+  Session s;
+  s.start();
+  s.more(typed + "<Down>d<Ctrl-W>");
+  ASSERT_EQ(Fields.field_count, 1);
+  EXPECT_STREQ(Fields.defs[0].name, "ABCD_E1FGH");
+  EXPECT_EQ(Fields.defs[0].type, 'D');  // a date memory variable
+}
+
+// F1 in "Color attribute" opens the colour grid on the colour typed and
+// writes the choice into the entry; Esc there keeps the entry's number.
+TEST(ReviseForm, F1OnTheColourPicksItAndElsewhereShowsTheHelp) {
+  const std::string to_colour = "<Alt-M>QTY<Enter>" + times(kColour - kType, "<Down>");
+  struct Case {
+    std::string keys;
+    const char* shown;
+    int colour;
+  };
+  const Case cases[] = {
+      {"<F1><Right><Enter>", "113", 113},  // the grid starts on 112, the highlight colour offered
+      {"<F1><Up><Enter>", " 96", 96},
+      {"<F1><Esc>", "112", 112},
+      {"31<F1><Enter>", " 31", 31},         // on the number typed
+      {"<F1><Right><Enter>7", "7  ", 7},    // the choice is offered: a digit typed replaces it
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.start();
+    s.more(to_colour + c.keys);
+    EXPECT_EQ(text_at(12, 36, 3), c.shown) << c.keys;
+    EXPECT_EQ(text_at(0, 0, 2), "\xD5\xCD") << "the grid has closed";
+    Session t;
+    t.start();
+    t.more(to_colour + c.keys + "<Enter><Ctrl-W>");
+    ASSERT_EQ(Fields.field_count, 1) << c.keys;
+    EXPECT_EQ(Fields.defs[0].colour, c.colour) << c.keys;
+  }
+  Session s;
+  s.start();
+  s.more("<Alt-M><F1>");
+  EXPECT_NE(s.row(0).find("SOLKAVER HELP"), std::string::npos) << s.row(0);
 }

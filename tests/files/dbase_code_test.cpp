@@ -258,7 +258,7 @@ TEST(DbaseCodeMends, NoLineBreakInsideAStatement) {
   f.picture = "9\r9";
   f.default_value = "1\r\n";
   const std::string code = dbase_code(b.d);
-  EXPECT_EQ(code, "A B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A B PICTURE [9 9] VALID A >0\r\n"
+  EXPECT_EQ(code, "A_B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A_B PICTURE [9 9] VALID A >0\r\n"
                   "SET COLOR TO W/\r\nREAD\n");
 }
 

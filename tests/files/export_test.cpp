@@ -75,7 +75,8 @@ InfoDesign fields() {
   b.text(box, 4, 4, "Name");
   InfoField& name = b.field("CUSTNAME", 4, 10, 20, 0x70, 'G', box);
   name.picture = "@!";
-  b.field("TOTAL", 6, 10, 8, 0x1E, 'S', box);
+  // Kept by the Info file, the picture function reaches both programs.
+  b.field("TOTAL", 6, 10, 8, 0x1E, 'S', box).picture_function = "@Z";
   b.text(0, 20, 0, "outside the box");
   return b.d;
 }
@@ -166,6 +167,8 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       EXPECT_EQ(read_file(at("CLIP.MEM")).size(), size_t(rows) * 160 + 34);
       EXPECT_EQ(read_file(at("HB.PRG")), expected["HB.PRG"]);
       EXPECT_FALSE(expected["HB.PRG"].empty());
+      const Bytes hb = read_file(at("HB.PRG"));
+      EXPECT_EQ(std::string(hb.begin(), hb.end()).find("@Z") != std::string::npos, std::string(d.name) == "fields");
       // The image covers the background: the screen's rows, or the design's when it has more.
       const int image_rows = std::max(rows, design.layers[0].rect.bottom + 1);
       EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);

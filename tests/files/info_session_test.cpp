@@ -251,7 +251,7 @@ TEST_F(InfoSession, CodeStyleChoosesTheProgramForTheSession) {
   EXPECT_EQ(Programs.code_style, CodeStyle::kHarbour);
   more("<F2>d<Ctrl-Y>FORM<Enter>");
   const std::string prg = get("FORM.PRG");
-  EXPECT_EQ(prg.substr(0, 18), "PROCEDURE FORM()\r\n") << prg;
+  EXPECT_EQ(prg.substr(0, 25), "FUNCTION FORM( lNew )\r\n\r\n") << prg;
   EXPECT_NE(prg.find("   @ 4, 18 SAY QTY"), std::string::npos) << prg;
   // Esc keeps the style; the menu bar opens on the entry again, the list on the style.
   more("<F10><Enter><Esc>");

@@ -37,14 +37,16 @@ int load(const Bytes& b, int overlay) { return load_info_bytes(b.b.data(), b.b.s
 int load(const std::vector<uint8_t>& b, int overlay) { return load_info_bytes(b.data(), b.size(), overlay); }
 
 // A field block of the current layout (version 105 on) with the given texts.
+// The picture function is the first of the four reserved strings.
 Bytes& field_block(Bytes& b, int length, const char* name, int owner, char say_get = 'G', char memvar = 'F',
-                   const char* valid = nullptr) {
+                   const char* valid = nullptr, const char* function = nullptr) {
   b.byte(length).byte(0).byte('C');
   char raw[11] = {};
   std::strncpy(raw, name, sizeof raw);
   b.raw(std::string(raw, sizeof raw));
   b.counted("").counted("").counted(valid).counted(nullptr).counted(nullptr);
-  for (int i = 0; i < 4; i++) b.counted(nullptr);
+  b.counted(function);
+  for (int i = 1; i < 4; i++) b.counted(i == 2 && function ? "other" : nullptr);
   b.counted(nullptr).counted(nullptr);
   return b.word(owner).byte(say_get).byte(memvar);
 }
@@ -52,7 +54,7 @@ Bytes& field_block(Bytes& b, int length, const char* name, int owner, char say_g
 // A version-109 file: a 25-row background of colour 0x07, a single box at
 // rows 2-6, columns 10-30, and a get field NAME at row 4, columns 12-16, in it.
 // `spare` Cells that belong to no Layer follow the field's.
-Bytes small_file(int version = 109, int spare = 0) {
+Bytes small_file(int version = 109, int spare = 0, const char* function = nullptr) {
   Bytes b;
   const int n = 2000 + 5 * 21 + 5 + spare;
   b.words({version, 3, n});
@@ -60,7 +62,7 @@ Bytes small_file(int version = 109, int spare = 0) {
   b.record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
   b.record(2, 10, 6, 30, 0, 0x1F, 0x1F, 2000).word(0);
   b.record(4, 12, 4, 16, 4, 0x70, 0x70, 2105).word(1);
-  field_block(b, 5, "NAME", 1);
+  field_block(b, 5, "NAME", 1, 'G', 'F', nullptr, function);
   return b;
 }
 
@@ -120,7 +122,7 @@ struct InfoFile : design::Design {
     store_string(&g.picture_function, "@Z");
     store_string(&g.range_low, "1");
     store_string(&g.range_high, "500");
-    int say = design::make_field("CUSTOMERNAME12", 20, 40, 14, 0x1E);
+    int say = design::make_field("CUSTOMERNA", 20, 40, 14, 0x1E);
     design::def(say).say_get = 'S';
     store_string(&design::def(say).reserved[2], "kept");
     ASSERT_TRUE(design::consistent());
@@ -142,7 +144,7 @@ TEST_F(InfoFile, BackgroundAloneIsHeaderCellsAndOneRecord) {
 }
 
 TEST_F(InfoFile, HandMadeFileLoadsAndIsWrittenBackByteForByte) {
-  const Bytes file = small_file();
+  const Bytes file = small_file(109, 0, "@S20");
   s.keys("x");
   ASSERT_EQ(load(file, 0), 1);
   EXPECT_EQ(s.beeps(), 0);
@@ -154,6 +156,8 @@ TEST_F(InfoFile, HandMadeFileLoadsAndIsWrittenBackByteForByte) {
   EXPECT_EQ(f.column, 12);
   EXPECT_EQ(f.colour, 0x70);
   EXPECT_EQ(f.say_get, 'G');
+  EXPECT_STREQ(string_text(f.picture_function), "@S20");
+  EXPECT_STREQ(string_text(f.reserved[2]), "other");  // kept as it was read
   EXPECT_EQ(s.row(4).substr(12, 4), "NAME");
   EXPECT_EQ(s.attr(4, 12), 0x70);
   EXPECT_EQ(s.attr(3, 11), 0x1F);
@@ -170,7 +174,7 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   ASSERT_EQ(load(first, 0), 1);
   EXPECT_EQ(info_file_bytes(), first);
   EXPECT_EQ(design::screen_body(), screen);
-  // Everything but the picture functions and the end of a long name.
+  // Everything but the end of a long name.
   InfoDesign after = capture_info_design();
   ASSERT_EQ(after.layers.size(), before.layers.size());
   ASSERT_EQ(after.fields.size(), before.fields.size());
@@ -192,15 +196,14 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   };
   const InfoField &g = field_at(after, 4), &g0 = field_at(before, 4);
   EXPECT_EQ(g0.picture_function, "@Z");
-  EXPECT_EQ(g.picture_function, std::nullopt);
-  EXPECT_EQ(std::tie(g.length, g.decimals, g.type, g.dbf_name, g.alias, g.valid, g.default_value, g.picture,
+  EXPECT_EQ(std::tie(g.length, g.decimals, g.type, g.dbf_name, g.alias, g.valid, g.default_value, g.picture, g.picture_function,
                      g.range_low, g.range_high, g.owner, g.say_get, g.field_memvar, g.row, g.column, g.colour),
-            std::tie(g0.length, g0.decimals, g0.type, g0.dbf_name, g0.alias, g0.valid, g0.default_value, g0.picture,
+            std::tie(g0.length, g0.decimals, g0.type, g0.dbf_name, g0.alias, g0.valid, g0.default_value, g0.picture, g0.picture_function,
                      g0.range_low, g0.range_high, g0.owner, g0.say_get, g0.field_memvar, g0.row, g0.column,
                      g0.colour));
   EXPECT_STREQ(g.name, "AMOUNT");
   const InfoField& say = field_at(after, 20);
-  EXPECT_STREQ(say.name, "CUSTOMERNAM");
+  EXPECT_STREQ(say.name, "CUSTOMERNA");
   EXPECT_EQ(say.say_get, 'S');
   EXPECT_EQ(say.reserved[2], "kept");
 }

@@ -4,6 +4,8 @@ would: waits until it has drawn its screen, types the keys, and exits with
 the program's own exit status (124 when it does not end in time).
 
     pty_run.py KEYS PROGRAM [ARGS...]    KEYS in Python escapes, e.g. '12\\r\\x1b'
+
+With PTY_OUT=FILE everything the program wrote to the terminal is kept there.
 """
 import fcntl, os, pty, select, signal, struct, sys, termios, time
 
@@ -21,6 +23,8 @@ def drain(fd, quiet_for, limit):
                 return False
             if not data:
                 return False
+            if OUT:
+                OUT.write(data)
             # The terminal driver asks where the cursor is: a terminal answers.
             for _ in range(data.count(b'\x1b[6n')):
                 os.write(fd, b'\x1b[1;2R')
@@ -28,6 +32,9 @@ def drain(fd, quiet_for, limit):
         elif time.time() - last > quiet_for:
             return True
     return True
+
+
+OUT = open(os.environ['PTY_OUT'], 'wb') if os.environ.get('PTY_OUT') else None
 
 
 def main():

@@ -109,6 +109,51 @@ TEST(EditLine, AnOfferedTextIsReplacedByTheFirstCharacterTyped) {
   }
 }
 
+// An entry that keeps its cursor, 8 characters shown in 4 cells: it
+// scrolls, and what does not fit beeps instead of ending the editing.
+TEST(EditLine, AnEntryThatKeepsItsCursorScrollsAndBeepsWhenFull) {
+  struct Case {
+    const char* before;
+    char insert;
+    const char* keys;
+    const char* after;
+    const char* shown;  // the 4 cells and the one after them
+    int cursor, beeps;
+  };
+  const Case cases[] = {
+      {"        ", 'O', "ABCDEFGHI", "ABCDEFGH", "FGH  ", 3, 1},  // the cursor past the end
+      {"        ", 'O', "ABCDEFGHI<Home>", "ABCDEFGH", "ABCD ", 0, 1},
+      {"ABC     ", 'O', "<End>", "ABC     ", "ABC  ", 3, 0},           // End: past the text
+      {"ABCDEFGH", 'O', "<End><BS>", "ABCDEFG ", "FG   ", 2, 0},
+      {"ABCDEFG ", 'I', "<Home>XY", "XABCDEFG", "XABC ", 1, 1},       // insert: nothing is pushed out
+      {"ABCDEFGH", 'O', "<End><Right>", "ABCDEFGH", "FGH  ", 3, 0},   // Right past the end leaves
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " " + c.keys);
+    Session s;
+    s.start();
+    Display.modes.insert_mode = uint8_t(c.insert);
+    char buf[16];
+    std::strcpy(buf, c.before);
+    s.keys(c.keys);
+    LineView view;
+    view.shown = 4;
+    view.keep = true;
+    uint16_t k = 0;
+    try {
+      k = edit_line(10, 5, buf, kEnterEsc, '&', nullptr, false, view);
+    } catch (const headless::KeysExhausted&) {
+    }
+    EXPECT_STREQ(buf, c.after);
+    EXPECT_EQ(text(s, 10, 5, 5), c.shown);
+    EXPECT_EQ(s.attr(10, 8), 0x70);
+    EXPECT_EQ(s.attr(10, 9), 0x0F);
+    EXPECT_EQ(s.beeps(), c.beeps);
+    if (std::string(c.keys).find("<Right>") != std::string::npos) EXPECT_EQ(k, key::Right);
+    else EXPECT_EQ(s.cursor_col(), 5 + c.cursor);
+  }
+}
+
 TEST(EditLine, PositionAndHighlight) {
   Session s;
   s.start();

@@ -133,9 +133,9 @@ TEST(BoxTypePicker, CursorKeysAndSpace) {
     int style;
   } cases[] = {
       {"<Enter>", 0},
-      {"<Space><Enter>", 0},  // next option, then the typed blank finds " S)ingle "
-      {"<Space><Space><Enter>", 1},
-      {"<Space><Space><Space><Enter>", 2},
+      {"<Space><Enter>", 1},  // the next option that begins with a blank
+      {"<Space><Space><Enter>", 2},
+      {"<Space><Space><Space><Space><Enter>", 0},  // B)lank does not
       {"<Down><Enter>", 1},  // five per row: Down acts as Right
       {"<Up><Enter>", 4},
       {"<Left><Enter>", 4},
@@ -194,7 +194,9 @@ TEST(CharacterPicker, ChoicesThroughAnyCharacter) {
     uint8_t ch;
   } cases[] = {
       {"<Enter>", 1},          {"a<Enter>", 0x41},        {"A<Enter>", 0x41},
-      {"ab<Enter>", 0x41},     {"P<Enter>", 0x50},        {"<Space><Enter>", 0x20},
+      {"ab<Enter>", 0x42},     {"P<Enter>", 0x50},        {"<Space><Enter>", 0x20},
+      {"aa<Enter>", 0x61},     {"PPP<Enter>", 0x90},      {"<Down>pp<Enter>", 0x70},  // either case, in turn
+      {"<0x00FE><Enter>", 254},  // the last one too
       {"<End><Enter>", 254},   {"<Left><Enter>", 254},    {"<End><Right><Enter>", 1},
       {"<Down><Enter>", 33},   {"<End><Down><Enter>", 254}, {"<End><Up><Enter>", 222},
       {"<Up><Enter>", 1},      {"<0x00FF>", 1},           {"<Right><Esc>", 0},

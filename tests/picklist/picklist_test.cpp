@@ -130,34 +130,60 @@ TEST(PickList, MovesScrollsAndPages) {
   });
 }
 
-TEST(PickList, TypedLettersFindTheFirstName) {
+TEST(PickList, TypedLettersFindEveryNameTheyBegin) {
   expect_views({
       {"C", 0, 4},           // CITY
       {"CU", 0, 6},          // CUSTNO
-      {"CUX", 0, 6},         // X matches nothing and is dropped
-      {"CUXSTO", 0, 7},      // ... so CUSTO goes on from CU: CUSTOMER
-      {"cu", 0, 6},          // typed characters are upper-cased
+      {"CUX", 0, 6},         // X finds nothing: the selection stays ...
+      {"CUXZ", 6, 28},       // ... and CU is forgotten: Z alone finds ZIP
+      {"cu", 0, 6},          // either case
+      {"CC", 0, 5},          // the same letter again: the next name it begins
+      {"CCCCC", 0, 4},       // CLIENT, CUSTNO, CUSTOMER, round to CITY
       {"CU<Down>S", 2, 24},  // Down forgets CU: S finds SALES below the window, on the last row
-      {"N", 0, 17},          // NAME, never "new name/wc"
-      {"n", 0, 17},
-      {"ZO", 6, 28},         // ZONE is the last entry: never found; ZIP stays
+      {"N", 0, 17},          // NAME, after the selected "new name/wc"
+      {"NNN", 0, 0},         // NOTES, then round to "new name/wc"
+      {"ZO", 7, 29},         // ZONE, the last entry
+      {"ZZ", 7, 29},
       {"<End>A", 1, 1},      // above the window: on the first list row
       {"<Down><Down><Down><Down><Down>CL", 0, 5},  // in the window: only the bar moves
   });
 }
 
-TEST(PickList, KeysThatFindNothingToDoKeepTheTypedLetters) {
+TEST(PickList, AKeyThatFindsNothingToDoKeepsTheTypedLettersAndOneThatFindsNoNameBeeps) {
   const char* const names[] = {"ALPHA", "AMBER", "BETA", "LIMA", "END"};
   Started t;
   PickList l = make_list(names, 5);
-  // A: ALPHA, already selected; Up has nothing to do; M then makes AM.
-  Result r = pick(t.s, l, "A<Up>M<Enter>");
+  // E: END, the last; Down has nothing to do; N then makes EN.
+  Result r = pick(t.s, l, "<End>E<Down>N<Enter>");
   ASSERT_TRUE(r.finished);
-  EXPECT_EQ(r.index, 1);
-  // Moving forgets them: after Down, M alone matches nothing.
+  EXPECT_EQ(r.index, 4);
+  EXPECT_EQ(t.s.beeps(), 0);
+  // Moving forgets them: after Down and Up, M alone finds nothing and beeps.
   r = pick(t.s, l, "<Home>A<Down><Up>M<Enter>");
   ASSERT_TRUE(r.finished);
-  EXPECT_EQ(r.index, 0);
+  EXPECT_EQ(r.index, 1);
+  EXPECT_EQ(t.s.beeps(), 1);
+  // Space moves when no name begins with a blank.
+  r = pick(t.s, l, "<Home><Space><Space><Enter>");
+  EXPECT_EQ(r.index, 2);
+  EXPECT_EQ(t.s.beeps(), 1);
+}
+
+// The Code Style's list: two entries, the second the last.
+TEST(PickList, ALetterFindsTheLastEntryAndALowerCaseOne) {
+  const char* const names[] = {"dBASE III", "Harbour / Clipper"};
+  const struct {
+    const char* keys;
+    int index;
+  } cases[] = {{"h<Enter>", 1}, {"H<Enter>", 1}, {"<Down>d<Enter>", 0}, {"hh<Enter>", 1}, {"dh<Enter>", 1}};
+  for (const auto& c : cases) {
+    Started t;
+    PickList l = make_list(names, 2, 20);
+    Result r = pick(t.s, l, c.keys);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.index, c.index) << c.keys;
+    EXPECT_EQ(t.s.beeps(), 0) << c.keys;
+  }
 }
 
 TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
