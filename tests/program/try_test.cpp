@@ -113,15 +113,21 @@ struct Seen {
   int row, col;
   std::vector<uint8_t> info;
   int layer;
+  std::string modes;
   bool operator==(const Seen&) const = default;
 };
 void PrintTo(const Seen& s, std::ostream* os) {
-  *os << "cursor " << s.row << "," << s.col << ", Layer " << s.layer << ", " << s.info.size() << " Info bytes, screen:\n"
+  *os << "cursor " << s.row << "," << s.col << ", Layer " << s.layer << ", modes " << s.modes << ", " << s.info.size()
+      << " Info bytes, screen:\n"
       << s.text;
 }
 Seen seen() {
+  const ModeState& m = Display.modes;
+  const std::string modes = std::to_string(m.flat) + std::to_string(m.undertype) + std::to_string(m.autojoin) +
+                            char(m.insert_mode) + std::to_string(m.draw_single) + std::to_string(m.draw_char) + std::to_string(m.paint_colour) +
+                            std::to_string(m.status_flag) + std::to_string(Display.video.rows);
   return {headless::screen_text(), headless::screen_attrs(), pc::machine().cursor_row, pc::machine().cursor_col,
-          encode_info(capture_info_design()), Display.lay.current_layer};
+          encode_info(capture_info_design()), Display.lay.current_layer, modes};
 }
 
 // The screen at the key wait where `keys` run out, inside the command they
@@ -229,6 +235,26 @@ TEST(TryIt, CompilerMessagesAreListedWithTheirProgramLines) {
   EXPECT_TRUE(fs::is_empty(tmp.path));
 }
 
+// Without SOLKAVER_HBMK2, hbmk2 is the first on PATH.
+TEST(TryIt, HbmkIsTakenFromPathWithoutTheSetting) {
+  EnvKeeper env{"SOLKAVER_HBMK2", "TMPDIR"};
+  Session s;
+  TempDir bin, tmp;
+  std::ofstream(bin.path / "hbmk2") << "#!/bin/sh\necho 'CARD.PRG(1) Error E0001  this hbmk2 was found on PATH'\nexit 1\n";
+  fs::permissions(bin.path / "hbmk2", fs::perms::owner_all);
+  setenv("PATH", (bin.str() + ":" + s.saved_path).c_str(), 1);
+  unsetenv("SOLKAVER_HBMK2");
+  setenv("TMPDIR", tmp.str().c_str(), 1);
+  s.hl.run_programs = true;
+  write_bytes(s.dir.path / "CARD.INF", encode_info(bad_card(1)));
+  s.design = "CARD.INF";
+  ASSERT_TRUE(s.run(""));
+  const std::string list = screen_at_end(s, "<Alt-T>");
+  ASSERT_EQ(s.hl.gathering_runs.size(), 1u);
+  EXPECT_EQ(s.hl.gathering_runs[0].program, (bin.path / "hbmk2").string());
+  EXPECT_NE(row_of(list, 2).find("this hbmk2 was found on PATH"), std::string::npos) << list;
+}
+
 // The form runs in a private directory (mode 0700) beside copies of its
 // table and memo file, found whatever the case of their names and named as
 // Harbour opens them; the directory goes afterwards.
@@ -236,15 +262,31 @@ TEST(TryIt, TheFormRunsOnCopiesInAPrivateDirectory) {
   const std::string hbmk2 = test_hbmk2();
   NEED_HARBOUR(hbmk2);
   EnvKeeper env{"SOLKAVER_HBMK2", "TMPDIR"};
-  Session s;
-  setenv("PATH", s.saved_path.c_str(), 1);
+  TempDir tables, tmp;
+  ASSERT_TRUE(make_table(hbmk2, tables.path));
   setenv("SOLKAVER_HBMK2", hbmk2.c_str(), 1);
-  TempDir tmp;
   setenv("TMPDIR", tmp.str().c_str(), 1);
-  ASSERT_TRUE(make_table(hbmk2, s.dir.path));
-  write_bytes(s.dir.path / "CARD.INF", encode_info(card()));
-  s.design = "CARD.INF";
-  s.hl.run_programs = true;
+  auto session = [&](Session& s) {
+    setenv("PATH", s.saved_path.c_str(), 1);  // hbmk2 calls the C compiler
+    for (const char* t : {"cust.dbf", "cust.dbt"}) fs::copy_file(tables.path / t, s.dir.path / t);
+    write_bytes(s.dir.path / "CARD.INF", encode_info(card()));
+    s.design = "CARD.INF";
+    s.hl.run_programs = true;
+  };
+  // Typing, then the box entered with insert mode and single lines on. The
+  // main loop starts on the background each time it is entered: what a try
+  // leaves is compared within one run, against a run without it.
+  const std::string setup = "hello<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Tab><Tab><Grey+><Ins><Ctrl-S>";
+  Seen before;
+  {
+    Session s;
+    session(s);
+    ASSERT_TRUE(s.run(setup));
+    ASSERT_NE(Display.lay.current_layer, 0);
+    before = seen();
+  }
+  Session s;
+  session(s);
   std::string dir;
   mode_t mode = 0;
   bool copies_equal = false;
@@ -258,9 +300,7 @@ TEST(TryIt, TheFormRunsOnCopiesInAPrivateDirectory) {
     std::ofstream(fs::path(dir) / "SOLKAVER_TRY.OUT") << "cancelled";
     return 0;
   };
-  ASSERT_TRUE(s.run("hello"));
-  const Seen before = seen();
-  ASSERT_TRUE(s.more("<Alt-T>x"));
+  ASSERT_TRUE(s.run(setup + "<Alt-T>x"));
   ASSERT_EQ(s.hl.full_screen_runs.size(), 1u);
   EXPECT_EQ(fs::path(dir).parent_path(), tmp.path);
   EXPECT_EQ(mode, 0700u);
@@ -269,9 +309,9 @@ TEST(TryIt, TheFormRunsOnCopiesInAPrivateDirectory) {
   EXPECT_EQ(seen(), before);
   // The try made no step of the history: the typing before it is undone first.
   ASSERT_TRUE(s.more("<Alt-BS>"));
-  EXPECT_EQ(s.row(0).substr(0, 5), "     ");
+  EXPECT_EQ(s.row(0).substr(0, 5), "     ") << s.row(0);
   ASSERT_TRUE(s.more("<Alt-R>"));
-  EXPECT_EQ(seen().text, before.text);
+  EXPECT_EQ(s.row(0).substr(0, 5), "hello") << s.row(0);
   EXPECT_EQ(row_of(screen_at_end(s, "<Alt-T>"), 0).substr(0, 20), "CARD.PRG: cancelled ");
 }
 

@@ -192,43 +192,25 @@ if start_designer "SIGTERM during a try" TRYME.INF "$with_harbour"; then
   fi
 fi
 
-# solkaver-export --try: the same from the shell; the form's exit status.
-if start "solkaver-export --try, accepted" "$with_harbour" -- "$export_prog" TRYME.INF --try; then
-  if ! wait_for screen_has "AB12"; then fail "the form did not show"
-  else
-    T send-keys -t main PgDn
+# solkaver-export --try: the same from the shell; the form's exit status,
+# and on standard error how it ended. Each case: the design, the key for the
+# form (none when it does not run), the status and the line said.
+while IFS='|' read -r name design key status said <&3; do
+  if start "solkaver-export --try: $name" "$with_harbour" -- "$export_prog" "$design" --try; then
+    if [ -n "$key" ] && ! wait_for screen_has "AB12"; then fail "the form did not show"; continue; fi
+    [ -n "$key" ] && T send-keys -t main "$key"
     if ! wait_for ended; then fail "did not end"
-    elif [ "$(cat "$work/status")" != 0 ]; then fail "exit status $(cat "$work/status")"
-    elif ! grep -q "^TRYME.PRG: accepted$" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
-    elif ! no_temporaries; then fail "left behind"
+    elif [ "$(cat "$work/status")" != "$status" ]; then fail "exit status $(cat "$work/status")"
+    elif ! grep -q "$said" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
+    elif ! no_temporaries; then fail "left behind: $(ls -A "$work/tmp")"
     else ok; fi
   fi
-fi
-if start "solkaver-export --try, cancelled" "$with_harbour" -- "$export_prog" TRYME.INF --try; then
-  if ! wait_for screen_has "AB12"; then fail "the form did not show"
-  else
-    T send-keys -t main Escape
-    if ! wait_for ended; then fail "did not end"
-    elif [ "$(cat "$work/status")" != 0 ]; then fail "exit status $(cat "$work/status")"
-    elif ! grep -q "^TRYME.PRG: cancelled$" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
-    else ok; fi
-  fi
-fi
-if start "solkaver-export --try, not built" "$with_harbour" -- "$export_prog" BAD.INF --try; then
-  if ! wait_for ended; then fail "did not end"
-  elif [ "$(cat "$work/status")" != 1 ]; then fail "exit status $(cat "$work/status")"
-  elif ! grep -q "GET V00 .*VALID LEN(" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
-  elif ! no_temporaries; then fail "left behind"
-  else ok; fi
-fi
-
-if start "solkaver-export --try, a runtime error" "$with_harbour" -- "$export_prog" BOOM.INF --try; then
-  if ! wait_for ended; then fail "did not end"
-  elif [ "$(cat "$work/status")" != 1 ]; then fail "exit status $(cat "$work/status")"
-  elif ! grep -q "^BOOM.PRG line [0-9][0-9]*: Error BASE/1081  Argument error: +$" "$work/stderr"; then fail "said: $(cat "$work/stderr")"
-  elif ! no_temporaries; then fail "left behind"
-  else ok; fi
-fi
+done 3<<'CASES'
+accepted|TRYME.INF|PgDn|0|^TRYME.PRG: accepted$
+cancelled|TRYME.INF|Escape|0|^TRYME.PRG: cancelled$
+not built|BAD.INF||1|GET V00 .*VALID LEN(
+a runtime error|BOOM.INF||1|^BOOM.PRG line [0-9][0-9]*: Error BASE/1081  Argument error: +$
+CASES
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
