@@ -44,6 +44,7 @@ class Headless : public pc::Backend {
   // `gathered_output` and `gathered_status`.
   std::vector<proc::Command> full_screen_runs, gathering_runs;
   std::function<int(const proc::Command&)> on_full_screen;
+  std::function<void(const proc::Command&)> on_gathering;  // called as a gathering run starts
   bool run_programs = false;
   std::string gathered_output;
   int gathered_status = 0;

@@ -235,7 +235,8 @@ TEST(TryIt, CompilerMessagesAreListedWithTheirProgramLines) {
   EXPECT_TRUE(fs::is_empty(tmp.path));
 }
 
-// Without SOLKAVER_HBMK2, hbmk2 is the first on PATH.
+// Without SOLKAVER_HBMK2, hbmk2 is the first on PATH; while it works the
+// top row says so.
 TEST(TryIt, HbmkIsTakenFromPathWithoutTheSetting) {
   EnvKeeper env{"SOLKAVER_HBMK2", "TMPDIR"};
   Session s;
@@ -246,12 +247,15 @@ TEST(TryIt, HbmkIsTakenFromPathWithoutTheSetting) {
   unsetenv("SOLKAVER_HBMK2");
   setenv("TMPDIR", tmp.str().c_str(), 1);
   s.hl.run_programs = true;
+  std::string while_compiling;
+  s.hl.on_gathering = [&](const proc::Command&) { while_compiling = s.row(0); };
   write_bytes(s.dir.path / "CARD.INF", encode_info(bad_card(1)));
   s.design = "CARD.INF";
   ASSERT_TRUE(s.run(""));
   const std::string list = screen_at_end(s, "<Alt-T>");
   ASSERT_EQ(s.hl.gathering_runs.size(), 1u);
   EXPECT_EQ(s.hl.gathering_runs[0].program, (bin.path / "hbmk2").string());
+  EXPECT_EQ(while_compiling.substr(0, 23), "Compiling CARD.PRG...  ") << while_compiling;
   EXPECT_NE(row_of(list, 2).find("this hbmk2 was found on PATH"), std::string::npos) << list;
 }
 

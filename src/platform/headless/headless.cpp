@@ -34,6 +34,7 @@ int Headless::run_full_screen(const proc::Command& command) {
 
 int Headless::run_gathering(const proc::Command& command, std::string& output) {
   gathering_runs.push_back(command);
+  if (on_gathering) on_gathering(command);
   if (run_programs) return proc::run_gathering(command, output, nullptr);
   output = gathered_output;
   return gathered_status;
