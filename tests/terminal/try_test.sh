@@ -192,6 +192,26 @@ if start_designer "SIGTERM during a try" TRYME.INF "$with_harbour"; then
   fi
 fi
 
+# SIGTERM while Harbour works (an hbmk2 that takes its time): the compile
+# ends with the program, which keeps the design's changes as always.
+printf '#!/bin/sh\necho $$ >"%s"\nexec sleep 60\n' "$work/compile.pid" >"$work/nobin/slow-hbmk2"
+chmod +x "$work/nobin/slow-hbmk2"
+rm -f "$work"/RESC*.INF
+if start_designer "SIGTERM while Harbour compiles" TRYME.INF "SOLKAVER_HBMK2=$work/nobin/slow-hbmk2"; then
+  T send-keys -t main hello M-t
+  if ! wait_for row_starts 0 "Compiling TRYME.PRG..."; then fail "no word of the compile"
+  else
+    kill -TERM "$(cat "$work/pid")"
+    if ! wait_for ended; then fail "the program did not end"
+    elif [ "$(cat "$work/status")" != 143 ]; then fail "exit status $(cat "$work/status")"
+    elif ! wait_for pane_flags "0 1"; then fail "the terminal was not put back"
+    elif [ ! -f "$work/RESC0001.INF" ]; then fail "no emergency save"
+    elif ! no_temporaries; then fail "left behind: $(ls -A "$work/tmp")"
+    elif kill -0 "$(cat "$work/compile.pid")" 2>/dev/null; then fail "the compile still runs"
+    else ok; fi
+  fi
+fi
+
 # solkaver-export --try: the same from the shell; the form's exit status,
 # and on standard error how it ended. Each case: the design, the key for the
 # form (none when it does not run), the status and the line said.
