@@ -20,6 +20,7 @@ const char kUsage[] = "usage: solkaver [OPTION]... [DESIGN.INF]\n";
 struct Start {
   std::string design;  // an Info file to open before the first key
   CodeStyle style = CodeStyle::kDbase;  // what "dBASE CODE" writes at first
+  bool mouse = true;                    // the terminal reports the mouse
 };
 
 // An option ends the program at once with the status it returns, or (-1)
@@ -41,6 +42,10 @@ int choose_style(Start& start, const char* value) {
   start.style = v == "harbour" ? CodeStyle::kHarbour : CodeStyle::kDbase;
   return -1;
 }
+int no_mouse(Start& start, const char*) {
+  start.mouse = false;
+  return -1;
+}
 int print_version(Start&, const char*) {
   std::printf("%s\n", kVersion);
   return 0;
@@ -51,6 +56,7 @@ const Option kOptions[] = {
     {"--help", nullptr, "show this help and exit", print_help},
     {"--version", nullptr, "show the version and exit", print_version},
     {"--style", "dbase|harbour", "the program style \"dBASE CODE\" starts with", choose_style},
+    {"--no-mouse", nullptr, "leave the mouse to the terminal (its own selection)", no_mouse},
 };
 
 int print_help(Start&, const char*) {
@@ -118,6 +124,7 @@ int main(int argc, char** argv) {
   }
   pc::power_on(term::adapter_for_terminal(STDOUT_FILENO), 25);
   static term::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
+  backend.set_mouse(start.mouse);
   pc::set_backend(&backend);
   backend.set_last_words(last_words);
   backend.set_title_source(design_title);

@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "display/guards.h"
 #include "display/keys.h"
+#include "display/mouse_keys.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
 
@@ -303,7 +304,10 @@ void block_mark_mode(void (*after_command)(uint16_t key)) {
     highlight(m.block());
   }
   cursor_normal();
-  uint16_t k = next_key();
+  // The corner follows a drag of the mouse; releasing it leaves the block marked.
+  MouseKeys keys(false);
+  keys.anchor(m.corner_row, m.corner_col, m.corner_row, m.corner_col);
+  uint16_t k = keys.next();
   if (k == key::Esc) {
     write_attr(unmarked);
     return;
@@ -325,6 +329,6 @@ void block_mark_mode(void (*after_command)(uint16_t key)) {
     cursor_normal();
     m.corner_row = Display.video.cursor_row;
     m.corner_col = Display.video.cursor_col;
-    k = handed_on ? *handed_on : next_key();
+    k = handed_on ? *handed_on : keys.next();
   }
 }

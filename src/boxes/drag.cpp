@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/keys.h"
+#include "display/mouse_keys.h"
 #include "boxes/boxes.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
@@ -380,9 +381,13 @@ int drag_group() {
   // group's corner.
   SavedCursor start;
   if (!Boxes.copy_mode) absorb_layer_rect(layer(g.lead_index()));
+  // A drag begun with the mouse holds the group where the button went down.
+  MouseKeys keys(true);
+  const int held_row = Display.video.cursor_row, held_col = Display.video.cursor_col;
   move_cursor(layer(g.lead_index()).rect.top, layer(g.lead_index()).rect.left);
+  keys.anchor(held_row, held_col, Display.video.cursor_row, Display.video.cursor_col);
   cursor_normal();
-  uint16_t k = next_key();
+  uint16_t k = keys.next();
   layer(g.saved) = layer(g.lead_index());
 
   while (k != key::Enter) {
@@ -395,7 +400,7 @@ int drag_group() {
     move_cursor(first.rect.top, first.rect.left);
     if (Display.modes.status_flag) draw_status();
     cursor_normal();
-    k = next_key();
+    k = keys.next();
   }
   finish_drag(g);
   start.drop();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "display/keys.h"
+#include "display/mouse_keys.h"
 #include "boxes/boxes.h"
 #include "fields/fields.h"
 #include "ui/ui.h"
@@ -272,10 +273,14 @@ void start_sizing(Band& b, Shaping& g) {
 
 // The key loop of the band until it is committed or cancelled.
 int move_band(Band& b, Shaping& g) {
+  // The corner follows a drag of the mouse (begun where the command found
+  // the cursor, or anywhere once the loop runs).
+  MouseKeys keys(true);
+  keys.anchor(b.start_row, b.start_col, b.rect.bottom, b.rect.right);
   for (;;) {
     move_cursor(b.rect.bottom, b.rect.right);
     cursor_normal();
-    const uint16_t k = next_key();
+    const uint16_t k = keys.next();
     if (key_in_list(kEndKeys, k)) return commit(b, g);
     cursor_hidden();
     if (k == key::Esc) return cancel(b, g);

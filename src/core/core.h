@@ -45,6 +45,15 @@ std::optional<uint16_t> dispatch_command(uint16_t key);
 // key a menu handed on, when there is one) and carries them out until one
 // of `list` arrives, which it returns.
 uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on = std::nullopt);
+// A press of the mouse in the editor, until its drag or release tells what it is.
+struct MouseGesture {
+  bool pressed = false;
+  int row = 0, col = 0;
+};
+// Carries out a mouse report in the editor: a click places the cursor, the
+// wheel moves it; a drag gives the command key that carries it out (F3, F4
+// or F6, when `list` has it), with the cursor where the drag began.
+std::optional<uint16_t> editor_mouse(const Input& in, MouseGesture& g, const uint16_t* list);
 // The keys edit_step carries out itself (zero-terminated).
 const uint16_t* edit_key_list();
 

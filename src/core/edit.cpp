@@ -210,9 +210,18 @@ bool moves_or_types(uint16_t k) {
   return key_in_list(kEditKeys, k) || (k & 0xFF) > 0x1F;
 }
 
-// The next key: the one a menu handed on, else the keyboard's.
-uint16_t take_key(std::optional<uint16_t>& handed_on) {
-  if (!handed_on) return next_key();
+// The next key: the one a menu handed on, else the keyboard's; the mouse's
+// reports are carried out on the way, and a drag hands on the key of the
+// command that carries it out.
+uint16_t take_key(std::optional<uint16_t>& handed_on, const uint16_t* list) {
+  MouseGesture gesture;
+  while (!handed_on) {
+    const Input in = read_key();
+    if (in.is_key()) return in.key;
+    if (!in.is_mouse()) continue;
+    handed_on = editor_mouse(in, gesture, list);
+    if (Display.modes.status_flag) draw_status();
+  }
   const uint16_t k = *handed_on;
   handed_on.reset();
   return k;
@@ -222,7 +231,7 @@ uint16_t take_key(std::optional<uint16_t>& handed_on) {
 uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on) {
   if (Display.modes.status_flag) draw_status();
   cursor_normal();
-  for (uint16_t k = take_key(handed_on);; k = take_key(handed_on)) {
+  for (uint16_t k = take_key(handed_on, list);; k = take_key(handed_on, list)) {
     if (key_in_list(list, k)) return k;
     // After a drag the cursor may sit on the current box's frame, where no
     // edit key could move it.

@@ -141,10 +141,11 @@ void store_entry(int i) {
 // Edits an entry; returns the key that ended it. The first character typed
 // replaces what the entry offers. A letter entry moves on when its letter is
 // typed; a wider one keeps the cursor. F1 ends an entry that has a chooser.
-uint16_t edit_entry(FormEntry& e) {
+uint16_t edit_entry(FormEntry& e, std::optional<Input>& clicked) {
   LineView view;
   view.shown = e.width;
   view.keep = e.capacity > 1;
+  view.clicked = &clicked;
   Kept<int16_t> f1(Display.keys.f1_to_caller, e.choose ? 1 : Display.keys.f1_to_caller);
   return edit_line(e.row, e.column, text_of(e), e.choose ? kChooserExitKeys : kFormExitKeys, e.mode, e.allowed,
                    true, view);
@@ -165,6 +166,15 @@ void choose_into(int i) {
 int number_too_big() {
   for (int i = 0; i < Form().count; i++)
     if (Form().entries[i].mode == '9' && form_entry_number(i) > kMaxNumber) return i;
+  return -1;
+}
+
+// The entry shown at a screen position; -1 for none.
+int entry_at(const FormState& f, int row, int col) {
+  for (int i = 0; i < f.count; i++) {
+    const FormEntry& e = f.entries[i];
+    if (e.row == row && col >= e.column && col < e.column + e.width) return i;
+  }
   return -1;
 }
 
@@ -219,7 +229,8 @@ uint16_t run_form(FormCheck check, const void* context, FormForget forget) {
   bool refused = false;
   for (;;) {
     FormEntry& e = f.entries[cur];
-    k = edit_entry(e);
+    std::optional<Input> clicked;
+    k = edit_entry(e, clicked);
     // Left, an entry shows its start again (a number right-aligned).
     if (e.mode == '9') realign(cur);
     show_entry(e);
@@ -237,9 +248,13 @@ uint16_t run_form(FormCheck check, const void* context, FormForget forget) {
       refused = true;
       continue;
     }
+    // A click elsewhere than on an entry leaves the editing where it was.
+    const int at = clicked ? entry_at(f, clicked->row, clicked->col) : -1;
+    if (clicked && at < 0) continue;
     if (refused && forget) forget();
     refused = false;
-    if (k == key::Up || k == key::Left || k == key::ShiftTab) cur = cur == 0 ? f.count - 1 : cur - 1;
+    if (clicked) cur = at;
+    else if (k == key::Up || k == key::Left || k == key::ShiftTab) cur = cur == 0 ? f.count - 1 : cur - 1;
     else cur = cur == f.count - 1 ? 0 : cur + 1;
   }
   if (k != key::Esc)

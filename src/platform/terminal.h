@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,36 @@ constexpr int kTitlePauseMs = 30;
 // waiting. Keys that the PC keyboard BIOS (function 00h) does not return,
 // such as F11 or Alt-Up, are NotKey, as is any unknown sequence, whole.
 Decoded decode_key(std::string_view in, bool timed_out = false, Keypad keypad = Keypad::Xterm);
+
+// ---- Mouse ----
+
+enum class MouseAction : uint8_t { Press, Release, Drag, WheelUp, WheelDown };
+constexpr unsigned kMouseShift = 1, kMouseAlt = 2, kMouseCtrl = 4;
+
+// One report, in terminal rows and columns from 0. `button` is 1-3 for a
+// press or a drag, and for an SGR release; 0 where the report names none
+// (an X10 release, the wheel).
+struct MouseReport {
+  MouseAction action = MouseAction::Press;
+  int button = 0;
+  unsigned mods = 0;
+  int row = 0, col = 0;
+  bool operator==(const MouseReport&) const = default;
+};
+
+struct MouseDecoded {
+  KeyStatus status;  // Key: `report` holds the report
+  size_t length;     // bytes used (0 with NeedMore)
+  MouseReport report;
+};
+
+// Whether `in` starts as a mouse report would (CSI < or CSI M).
+bool starts_mouse_report(std::string_view in);
+// Decodes the mouse report at the start of `in`: SGR (CSI < b ; x ; y M or
+// m) or X10 (CSI M b x y, each byte a value plus 32). A report of something
+// the program has no use for (sideways wheel, buttons 4 and up) and a
+// malformed one are NotKey, whole; with `timed_out` a cut report is too.
+MouseDecoded decode_mouse(std::string_view in, bool timed_out = false);
 
 // ---- Screen ----
 
@@ -195,8 +226,9 @@ class TerminalBackend final : public pc::Backend {
   // Puts the terminal back as start() found it.
   void stop();
 
-  Input wait_input() override { return Input(wait_key()); }
-  // The next key from the terminal (mouse reports are not asked for yet).
+  // The next key, mouse report (in screen rows and columns) or other input.
+  Input wait_input() override;
+  // The next key, passing over what is not one.
   uint16_t wait_key();
   void elapse(uint64_t us) override;
   void tone(int freq, uint64_t us) override;
@@ -224,6 +256,10 @@ class TerminalBackend final : public pc::Backend {
   // back, the last words said, then the signal's own default action.
   [[noreturn]] void end_by_signal(int signal);
 
+  // Whether the terminal is asked for mouse reports (before start()).
+  void set_mouse(bool on) { mouse_ = on; }
+  bool mouse() const { return mouse_; }
+
   const Renderer& renderer() const { return renderer_; }
   void set_key_probe(KeyProbe* probe) { probe_ = probe; }
   // Machine time, in microseconds, screens have been held on the terminal so
@@ -241,7 +277,9 @@ class TerminalBackend final : public pc::Backend {
   void handle_signals();
   void query_size();
   void update_notice();
-  uint16_t key_arrived(uint16_t key);
+  Input input_arrived(Input in);
+  std::optional<Input> decode_input(bool timed_out);
+  std::optional<Input> mouse_input(const MouseReport& r) const;
   void note_tone_start(uint64_t start_us);
   void show_after_hold(const std::string& frame);
   void write_out(std::string_view bytes);
@@ -249,6 +287,7 @@ class TerminalBackend final : public pc::Backend {
 
   int in_fd_, out_fd_;
   TitleSource title_source_ = nullptr;
+  bool mouse_ = true;
   std::string title_shown_;  // empty: the terminal's own title is shown
   Keypad keypad_ = Keypad::Xterm;
   Renderer renderer_;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/keys.h"
+#include "platform/pc.h"
 #include "ui/ui.h"
 
 namespace {
@@ -100,6 +101,24 @@ const char* mode_set(char mode, const char* allowed, bool& upcase) {
   if (mode == 'Y') return "YN";
   return allowed ? allowed : kDefaultSet;
 }
+// The next key of an entry (0 for a click the view asks for). In a yes/no entry a click on a Y or an N of its
+// row (the question's "(Y/N)", the answer) answers as typing it would.
+uint16_t entry_key(int row, char mode, const LineView& view) {
+  for (;;) {
+    const Input in = read_key();
+    if (in.is_key()) return in.key;
+    if (view.clicked && in.kind == InputKind::Press && in.button == MouseButton::Left) {
+      *view.clicked = in;
+      return 0;
+    }
+    if (mode != 'Y' || in.kind != InputKind::Release || in.row != row) continue;
+    if (in.button != MouseButton::Left && in.button != MouseButton::None) continue;
+    SavedCursor cursor;
+    set_cursor_vars(in.row, in.col);
+    const uint8_t ch = upper(uint8_t(read_cell() & 0xFF));
+    if (ch == 'Y' || ch == 'N') return pc::key_for_char(ch);
+  }
+}
 }  // namespace
 
 uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char mode, const char* allowed,
@@ -114,7 +133,8 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
 
   win.show(buf, 0);
   move_cursor(row, col);
-  for (uint16_t k = next_key();; k = next_key()) {
+  for (uint16_t k = entry_key(row, mode, view);; k = entry_key(row, mode, view)) {
+    if (k == 0 && view.clicked && *view.clicked) return 0;
     if (key_in_list(exit_keys, k)) return k;
     // Every branch below touches the buffer only at 0 <= pos < width.
     const bool inside = pos >= 0 && pos < width;

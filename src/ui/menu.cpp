@@ -154,19 +154,47 @@ std::optional<MenuResult> act(MenuWindows& w, const MenuItem& it, const uint16_t
   }
 }
 
-// The key loop of an open window with its entries drawn.
+// The entry a mouse report points at: the selectable entry on its row.
+std::optional<int> entry_at(const Menu& m, const Choices& ch, const Input& in) {
+  if (!m.rect.holds(in.row, in.col)) return std::nullopt;
+  for (int i = 0; i < ch.count; i++)
+    if (ch.row[i] == in.row) return i;
+  return std::nullopt;
+}
+
+bool first_button(const Input& in) {
+  return (in.kind == InputKind::Press || in.kind == InputKind::Release) &&
+         (in.button == MouseButton::Left || (in.kind == InputKind::Release && in.button == MouseButton::None));
+}
+
+// The key loop of an open window with its entries drawn. A press on an
+// entry selects it and its release there chooses it; a press outside the
+// window closes it as Esc would (the menu bar opens the pull-down it fell on).
 MenuResult choose(MenuWindows& w, Menu& m, const Choices& ch, const uint16_t* exit_keys,
                   Kept<int16_t>& screen_only) {
   int sel = first_selection(m, ch);
   paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
   for (;;) {
     const Input in = read_key();
-    if (key_in_list(exit_keys, in.key)) {
+    if (in.is_key() && key_in_list(exit_keys, in.key)) {
       w.close_newest();
       return ended_by(in);
     }
     const int was = sel;
-    const bool chosen = move_selection(ch, sel, in.key, upper(in.ch()));
+    bool chosen = false;
+    if (in.is_mouse()) {
+      if (!first_button(in)) continue;
+      const std::optional<int> at = entry_at(m, ch, in);
+      if (in.kind == InputKind::Press && !m.rect.holds(in.row, in.col)) {
+        w.close_newest();
+        return MenuResult{MenuOutcome::Closed, in};
+      }
+      if (!at) continue;
+      sel = *at;
+      chosen = in.kind == InputKind::Release;
+    } else {
+      chosen = move_selection(ch, sel, in.key, upper(in.ch()));
+    }
     paint_bar(m, ch.row[was], Display.modes.dialog_colour);
     m.current = ch.index[sel];
     if (chosen) {
@@ -230,18 +258,31 @@ MenuResult run_menu(Menu& m, const uint16_t* exit_keys) {
   return run_in(windows, m, exit_keys);
 }
 
+// A press outside the open pull-down, on another one's place, opens that one.
+bool pulldown_pressed(Menu* const (&bar)[4], const Input& in) {
+  if (in.kind != InputKind::Press) return false;
+  for (int i = 0; i < 4; i++) {
+    if (i == Ui.menu.pulldown || !bar[i]->rect.holds(in.row, in.col)) continue;
+    Ui.menu.pulldown = int16_t(i);
+    return true;
+  }
+  return false;
+}
+
 MenuResult run_menu_bar() {
   Menu* const bar[4] = {&Ui.menu.draw, &Ui.menu.box_field, &Ui.menu.files, &Ui.menu.potluck};
   ParkedLayer parked;
   cursor_hidden();
   MenuResult result;
-  do {
+  for (;;) {
     if (Ui.menu.pulldown < 0 || Ui.menu.pulldown > 3) Ui.menu.pulldown = 0;
     result = run_menu(*bar[Ui.menu.pulldown], kBarExitKeys);
     const MenuOutcome o = result.outcome;
     if (o == MenuOutcome::Left) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 0 ? 3 : Ui.menu.pulldown - 1);
     else if (o == MenuOutcome::Right) Ui.menu.pulldown = int16_t(Ui.menu.pulldown == 3 ? 0 : Ui.menu.pulldown + 1);
-  } while (result.outcome != MenuOutcome::Closed && result.outcome != MenuOutcome::Picked);
+    else if (o == MenuOutcome::Picked) break;
+    else if (o == MenuOutcome::Closed && !pulldown_pressed(bar, result.input)) break;
+  }
   parked.restore();
   cursor_normal();
   return result;

@@ -2,6 +2,8 @@
 // picker and the character picker.
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "display/keys.h"
 #include "ui/typeahead.h"
@@ -91,10 +93,53 @@ void draw_colour_grid(const Rect& window, uint8_t current) {
   move_cursor(cur_row, cur_col);
 }
 
+// Clicks on a choice: the first selects it, a click on the one selected
+// (the second of a double click) chooses it.
+struct Clicks {
+  bool armed = false;
+  // A press of the first button on choice `at` (-1: none), `selected` the
+  // one selected now; returns whether the choice is to move there.
+  bool press(const Input& in, int at, int selected) {
+    if (in.kind != InputKind::Press || in.button != MouseButton::Left) return false;
+    armed = at >= 0 && at == selected;
+    return at >= 0 && at != selected;
+  }
+  // Whether the report chooses `at`.
+  bool chooses(const Input& in, int at, int selected) {
+    const bool yes = in.kind == InputKind::Release && armed && at >= 0 && at == selected;
+    if (in.kind == InputKind::Release) armed = false;
+    return yes;
+  }
+};
+
+// The grid's cell under a mouse report, as the cursor stands on it (its
+// number's middle digit); nullopt off the colours.
+std::optional<std::pair<int, int>> grid_cell(const Rect& window, const Input& in) {
+  const int b = in.row - (window.top + 1), slot = (in.col - (window.left + 1)) / 3;
+  if (b < 0 || b > 7 || in.col < window.left + 1 || slot < 0) return std::nullopt;
+  for (int f = 0; f < 16; f++)
+    if (colour_slot(b, f) == slot) return std::pair{in.row, window.left + 2 + 3 * slot};
+  return std::nullopt;
+}
+
 // The grid's keys until Enter (true) or Esc (false).
 bool choose_in_grid(const Rect& window) {
+  Clicks clicks;
   for (;;) {
-    const uint16_t k = read_key().key;
+    const Input in = read_key();
+    if (in.kind == InputKind::Wheel) {
+      move_in_window(Display.video.cursor_row + (in.button == MouseButton::WheelUp ? -1 : 1), Display.video.cursor_col);
+      continue;
+    }
+    if (in.is_mouse()) {
+      const std::optional<std::pair<int, int>> cell = grid_cell(window, in);
+      const int at = cell ? cell->first * 256 + cell->second : -1;
+      const int here = Display.video.cursor_row * 256 + Display.video.cursor_col;
+      if (clicks.press(in, at, here)) move_in_window(cell->first, cell->second);
+      if (clicks.chooses(in, at, here)) return true;
+      continue;
+    }
+    const uint16_t k = in.key;
     if (k == key::Enter) return true;
     if (k == key::Esc) return false;
     const int row = Display.video.cursor_row, col = Display.video.cursor_col;
@@ -156,12 +201,31 @@ int option_moved(const OptionPicker& p, int s, uint16_t k) {
   }
 }
 
+// The option whose text a mouse report falls on; -1 for none.
+int option_at(const OptionPicker& p, const Input& in) {
+  for (int i = 0; i < p.count && p.texts && p.positions; i++) {
+    const int len = p.texts[i] ? int(std::strlen(p.texts[i])) : 0;
+    if (in.row == p.positions[i][0] && in.col >= p.positions[i][1] && in.col < p.positions[i][1] + len) return i;
+  }
+  return -1;
+}
+
 // The picker's keys until Enter, Esc (nothing) or a hot key.
 std::optional<int> choose_option(const OptionPicker& p, int s) {
   TypeAhead typed;
+  Clicks clicks;
   auto text = [&p](int i) { return p.texts ? p.texts[i] : nullptr; };
   for (;;) {
     const Input in = read_key();
+    if (in.is_mouse()) {
+      const int at = option_at(p, in), before = s;
+      if (clicks.press(in, at, s)) s = at;
+      if (clicks.chooses(in, at, s)) return s;
+      if (in.kind == InputKind::Wheel) s = option_moved(p, s, in.button == MouseButton::WheelUp ? key::Left : key::Right);
+      write_option(p, before, p.normal_colour);
+      write_option(p, s, p.selected_colour);
+      continue;
+    }
     const uint16_t k = in.key;
     if (k == key::Enter) return s;
     if (k == key::Esc) return std::nullopt;

@@ -50,6 +50,33 @@ struct View {
     for (int r = 0; r < v; r++) write_entry(l.first + r, first_row() + r);
   }
 
+  // A press on an entry selects it; pressed and released again on the
+  // selected entry (the second click of a double click) it is chosen. The
+  // wheel moves the selection, scrolling the list.
+  bool armed = false;
+  std::optional<int> mouse(const Input& in) {
+    if (in.kind == InputKind::Wheel) {
+      bar(Display.modes.dialog_colour);
+      move(in.button == MouseButton::WheelUp ? key::Up : key::Down);
+      bar(Display.modes.highlight_colour);
+      return std::nullopt;
+    }
+    const bool on_row = rows_area().holds(in.row, in.col);
+    const int at = l.first + (in.row - first_row());
+    if (in.kind == InputKind::Press && in.button == MouseButton::Left) {
+      armed = on_row && at == l.selected;
+      if (!on_row || at >= l.count || at == l.selected) return std::nullopt;
+      bar(Display.modes.dialog_colour);
+      l.selected = int16_t(at);
+      typed.forget();
+      bar(Display.modes.highlight_colour);
+      return std::nullopt;
+    }
+    if (in.kind == InputKind::Release && armed && on_row && at == l.selected) return l.selected;
+    if (in.kind == InputKind::Release) armed = false;
+    return std::nullopt;
+  }
+
   // Acts on a key of the table; returns whether the selection or the page moved.
   bool move(uint16_t k) {
     switch (k) {
@@ -187,6 +214,10 @@ std::optional<int> pick_from_list(PickList& l) {
     const Input in = read_key();
     if (in == key::Enter) return l.selected;
     if (in == key::Esc) return std::nullopt;
+    if (in.is_mouse()) {
+      if (const std::optional<int> chosen = view.mouse(in)) return chosen;
+      continue;
+    }
     view.bar(Display.modes.dialog_colour);
     act_on_key(view, in.key, in.ch());
     view.bar(Display.modes.highlight_colour);

@@ -128,6 +128,10 @@ struct LineView {
   bool keep = false;  // the cursor stays inside: it may stand past the last
                       // character, End goes past the text, and a character that
                       // does not fit beeps
+  // Where set, a press of the mouse's first button ends the editing: the
+  // report is put here and edit_line returns 0 (a form moves to the entry
+  // clicked).
+  std::optional<Input>* clicked = nullptr;
 };
 
 // `offered`: the buffer holds a value offered to the user; a character typed

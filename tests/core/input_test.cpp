@@ -48,9 +48,10 @@ TEST(Input, KeyLoopsPassOverWhatIsNotAKey) {
       "<Alt-G><Down><Enter>NOSUCH<Enter><Space><Esc>",
       "<Alt-M>NAME<Enter><Esc>",
   };
-  const std::vector<Input> others = {Input::mouse(InputKind::Press, MouseButton::Left, 5, 5),
-                                     Input::mouse(InputKind::Release, MouseButton::Left, 5, 5),
-                                     Input::mouse(InputKind::Wheel, MouseButton::WheelDown, 0, 79, kModCtrl),
+  // The mouse's middle and right buttons do nothing anywhere.
+  const std::vector<Input> others = {Input::mouse(InputKind::Press, MouseButton::Middle, 5, 5),
+                                     Input::mouse(InputKind::Release, MouseButton::Middle, 0, 20),
+                                     Input::mouse(InputKind::Drag, MouseButton::Right, 0, 79, kModCtrl),
                                      Input::resize(30, 90)};
   for (const char* script : scripts) {
     SCOPED_TRACE(script);

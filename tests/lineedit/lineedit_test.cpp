@@ -191,6 +191,26 @@ TEST(AskYesNo, Answers) {
   }
 }
 
+// A click on a Y or an N of the question's row answers it; a click on
+// anything else, or with another button, does not.
+TEST(AskYesNo, AClickOnYOrNAnswers) {
+  const char* question = "Load: are you sure? (Y/N)";  // the answer stands at column 26
+  const struct {
+    const char* keys;
+    int result;
+  } cases[] = {{"<Click 0,21>", 1}, {"<Click 0,23>", 0}, {"<Click 0,26>", 0}, {"<Click 0,5>y", 1},
+               {"<Click 1,21>n", 0}, {"<Click-3 0,21>n", 0}, {"<Press 0,21><Esc>", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Session s;
+    s.run("hello");
+    s.keys(c.keys);
+    int r = -1;
+    EXPECT_NO_THROW(r = ask_yes_no(question));
+    EXPECT_EQ(r, c.result);
+  }
+}
+
 TEST(AskYesNo, LeavesScreenFlagsLayerAndCursorAsTheyWere) {
   Session s;
   s.run("hello");

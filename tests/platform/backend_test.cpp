@@ -238,6 +238,9 @@ TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
   EXPECT_LT(stopped.find("\x1b[<u"), stopped.find("\x1b[?1049l"));
   EXPECT_NE(stopped.find("\x1b>"), std::string::npos);
   EXPECT_NE(stopped.find("\x1b[?1l"), std::string::npos);
+  // Mouse reports asked for after the alternate screen, switched off before leaving it.
+  EXPECT_LT(started.find("\x1b[?1049h"), started.find("\x1b[?1000h\x1b[?1002h\x1b[?1006h"));
+  EXPECT_LT(stopped.find("\x1b[?1006l\x1b[?1002l\x1b[?1000l"), stopped.find("\x1b[?1049l"));
 #ifdef HAVE_VTERM
   VtScreen vt(25, 80);
   vt.feed(started);
@@ -668,6 +671,9 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     const size_t left = out.rfind("\x1b[<u");
     EXPECT_NE(left, std::string::npos) << c.what;
     EXPECT_NE(out.find("\x1b>", left == std::string::npos ? 0 : left), std::string::npos) << c.what;
+    // No mouse reports once the program has gone.
+    EXPECT_NE(out.rfind("\x1b[?1006l\x1b[?1002l\x1b[?1000l"), std::string::npos) << c.what;
+    EXPECT_GT(out.rfind("\x1b[?1006l\x1b[?1002l\x1b[?1000l"), out.rfind("\x1b[?1000h")) << c.what;
 #ifdef HAVE_VTERM
     VtScreen vt(25, 80);
     vt.feed(out);

@@ -61,11 +61,11 @@ TEST(KeyNotation, MouseReportsAndResizes) {
     const char* text;
     Input in;
   } cases[] = {
-      {"<Press-Left 5,10>", Input::mouse(InputKind::Press, MouseButton::Left, 5, 10)},
-      {"<Release-Right 0,79>", Input::mouse(InputKind::Release, MouseButton::Right, 0, 79)},
-      {"<Drag-Middle 24,0>", Input::mouse(InputKind::Drag, MouseButton::Middle, 24, 0)},
+      {"<Press 5,10>", Input::mouse(InputKind::Press, MouseButton::Left, 5, 10)},
+      {"<Release-3 0,79>", Input::mouse(InputKind::Release, MouseButton::Right, 0, 79)},
+      {"<Drag-2 24,0>", Input::mouse(InputKind::Drag, MouseButton::Middle, 24, 0)},
       {"<S-Ctrl-Wheel-Down 3,4>", Input::mouse(InputKind::Wheel, MouseButton::WheelDown, 3, 4, kModShift | kModCtrl)},
-      {"<Alt-Press-Left 1,2>", Input::mouse(InputKind::Press, MouseButton::Left, 1, 2, kModAlt)},
+      {"<Alt-Press 1,2>", Input::mouse(InputKind::Press, MouseButton::Left, 1, 2, kModAlt)},
       {"<Resize 43,100>", Input::resize(43, 100)},
   };
   for (const Case& c : cases) {
@@ -78,10 +78,18 @@ TEST(KeyNotation, MouseReportsAndResizes) {
     EXPECT_EQ(got[1].key, 0) << c.text;
     EXPECT_EQ(headless::notation(got[1]), c.text);
   }
+  // A click is a press and its release at one place.
+  for (const auto& [text, button] : {std::pair{"<S-Click 2,3>", MouseButton::Left}, std::pair{"<S-Click-3 2,3>", MouseButton::Right}}) {
+    std::vector<Input> click;
+    std::string why;
+    ASSERT_TRUE(headless::parse_keys(text, click, why)) << why;
+    EXPECT_EQ(click, (std::vector<Input>{Input::mouse(InputKind::Press, button, 2, 3, kModShift),
+                                         Input::mouse(InputKind::Release, button, 2, 3, kModShift)}));
+  }
   std::vector<Input> got;
   std::string err;
-  for (const char* bad : {"<Press-Left>", "<Press-Left 5>", "<Press-Left 5,x>", "<Press 5,5>", "<Ctrl-Resize 4,4>",
-                          "<Press-Left 12345,1>"})
+  for (const char* bad : {"<Press>", "<Press 5>", "<Press 5,x>", "<Press-Left 5,5>", "<Press-4 5,5>", "<Click-9 1,1>", "<Ctrl-Resize 4,4>",
+                          "<Press 12345,1>"})
     EXPECT_FALSE(headless::parse_keys(bad, got, err)) << bad;
   EXPECT_EQ(headless::notation(pc::key_for_char('a')), "a");
   EXPECT_EQ(headless::notation(pc::key_for_char('<')), "<<");

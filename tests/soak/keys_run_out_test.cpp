@@ -93,9 +93,9 @@ std::string left_over() {
 
 // Plays the first n keys of the script on a fresh program, for every n.
 void play_every_length(const Script& sc) {
-  std::vector<uint16_t> keys;
+  std::vector<Input> keys;  // the mouse's reports too
   std::string error;
-  ASSERT_TRUE(parse_key_codes(sc.keys, keys, error)) << error;
+  ASSERT_TRUE(headless::parse_keys(sc.keys, keys, error)) << error;
   for (size_t n = 0; n <= keys.size(); n++) {
     Session s(sc.adapter);
     if (!sc.given.empty())
@@ -109,7 +109,7 @@ void play_every_length(const Script& sc) {
       fault = std::string("after a command: ") + e.what();
     }
     if (!fault.empty()) {
-      ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? keys[n - 1] : 0) << "): " << fault;
+      ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? headless::notation(keys[n - 1]) : std::string("none")) << "): " << fault;
       return;
     }
   }

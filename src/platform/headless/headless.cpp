@@ -64,14 +64,19 @@ struct NamedInput {
   InputKind kind;
   MouseButton button;
 };
+// Button 1 is written without its number (<Press 5,10>), 2 and 3 with it
+// (<Press-2 5,10>); the first name of a kind is the one printed.
 constexpr NamedInput kNamedInputs[] = {
-    {"Press-Left", InputKind::Press, MouseButton::Left},       {"Press-Middle", InputKind::Press, MouseButton::Middle},
-    {"Press-Right", InputKind::Press, MouseButton::Right},     {"Release-Left", InputKind::Release, MouseButton::Left},
-    {"Release-Middle", InputKind::Release, MouseButton::Middle}, {"Release-Right", InputKind::Release, MouseButton::Right},
-    {"Drag-Left", InputKind::Drag, MouseButton::Left},         {"Drag-Middle", InputKind::Drag, MouseButton::Middle},
-    {"Drag-Right", InputKind::Drag, MouseButton::Right},       {"Wheel-Up", InputKind::Wheel, MouseButton::WheelUp},
-    {"Wheel-Down", InputKind::Wheel, MouseButton::WheelDown},  {"Resize", InputKind::Resize, MouseButton::None},
+    {"Press", InputKind::Press, MouseButton::Left},         {"Press-2", InputKind::Press, MouseButton::Middle},
+    {"Press-3", InputKind::Press, MouseButton::Right},      {"Release", InputKind::Release, MouseButton::Left},
+    {"Release-2", InputKind::Release, MouseButton::Middle}, {"Release-3", InputKind::Release, MouseButton::Right},
+    {"Release", InputKind::Release, MouseButton::None},     {"Drag", InputKind::Drag, MouseButton::Left},
+    {"Drag-2", InputKind::Drag, MouseButton::Middle},       {"Drag-3", InputKind::Drag, MouseButton::Right},
+    {"Wheel-Up", InputKind::Wheel, MouseButton::WheelUp},   {"Wheel-Down", InputKind::Wheel, MouseButton::WheelDown},
+    {"Resize", InputKind::Resize, MouseButton::None},
 };
+// <Click R,C> is a press and its release at one place.
+constexpr std::string_view kClick = "Click";
 struct NamedMod {
   std::string_view prefix;
   uint8_t bit;
@@ -94,7 +99,8 @@ bool parse_position(std::string_view s, int& row, int& col) {
 }
 
 // A mouse report or a resize: its modifiers, its name, a blank, its position.
-bool parse_named_input(std::string_view name, Input& out) {
+// A click is two reports: the press and the release.
+bool parse_named_input(std::string_view name, std::vector<Input>& out) {
   const size_t blank = name.find(' ');
   if (blank == std::string_view::npos) return false;
   int row = 0, col = 0;
@@ -111,28 +117,35 @@ bool parse_named_input(std::string_view name, Input& out) {
       }
     }
   }
+  const bool click = what.substr(0, kClick.size()) == kClick;
+  std::string press;
+  if (click) {
+    press = "Press" + std::string(what.substr(kClick.size()));
+    what = press;
+  }
   for (const NamedInput& n : kNamedInputs) {
     if (n.name != what) continue;
     if (n.kind == InputKind::Resize) {
       if (mods) return false;
-      out = Input::resize(row, col);
-    } else {
-      out = Input::mouse(n.kind, n.button, row, col, mods);
+      out.push_back(Input::resize(row, col));
+      return true;
     }
+    out.push_back(Input::mouse(n.kind, n.button, row, col, mods));
+    if (click) out.push_back(Input::mouse(InputKind::Release, n.button, row, col, mods));
     return true;
   }
   return false;
 }
 
 // One <NAME>: a named key, a KeyCode in hex, or what is not a key.
-bool parse_name(const std::string& name, Input& out) {
+bool parse_name(const std::string& name, std::vector<Input>& out) {
   if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0) &&
       std::all_of(name.begin() + 2, name.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); })) {
-    out = Input(uint16_t(std::strtoul(name.c_str() + 2, nullptr, 16)));
+    out.push_back(Input(uint16_t(std::strtoul(name.c_str() + 2, nullptr, 16))));
     return true;
   }
   if (auto it = named_keys().find(name); it != named_keys().end()) {
-    out = Input(it->second);
+    out.push_back(Input(it->second));
     return true;
   }
   return parse_named_input(name, out);
@@ -160,12 +173,10 @@ bool parse_keys(const std::string& text, std::vector<Input>& out, std::string& e
     }
     std::string name = s.substr(i + 1, close - i - 1);
     i = close;
-    Input in;
-    if (!parse_name(name, in)) {
+    if (!parse_name(name, out)) {
       error = "unknown key name: <" + name + ">";
       return false;
     }
-    out.push_back(in);
   }
   return true;
 }
@@ -185,7 +196,10 @@ std::string notation(const Input& in) {
   for (const NamedMod& m : kNamedMods)
     if (in.mods & m.bit) out += m.prefix;
   for (const NamedInput& n : kNamedInputs)
-    if (n.kind == in.kind && (n.kind == InputKind::Resize || n.button == in.button)) out += n.name;
+    if (n.kind == in.kind && (n.kind == InputKind::Resize || n.button == in.button)) {
+      out += n.name;
+      break;
+    }
   return out + " " + std::to_string(in.row) + "," + std::to_string(in.col) + ">";
 }
 

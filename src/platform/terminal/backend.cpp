@@ -34,8 +34,15 @@ constexpr char kEnter[] =
     "\x1b[?1036h"
     "\x1b[?1035l"
     "\x1b[>1u";
-// The same undone in reverse order.
+// Mouse reports: presses and releases (1000), moves with a button held
+// (1002), in the SGR form (1006). Shift with the mouse stays the terminal's
+// own selection: xterm-like terminals keep it so while no Shift report is
+// asked for.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+// The same undone in reverse order; the mouse is switched off whether or not
+// it was on, so that every way out leaves the terminal reporting nothing.
 constexpr char kLeave[] =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l"
     "\x1b[<u"
     "\x1b[?1036;1035r"
     "\x1b[?1l"
@@ -389,6 +396,7 @@ void TerminalBackend::enter_terminal() {
   renderer_.set_raw_output(tcgetattr(out_fd_, &out) == 0 && !(out.c_oflag & OPOST));
   g_active = 1;
   write_out(kEnter);
+  if (mouse_) write_out(kMouseOn);
   renderer_.invalidate();
   title_shown_.clear();  // the terminal's own title is back after a stop or a shell
 }
@@ -552,6 +560,46 @@ void TerminalBackend::read_input() {
 }
 
 uint16_t TerminalBackend::wait_key() {
+  for (;;)
+    if (const Input in = wait_input(); in.is_key()) return in.key;
+}
+
+std::optional<Input> TerminalBackend::mouse_input(const MouseReport& r) const {
+  // The terminal shows the screen from the view's top left corner on.
+  const int row = r.row + renderer_.view_top(), col = r.col + renderer_.view_left();
+  if (row >= pc::machine().rows || col >= pc::kCols) return std::nullopt;
+  const uint8_t mods = uint8_t((r.mods & kMouseShift ? kModShift : 0) | (r.mods & kMouseAlt ? kModAlt : 0) |
+                               (r.mods & kMouseCtrl ? kModCtrl : 0));
+  static constexpr MouseButton kButtons[] = {MouseButton::None, MouseButton::Left, MouseButton::Middle, MouseButton::Right};
+  switch (r.action) {
+    case MouseAction::WheelUp: return Input::mouse(InputKind::Wheel, MouseButton::WheelUp, row, col, mods);
+    case MouseAction::WheelDown: return Input::mouse(InputKind::Wheel, MouseButton::WheelDown, row, col, mods);
+    case MouseAction::Press: return Input::mouse(InputKind::Press, kButtons[r.button & 3], row, col, mods);
+    case MouseAction::Drag: return Input::mouse(InputKind::Drag, kButtons[r.button & 3], row, col, mods);
+    case MouseAction::Release: return Input::mouse(InputKind::Release, kButtons[r.button & 3], row, col, mods);
+  }
+  return std::nullopt;
+}
+
+// The first input of the bytes read: nullopt while they are the start of a
+// longer sequence (or were dropped: `input_` is shorter then).
+std::optional<Input> TerminalBackend::decode_input(bool timed_out) {
+  if (starts_mouse_report(input_)) {
+    const MouseDecoded m = decode_mouse(input_, timed_out);
+    if (m.status == KeyStatus::NeedMore) return std::nullopt;
+    input_.erase(0, std::max<size_t>(m.length, 1));
+    if (m.status == KeyStatus::Key)
+      if (std::optional<Input> in = mouse_input(m.report)) return input_arrived(*in);
+    return std::nullopt;
+  }
+  const Decoded d = decode_key(input_, timed_out, keypad_);
+  if (d.status == KeyStatus::NeedMore) return std::nullopt;
+  input_.erase(0, std::max<size_t>(d.length, 1));
+  if (d.status == KeyStatus::Key) return input_arrived(Input(d.key));
+  return std::nullopt;
+}
+
+Input TerminalBackend::wait_input() {
   key_since_tone_ = true;
   if (probe_ && times_.decoded) {
     times_.stepped = probe_clock();
@@ -565,12 +613,9 @@ uint16_t TerminalBackend::wait_key() {
   bool title_due = true;  // brought up to date once the keys pause
   for (;;) {
     if (!input_.empty()) {
-      Decoded d = decode_key(input_, false, keypad_);
-      if (d.status != KeyStatus::NeedMore) {
-        input_.erase(0, d.length);
-        if (d.status == KeyStatus::Key) return key_arrived(d.key);
-        continue;
-      }
+      const size_t had = input_.size();
+      if (std::optional<Input> in = decode_input(false)) return *in;
+      if (input_.size() < had) continue;
     }
     // A partial sequence waits for the rest until kEscWaitMs after its last
     // byte came; the wait may be over already, but bytes that have arrived
@@ -599,15 +644,13 @@ uint16_t TerminalBackend::wait_key() {
     if (n > 0 && fds[0].revents) {
       read_input();
     } else if (n == 0 && !input_.empty() && ns_between(input_at_, now_mono()) >= esc_wait_ns) {
-      Decoded d = decode_key(input_, true, keypad_);
-      input_.erase(0, std::max<size_t>(d.length, 1));
-      if (d.status == KeyStatus::Key) return key_arrived(d.key);
+      if (std::optional<Input> in = decode_input(true)) return *in;
     }
     if (redraw) show_screen();
   }
 }
 
-uint16_t TerminalBackend::key_arrived(uint16_t key) {
+Input TerminalBackend::input_arrived(Input key) {
   if (probe_) times_.decoded = probe_clock();
   // Time spent waiting for the key is not owed; the screen now on the
   // terminal is held from here on.

@@ -432,6 +432,12 @@ bool is_function_key(Named n) { return n >= Named::Up && n <= Named::F12; }
 
 Decoded decode_key(std::string_view in, bool timed_out, Keypad keypad) {
   if (in.empty()) return {KeyStatus::NeedMore, 0, 0};
+  if (starts_mouse_report(in)) {
+    // A mouse report is no key: it goes whole, none of its bytes typed.
+    const MouseDecoded m = decode_mouse(in, timed_out);
+    if (m.status == KeyStatus::NeedMore) return {KeyStatus::NeedMore, 0, 0};
+    return {KeyStatus::NotKey, m.length, 0};
+  }
   Parsed p = parse_one(in, timed_out, keypad);
   if (p.status == KeyStatus::NeedMore) return {KeyStatus::NeedMore, 0, 0};
   if (p.status == KeyStatus::NotKey) return {KeyStatus::NotKey, p.length, 0};
