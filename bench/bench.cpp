@@ -222,7 +222,7 @@ void BM_Figures(benchmark::State& state) {
     state.counters["first_paint"] = double(rec.bytes.at(0));
     size_t k = 0;
     for (const Part& part : parts) {
-      std::vector<uint16_t> part_keys;
+      std::vector<Input> part_keys;
       headless::parse_keys(part.keys, part_keys, error);
       size_t n = part_keys.size();
       if (*part.name) {
