@@ -232,5 +232,18 @@ not built|BAD.INF||1|GET V00 .*VALID LEN(
 a runtime error|BOOM.INF||1|^BOOM.PRG line [0-9][0-9]*: Error BASE/1081  Argument error: +$
 CASES
 
+if start "solkaver-export --try: SIGTERM while the form runs" "$with_harbour" -- "$export_prog" TRYME.INF --try; then
+  if ! wait_for screen_has "AB12"; then fail "the form did not show"
+  else
+    kill -TERM "$(cat "$work/pid")"
+    if ! wait_for ended; then fail "did not end"
+    elif [ "$(cat "$work/status")" != 143 ]; then fail "exit status $(cat "$work/status")"
+    elif ! wait_for test -f "$work/stty.after" || ! cmp -s "$work/stty.before" "$work/stty.after"; then fail "stty settings differ"
+    elif ! no_temporaries; then fail "left behind: $(ls -A "$work/tmp")"
+    elif pgrep -f "$work/tmp/solkaver-" >/dev/null; then fail "the form still runs"
+    else ok; fi
+  fi
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
