@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "files/design_builder.h"
 #include "files/files.h"
@@ -19,19 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The Harbour `make test` builds (or HARBOUR_BIN's); "" without one.
+// The Harbour `make test` builds (or HARBOUR_BIN's, or the first on PATH);
+// "" without one.
 std::string test_hbmk2() {
   std::vector<fs::path> dirs;
   if (const char* bin = std::getenv("HARBOUR_BIN")) dirs.push_back(bin);
   dirs.push_back(fs::path(SOLKAVER_SOURCE_DIR) / "build" / "harbour" / "bin");
+  if (const char* path = std::getenv("PATH")) {
+    std::stringstream ss(path);
+    for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
+  }
   for (const fs::path& d : dirs)
-    if (::access((d / "hbmk2").c_str(), X_OK) == 0) return (d / "hbmk2").string();
+    if (!d.empty() && ::access((d / "hbmk2").c_str(), X_OK) == 0) return (d / "hbmk2").string();
   return "";
 }
 
-#define NEED_HARBOUR(hbmk2)                                                                              \
-  if ((hbmk2).empty() && std::getenv("SOLKAVER_REQUIRE_HARBOUR")) FAIL() << "no hbmk2 in build/harbour/bin"; \
-  if ((hbmk2).empty()) GTEST_SKIP() << "SKIPPED: no hbmk2 in build/harbour/bin (make test builds it)"
+#define NEED_HARBOUR(hbmk2)                                                                    \
+  if ((hbmk2).empty() && std::getenv("SOLKAVER_REQUIRE_HARBOUR")) FAIL() << "no hbmk2 was found"; \
+  if ((hbmk2).empty()) GTEST_SKIP() << "SKIPPED: no hbmk2 (HARBOUR_BIN, build/harbour/bin or PATH; make test builds it)"
 
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
