@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "program/form_helpers.h"
 #include "program/program.h"
 #include "files/screens.h"
 #include "fuzz.h"
@@ -37,6 +38,9 @@ struct CodeForms {
   std::vector<std::regex> statements;
   std::regex text;  // the first group is the run
   size_t longest_run;
+  // What the code ends in after its last blank line before a comment, one
+  // of these word for word (none: every line is a statement).
+  std::vector<std::string> tails = {};
 };
 
 // dBASE: colours, clears, boxes, text runs (at most 241 characters), the
@@ -53,18 +57,39 @@ const CodeForms& dbase_forms() {
   return f;
 }
 
-// Harbour: the procedure and its declarations, SetMode, the same statements
-// in Harbour's spelling, RETURN.
+// CR LF line ends for a text written with LF.
+std::string crlf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// Harbour: the form's function and its declarations, the tables it opens
+// and the copies it edits, the same statements in Harbour's spelling, the
+// writes; then the helper functions every form carries, word for word.
 const CodeForms& harbour_forms() {
   static const CodeForms f{
-      {std::regex(R"(|#include "box\.ch"|PROCEDURE \w+\(\))"),
-       std::regex(R"(   (MEMVAR|FIELD) \S+|   PRIVATE \S+( := .*)?|   \S+ := .*)"),
-       std::regex(R"(   USE \(.*\) ALIAS \S+ NEW SHARED READONLY)"), std::regex(R"(   SetMode\(\d+, \d+\))"),
-       std::regex(R"(   (CLEAR SCREEN|READ|RETURN))"), std::regex(R"(   SET COLOR TO [BGRWNX+/*,]*)"),
+      {std::regex(R"(|#include "(box|dbinfo)\.ch"|FUNCTION \w+\( lNew \))"),
+       std::regex(R"(   LOCAL aKept, lDone := \.F\.|   LOCAL aTable := (\{\}|\{ ;)|   LOCAL _\w+(, _\w+)*)"),
+       std::regex(R"(      \{ "([^"]|"\+Chr\(\d+\)\+")*", "\w+", \.F\., \.F\., \.F\., \.[TF]\. \}( \}|, ;))"),
+       std::regex(R"(   MEMVAR \w+|   PRIVATE GetList := \{\}|   HB_SYMBOL_UNUSED\( lNew \))"),
+       std::regex(R"(   IF ValType\( lNew \) != "L"  // run on its own: \./\w+ or \./\w+ --new)"),
+       std::regex(R"(      lNew := ValType\( lNew \) == "C" \.AND\. Lower\( lNew \) == "--new")"),
+       std::regex(R"(   aKept := FormEnter\( \d+ \)|   IF MaxRow\(\) \+ 1 < \d+ \.OR\. MaxCol\(\) \+ 1 < 80)"),
+       std::regex(R"(      FormSay\( "This form needs a screen of \d+ rows and 80 columns" \))"),
+       std::regex(R"(      RETURN FormLeave\( aKept, aTable, \.F\. \)|   RETURN FormLeave\( aKept, aTable, lDone \))"),
+       std::regex(R"(   IF Type\( "M->\w+" \) == "U"|      PRIVATE \w+ := .*|   (ENDIF|ELSE)|      ENDIF)"),
+       std::regex(R"(   IF ! FormUse\( aTable, lNew \)|   IF aTable\[ \d+ \]\[ 4 \]|      IF aTable\[ \d+ \]\[ 4 \])"),
+       std::regex(R"(      _\w+ := .*|      SELECT \w+|      lDone := \.T\.)"),
+       std::regex(R"( +REPLACE \w+ WITH .*| +FieldPut\( FieldPos\( "([^"]|"\+Chr\(\d+\)\+")*" \), .*)"),
+       std::regex(R"(   ASort\( GetList,,, \{\| a, b \| a:row < b:row \.OR\. \( a:row == b:row \.AND\. a:col < b:col \) \} \))"),
+       std::regex(R"(   (CLEAR SCREEN|READ|Inkey\( 0 \))|   IF LastKey\(\) != 27( \.AND\. FormLock\( aTable \))?)"),
+       std::regex(R"(   SET COLOR TO [BGRWNX+/*,]*)"),
        std::regex(R"(   @ \d+, \d+ CLEAR TO \d+, \d+)"), std::regex(R"(   @ \d+, \d+, \d+, \d+ BOX B_\w+)"),
        std::regex(R"(   @ \d+, \d+ (SAY|GET) .*)")},
       std::regex(R"(   @ \d+, \d+ SAY ((("[^"]*")|Chr\(\d+\))(\+(("[^"]*")|Chr\(\d+\)))*))"),
-      std::string::npos};
+      std::string::npos,
+      {crlf(kFormHelpers), crlf(std::string(kFormHelpers) + kFormTableHelpers)}};
   return f;
 }
 
@@ -72,7 +97,13 @@ const CodeForms& harbour_forms() {
 template <const CodeForms& (*kForms)()>
 void check_code(fuzz::Program&, const Out& out, const Shown&) {
   const CodeForms& forms = kForms();
-  const std::string code(out.begin(), out.end());
+  std::string code(out.begin(), out.end());
+  if (!forms.tails.empty()) {
+    const size_t tail = code.find("\r\n\r\n// ");
+    FUZZ_CHECK(tail != std::string::npos);
+    FUZZ_CHECK(std::find(forms.tails.begin(), forms.tails.end(), code.substr(tail + 2)) != forms.tails.end());
+    code.resize(tail + 2);
+  }
   size_t at = 0;
   while (at < code.size()) {
     size_t end = code.find('\n', at);

@@ -261,9 +261,9 @@ void HarbourCode::header() {
   rows_ = std::max(rows_, kDesignRowsPlain);
   if (tables_.empty()) out_ += "   HB_SYMBOL_UNUSED( lNew )\r\n";
   else
-    out_ += "   IF ValType( lNew ) != \"L\"  // run on its own: ./NAME or ./NAME --new\r\n"
-            "      lNew := ValType( lNew ) == \"C\" .AND. Lower( lNew ) == \"--new\"\r\n"
-            "   ENDIF\r\n";
+    put("   IF ValType( lNew ) != \"L\"  // run on its own: ./%s or ./%s --new\r\n"
+        "      lNew := ValType( lNew ) == \"C\" .AND. Lower( lNew ) == \"--new\"\r\n"
+        "   ENDIF\r\n", function_.c_str(), function_.c_str());
   put("   aKept := FormEnter( %d )\r\n", rows_);
   put("   IF MaxRow() + 1 < %d .OR. MaxCol() + 1 < %d\r\n", rows_, kDesignCols);
   put("      FormSay( \"This form needs a screen of %d rows and %d columns\" )\r\n", rows_, kDesignCols);

@@ -302,7 +302,7 @@ TEST(HarbourCode, AFunctionThatKeepsOpensEditsCopiesPaintsReadsAndWrites) {
             "   MEMVAR QTY\r\n"
             "   MEMVAR DAY\r\n"
             "   PRIVATE GetList := {}\r\n\r\n"
-            "   IF ValType( lNew ) != \"L\"  // run on its own: ./NAME or ./NAME --new\r\n"
+            "   IF ValType( lNew ) != \"L\"  // run on its own: ./MY_FORM or ./MY_FORM --new\r\n"
             "      lNew := ValType( lNew ) == \"C\" .AND. Lower( lNew ) == \"--new\"\r\n"
             "   ENDIF\r\n"
             "   aKept := FormEnter( 25 )\r\n"

@@ -120,7 +120,7 @@ PROCEDURE Main( cScenario )
       cOut := hb_ValToExp( TALL( .F. ) )
    OTHERWISE
       Typed( "FORM", hb_MemoRead( "KEYS" ) )
-      Typed( "AGAIN", Chr( 27 ) )
+      Typed( "AGAIN", iif( cScenario == "wait", "", Chr( 27 ) ) )
       cOut := hb_ValToExp( CUSTENT( cScenario == "new" ) )
    ENDCASE
    hb_MemoWrit( "RESULT", cOut )
@@ -332,6 +332,25 @@ TEST_F(Form, ARecordAnotherProcessHoldsGivesTheMessageAndFalse) {
   EXPECT_TRUE(read_file(d / "customer.dbf") == dbf);
   EXPECT_NE(row_of(read_file(d / "AGAIN.SCR"), 24).find("Someone else is changing this record"), std::string::npos)
       << row_of(read_file(d / "AGAIN.SCR"), 24);
+}
+
+TEST_F(Form, TheLockIsTriedAgainUntilTheRecordIsFree) {
+  const fs::path d = forms_->table("wait");
+  const std::string locker = "cd '" + d.string() + "' && exec '" + (forms_->build / "fdrv").string() + "' lock";
+  std::thread holder([&] { run(locker); });
+  for (int i = 0; i < 200 && !fs::exists(d / "LOCKED"); i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(fs::exists(d / "LOCKED"));
+  // Once the form waits with its message, the other process lets go.
+  std::thread releaser([&] {
+    for (int i = 0; i < 400 && !fs::exists(d / "AGAIN.SCR"); i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    write_file(d / "RELEASE", "");
+  });
+  const std::string result = forms_->call(d, "wait", std::string(kCtrlY) + "99" + kPgDn);
+  releaser.join();
+  holder.join();
+  EXPECT_EQ(result, ".T.");
+  EXPECT_NE(row_of(read_file(d / "AGAIN.SCR"), 24).find("Someone else is changing this record"), std::string::npos);
+  EXPECT_EQ(read_dbf(d / "customer.dbf", d / "customer.dbt").at(0).at("CUSTNO"), "99");
 }
 
 // Run on its own in a terminal of 25 rows: ./CUSTENT and ./CUSTENT --new end

@@ -39,9 +39,6 @@ struct Case {
   int rows = 25;
   bool flat = false;
   Dbase dbase = Dbase::kPaints;
-  // The programs made in the session's way rather than from the Info file,
-  // which keeps no picture function.
-  bool session = false;
 };
 
 // ------------------------------------------------------------ the designs ----
@@ -151,7 +148,7 @@ InfoDesign harbour_clauses() {
   return b.d;
 }
 
-// Picture functions, which only a session's fields have.
+// Picture functions, with and without a template (the Info file keeps them).
 InfoDesign picture_functions() {
   DesignBuilder b(0x07);
   InfoField& up = b.field("UP", 2, 10, 8, 0x70, 'G');
@@ -244,7 +241,7 @@ std::vector<Case> design_cases() {
   cases.push_back({"colours 0 and blink", colours()});
   cases.push_back({"memory variables of every kind", memvar_fields()});
   cases.push_back({"ranges and valid clauses", harbour_clauses(), 25, false, Dbase::kRefused});
-  cases.push_back({"picture functions", picture_functions(), 25, false, Dbase::kPaints, true});
+  cases.push_back({"picture functions", picture_functions()});
   cases.push_back({"database fields", database_fields()});
   cases.push_back({"quotes, ampersands, control characters", quotes_and_macros()});
   cases.push_back({"long runs", long_runs()});
@@ -452,10 +449,6 @@ Prepared prepare(const Case& c, size_t index, const fs::path& work, const fs::pa
     write_file(hprg, program_code(CodeStyle::kHarbour, c.design, hprg, screen.data(), c.rows));
     p.by_attribute.assign(screen.size(), false);
   } else {
-    if (c.session) {
-      write_file(dprg, program_code(CodeStyle::kDbase, c.design, dprg));
-      write_file(hprg, program_code(CodeStyle::kHarbour, c.design, hprg));
-    }
     p.by_attribute = field_cells(c.design, c.rows);
   }
   return p;

@@ -10,10 +10,12 @@ With PTY_OUT=FILE everything the program wrote to the terminal is kept there.
 import fcntl, os, pty, select, signal, struct, sys, termios, time
 
 
-def drain(fd, quiet_for, limit):
-    """Reads what the program writes until it has been quiet for `quiet_for` s."""
+def drain(fd, quiet_for, limit, first=False):
+    """Reads what the program writes until it has been quiet for `quiet_for` s
+    (with `first`, only once it has written something)."""
     end = time.time() + limit
     last = time.time()
+    seen = not first
     while time.time() < end:
         r, _, _ = select.select([fd], [], [], 0.05)
         if r:
@@ -25,11 +27,12 @@ def drain(fd, quiet_for, limit):
                 return False
             if OUT:
                 OUT.write(data)
+            seen = True
             # The terminal driver asks where the cursor is: a terminal answers.
             for _ in range(data.count(b'\x1b[6n')):
                 os.write(fd, b'\x1b[1;2R')
             last = time.time()
-        elif time.time() - last > quiet_for:
+        elif seen and time.time() - last > quiet_for:
             return True
     return True
 
@@ -44,7 +47,7 @@ def main():
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
         os.environ['TERM'] = 'xterm'
         os.execvp(sys.argv[2], sys.argv[2:])
-    drain(fd, 0.5, 10)
+    drain(fd, 0.5, 20, first=True)
     for k in keys:
         os.write(fd, bytes([k]))
         # An Esc alone must not run into the next key as a sequence.

@@ -95,7 +95,7 @@ if start "--style harbour" "--style harbour"; then
   (
     T send-keys -t main F2 d C-y HB Enter
     wait_for test -s "$work/HB.PRG" || { echo "no HB.PRG"; exit 1; }
-    [ "$(head -c 14 "$work/HB.PRG")" = "PROCEDURE HB()" ] || { echo "not the Harbour style: $(head -c 40 "$work/HB.PRG")"; exit 1; }
+    [ "$(head -c 19 "$work/HB.PRG")" = "FUNCTION HB( lNew )" ] || { echo "not the Harbour style: $(head -c 40 "$work/HB.PRG")"; exit 1; }
     T send-keys -t main Escape
     wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
     T send-keys -t main Y
