@@ -114,6 +114,18 @@ uint8_t layer_attr(int index, int row, int col) {
   return c ? uint8_t(*c >> 8) : 0;
 }
 
+void feed_main_loop(headless::Headless& backend, const std::string& notation) {
+  std::string error;
+  if (!headless::parse_keys(notation, backend.keys, error)) ADD_FAILURE() << error;
+  try {
+    main_loop();
+    ADD_FAILURE() << "the program ended";
+  } catch (const headless::KeysExhausted&) {
+  } catch (const headless::ProgramExit& e) {
+    ADD_FAILURE() << "the program ended with status " << e.status;
+  }
+}
+
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
   Layer& l = spare_slot(Spare::Working);
   l = layer_record(Rect(top, left, bottom, right), style, colour, colour);

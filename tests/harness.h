@@ -83,6 +83,11 @@ struct Session {
   bool cursor_hidden() const { return pc::machine().cursor_shape & 0x2000; }
 };
 
+// Appends keys in replay notation to `backend` (a recorder of key waits, say)
+// and runs the main loop until they are used up; a program that ends (Esc,
+// Y) is a test failure.
+void feed_main_loop(headless::Headless& backend, const std::string& notation);
+
 // Puts a box into the design the way a committed New Box leaves it: inside
 // blanked, frame drawn on the screen only, the rectangle captured as a plain
 // heap block and appended to the layer table. Returns its index.

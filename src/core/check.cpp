@@ -38,6 +38,7 @@ void table_faults(std::ostringstream& why, bool settled) {
     end = std::max(end, int(l.cells)) + l.area();
     placed = settled || !vacant(l);
   }
+  if (heap_writes_outside() != 0) why << "save heap written outside its Cells " << heap_writes_outside() << " times; ";
   if (placed && (settled ? Display.heap.top != end : Display.heap.top < below_top || end > kHeapCells))
     why << "heap top " << Display.heap.top << ", buffers end at " << end << "; ";
   // Every Layer lies on the screen (its rows within the tallest screen: a

@@ -328,6 +328,8 @@ struct HeapState {
   // The newest save when it was framed (end 0 when it was not): its copy may
   // be taken back from above the heap top after it has been restored.
   SavedFrame last_frame;
+  // Writes that would have gone outside `cells`, dropped (see put_heap_cell).
+  int32_t writes_outside = 0;
 };
 
 // The ten characters of each border style: horizontal, vertical, the corners
@@ -397,6 +399,12 @@ bool stash_cells(int32_t at, const Cell* cells, int n);
 void forget_frames_below(int32_t end);
 // Rotates the heap Cells [start, end) so that the one at `middle` comes first.
 void rotate_heap(int32_t start, int32_t middle, int32_t end);
+// Every write to the heap's Cells goes through these: one outside the heap
+// is dropped and counted, and the design check reports it (the heap lies
+// inside the display's state, where a sanitizer cannot see a write past it).
+void put_heap_cell(long at, Cell c);
+void put_heap_cells(long at, const Cell* cells, long n);
+int heap_writes_outside();
 // Writes one Cell of Layer `index`'s buffer at a screen position (nothing
 // when it lies outside the Layer).
 void set_layer_cell(int index, int row, int col, Cell c);

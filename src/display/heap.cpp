@@ -27,9 +27,28 @@ int layer_buffers_end() {
   return end;
 }
 
+void put_heap_cell(long at, Cell c) {
+  if (at < 0 || at >= kHeapCells) {
+    Display.heap.writes_outside++;
+    return;
+  }
+  Display.heap.cells[at] = c;
+}
+
+void put_heap_cells(long at, const Cell* cells, long n) {
+  if (n <= 0) return;
+  if (at < 0 || at > kHeapCells - n) {
+    Display.heap.writes_outside++;
+    return;
+  }
+  std::copy(cells, cells + n, Display.heap.cells + at);
+}
+
+int heap_writes_outside() { return Display.heap.writes_outside; }
+
 namespace {
 
-void push_word(int v) { Display.heap.cells[Display.heap.top++] = Cell(int16_t(v)); }
+void push_word(int v) { put_heap_cell(Display.heap.top++, Cell(int16_t(v))); }
 
 // Forgets the frames the heap top has come down past.
 void forget_frames_above(int32_t top) {
@@ -61,9 +80,9 @@ int shift_heap(int from, int delta) {
   int top = Display.heap.top;
   if (from < 0 || from > top || from + delta < 0 || top + delta > kHeapCells) return 0;
   if (delta > 0) {
-    for (int i = top - 1; i >= from; i--) Display.heap.cells[i + delta] = Display.heap.cells[i];
+    for (int i = top - 1; i >= from; i--) put_heap_cell(i + delta, Display.heap.cells[i]);
   } else if (delta < 0) {
-    for (int i = from; i < top; i++) Display.heap.cells[i + delta] = Display.heap.cells[i];
+    for (int i = from; i < top; i++) put_heap_cell(i + delta, Display.heap.cells[i]);
   }
   Display.heap.top = top + delta;
   return 1;
@@ -83,7 +102,7 @@ bool resize_buffer(int index, int old_cells, int cells) {
 int32_t push_cells(const Cell* cells, int n) {
   const int32_t at = Display.heap.top;
   if (n < 0 || n > kHeapCells - at) return -1;
-  std::copy(cells, cells + n, Display.heap.cells + at);
+  put_heap_cells(at, cells, n);
   Display.heap.top = at + n;
   return at;
 }
@@ -102,12 +121,12 @@ void put_back_newest_save(const NewestSave& was) {
 
 void overwrite_cells(int32_t at, const Cell* cells, int n) {
   if (at < 0 || n < 0 || n > Display.heap.top - at) return;
-  std::copy(cells, cells + n, Display.heap.cells + at);
+  put_heap_cells(at, cells, n);
 }
 
 bool stash_cells(int32_t at, const Cell* cells, int n) {
   if (at < Display.heap.top || n < 0 || n > kHeapCells - at) return false;
-  std::copy(cells, cells + n, Display.heap.cells + at);
+  put_heap_cells(at, cells, n);
   return true;
 }
 
@@ -120,7 +139,11 @@ void forget_frames_below(int32_t end) {
 }
 
 void rotate_heap(int32_t start, int32_t middle, int32_t end) {
-  if (start < 0 || start > middle || middle > end || end > kHeapCells) return;
+  if (start < 0 || end > kHeapCells) {
+    Display.heap.writes_outside++;
+    return;
+  }
+  if (start > middle || middle > end) return;
   std::rotate(Display.heap.cells + start, Display.heap.cells + middle, Display.heap.cells + end);
 }
 
@@ -159,7 +182,7 @@ SaveAttempt attempt_save(const Rect& rect, int style) {
   for (int r = rect.top; r <= rect.bottom; r++) {
     for (int c = rect.left; c <= rect.right; c++) {
       set_cursor_vars(r, c);
-      Display.heap.cells[Display.heap.top++] = read_cell();
+      put_heap_cell(Display.heap.top++, read_cell());
     }
   }
   if (framed) {

@@ -376,7 +376,7 @@ void take_screen_into(int index) {
   for (int r = l.rect.top; r <= l.rect.bottom; r++) {
     for (int c = l.rect.left; c <= l.rect.right; c++, i++) {
       set_cursor_vars(r, c);
-      if (i >= 0 && i < kHeapCells) Display.heap.cells[i] = read_cell();
+      put_heap_cell(i, read_cell());
     }
   }
 }
@@ -395,7 +395,7 @@ void install_layers(const LayerDesign& d) {
   const int n = std::min<int>(int(d.cells.size()), kHeapCells);
   std::copy(d.layers.begin(), d.layers.begin() + std::min<int>(count, int(d.layers.size())), Display.lay.layers);
   Display.lay.layer_count = int16_t(count);
-  std::copy(d.cells.begin(), d.cells.begin() + n, Display.heap.cells);
+  put_heap_cells(0, d.cells.data(), n);
   Display.heap.top = n;
   forget_frames_below(n);
   forget_parked_layers();

@@ -248,6 +248,10 @@ class TerminalBackend final : public pc::Backend {
   // from the signal handler as best it can.
   using LastWords = std::string (*)();
   void set_last_words(LastWords f);
+  // How long (microseconds) the program may take to reach its key wait after
+  // such a signal, or its last words to end, before it is ended from the
+  // handler: two seconds unless set.
+  static void set_grace_us(long us);
   // The terminal title while the program runs, asked for whenever it waits
   // for keys with none pending; the terminal's own title comes back at the end.
   using TitleSource = std::string (*)();

@@ -525,6 +525,14 @@ TEST_F(Blocks, ACornerDraggedOutOfTheBoxBeingEditedCanStillMove) {
   EXPECT_EQ(Display.lay.current_layer, 0);
   EXPECT_EQ(s.cursor_row(), 11);
   EXPECT_EQ(s.cursor_col(), 9);
+  // Onto the box's right border: the box is left too, and what is typed
+  // next goes into the background.
+  move_cursor(7, 7);
+  s.more("<Grey+><F6><Right><F3>" + times(22, "<Right>") + "<Enter><Esc>");
+  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(s.cursor_col(), 30);
+  s.more("<Right>z");
+  EXPECT_EQ(layer_char(0, 7, 31), 'z');
   // Within the box it stays the one being edited.
   move_cursor(7, 7);
   s.more("<Grey+><F6><Right><F3><Down><Enter><Esc>");
@@ -666,53 +674,44 @@ TEST(BlockHelp, HelpDuringADragLeavesTheBlockAsItWas) {
 // Block commands among box and field commands: after every one the layer
 // table, the heap and the field owners agree and no flag is left set.
 TEST_F(Blocks, LongSessionsStayConsistent) {
-  auto step = [&](int row, int col, const std::string& keys) {
-    move_cursor(row, col);
-    s.more(keys);
-    EXPECT_TRUE(consistent()) << "after " << keys << " at " << row << "," << col;
-    EXPECT_TRUE(heap_in_order()) << "after " << keys << " at " << row << "," << col;
-    EXPECT_EQ(Display.video.cursor_depth, 0) << keys;
-    EXPECT_EQ(Display.lay.context_depth, 0) << keys;
-    EXPECT_EQ(Display.lay.screen_only, 0) << keys;
-  };
   auto block = [](int down, int right) { return "<F6>" + times(down, "<Down>") + times(right, "<Right>"); };
-  step(2, 2, "<Alt-B>S" + times(28, "<Right>") + times(8, "<Down>") + "<Enter>");  // A 2,2-10,30
-  step(4, 4, "<Grey+>HELLO WORLD<Grey->");
+  step(s, 2, 2, "<Alt-B>S" + times(28, "<Right>") + times(8, "<Down>") + "<Enter>");  // A 2,2-10,30
+  step(s, 4, 4, "<Grey+>HELLO WORLD<Grey->");
   ASSERT_GE(make_field("FA", 6, 5, 6), 0);
   ASSERT_GE(make_field("FB", 8, 20, 4), 0);
-  step(5, 40, "<Alt-B>D" + times(30, "<Right>") + times(10, "<Down>") + "<Enter>");  // B 5,40-15,70
-  step(18, 2, "ON THE BACKGROUND");
+  step(s, 5, 40, "<Alt-B>D" + times(30, "<Right>") + times(10, "<Down>") + "<Enter>");  // B 5,40-15,70
+  step(s, 18, 2, "ON THE BACKGROUND");
   ASSERT_GE(make_field("FC", 19, 4, 5), 0);
   ASSERT_EQ(Display.lay.layer_count, 6);
 
   // FA and HELLO carried into B: FA belongs to B afterwards.
-  step(4, 3, block(2, 8) + "<F3>" + times(40, "<Right>") + times(3, "<Down>") + "<Enter><Esc>");
+  step(s, 4, 3, block(2, 8) + "<F3>" + times(40, "<Right>") + times(3, "<Down>") + "<Enter><Esc>");
   EXPECT_EQ(def(field_layer("FA")).owner, field_layer("FA") - 1);
   EXPECT_EQ(lay(def(field_layer("FA")).owner).rect.left, 40);
   EXPECT_EQ(text_at(7, 44, 5), "HELLO");
   // Copied back out of B onto the background, blanked and filled there.
-  step(7, 43, block(2, 8) + "<F8>" + times(30, "<Left>") + times(9, "<Down>") + "<Enter><Ctrl-B><Ctrl-F>+<Enter><Esc>");
+  step(s, 7, 43, block(2, 8) + "<F8>" + times(30, "<Left>") + times(9, "<Down>") + "<Enter><Ctrl-B><Ctrl-F>+<Enter><Esc>");
   EXPECT_EQ(def(field_layer("FA")).owner, 0);
   EXPECT_EQ(def(field_layer("FA")).row, 18);
   // Box commands in between: B dragged, A resized, a copy of A, C made.
-  step(5, 40, "<F3><Left><Left><Down><Enter>");
-  step(10, 30, "<F4><Right><Right><Down><Enter>");
-  step(3, 3, "<F8>" + times(12, "<Down>") + times(40, "<Right>") + "<Enter>");
-  step(20, 60, "<Alt-B>1" + times(10, "<Right>") + times(3, "<Down>") + "<Enter>");
+  step(s, 5, 40, "<F3><Left><Left><Down><Enter>");
+  step(s, 10, 30, "<F4><Right><Right><Down><Enter>");
+  step(s, 3, 3, "<F8>" + times(12, "<Down>") + times(40, "<Right>") + "<Enter>");
+  step(s, 20, 60, "<Alt-B>1" + times(10, "<Right>") + times(3, "<Down>") + "<Enter>");
   // A block over several boxes and fields, coloured, then dragged and cancelled.
-  step(1, 1, block(20, 70) + "<Alt-C><Right><Enter><F3><Down><Down><Esc><Esc>");
+  step(s, 1, 1, block(20, 70) + "<Alt-C><Right><Enter><F3><Down><Down><Esc><Esc>");
   // A block across box borders dragged with its fields into the copy of A.
-  step(18, 2, block(2, 20) + "<F3>" + times(40, "<Right>") + "<Up><Up><Enter><Ctrl-B><Esc>");
+  step(s, 18, 2, block(2, 20) + "<F3>" + times(40, "<Right>") + "<Up><Up><Enter><Ctrl-B><Esc>");
   // Boxes removed and unboxed under the fields that block drags moved.
-  step(6, 39, "<Alt-D>");
-  step(2, 2, "<Ctrl-U>");
-  step(1, 1, block(22, 77) + "<F8><Esc><Ctrl-F>.<Enter><F8><Enter><Esc>");
-  step(15, 42, "<Alt-D>");
-  step(10, 10, block(5, 5) + "<F3><PgUp><Home><Enter><F8><End><PgDn><Enter><Esc>");
+  step(s, 6, 39, "<Alt-D>");
+  step(s, 2, 2, "<Ctrl-U>");
+  step(s, 1, 1, block(22, 77) + "<F8><Esc><Ctrl-F>.<Enter><F8><Enter><Esc>");
+  step(s, 15, 42, "<Alt-D>");
+  step(s, 10, 10, block(5, 5) + "<F3><PgUp><Home><Enter><F8><End><PgDn><Enter><Esc>");
   // Flat mode: the block commands still see the boxes.
-  step(0, 0, "<Alt-F>");
-  step(1, 1, block(20, 70) + "<Ctrl-B><F3><Right><Enter><Esc>");
-  step(0, 0, "<Alt-F>");
-  step(20, 60, "<F3><Left><Left><Enter>");
+  step(s, 0, 0, "<Alt-F>");
+  step(s, 1, 1, block(20, 70) + "<Ctrl-B><F3><Right><Enter><Esc>");
+  step(s, 0, 0, "<Alt-F>");
+  step(s, 20, 60, "<F3><Left><Left><Enter>");
   EXPECT_TRUE(flags_clear());
 }

@@ -9,19 +9,6 @@ using namespace design;
 
 namespace {
 const Layer& lay(int i) { return Display.lay.layers[i]; }
-
-// Runs one command from (row, col) and checks that the design still agrees
-// with itself and that no pop-up was left on the heap.
-void step(Session& s, int row, int col, const std::string& keys) {
-  move_cursor(row, col);
-  s.more(keys);
-  EXPECT_TRUE(consistent()) << "after " << keys << " at " << row << "," << col;
-  EXPECT_TRUE(heap_in_order()) << "after " << keys << " at " << row << "," << col;
-  EXPECT_EQ(Display.lay.screen_only, 0) << keys;
-  EXPECT_EQ(Display.lay.context_depth, 0) << keys;
-  EXPECT_EQ(Display.video.cursor_depth, 0) << keys;
-  if (getenv("SHOWSCREEN")) { for (int r = 0; r < 25; r++) printf("%s\n", s.row(r).c_str()); printf("---- %s\n", keys.c_str()); }
-}
 }  // namespace
 
 using Sessions = Design;

@@ -54,15 +54,21 @@ TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
 }
 
 TEST(CommandLine, AWrongOptionPrintsTheUsageAndExitsTwo) {
-  for (const char* args : {"--bogus", "-x", "ONE.INF TWO.INF", "--version=1"}) {
+  for (const char* args : {"--bogus", "-x", "ONE.INF TWO.INF", "--version=1", "--style", "--style pascal"}) {
     ProgramRun r = run_program_with(args, " 2>&1 >/dev/null");
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.out.find("usage: solkaver [OPTION]... [DESIGN.INF]"), std::string::npos) << args << ": " << r.out;
   }
-  // Without a terminal, a design name alone gets as far as asking for one.
-  ProgramRun r = run_program_with("CUST.INF", " 2>&1");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "solkaver: needs a terminal\n");
+}
+
+// Without a terminal, a design name alone gets as far as asking for one:
+// "-" and whatever follows "--" are names.
+TEST(CommandLine, ADashAndWhatFollowsTwoDashesAreNames) {
+  for (const char* args : {"CUST.INF", "-", "-- --version", "--style harbour -- -x"}) {
+    ProgramRun r = run_program_with(args, " 2>&1");
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.out, "solkaver: needs a terminal\n") << args;
+  }
 }
 
 TEST(CommandLine, TheDesignNamedIsOpenedBeforeTheFirstKey) {

@@ -281,6 +281,15 @@ TEST_F(UndoKeys, ACommandThatChangesNothingMakesNoStep) {
   EXPECT_EQ(s.beeps(), beeps + 1);
 }
 
+// With the status line off the screen does not show a move of the cursor:
+// the undone box still brings the cursor back to the column it was made at.
+TEST_F(UndoKeys, AMoveOfTheColumnAloneIsWhereTheUndoReturns) {
+  s.more("<F5><Right><Right><Right><Alt-B><Enter><Down><Down><Right><Right><Enter><Alt-BS>");
+  EXPECT_EQ(Display.lay.layer_count, 1);
+  EXPECT_EQ(s.cursor_row(), 0);
+  EXPECT_EQ(s.cursor_col(), 3);
+}
+
 TEST_F(UndoKeys, RedoGoesForwardUntilANewChange) {
   s.more("a<Alt-J>b<Alt-J>c<Alt-J><Alt-BS><Alt-BS>");
   EXPECT_EQ(s.row(0).substr(0, 3), "a  ");

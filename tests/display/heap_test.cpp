@@ -1,4 +1,5 @@
 // The save heap, pop-up frames and the message pop-up.
+#include "fields/design_value.h"
 #include "harness.h"
 
 namespace {
@@ -215,4 +216,66 @@ TEST_F(Heap, OnlyARecordedFrameIsRestored) {
   EXPECT_EQ(Display.heap.top, base);
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(Display.heap.frame_count, 0);
+}
+
+namespace {
+// Fills the heap with boxes until `room` Cells are left above its top.
+void fill_heap_leaving(int room) {
+  int rest = kHeapCells - Display.heap.top - room;
+  for (; rest >= 2000; rest -= 2000) make_test_box(0, 0, 24, 79, kStyleBlank, 0x07);
+  if (rest >= 80) make_test_box(0, 0, rest / 80 - 1, 79, kStyleBlank, 0x07);
+  if (rest % 80) make_test_box(0, 0, 0, rest % 80 - 1, kStyleBlank, 0x07);
+  repaint_rect(screen_rect());
+  ASSERT_EQ(Display.heap.top, kHeapCells - room);
+  ASSERT_EQ(design_faults(), "");
+}
+}  // namespace
+
+// A pop-up needs room for its header as well as its Cells: without it
+// nothing is written, not even past the heap's end.
+TEST(HeapFull, APopUpOnANearlyFullHeapStaysInsideIt) {
+  for (int room : {80 + kFrameHeaderWords - 1, 80 + kFrameHeaderWords}) {
+    SCOPED_TRACE(room);
+    Session s;
+    s.start();
+    fill_heap_leaving(room);
+    const std::string before = headless::screen_text() + headless::screen_attrs();
+    s.keys("x");
+    const bool fits = room == 80 + kFrameHeaderWords;
+    EXPECT_EQ(save_rect(Rect{0, 0, 0, 79}, kStyleBlank), fits ? 1 : 0);
+    EXPECT_EQ(Display.heap.top, fits ? kHeapCells : kHeapCells - room);
+    if (fits) pop_restore();
+    EXPECT_EQ(design_faults(), "");
+    EXPECT_EQ(headless::screen_text() + headless::screen_attrs(), before);
+  }
+}
+
+// The background's new rows may take the heap to its last Cell.
+TEST(HeapRows, TheLastCellTakesTheBackgroundsNewRows) {
+  Session s(pc::Adapter::EGA);
+  s.start();
+  fill_heap_leaving(18 * 80);
+  toggle_ega_lines();
+  EXPECT_EQ(Display.video.rows, 43);
+  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);
+  EXPECT_EQ(Display.heap.top, kHeapCells);
+  EXPECT_EQ(s.beeps(), 0);
+  EXPECT_EQ(design_faults(), "");
+}
+
+// A pop-up open over one design is gone with it when another design is put
+// in place, also when the new design's buffers end exactly where it did.
+TEST_F(Heap, APopUpEndingAtTheNewDesignsTopIsForgotten) {
+  const Design small = capture_design();
+  make_test_box(5, 5, 9, 24, kStyleSingle, 0x1F);
+  const Design big = capture_design();
+  install_design(small);
+  ASSERT_EQ(save_rect(Rect{0, 0, 7, 11}, kStyleBlank), 1);
+  ASSERT_EQ(Display.heap.top, big.display.cells.size());
+  install_design(big);
+  EXPECT_EQ(design_faults(), "");
+  const std::string shown = screen();
+  pop_restore();
+  EXPECT_EQ(Display.heap.top, big.display.cells.size());
+  EXPECT_EQ(screen(), shown);
 }

@@ -33,60 +33,50 @@ struct Desc {
   int length, decimals;
 };
 
-// A dBASE III header: version, the 32-byte descriptors, the terminator, a
-// blank record.
-Bytes db3(const std::vector<Desc>& ds, uint8_t version = 0x03, int extra = 0) {
-  Bytes b(32, 0);
+// Where each header kind keeps its descriptors: the file header's size,
+// each descriptor's size, how long a name may be, and where the type, the
+// length and the decimals stand in a descriptor.
+struct Layout {
+  size_t header, desc, name, type, length, decimals;
+};
+constexpr Layout kDbase2{8, 16, 11, 11, 12, 15}, kDbase3{32, 32, 11, 11, 16, 17}, kDbase7{68, 48, 32, 32, 33, 34};
+
+// The file header of version `version` in the layout, the descriptors and
+// the terminator; the header length at 8 unless `sized` is false.
+Bytes header(const Layout& l, uint8_t version, const std::vector<Desc>& ds, bool sized = true) {
+  Bytes b(l.header, 0);
   b[0] = version;
   for (const Desc& d : ds) {
-    Bytes x(32, 0);
-    std::memcpy(x.data(), d.name.data(), std::min<size_t>(d.name.size(), 11));
-    x[11] = uint8_t(d.type);
-    x[16] = uint8_t(d.length);
-    x[17] = uint8_t(d.decimals);
+    Bytes x(l.desc, 0);
+    std::memcpy(x.data(), d.name.data(), std::min(d.name.size(), l.name));
+    x[l.type] = uint8_t(d.type);
+    x[l.length] = uint8_t(d.length);
+    x[l.decimals] = uint8_t(d.decimals);
     b.insert(b.end(), x.begin(), x.end());
   }
   b.push_back(0x0D);
+  if (sized) {
+    b[8] = uint8_t(b.size() & 0xFF);
+    b[9] = uint8_t(b.size() >> 8);
+  }
+  return b;
+}
+
+// A dBASE III header (`extra` bytes after the terminator inside it), then a blank record.
+Bytes db3(const std::vector<Desc>& ds, uint8_t version = 0x03, int extra = 0) {
+  Bytes b = header(kDbase3, version, ds);
   b.insert(b.end(), size_t(extra), 0);
-  const size_t h = b.size();
-  b[8] = uint8_t(h & 0xFF);
-  b[9] = uint8_t(h >> 8);
+  b[8] = uint8_t(b.size() & 0xFF);
+  b[9] = uint8_t(b.size() >> 8);
   b.push_back(' ');
   return b;
 }
 
-// A dBASE 7 header: 68 bytes, then 48-byte descriptors with 32-byte names.
-Bytes db7(const std::vector<Desc>& ds) {
-  Bytes b(68, 0);
-  b[0] = 0x04;
-  for (const Desc& d : ds) {
-    Bytes x(48, 0);
-    std::memcpy(x.data(), d.name.data(), std::min<size_t>(d.name.size(), 32));
-    x[32] = uint8_t(d.type);
-    x[33] = uint8_t(d.length);
-    x[34] = uint8_t(d.decimals);
-    b.insert(b.end(), x.begin(), x.end());
-  }
-  b.push_back(0x0D);
-  const size_t h = b.size();
-  b[8] = uint8_t(h & 0xFF);
-  b[9] = uint8_t(h >> 8);
-  return b;
-}
+Bytes db7(const std::vector<Desc>& ds) { return header(kDbase7, 0x04, ds); }
 
-// A dBASE II header: 8 bytes, 16-byte descriptors, the terminator, padded to 521.
+// A dBASE II header has no length: it is padded to 521 bytes.
 Bytes db2(const std::vector<Desc>& ds) {
-  Bytes b(8, 0);
-  b[0] = 0x02;
-  for (const Desc& d : ds) {
-    Bytes x(16, 0);
-    std::memcpy(x.data(), d.name.data(), std::min<size_t>(d.name.size(), 11));
-    x[11] = uint8_t(d.type);
-    x[12] = uint8_t(d.length);
-    x[15] = uint8_t(d.decimals);
-    b.insert(b.end(), x.begin(), x.end());
-  }
-  b.push_back(0x0D);
+  Bytes b = header(kDbase2, 0x02, ds, false);
   b.resize(521, 0);
   return b;
 }
@@ -190,21 +180,11 @@ Bytes dbase7_table() {
   b.resize(68, 0);
   const char driver[] = "DBWINUS0";
   std::memcpy(&b[32], driver, 8);
-  struct {
-    const char* name;
-    uint8_t type, length, decimals;
-  } fields[] = {{"Length CM", 'N', 10, 2}, {"OLE Graphic", 'B', 10, 0}, {"Customer No.", 'I', 4, 0}};
+  const std::vector<Desc> fields = {{"Length CM", 'N', 10, 2}, {"OLE Graphic", 'B', 10, 0}, {"Customer No.", 'I', 4, 0}};
+  const Bytes descriptors = header(kDbase7, 0x04, fields);
+  b.insert(b.end(), descriptors.begin() + long(kDbase7.header), descriptors.end());
   int record = 1;
-  for (const auto& f : fields) {
-    uint8_t d[48] = {};
-    std::memcpy(d, f.name, std::strlen(f.name));
-    d[32] = f.type;
-    d[33] = f.length;
-    d[34] = f.decimals;
-    b.insert(b.end(), d, d + 48);
-    record += f.length;
-  }
-  b.push_back(0x0D);
+  for (const Desc& f : fields) record += f.length;
   b[8] = uint8_t(b.size() & 0xFF), b[9] = uint8_t(b.size() >> 8);
   b[10] = uint8_t(record), b[11] = 0;
   return b;

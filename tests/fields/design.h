@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "boxes_shape/box_checks.h"
 #include "harness.h"
 
 namespace design {
@@ -74,6 +75,18 @@ inline ::testing::AssertionResult consistent() {
   std::string s = why.str();
   if (s.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << s;
+}
+
+// Runs one command from (row, col) and checks that the design still agrees
+// with itself and that no pop-up, parked Layer or saved cursor was left.
+inline void step(Session& s, int row, int col, const std::string& keys) {
+  move_cursor(row, col);
+  s.more(keys);
+  EXPECT_TRUE(consistent()) << "after " << keys << " at " << row << "," << col;
+  EXPECT_TRUE(heap_in_order()) << "after " << keys << " at " << row << "," << col;
+  EXPECT_EQ(Display.lay.screen_only, 0) << keys;
+  EXPECT_EQ(Display.lay.context_depth, 0) << keys;
+  EXPECT_EQ(Display.video.cursor_depth, 0) << keys;
 }
 
 struct Design : ::testing::Test {

@@ -31,12 +31,8 @@ struct AtomicSave : ::testing::Test {
   void TearDown() override { dos::reset_faults(); }
 
   void more(const std::string& notation) {
-    std::string error;
-    if (!rec.queue(notation, error)) ADD_FAILURE() << error;
-    try {
-      main_loop();
-    } catch (const headless::KeysExhausted&) {
-    }
+    rec.top_rows.clear();
+    feed_main_loop(rec, notation);
   }
   bool shown(const std::string& text) const { return rec.shown(text); }
   fs::path at(const std::string& file) const { return s.dir.path / file; }

@@ -153,14 +153,27 @@ TEST(DbaseCode, FieldsWithTheirClausesAndTwoColourMemories) {
                              "READ\n");
 }
 
-TEST(DbaseCode, FieldMarkedNeitherSayNorGetIsAGetWithoutRangeOrValid) {
-  DesignBuilder b;
-  InfoField& odd = b.field("ODD", 1, 1, 2, 0x07, 'X');
-  odd.range_low = "1";
-  odd.valid = "ODD>0";
-  odd.picture = "99";
-  EXPECT_EQ(dbase_code(b.d), "SET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET ODD PICTURE [99]\r\n"
-                             "SET COLOR TO W/\r\nREAD\n");
+// A Say/Get letter that is neither S nor G: blanked (Ctrl-Y), a GET with its
+// clauses; any other letter, a GET without RANGE or VALID.
+TEST(DbaseCode, FieldMarkedNeitherSayNorGetIsAGet) {
+  const struct {
+    char letter;
+    const char* get;
+  } cases[] = {
+      {'X', "@1,1 GET N PICTURE [99]"},
+      {' ', "@1,1 GET N PICTURE [99] RANGE 1,9 VALID N>0"},
+  };
+  for (const auto& c : cases) {
+    DesignBuilder b;
+    InfoField& f = b.field("N", 1, 1, 2, 0x07, c.letter);
+    f.range_low = "1";
+    f.range_high = "9";
+    f.valid = "N>0";
+    f.picture = "99";
+    EXPECT_EQ(dbase_code(b.d), std::string("SET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n") + c.get +
+                                   "\r\nSET COLOR TO W/\r\nREAD\n")
+        << "letter '" << c.letter << "'";
+  }
 }
 
 TEST(DbaseCode, DeletedFieldDefWritesNoDefault) {
@@ -239,27 +252,6 @@ TEST(DbaseCodeMends, BorderCellsTheStatementDoesNotDrawAreSaid) {
     c.add(1, 2, 4, 9, style, 0x1F, 0x1F);
     EXPECT_EQ(dbase_code(c.d).find("@1,2 SAY \""), std::string::npos) << style;
   }
-}
-
-TEST(DbaseCodeMends, ABlankSayGetLetterIsAGetWithItsClauses) {
-  DesignBuilder b;
-  InfoField& f = b.field("N", 1, 1, 3, 0x07, ' ');
-  f.range_low = "1";
-  f.range_high = "9";
-  f.valid = "N>0";
-  EXPECT_EQ(dbase_code(b.d), "SET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET N RANGE 1,9 VALID N>0\r\n"
-                             "SET COLOR TO W/\r\nREAD\n");
-}
-
-TEST(DbaseCodeMends, NoLineBreakInsideAStatement) {
-  DesignBuilder b;
-  InfoField& f = b.field("A\rB", 1, 1, 3, 0x07, 'G');
-  f.valid = "A\n>0";
-  f.picture = "9\r9";
-  f.default_value = "1\r\n";
-  const std::string code = dbase_code(b.d);
-  EXPECT_EQ(code, "A_B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A_B PICTURE [9 9] VALID A >0\r\n"
-                  "SET COLOR TO W/\r\nREAD\n");
 }
 
 TEST(DbaseCodeMends, FlatScreenIncludesTheTopRowsAsComposed) {
@@ -356,8 +348,26 @@ TEST(HarbourCode, TallDesignsAskForTheirRowsAndNoReadWithoutGets) {
   EXPECT_NE(code.find("PRIVATE SHOWN := Space( 5 )"), std::string::npos) << code;
 }
 
+namespace {
+// Each line of the program is a statement of the generator's forms, with a
+// CR only at its end; the program has `lines` lines.
+void expect_statement_lines(const std::string& code, const std::string& assignment, size_t lines) {
+  size_t seen = 0;
+  for (size_t at = 0; at < code.size(); seen++) {
+    const size_t end = code.find('\n', at);
+    const std::string line = code.substr(at, end - at);
+    EXPECT_TRUE(line.rfind("@", 0) == 0 || line.rfind("SET COLOR TO ", 0) == 0 || line.rfind("CLEAR", 0) == 0 ||
+                line.rfind("READ", 0) == 0 || line.rfind(assignment, 0) == 0)
+        << line;
+    EXPECT_TRUE(line.find('\r') == std::string::npos || line.find('\r') == line.size() - 1) << line;
+    at = end == std::string::npos ? code.size() : end + 1;
+  }
+  EXPECT_EQ(seen, lines) << code;
+}
+}  // namespace
+
 // A design that did not come through the Info reader's checks: a line
-// break in a field's text never makes a statement of its own.
+// break in a field's name or clauses never makes a statement of its own.
 TEST(DbaseCode, NoLineBreakInsideAStatement) {
   DesignBuilder b;
   InfoField& f = b.field("X", 5, 10, 3, 0x70, 'G');
@@ -366,16 +376,16 @@ TEST(DbaseCode, NoLineBreakInsideAStatement) {
   f.range_low = "1\n";
   f.range_high = "\x1A" "9";
   f.default_value = "0\rRUN x";
-  const std::string code = dbase_code(b.d);
-  size_t lines = 0;
-  for (size_t at = 0; at < code.size(); lines++) {
-    const size_t end = code.find('\n', at);
-    const std::string line = code.substr(at, end - at);
-    EXPECT_TRUE(line.rfind("@", 0) == 0 || line.rfind("SET COLOR TO ", 0) == 0 || line.rfind("CLEAR", 0) == 0 ||
-                line.rfind("READ", 0) == 0 || line.rfind("X=0", 0) == 0)
-        << line;
-    EXPECT_TRUE(line.find('\r') == std::string::npos || line.find('\r') == line.size() - 1) << line;
-    at = end == std::string::npos ? code.size() : end + 1;
-  }
-  EXPECT_EQ(lines, 7u) << code;
+  expect_statement_lines(dbase_code(b.d), "X=0", 7);
+
+  DesignBuilder named;
+  InfoField& g = named.field("A\rB", 1, 1, 3, 0x07, 'G');
+  g.valid = "A\n>0";
+  g.picture = "9\r9";
+  g.default_value = "1\r\n";
+  const std::string code = dbase_code(named.d);
+  // The name is made an xBase name; the clauses keep their text, each break a blank.
+  expect_statement_lines(code, "A_B=1", 7);
+  EXPECT_EQ(code, "A_B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A_B PICTURE [9 9] VALID A >0\r\n"
+                  "SET COLOR TO W/\r\nREAD\n");
 }

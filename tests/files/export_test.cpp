@@ -107,20 +107,17 @@ std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
   Session s(rows == 43 ? pc::Adapter::EGA : pc::Adapter::VGA, rows);
   Recorder rec;
   pc::set_backend(&rec);
-  auto more = [&](const std::string& keys) {
-    std::string error;
-    EXPECT_TRUE(rec.add_keys(keys, error)) << error;
-    try {
-      main_loop();
-    } catch (const headless::KeysExhausted&) {
-    }
-  };
+  auto more = [&](const std::string& keys) { feed_main_loop(rec, keys); };
   s.start();
   EXPECT_EQ(Display.video.rows, rows);
   write_file(s.dir.path / "DESIGN.INF", info);
   more("<F5><Alt-G>I<Home><Enter><Ctrl-Y>DESIGN<Enter>");
   EXPECT_EQ(Display.lay.layer_count, int(decode_info(info.data(), info.size()).design.layers.size()));
   std::map<std::string, Bytes> files;
+  // The screen shown, straight from video memory (all of it: an image of a
+  // taller design goes on below the rows shown).
+  const uint8_t* video = pc::machine().colour_mem;
+  files["video"] = Bytes(video, video + pc::kMaxRows * 160);
   const struct {
     char entry;
     const char* file;
@@ -138,6 +135,65 @@ std::map<std::string, Bytes> interactive(const Bytes& info, int rows) {
 }
 }  // namespace
 
+// The files of a screen as their layouts lay it out, from the video memory
+// bytes (character, attribute) the session showed: `rows` shown, `image_rows`
+// in the image.
+std::map<std::string, Bytes> laid_out(const Bytes& video, int rows, int image_rows) {
+  const auto cells = [&](int n) { return Bytes(video.begin(), video.begin() + long(n) * 160); };
+  std::map<std::string, Bytes> f;
+  f["OUT.IMG"] = cells(image_rows);
+  f["OUT.KPX"] = {0xFE, 0x01, 0x01, 0x19, 0x50, 0x19, 0x50, 0x01, 0x01, 0x01};
+  f["OUT.KPX"].insert(f["OUT.KPX"].end(), video.begin(), video.begin() + long(image_rows) * 160);
+  f["OUT.KPX"].push_back(0);
+  for (int r = 0; r < rows; r++) {
+    for (int c = 0; c < 80; c++) f["OUT.TXT"].push_back(video[size_t(r * 80 + c) * 2]);
+    f["OUT.TXT"].insert(f["OUT.TXT"].end(), {'\r', '\n'});
+  }
+  f["OUT.MEM"] = {'O', 'U', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 'S'};
+  f["OUT.MEM"].resize(32, 0);
+  f["OUT.MEM"].insert(f["OUT.MEM"].end(), video.begin(), video.begin() + 4000);
+  const size_t length = size_t(rows) * 160 + 1;
+  f["CLIP.MEM"] = {'C', 'L', 'I', 'P', 0, 0, 0, 0, 0, 0, 0, 'C' | 0x80, 0, 0, 0, 0, uint8_t(length), uint8_t(length >> 8)};
+  f["CLIP.MEM"].resize(32, 0);
+  const Bytes shown = cells(rows);
+  f["CLIP.MEM"].insert(f["CLIP.MEM"].end(), shown.begin(), shown.end());
+  f["CLIP.MEM"].insert(f["CLIP.MEM"].end(), {0, 0x1A});
+  return f;
+}
+
+// The Cells an ANSI file paints (character, attribute), read by its escape
+// sequences: ESC [ f homes, ESC [ ... m sets 0 (no blink, normal), 1 (bright),
+// 5 (blink), 3N and 4N (the ANSI colour numbers: red 1, green 2, blue 4).
+Bytes ansi_cells(const Bytes& ans) {
+  Bytes out;
+  auto pc_colour = [](int n) { return (n & 1) << 2 | (n & 2) | (n & 4) >> 2; };
+  int fg = 0, bg = 0, bright = 0, blink = 0;
+  for (size_t i = 0; i < ans.size(); i++) {
+    if (ans[i] != 0x1B || i + 1 >= ans.size() || ans[i + 1] != '[') {
+      out.push_back(ans[i]);
+      out.push_back(uint8_t(blink << 7 | bg << 4 | bright << 3 | fg));
+      continue;
+    }
+    size_t j = i + 2;
+    std::string params;
+    while (j < ans.size() && ans[j] != 'm' && ans[j] != 'f') params += char(ans[j++]);
+    std::stringstream ss(params);
+    for (std::string p; std::getline(ss, p, ';');) {
+      const int n = std::atoi(p.c_str());
+      if (n == 0) bright = blink = 0;
+      else if (n == 1) bright = 1;
+      else if (n == 5) blink = 1;
+      else if (n >= 30 && n <= 37) fg = pc_colour(n - 30);
+      else if (n >= 40 && n <= 47) bg = pc_colour(n - 40);
+    }
+    i = j;
+  }
+  return out;
+}
+
+// The export writes what the session's commands write, and both are the
+// screen the session showed as each file's layout has it (the ANSI file as
+// its escape sequences paint it).
 TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
   for (const Design& d : kDesigns) {
     const InfoDesign design = d.make();
@@ -156,6 +212,13 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
                      std::to_string(rows));
       ASSERT_EQ(r.status, 0) << r.output;
       std::map<std::string, Bytes> expected = interactive(info, rows);
+      // The image covers the background: the screen's rows, or the design's when it has more.
+      const int image_rows = std::max(rows, design.layers[0].rect.bottom + 1);
+      const Bytes& video = expected["video"];
+      for (const auto& [file, bytes] : laid_out(video, rows, image_rows))
+        EXPECT_TRUE(expected[file] == bytes) << file << " is not the screen shown";
+      EXPECT_TRUE(ansi_cells(expected["OUT.ANS"]) == Bytes(video.begin(), video.begin() + rows * 160))
+          << "OUT.ANS does not paint the screen shown";
       EXPECT_EQ(read_file(at("out.img")), expected["OUT.IMG"]);
       EXPECT_EQ(read_file(at("out.kpx")), expected["OUT.KPX"]);
       EXPECT_EQ(read_file(at("out.txt")), expected["OUT.TXT"]);
@@ -169,8 +232,6 @@ TEST_F(Export, WritesWhatTheInteractiveCommandsWrite) {
       EXPECT_FALSE(expected["HB.PRG"].empty());
       const Bytes hb = read_file(at("HB.PRG"));
       EXPECT_EQ(std::string(hb.begin(), hb.end()).find("@Z") != std::string::npos, std::string(d.name) == "fields");
-      // The image covers the background: the screen's rows, or the design's when it has more.
-      const int image_rows = std::max(rows, design.layers[0].rect.bottom + 1);
       EXPECT_EQ(read_file(at("out.img")).size(), size_t(image_rows) * 160);
     }
   }

@@ -27,12 +27,8 @@ struct InfoSession : design::Design {
   }
   // Runs the main loop until the keys are used up; they must not run out inside a command.
   void more(const std::string& notation) {
-    std::string error;
-    if (!rec.queue(notation, error)) ADD_FAILURE() << error;
-    try {
-      main_loop();
-    } catch (const headless::KeysExhausted&) {
-    }
+    rec.top_rows.clear();
+    feed_main_loop(rec, notation);
   }
   int beeps() const { return rec.beeps(); }
   bool shown(const std::string& text) const { return rec.shown(text); }

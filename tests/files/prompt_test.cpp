@@ -368,12 +368,7 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
 TEST_F(Prompt, EachCommandReopensItsListWhereItWasLeft) {
   auto more = [&](const std::string& notation) {
     rec.seen.clear();
-    keys(notation);
-    try {
-      main_loop();
-      ADD_FAILURE() << "the program ended";
-    } catch (const headless::KeysExhausted&) {
-    }
+    feed_main_loop(rec, notation);
   };
   // The row of the list's bar at the key wait before the last (the list starts at row 1).
   auto bar_row = [&] {

@@ -44,8 +44,6 @@ struct Recorder : headless::Headless {
       if (v.row(r).compare(0, text.size(), text) == 0) return true;
     return false;
   }
-  // Appends keys in replay notation.
-  bool add_keys(const std::string& notation, std::string& error) { return headless::parse_keys(notation, keys, error); }
 };
 
 // Keeps only the top two rows of every key wait, where file messages show.
@@ -54,11 +52,6 @@ struct TopRowsRecorder : headless::Headless {
   Input wait_input() override {
     top_rows.push_back(headless::row_text(0) + "\n" + headless::row_text(1));
     return Headless::wait_input();
-  }
-  // Queues keys in replay notation and forgets the rows seen so far.
-  bool queue(const std::string& notation, std::string& error) {
-    top_rows.clear();
-    return headless::parse_keys(notation, keys, error);
   }
   // Whether `text` stood on the top rows at some key wait.
   bool shown(const std::string& text) const {

@@ -38,13 +38,7 @@ struct ScreenFiles : ::testing::Test {
   // Feeds keys to the running program until they are used up.
   void more(const std::string& notation) {
     rec.seen.clear();
-    std::string error;
-    if (!rec.add_keys(notation, error)) ADD_FAILURE() << error;
-    try {
-      main_loop();
-      ADD_FAILURE() << "the program ended";
-    } catch (const headless::KeysExhausted&) {
-    }
+    feed_main_loop(rec, notation);
   }
 
   fs::path path(const std::string& file) { return s().dir.path / file; }
@@ -483,10 +477,29 @@ TEST_F(ScreenFiles, ClipperMemLoadTakesTheFirstScreenVariableAndRefusesOthers) {
   text[16] = 3;
   text.insert(text.end(), {'h', 'i', 0});
   Bytes mem = clipper_mem("SCR", shown);
-  put("MANY.MEM", concat(concat(number, text), mem));
-  more("<Alt-Z>Y");
+  Bytes other = shown;
+  for (size_t i = 0; i < other.size(); i += 2) other[i] = 'o';
+  const Bytes second = clipper_mem("OTHER", other);
+  // Without its end byte too; of two screens the first.
+  const std::pair<const char*, Bytes> loads[] = {
+      {"MANY", concat(concat(number, text), mem)},
+      {"NOEND", Bytes(mem.begin(), mem.end() - 1)},
+      {"TWO", concat(Bytes(mem.begin(), mem.end() - 1), second)},
+  };
+  for (const auto& [name, file] : loads) {
+    put(std::string(name) + ".MEM", file);
+    more("<Alt-Z>Y");
+    load_from('C', name);
+    EXPECT_EQ(background(25), shown) << name;
+  }
+  // A 25-row screen on 50 rows: the value's closing zero byte is no Cell.
+  more("<Alt-Z>Y<Alt-E>");
+  ASSERT_EQ(Display.video.rows, 50);
   load_from('C', "MANY");
   EXPECT_EQ(background(25), shown);
+  EXPECT_EQ(s().ch(25, 0), ' ');
+  EXPECT_EQ(layer_char(0, 25, 0), ' ');
+  more("<Alt-E>");
 
   // Damaged or without a screen: a message, and the design stays as it was.
   make_test_box(2, 2, 6, 20, 0, 0x1F);

@@ -361,7 +361,28 @@ const char kMemCheck[] =
     "   SAVE ALL LIKE (cName) TO (cName + \".HBM\")\r\n"
     "   RETURN\r\n\r\n";
 
-std::string harbour_driver(const std::vector<Prepared>& ps) {
+// A Clipper MEM file of a golden case, restored as the designs' files are:
+// its variable is named as the file, its rows told by its length.
+struct GoldenMem {
+  std::string name;
+  int rows = 25;
+  Bytes bytes;
+};
+
+std::vector<GoldenMem> golden_clipper_mems() {
+  std::vector<GoldenMem> mems;
+  const fs::path cases = fs::path(SOLKAVER_GOLDEN_DIR) / "cases";
+  for (const auto& e : fs::recursive_directory_iterator(cases)) {
+    if (!e.is_regular_file() || e.path().extension() != ".MEM") continue;
+    if (e.path().parent_path().filename() != "files") continue;
+    Bytes b = read_file(e.path());
+    if (b.size() < 32 || !(b[11] & 0x80)) continue;  // FoxBASE's
+    mems.push_back({e.path().stem().string(), (b[16] + 256 * b[17] - 1) / 160, std::move(b)});
+  }
+  return mems;
+}
+
+std::string harbour_driver(const std::vector<Prepared>& ps, const std::vector<GoldenMem>& mems) {
   std::string main = std::string(kTypistQueue) + "PROCEDURE Main()\r\n\r\n   TypistStart()\r\n";
   std::set<std::string> made;
   for (const Prepared& p : ps)
@@ -372,6 +393,7 @@ std::string harbour_driver(const std::vector<Prepared>& ps) {
     main += "   SetMode(25, 80)\r\n   Typed(\"H" + p.id + "\", Chr(27))\r\n   H" + p.id + "()\r\n";
     if (!p.c->flat) main += "   MemCheck(\"M" + p.id + "\", " + std::to_string(p.c->rows) + ")\r\n";
   }
+  for (const GoldenMem& m : mems) main += "   MemCheck(\"" + m.name + "\", " + std::to_string(m.rows) + ")\r\n";
   return main + "\r\n   RETURN\r\n\r\n" + kTypist + kMemCheck;
 }
 
@@ -425,6 +447,23 @@ void expect_golden_program(const GoldenProgram& g, const fs::path& inf, const fs
   EXPECT_EQ(r.status, 0) << r.output;
   const Bytes wrote = read_file(fs::path(SOLKAVER_GOLDEN_DIR) / "cases" / g.dir / "files" / g.prg);
   EXPECT_TRUE(read_file(made) == wrote) << g.dir << ": " << g.inf << " is not the design of " << g.prg;
+}
+
+// The lines Harbour names in errors ("FILE(N) Error") that hold no GET with a RANGE.
+std::string refusals_elsewhere(const Bytes& prg, const std::string& output, const std::string& file) {
+  std::vector<std::string> lines;
+  std::stringstream ss(std::string(prg.begin(), prg.end()));
+  for (std::string l; std::getline(ss, l);) lines.push_back(l);
+  std::string out;
+  for (size_t at = 0; (at = output.find(file + "(", at)) != std::string::npos;) {
+    at += file.size() + 1;
+    const size_t n = size_t(std::atoi(output.c_str() + at));
+    if (output.compare(output.find(')', at), 8, ") Error ") != 0) continue;
+    const std::string& line = n >= 1 && n <= lines.size() ? lines[n - 1] : std::string();
+    if (line.find(" GET ") == std::string::npos || line.find(" RANGE ") == std::string::npos)
+      out += "line " + std::to_string(n) + ": " + line + "; ";
+  }
+  return out;
 }
 
 // The export of one design: both programs, its image and its Clipper MEM file.
@@ -496,12 +535,30 @@ TEST(Harbour, ProgramsPaintTheirDesignsAndClipperMemFilesRestore) {
     if (cases[i].dbase != Dbase::kRefused) dprgs.push_back("D" + ps.back().id + ".PRG");
     if (golden_at.count(i)) expect_golden_program(*golden_at[i], work.path / ("D" + ps.back().id + ".INF"), work.path);
   }
-  write_file(hdir / "hdrv.prg", harbour_driver(ps));
+  const std::vector<GoldenMem> mems = golden_clipper_mems();
+  EXPECT_FALSE(mems.empty()) << "no golden case writes a Clipper MEM file";
+  for (const GoldenMem& m : mems) {
+    ASSERT_FALSE(fs::exists(hdir / (m.name + ".MEM"))) << m.name << ".MEM: two golden cases write it";
+    write_bytes(hdir / (m.name + ".MEM"), m.bytes);
+  }
+  write_file(hdir / "hdrv.prg", harbour_driver(ps, mems));
   write_file(ddir / "ddrv.prg", dbase_driver(ps));
 
   // Both builds at once: the Harbour style as strict as the compiler goes.
   auto hbuild = std::async(std::launch::async, [&] { return compile(hbmk2, hdir, "-w3 -es2", "hrun", "hdrv.prg", hprgs); });
   auto dbuild = std::async(std::launch::async, [&] { return compile(hbmk2, ddir, "", "drun", "ddrv.prg", dprgs); });
+  // The dBASE III programs of the designs marked refused: Clipper's syntax
+  // refuses each of them, at a GET with a RANGE.
+  std::vector<Ran> refused;
+  for (const Prepared& p : ps) {
+    if (p.c->dbase != Dbase::kRefused) continue;
+    refused.push_back(run("cd '" + ddir.string() + "' && '" + hbmk2 + "' -q -s D" + p.id + ".PRG"));
+    SCOPED_TRACE(p.c->name);
+    EXPECT_NE(refused.back().status, 0) << "Harbour takes the program of a design marked refused";
+    EXPECT_NE(refused.back().output.find("Syntax error"), std::string::npos) << refused.back().output;
+    EXPECT_EQ(refusals_elsewhere(read_file(ddir / ("D" + p.id + ".PRG")), refused.back().output, "D" + p.id + ".PRG"), "");
+  }
+  EXPECT_FALSE(refused.empty()) << "no design is marked refused";
   const Ran h = hbuild.get(), d = dbuild.get();
   ASSERT_EQ(h.status, 0) << h.output;
   EXPECT_EQ(h.output.find("Warning"), std::string::npos) << h.output;
@@ -521,5 +578,11 @@ TEST(Harbour, ProgramsPaintTheirDesignsAndClipperMemFilesRestore) {
     EXPECT_EQ(screen_faults(read_file(hdir / ("M" + p.id + ".SCR")), p.image, exact), "") << "Clipper MEM restored";
     EXPECT_TRUE(read_file(hdir / ("M" + p.id + ".MEM")) == read_file(hdir / ("M" + p.id + ".HBM")))
         << "Clipper MEM file differs from Harbour's SAVE TO";
+  }
+  for (const GoldenMem& m : mems) {
+    SCOPED_TRACE("golden " + m.name + ".MEM");
+    const Bytes screen(m.bytes.begin() + 32, m.bytes.begin() + 32 + m.rows * 160);
+    EXPECT_EQ(screen_faults(read_file(hdir / (m.name + ".SCR")), screen, {}), "") << "restored";
+    EXPECT_TRUE(read_file(hdir / (m.name + ".HBM")) == m.bytes) << "differs from Harbour's SAVE TO";
   }
 }

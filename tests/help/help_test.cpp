@@ -622,10 +622,6 @@ TEST(HelpNamesTheKeys, TheEditorKeysAreTheCommandAndEditKeysAndF1) {
   for (const uint16_t* k = edit_key_list(); *k; k++) handled.insert(*k);
   std::set<uint16_t> named = named_under({"EDITING", "TYPING IN A BOX", "LEAVING", "DRAW MODES: arrows draw", "FILES",
                                           "MENUS AND BLOCKS", "BOXES AND FIELDS", "SCREEN"});
-  // Undo (Alt-Backspace) and redo (Alt-R) arrive with the undo work of this
-  // batch: named already, they must be handled once that work is in.
-  for (uint16_t k : {uint16_t(0x0E00), uint16_t(0x1300)})
-    if (!handled.count(k)) named.erase(k);
   EXPECT_EQ(names(named), names(handled));
 }
 

@@ -21,6 +21,27 @@ std::string text(const Session& s, int r, int c, int n) {
 
 const uint16_t kEnterEsc[] = {key::Enter, key::Esc, 0};
 const uint16_t kForm[] = {key::CtrlEnd, key::CtrlW, key::Esc, key::Down, key::Up, key::Enter, 0};
+
+// A text edited at row 10, column 5 of a fresh program (Enter and Esc end
+// it): what it holds and shows then, and the key that ended it.
+struct Edited {
+  std::string text, shown;
+  uint16_t key = 0;
+};
+
+Edited edit(const char* before, char mode, const char* set, char insert, const char* keys, bool offered = false) {
+  Session s;
+  s.start();
+  Display.modes.insert_mode = uint8_t(insert);
+  char buf[16];
+  std::strcpy(buf, before);
+  s.keys(keys);
+  Edited e;
+  EXPECT_NO_THROW(e.key = edit_line(10, 5, buf, kEnterEsc, mode, set, offered));
+  e.text = buf;
+  e.shown = text(s, 10, 5, int(e.text.size()));
+  return e;
+}
 }  // namespace
 
 TEST(EditLine, Cases) {
@@ -62,17 +83,10 @@ TEST(EditLine, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + " " + c.mode + " " + c.keys);
-    Session s;
-    s.start();
-    Display.modes.insert_mode = uint8_t(c.insert);
-    char buf[16];
-    std::strcpy(buf, c.before);
-    s.keys(c.keys);
-    uint16_t k = 0;
-    EXPECT_NO_THROW(k = edit_line(10, 5, buf, kEnterEsc, c.mode, c.set));
-    EXPECT_STREQ(buf, c.after);
-    EXPECT_EQ(k, code_of(c.ended_by));
-    EXPECT_EQ(text(s, 10, 5, int(std::strlen(c.after))), c.after);
+    const Edited e = edit(c.before, c.mode, c.set, c.insert, c.keys);
+    EXPECT_EQ(e.text, c.after);
+    EXPECT_EQ(e.key, code_of(c.ended_by));
+    EXPECT_EQ(e.shown, c.after);
   }
 }
 
@@ -97,15 +111,9 @@ TEST(EditLine, AnOfferedTextIsReplacedByTheFirstCharacterTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + " " + c.keys);
-    Session s;
-    s.start();
-    Display.modes.insert_mode = uint8_t(c.insert);
-    char buf[16];
-    std::strcpy(buf, c.before);
-    s.keys(c.keys);
-    EXPECT_NO_THROW(edit_line(10, 5, buf, kEnterEsc, c.mode, nullptr, true));
-    EXPECT_STREQ(buf, c.after);
-    EXPECT_EQ(text(s, 10, 5, int(std::strlen(c.after))), c.after);
+    const Edited e = edit(c.before, c.mode, nullptr, c.insert, c.keys, true);
+    EXPECT_EQ(e.text, c.after);
+    EXPECT_EQ(e.shown, c.after);
   }
 }
 

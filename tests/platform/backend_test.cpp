@@ -124,6 +124,50 @@ struct PtyPair {
   bool ok() const { return master >= 0; }
 };
 
+// A child process on the slave side of a pseudo-terminal: `body` runs in it
+// and must not return. Its standard error is kept apart in a pipe: what a
+// dying program says there (the C++ runtime's "terminate called ...")
+// belongs to the test, not to the test log, where it would look like a
+// crash of the tests.
+struct Child {
+  pid_t pid = -1;
+  int err = -1;
+  template <typename Body>
+  Child(const PtyPair& pty, Body body) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(pty.master);
+      close(fds[0]);
+      dup2(fds[1], STDERR_FILENO);
+      close(fds[1]);
+      body();
+      _exit(99);
+    }
+    close(fds[1]);
+    err = fds[0];
+  }
+  ~Child() {
+    if (err >= 0) close(err);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  bool ok() const { return pid > 0 && err >= 0; }
+  // What it wrote to standard error, once it is gone.
+  std::string said() {
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(err, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    return out;
+  }
+  int wait() {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return st;
+  }
+};
+
 // The terminal backend on a pseudo-terminal of its own, the program's
 // backend, started (each test stops it).
 struct Attached {
@@ -141,15 +185,11 @@ void expect_taken_again(int tty, const std::string& out) {
   termios modes{};
   tcgetattr(tty, &modes);
   EXPECT_FALSE(modes.c_lflag & ICANON) << "raw again";
-#ifdef HAVE_VTERM
   VtScreen vt(25, 80);
   vt.feed(out);
   EXPECT_TRUE(vt.alt_screen);
   EXPECT_EQ(vt.glyph(0, 0), uint32_t('A')) << "repainted in full";
   EXPECT_EQ(vt.glyph(24, 79), uint32_t('Z')) << "repainted in full";
-#else
-  (void)out;
-#endif
 }
 
 size_t count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
@@ -241,14 +281,12 @@ TEST_F(BackendTest, StartAndStopLeaveTheTerminalAsFound) {
   // Mouse reports asked for after the alternate screen, switched off before leaving it.
   EXPECT_LT(started.find("\x1b[?1049h"), started.find("\x1b[?1000h\x1b[?1002h\x1b[?1006h"));
   EXPECT_LT(stopped.find("\x1b[?1006l\x1b[?1002l\x1b[?1000l"), stopped.find("\x1b[?1049l"));
-#ifdef HAVE_VTERM
   VtScreen vt(25, 80);
   vt.feed(started);
   EXPECT_TRUE(vt.alt_screen);
   vt.feed("\x1b[?25l" + stopped);
   EXPECT_FALSE(vt.alt_screen);
   EXPECT_TRUE(vt.cursor_visible);
-#endif
 }
 
 TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
@@ -263,13 +301,11 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   EXPECT_EQ(b.wait_key(), 0x3D00);
   EXPECT_EQ(b.wait_key(), 0x2E03);
   EXPECT_EQ(b.wait_key(), 0x6A00);
-#ifdef HAVE_VTERM
   VtScreen vt(25, 80);
   vt.feed(pty.take());
   EXPECT_EQ(vt.glyph(3, 4), uint32_t('Q'));
   EXPECT_EQ(vt.cursor().row, 3);
   EXPECT_EQ(vt.cursor().col, 5);
-#endif
 
   // A lone Esc waits a moment for the rest of a sequence, then is Esc.
   pty.type("\x1b");
@@ -393,7 +429,6 @@ TEST_F(BackendTest, ResizeRepaintsInFull) {
   b.wait_key();
   EXPECT_EQ(b.renderer().rows(), 30);
   EXPECT_EQ(b.renderer().cols(), 100);
-#ifdef HAVE_VTERM
   VtScreen vt(30, 100);
   vt.feed("\x1b[?1049h" + pty.take());
   for (int r = 0; r < 30; r++)
@@ -401,7 +436,6 @@ TEST_F(BackendTest, ResizeRepaintsInFull) {
       uint32_t want = r < 25 && c < 80 ? uint32_t('A' + (r * 80 + c) % 26) : uint32_t(' ');
       ASSERT_EQ(vt.glyph(r, c), want) << r << "," << c;
     }
-#endif
   b.stop();
 }
 
@@ -624,17 +658,7 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     const int master = pair.master, slave = pair.slave;
     termios before{};
     tcgetattr(slave, &before);
-    // The child's standard error is kept apart: what a dying program says
-    // there (the C++ runtime's "terminate called ...") belongs to this test,
-    // not to the test log, where it would look like a crash of the tests.
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(master);
-      close(err[0]);
-      dup2(err[1], STDERR_FILENO);
-      close(err[1]);
+    Child child(pair, [&] {
       static term::TerminalBackend b(slave, slave);
       b.set_last_words([] { return std::string("last words\n"); });
       b.start();
@@ -642,16 +666,12 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
       if (c.what == "exit_program") b.exit_program(5);
       if (!c.sent) raise(c.signal);
       wait_until_ended(b);
-    }
-    close(err[1]);
+    });
+    ASSERT_TRUE(child.ok());
     std::string out = read_until(master, [](const std::string& o) { return has(o, "\x1b[?1049h"); });
-    if (c.sent) kill(pid, c.signal);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-    close(err[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
+    if (c.sent) kill(child.pid, c.signal);
+    const std::string said = child.said();
+    const int st = child.wait();
     EXPECT_EQ(has(said, "terminate called"), std::string(c.what) == "terminate") << c.what << ": " << said;
     if (c.signal) {
       EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.signal) << c.what << " status " << st;
@@ -674,12 +694,10 @@ TEST_F(BackendTest, TerminalIsRestoredHoweverTheProgramEnds) {
     // No mouse reports once the program has gone.
     EXPECT_NE(out.rfind("\x1b[?1006l\x1b[?1002l\x1b[?1000l"), std::string::npos) << c.what;
     EXPECT_GT(out.rfind("\x1b[?1006l\x1b[?1002l\x1b[?1000l"), out.rfind("\x1b[?1000h")) << c.what;
-#ifdef HAVE_VTERM
     VtScreen vt(25, 80);
     vt.feed(out);
     EXPECT_FALSE(vt.alt_screen) << c.what;
     EXPECT_TRUE(vt.cursor_visible) << c.what;
-#endif
     EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << c.what;
   }
 }
@@ -827,21 +845,24 @@ TEST_F(BackendTest, AStopTheKernelIgnoresStillGivesTheTerminalBack) {
 
 // A save that hangs in a fault's handler (say, inside the allocator) does
 // not keep the program from ending.
+// The grace time of the tests that wait it out.
+constexpr long kGraceUs = 300000;
+
 TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
-  int master, slave;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int master = pair.master, slave = pair.slave;
+  Child child(pair, [&] {
     static term::TerminalBackend b(slave, slave);
+    term::TerminalBackend::set_grace_us(kGraceUs);
     b.set_last_words([]() -> std::string {
       for (;;) pause();
     });
     b.start();
     raise(SIGSEGV);
-    _exit(99);
-  }
-  close(slave);
+  });
+  ASSERT_TRUE(child.ok());
+  const pid_t pid = child.pid;
   const auto t = Clock::now();
   int st = 0;
   bool ended = false;
@@ -857,42 +878,32 @@ TEST_F(BackendTest, ASaveThatHangsInAFaultStillEnds) {
   EXPECT_LT(ms_since(t), 9000);
   EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV) << st;
   drain(master);
-  close(master);
 }
 
 // A signal that comes while the program computes is acted on at its next
-// key wait; one that never comes is waited for two seconds, then the
-// handler saves what it can.
+// key wait; one that never comes is waited for the grace time (two seconds
+// in the program, shorter here), then the handler saves what it can.
 TEST_F(BackendTest, ASignalDuringAComputationThatNeverEndsIsHandledInTime) {
-  int master, slave, err[2];
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    close(err[0]);
-    dup2(err[1], STDERR_FILENO);
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  const int slave = pair.slave;
+  Child child(pair, [&] {
     static term::TerminalBackend b(slave, slave);
+    term::TerminalBackend::set_grace_us(kGraceUs);
     b.set_last_words([] { return std::string("saved\n"); });
     b.start();
     raise(SIGTERM);
     volatile long spin = 0;
     for (;;) spin = 1 - spin;
-  }
-  close(slave);
-  close(err[1]);
+  });
+  ASSERT_TRUE(child.ok());
   const auto t = Clock::now();
-  std::string said;
-  char buf[64];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-  close(err[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  EXPECT_GE(ms_since(t), 1500);
+  const std::string said = child.said();
+  const int st = child.wait();
+  EXPECT_GE(ms_since(t), kGraceUs / 1000 - 20);
   EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
   EXPECT_EQ(said, "saved\n");
-  drain(master);
-  close(master);
+  drain(pair.master);
 }
 
 TEST_F(BackendTest, FatalSignalDuringAShellEndsTheShellFirst) {

@@ -92,7 +92,7 @@ TEST(KeyDecoder, ModifierForms) {
       // rxvt: $ ^ endings, Ctrl-arrows as SS3 lower case
       {"\x1b[7^", 0x7700, 0},     {"\x1b[2$", 0x5200, 0},    {"\x1bOd", 0x7300, 0},    {"\x1bOc", 0x7400, 0},
       // xterm modifyOtherKeys
-      {"\x1b[27;5;97~", 0x1E01, 0}, {"\x1b[27;3;115~", 0x1F00, 0},
+      {"\x1b[27;5;97~", 0x1E01, 0}, {"\x1b[27;3;115~", 0x1F00, 0}, {"\x1b[27;2;44~", 0x333C, 0},
   });
 }
 
@@ -137,6 +137,7 @@ TEST(KeyDecoder, KittyProtocol) {
       {"\x1b[9;2u", 0x0F00, 0},    {"\x1b[13;5u", 0x1C0A, 0},  {"\x1b[127u", 0x0E08, 0},
       {"\x1b[97:65;2u", 0x1E41, 0}, {"\x1b[97;133u", 0x1E01, 0},  // alternate key given; NumLock bit set
       {"\x1b[57414u", 0x1C0D, 0},  {"\x1b[57399u", 0x5230, 0}, {"\x1b[57419u", 0x4800, 0},
+      {"\x1b[57408u", 0x4939, 0},  {"\x1b[44;2u", 0x333C, 0},  {"\x1b[46;2u", 0x343E, 0},
   });
 }
 

@@ -24,7 +24,6 @@
 #include "platform/vt_screen.h"
 #include "harness.h"
 
-#ifdef HAVE_VTERM
 namespace {
 using namespace vt;
 
@@ -604,7 +603,6 @@ TEST(TerminalStartUp, FirstScreenIsSentOnceAndAtOnce) {
 }
 
 }  // namespace
-#endif
 
 namespace {
 // Shows every key wait on a terminal one row short and notes where the view is.

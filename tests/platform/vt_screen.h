@@ -1,7 +1,6 @@
 // A terminal in memory (libvterm) for checking what the terminal backend
 // sends: feed it the bytes, then read back every cell.
 #pragma once
-#ifdef HAVE_VTERM
 #include <vterm.h>
 
 #include <ostream>
@@ -162,4 +161,3 @@ inline int mismatches(const VtScreen& vt, const pc::Machine& m, int top, int lef
 }
 }  // namespace vt
 
-#endif

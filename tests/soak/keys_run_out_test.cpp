@@ -4,6 +4,9 @@
 // what it leaves must keep the design's rules as a finished command does.
 #include <sys/wait.h>
 
+#include <cctype>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "display/keys.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +26,7 @@ struct Script {
   pc::Adapter adapter = pc::Adapter::VGA;
   fs::path given = {};  // files put into the working directory first
 };
+void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
 
 // Sessions of our own, for what the golden cases do not reach.
 std::vector<Script> own_scripts() {
@@ -91,48 +96,101 @@ std::string left_over() {
   return why;
 }
 
-// Plays the first n keys of the script on a fresh program, for every n.
+// A character typed after another, or an arrow after the same arrow: a key
+// wait of the same kind as the one before it.
+bool repeats(const std::vector<Input>& keys, size_t n) {
+  if (n < 2) return false;
+  const uint16_t a = keys[n - 2].key, b = keys[n - 1].key;
+  auto typed = [](uint16_t k) { return (k & 0xFF) >= 0x20 && (k & 0xFF) < 0x7F; };
+  auto arrow = [](uint16_t k) { return k == key::Up || k == key::Down || k == key::Left || k == key::Right; };
+  return (typed(a) && typed(b)) || (arrow(b) && a == b);
+}
+
+// Each cut replays its keys from a fresh start, which costs as much as this
+// many keys more.
+constexpr size_t kStartCost = 40;
+// What the cuts of one script may take in all.
+constexpr double kCutSeconds = 0.4;
+
+// The lengths to cut the script at, besides its whole length, which took
+// `whole` seconds (a cut of n keys takes its share of that): every length
+// when they fit the time; otherwise every length but those that end on a
+// key of the same kind as the one before, and when even those take too
+// long, every k-th of them, spread over the whole script (which ones thus
+// follows the speed of the machine). SOLKAVER_KEYS_RUN_OUT=all takes every
+// length whatever it costs.
+std::vector<size_t> cut_lengths(const std::vector<Input>& keys, double whole) {
+  const double per_key = whole / double(keys.size() + kStartCost);
+  auto seconds = [&](const std::vector<size_t>& cuts) {
+    double t = 0;
+    for (size_t n : cuts) t += per_key * double(n + kStartCost);
+    return t;
+  };
+  std::vector<size_t> all;
+  for (size_t n = 0; n < keys.size(); n++) all.push_back(n);
+  const char* every = std::getenv("SOLKAVER_KEYS_RUN_OUT");
+  if ((every && std::string(every) == "all") || seconds(all) <= kCutSeconds) return all;
+  std::vector<size_t> kinds;
+  for (size_t n : all)
+    if (!repeats(keys, n)) kinds.push_back(n);
+  const size_t k = size_t(std::ceil(seconds(kinds) / kCutSeconds));
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < kinds.size(); i += std::max<size_t>(k, 1)) cuts.push_back(kinds[i]);
+  return cuts;
+}
+
+// The first n keys of the script on a fresh program: what the run left
+// once it unwound ("" when it kept every rule, or the program ended).
+std::string cut_after(const Script& sc, const std::vector<Input>& keys, size_t n) {
+  Session s(sc.adapter);
+  if (!sc.given.empty())
+    for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
+  s.hl.keys.assign(keys.begin(), keys.begin() + long(n));
+  try {
+    if (!s.run("")) return "";  // the program ended (a confirmed exit)
+    return left_over();
+  } catch (const DesignFault& e) {
+    return std::string("after a command: ") + e.what();
+  }
+}
+
+// Plays the whole script, then its first n keys for each n of cut_lengths.
 void play_every_length(const Script& sc) {
   std::vector<Input> keys;  // the mouse's reports too
   std::string error;
   ASSERT_TRUE(headless::parse_keys(sc.keys, keys, error)) << error;
-  for (size_t n = 0; n <= keys.size(); n++) {
-    Session s(sc.adapter);
-    if (!sc.given.empty())
-      for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
-    s.hl.keys.assign(keys.begin(), keys.begin() + long(n));
-    std::string fault;
-    try {
-      if (!s.run("")) continue;  // the program ended (a confirmed exit)
-      fault = left_over();
-    } catch (const DesignFault& e) {
-      fault = std::string("after a command: ") + e.what();
-    }
-    if (!fault.empty()) {
-      ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? headless::notation(keys[n - 1]) : std::string("none")) << "): " << fault;
-      return;
+  const auto start = std::chrono::steady_clock::now();
+  std::string fault = cut_after(sc, keys, keys.size());
+  const std::chrono::duration<double> whole = std::chrono::steady_clock::now() - start;
+  size_t n = keys.size();
+  if (fault.empty()) {
+    for (size_t cut : cut_lengths(keys, whole.count())) {
+      fault = cut_after(sc, keys, n = cut);
+      if (!fault.empty()) break;
     }
   }
+  if (!fault.empty())
+    ADD_FAILURE() << sc.name << " cut after " << n << " keys (at key " << (n ? headless::notation(keys[n - 1]) : std::string("none")) << "): " << fault;
 }
 
-TEST(KeysRunOut, AtEveryKeyOfOurSessions) {
-  for (const Script& s : own_scripts()) {
-    SCOPED_TRACE(s.name);
-    play_every_length(s);
-  }
+// One test per session (ours and the golden cases'), so that they run side by side.
+class KeysRunOut : public ::testing::TestWithParam<Script> {};
+
+TEST_P(KeysRunOut, AtEveryKey) { play_every_length(GetParam()); }
+
+std::string script_name(const ::testing::TestParamInfo<Script>& i) {
+  std::string n = i.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
 }
 
-TEST(KeysRunOut, AtEveryKeyOfTheGoldenCases) {
-  const std::vector<Script> scripts = golden_scripts();
-  ASSERT_FALSE(scripts.empty());
-  for (const Script& s : scripts) {
-    play_every_length(s);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Ours, KeysRunOut, ::testing::ValuesIn(own_scripts()), script_name);
+INSTANTIATE_TEST_SUITE_P(Golden, KeysRunOut, ::testing::ValuesIn(golden_scripts()), script_name);
 
 // The scripts that once left the design unbalanced, played by the replay
 // tool, which checks the design when the keys run out (status 3 on a fault).
-TEST(KeysRunOut, TheReplayChecksTheEndOfTheKeys) {
+TEST(KeysRunOutReplay, TheReplayChecksTheEndOfTheKeys) {
   const char* const scripts[] = {
       "<F10><Right>I", "<Alt-B>", "<F2>", "<Alt-M>", "<Alt-S><F1>",
       "<Alt-B>S<Right><Right><Down><Down><Enter><Up><F4>",

@@ -471,23 +471,41 @@ TEST(RandomSessions, Ega) { soak(pc::Adapter::EGA); }
 TEST(RandomSessions, Cga) { soak(pc::Adapter::CGA); }
 TEST(RandomSessions, Mono) { soak(pc::Adapter::Mono); }
 
-// Plays a key file (replay notation) with the same checks:
-//   SOLKAVER_SOAK_REPLAY=FILE [SOLKAVER_SOAK_ADAPTER=vga|ega|cga|mono]
-TEST(RandomSessions, Replay) {
+namespace {
+// Not a test but a debugging mode: RandomSessions.Replay plays a key file
+// (replay notation) with the same checks, and exists only when
+//   SOLKAVER_SOAK_REPLAY=FILE [SOLKAVER_SOAK_ADAPTER=vga|ega|cga|mono] [SOLKAVER_SOAK_SEED=N]
+// names the file; the seed of the session gives the same write faults and resizes.
+class ReplayKeyFile : public ::testing::Test {
+ public:
+  explicit ReplayKeyFile(std::string file) : file_(std::move(file)) {}
+  void TestBody() override {
+    std::ifstream in(file_, std::ios::binary);
+    ASSERT_TRUE(in) << file_;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint16_t> keys;
+    std::string error;
+    ASSERT_TRUE(parse_key_codes(text, keys, error)) << error;
+    const char* named = std::getenv("SOLKAVER_SOAK_ADAPTER");
+    const std::string a = named ? named : "vga";
+    const pc::Adapter adapter = a == "ega" ? pc::Adapter::EGA : a == "cga" ? pc::Adapter::CGA
+                                : a == "mono" ? pc::Adapter::Mono : pc::Adapter::VGA;
+    play_keys(adapter, keys, file_, "replayed", env_number("SOLKAVER_SOAK_SEED", 0));
+  }
+
+ private:
+  std::string file_;
+};
+
+const bool kReplayMode = [] {
   const char* file = std::getenv("SOLKAVER_SOAK_REPLAY");
-  if (!file || !*file) GTEST_SKIP() << "SOLKAVER_SOAK_REPLAY names no key file";
-  std::ifstream in(file, std::ios::binary);
-  ASSERT_TRUE(in) << file;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint16_t> keys;
-  std::string error;
-  ASSERT_TRUE(parse_key_codes(text, keys, error)) << error;
-  const std::string a = std::getenv("SOLKAVER_SOAK_ADAPTER") ? std::getenv("SOLKAVER_SOAK_ADAPTER") : "vga";
-  const pc::Adapter adapter = a == "ega" ? pc::Adapter::EGA : a == "cga" ? pc::Adapter::CGA
-                              : a == "mono" ? pc::Adapter::Mono : pc::Adapter::VGA;
-  // The seed of the session gives the same write faults and resizes.
-  play_keys(adapter, keys, file, "replayed", env_number("SOLKAVER_SOAK_SEED", 0));
-}
+  if (!file || !*file) return false;
+  const std::string name = file;
+  ::testing::RegisterTest("RandomSessions", "Replay", nullptr, nullptr, __FILE__, __LINE__,
+                          [name]() -> ::testing::Test* { return new ReplayKeyFile(name); });
+  return true;
+}();
+}  // namespace
 
 // Sessions that once broke a rule, cut down to the keys that matter.
 TEST(RandomSessions, FoundBefore) {

@@ -73,7 +73,14 @@ const int kOutsideSignals[] = {SIGTERM, SIGHUP,   SIGINT,  SIGQUIT, SIGPIPE, SIG
                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGPOLL};
 // How long the program may take to reach its key wait after such a signal
 // before its handler saves what it can.
-constexpr time_t kGraceSeconds = 2;
+long g_grace_us = 2000000;
+
+void start_grace() {
+  itimerval grace{};
+  grace.it_value.tv_sec = g_grace_us / 1000000;
+  grace.it_value.tv_usec = g_grace_us % 1000000;
+  setitimer(ITIMER_REAL, &grace, nullptr);
+}
 
 // Every signal whose default is to end the process and that can be caught,
 // the real-time ones included (those below SIGRTMIN belong to the C library).
@@ -205,9 +212,7 @@ void cancel_grace() {
   proc::remove_private_dirs_now();
   restore_now();
   g_dying = sig;
-  itimerval grace{};
-  grace.it_value.tv_sec = kGraceSeconds;
-  setitimer(ITIMER_REAL, &grace, nullptr);
+  start_grace();
   sigset_t alarm;
   sigemptyset(&alarm);
   sigaddset(&alarm, SIGALRM);
@@ -229,9 +234,7 @@ void on_outside_signal(int sig) {
   g_pending = sig;
   // A shell started from the program ends first, so that the program gets back to its key wait.
   end_child();
-  itimerval grace{};
-  grace.it_value.tv_sec = kGraceSeconds;
-  setitimer(ITIMER_REAL, &grace, nullptr);
+  start_grace();
   char c = 'f';
   if (g_pipe[1] >= 0) (void)::write(g_pipe[1], &c, 1);
   errno = saved;
@@ -416,6 +419,8 @@ void TerminalBackend::update_title() {
 }
 
 void TerminalBackend::set_last_words(LastWords f) { g_last_words = f; }
+
+void TerminalBackend::set_grace_us(long us) { g_grace_us = us > 0 ? us : 1; }
 
 void TerminalBackend::end_by_signal(int signal) {
   cancel_grace();
