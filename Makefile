@@ -5,15 +5,16 @@
 # Only those check for (and install) the packages; a bare make just builds.
 # The tests check the outputs with their real consumers: python3-dbf and
 # Perl's XBase write DBF files, ansilove paints the ANS and IMG files, iconv
-# (libc-bin) converts the CP437 texts; gcc builds Harbour, which compiles and
-# runs the generated programs.
-DEPS = g++ gcc cmake make pkg-config libgtest-dev libvterm-dev tmux python3 python3-dbf libdbd-xbase-perl ansilove libc-bin
+# (libc-bin) converts the CP437 texts, man (man-db) renders the manual pages;
+# gcc builds Harbour (third_party/harbour), which compiles and runs the
+# generated programs.
+DEPS = g++ gcc cmake make pkg-config libgtest-dev libvterm-dev tmux python3 python3-dbf libdbd-xbase-perl ansilove libc-bin man-db
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # No "Entering directory" lines from the builds below.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run build test bench deps clean fuzz soak install harbour
+.PHONY: all run build test bench deps clean fuzz soak install harbour install-harbour
 
 all: build
 
@@ -39,34 +40,59 @@ install: build
 run: deps build
 	@./build/release/solkaver || [ $$? -eq 1 ]
 
-# Warnings are errors here (WERROR=OFF to look past them). After ctest the
-# tests run once more as a single process, so that state one test leaves
-# behind for the next shows. build/shared only builds (unoptimised, no tests):
-# each folder a shared library linked with --no-undefined, so that a call
-# from a folder to one above it fails to link.
+# Warnings are errors here (WERROR=OFF to look past them). Each step writes
+# its output into a log under build/ and prints one line, or, when it fails,
+# the lines that say why. The tests print one line per failing test and a
+# summary. After ctest the tests run once more as a single process, in an
+# order shuffled by SEED (printed; SEED=N repeats an order), so that state one
+# test leaves behind for the next shows. build/shared only builds
+# (unoptimised, no tests): each folder a shared library linked with
+# --no-undefined, so that a call from a folder to one above it fails to link.
+# Under make test the Harbour tests never skip: no hbmk2 fails them.
 WERROR ?= ON
+SEED ?=
+STEP = sh cmake/logged.sh
 test: deps harbour
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
-	cmake --build build/test -j $(JOBS)
-	cmake -S . -B build/shared -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DBUILD_TESTS=OFF \
-	  -DSOLKAVER_SHARED_MODULES=ON -DWERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
-	cmake --build build/shared -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
-	cd build/test && ./solkaver_tests --gtest_brief=1
+	@$(STEP) build/test-configure.log "configure build/test" \
+	  cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR) $(CMAKE_ARGS)
+	@$(STEP) build/test-build.log "build build/test" cmake --build build/test -j $(JOBS)
+	@$(STEP) build/shared-configure.log "configure build/shared" \
+	  cmake -S . -B build/shared -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DBUILD_TESTS=OFF \
+	  -DSOLKAVER_SHARED_MODULES=ON -DWERROR=$(WERROR) $(CMAKE_ARGS)
+	@$(STEP) build/shared-build.log "build build/shared" cmake --build build/shared -j $(JOBS)
+	@SOLKAVER_REQUIRE_HARBOUR=1 sh cmake/run_tests.sh build/test $(JOBS) "$(SEED)"
 
 # The Harbour compiler, which compiles and runs the programs SOLKAVER writes
-# in the tests: built once from HARBOUR_SRC into build/harbour (its script
-# returns at once when it is there). The tests find hbmk2 through HARBOUR_BIN,
-# build/harbour/bin or PATH, and skip (saying so) without it.
-HARBOUR_SRC ?= ../shared/harbour
+# in the tests: built once from HARBOUR_SRC (the source shipped in
+# third_party/harbour) into build/harbour; its script returns at once when it
+# is there. HARBOUR_BIN names another Harbour's bin directory instead. A
+# Harbour that cannot be built stops make test.
+HARBOUR_SRC ?= third_party/harbour
 harbour:
-	@if [ -x build/harbour/bin/hbmk2 ]; then :; \
-	elif [ -x "$(HARBOUR_SRC)/build.sh" ]; then \
+	@if [ -n "$${HARBOUR_BIN:-}" ]; then \
+	  [ -x "$$HARBOUR_BIN/hbmk2" ] || { echo "HARBOUR_BIN=$$HARBOUR_BIN holds no hbmk2" >&2; exit 1; }; \
+	  echo "Harbour: $$HARBOUR_BIN/hbmk2"; \
+	elif [ -x build/harbour/bin/hbmk2 ]; then echo "Harbour: build/harbour/bin/hbmk2"; \
+	else \
+	  [ -x "$(HARBOUR_SRC)/build.sh" ] || { echo "No Harbour source in $(HARBOUR_SRC) (set HARBOUR_SRC or HARBOUR_BIN)" >&2; exit 1; }; \
 	  echo "Building Harbour from $(HARBOUR_SRC) into build/harbour (once, about a minute)"; \
-	  "$(HARBOUR_SRC)/build.sh" build/harbour $(JOBS) >/dev/null; fi
-	@if [ -x "$${HARBOUR_BIN:-/nonexistent}/hbmk2" ] || [ -x build/harbour/bin/hbmk2 ] || command -v hbmk2 >/dev/null; then \
-	  echo "Harbour tests: will run (hbmk2 found)"; \
-	else echo "Harbour tests: SKIPPED - no hbmk2 (set HARBOUR_BIN, or put the Harbour source in $(HARBOUR_SRC))"; fi
+	  start=$$(date +%s); \
+	  "$(HARBOUR_SRC)/build.sh" build/harbour $(JOBS) >/dev/null || { echo "The Harbour build failed" >&2; exit 1; }; \
+	  echo "Harbour built in $$(( $$(date +%s) - start )) s: build/harbour/bin/hbmk2"; \
+	fi
+
+# Harbour for users (it is not in Debian): hbmk2, the compiler and the
+# preprocessor in PREFIX/bin, the libraries in PREFIX/lib/harbour, the
+# headers in PREFIX/include/harbour, the licence in PREFIX/share/doc/harbour.
+# hbmk2 finds them from where it lies; the programs it builds are linked
+# with them statically and need nothing installed to run.
+install-harbour: harbour
+	@h=$${HARBOUR_BIN:-build/harbour/bin}/..; d="$(DESTDIR)$(PREFIX)"; \
+	mkdir -p "$$d/bin" "$$d/lib/harbour" "$$d/include/harbour" "$$d/share/doc/harbour" && \
+	cp -R "$$h/bin/." "$$d/bin/" && cp -R "$$h/lib/." "$$d/lib/harbour/" && \
+	cp -R "$$h/include/." "$$d/include/harbour/" && \
+	cp "$(HARBOUR_SRC)/LICENSE.txt" "$$d/share/doc/harbour/" && \
+	echo "Harbour installed: $$d/bin/hbmk2 (libraries in $$d/lib/harbour)"
 
 bench: deps
 	@$(MAKE) deps DEPS="libbenchmark-dev python3 vim nano mc strace"

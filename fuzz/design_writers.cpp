@@ -285,6 +285,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
     const Out exported = w.exported();
     p.keys(std::string("<Ctrl-Y>") + w.file + "<Enter>");
     FUZZ_CHECK(p.run(w.write));
+    clear_note();  // the save's "Saved NAME" goes at the next key
     const Out written = read_back(w.file);
     FUZZ_CHECK(written == exported);
     if (!w.loads) FUZZ_CHECK(fuzz::DesignRecord::take() == design);

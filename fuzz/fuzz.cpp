@@ -116,6 +116,8 @@ void install(Program& p, const InfoDesign& d) {
   int loaded = 0;
   FUZZ_CHECK(p.run([&] { loaded = load_info_bytes(bytes.data(), bytes.size(), 0); }));
   FUZZ_CHECK(loaded == 1);
+  // The base design is the one loaded: a load over it asks nothing.
+  note_info_loaded();
 }
 
 DesignRecord DesignRecord::take() {

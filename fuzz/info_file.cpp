@@ -6,6 +6,7 @@
 // design, which saves and loads back again.
 #include <vector>
 
+#include "core/core.h"
 #include "files/files.h"
 #include "fuzz.h"
 
@@ -32,6 +33,13 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   FUZZ_CHECK(read.status == InfoStatus::kOk);
   FUZZ_CHECK(Display.lay.layer_count == (overlay ? before.layers : 0) + int(read.design.layers.size()));
   FUZZ_CHECK(Fields.field_count == (overlay ? before.fields : 0) + int(read.design.fields.size()));
+
+  // As the main loop does after every command: a design past the heap limit
+  // (its background grown to a taller screen) loses its newest boxes.
+  p.keys("<Space>");
+  FUZZ_CHECK(p.run([] { check_heap_limit(); }));
+  FUZZ_CHECK(Display.heap.top < kHeapLimit);
+  fuzz::check_design_rules();
 
   // What was loaded is a design like any other: it saves, and the saved
   // file loads back to a design that keeps the rules.

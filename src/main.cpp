@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/core.h"
+#include "core/undo.h"
+#include "files/emergency.h"
 #include "files/files.h"
 #include "program/program.h"
+#include "platform/config.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
@@ -19,8 +23,8 @@ const char kUsage[] = "usage: solkaver [OPTION]... [DESIGN.INF]\n";
 // What the command line asked for.
 struct Start {
   std::string design;  // an Info file to open before the first key
-  CodeStyle style = CodeStyle::kDbase;  // what "dBASE CODE" writes at first
-  bool mouse = true;                    // the terminal reports the mouse
+  std::optional<CodeStyle> style;  // what "dBASE CODE" writes at first, over the settings
+  bool mouse = true;               // the terminal reports the mouse
 };
 
 // An option ends the program at once with the status it returns, or (-1)
@@ -106,11 +110,14 @@ int parse_arguments(int argc, char** argv, Start& start) {
   return -1;
 }
 
-// On a signal that ends the program: the design, if it has changes not
-// saved, goes to a new Info file, named on standard error.
+// On a signal that ends the program: the design of the last completed
+// command, if it has changes not saved, goes to a new Info file, named on
+// standard error (or why it could not be written).
 std::string last_words() {
-  const std::string name = emergency_save();
-  return name.empty() ? std::string() : "solkaver: the design had changes not saved; they are in " + name + "\n";
+  const EmergencySave saved = emergency_save(emergency_design());
+  if (!saved.file.empty()) return "solkaver: the design had changes not saved; they are in " + saved.file + "\n";
+  if (!saved.why.empty()) return "solkaver: the design had changes not saved, and they could not be written: " + saved.why + "\n";
+  return "";
 }
 }  // namespace
 
@@ -122,6 +129,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "solkaver: needs a terminal\n");
     return 1;
   }
+  // The settings of the last run, told about before the terminal is taken
+  // over when they cannot be used.
+  const std::string settings_file = config::path();
+  SettingsRead settings = read_settings(settings_file);
+  if (!settings.warning.empty()) std::fprintf(stderr, "solkaver: %s\n", settings.warning.c_str());
   pc::power_on(term::adapter_for_terminal(STDOUT_FILENO), 25);
   static term::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
   backend.set_mouse(start.mouse);
@@ -130,9 +142,14 @@ int main(int argc, char** argv) {
   backend.set_title_source(design_title);
   backend.start();
   reset_state();
-  Programs.code_style = start.style;
+  // --style holds for this run; the file keeps what the user chooses in it.
+  apply_settings(settings.settings, settings_file);
+  if (start.style) {
+    Programs.code_style = *start.style;
+    Core.settings_seen.style = *start.style;
+  }
   try {
-    run_program(start.design);
+    run_program(start.design, true);
   } catch (const pc::EndedBySignal& e) {
     backend.end_by_signal(e.signal);
   }

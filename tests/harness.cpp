@@ -64,7 +64,7 @@ void Session::keys(const std::string& notation) {
 bool Session::run(const std::string& notation) {
   keys(notation);
   try {
-    run_program(design);
+    run_program(design, hint);
   } catch (const headless::KeysExhausted&) {
     return true;
   } catch (const headless::ProgramExit& e) {

@@ -55,6 +55,7 @@ struct Session {
   TempDir dir;
   int exit_status = -1;  // set when the program ended
   std::string design;    // run(): the Info file named on the command line
+  bool hint = false;     // run(): the first screen's note of the keys to know
   AtLastWait last_wait;
   std::string saved_path;  // PATH before the session, put back after it
   bool had_path = true;

@@ -2,6 +2,7 @@
 // program's outputs of it without a terminal, byte for byte what the
 // interactive commands write for that design with the status line off.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,6 +106,8 @@ int fail(const std::string& file, const std::string& what) {
   return 1;
 }
 
+// The input whole, but never more than the largest Info file there can be:
+// anything longer is refused before it takes the memory.
 bool read_input(const std::string& path, Bytes& out, std::string& error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -128,16 +131,68 @@ bool read_input(const std::string& path, Bytes& out, std::string& error) {
     }
     if (n == 0) break;
     out.insert(out.end(), buf, buf + n);
+    if (out.size() > kInfoMaxBytes) {
+      ::close(fd);
+      error = "larger than any Info file can be (" + std::to_string(kInfoMaxBytes) + " bytes at most)";
+      return false;
+    }
   }
   ::close(fd);
   return true;
+}
+
+// What names one file: an existing one by its device and inode (links and
+// other spellings of its name lead there too), a new one by its directory's
+// real path and its name.
+std::string file_identity(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char real[PATH_MAX];
+  if (!::realpath(dir.c_str(), real)) return "path:" + path;
+  return std::string("path:") + real + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// An output that is not a regular file (a device, a FIFO, a terminal)
+// cannot be replaced: it is written as it is.
+bool is_stream(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool write_all(int fd, const Bytes& data, std::string& error) {
+  for (size_t done = 0; done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "nothing written";
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool write_stream(const Output& o, std::string& error) {
+  const int fd = ::open(o.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool ok = write_all(fd, o.data, error);
+  if (::close(fd) != 0 && ok) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return ok;
 }
 
 // Writes the whole output to a new file beside its place (beside a symlink's
 // target), with the mode and owner of the file it replaces.
 bool write_temp(Output& o, std::string& error) {
   if (o.file.begin_path(o.path) != dos::Replacement::Begun::kReady || o.file.write(o.data.data(), o.data.size()) != 0) {
-    error = std::strerror(errno ? errno : EIO);
+    error = dos::last_reason();
     return false;
   }
   return true;
@@ -147,14 +202,8 @@ Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Writes the one output asked for to standard output.
 int write_stdout(const Bytes& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("standard output", std::string("cannot write: ") + (n < 0 ? std::strerror(errno) : "nothing written"));
-    done += size_t(n);
-  }
-  return 0;
+  std::string error;
+  return write_all(STDOUT_FILENO, data, error) ? 0 : fail("standard output", "cannot write: " + error);
 }
 
 const char kStdout[] = "-";
@@ -274,6 +323,18 @@ int main(int argc, char** argv) {
                    " needs a file name with a name before its dot: it names the variable");
   }
 
+  // An output over the input, or two outputs into one file, would destroy
+  // what the other holds.
+  const std::string input_id = file_identity(input);
+  for (size_t i = 0; i < outputs.size(); i++) {
+    if (outputs[i].path == kStdout || is_stream(outputs[i].path)) continue;
+    const std::string id = file_identity(outputs[i].path);
+    if (id == input_id) return usage(outputs[i].path + " is the Info file itself: it would be overwritten");
+    for (size_t j = 0; j < i; j++)
+      if (!is_stream(outputs[j].path) && file_identity(outputs[j].path) == id)
+        return usage(outputs[i].path + " and " + outputs[j].path + " are one file: each output needs its own");
+  }
+
   Bytes data;
   std::string error;
   if (!read_input(input, data, error)) return fail(input, "cannot read: " + error);
@@ -337,9 +398,16 @@ int main(int argc, char** argv) {
 
   // Every output is written whole before any takes its place; on a failure
   // the outputs not yet in place remove their temporary files as they go.
+  // Devices and FIFOs take their bytes once the files are staged.
   for (auto& o : outputs)
-    if (!write_temp(o, error)) return fail(o.path, "cannot write: " + error);
+    if (!is_stream(o.path) && !write_temp(o, error)) return fail(o.path, "cannot write: " + error);
   for (auto& o : outputs)
-    if (o.file.install() != 0) return fail(o.path, "cannot write: " + std::string(std::strerror(errno ? errno : EIO)));
+    if (is_stream(o.path) && !write_stream(o, error)) return fail(o.path, "cannot write: " + error);
+  for (auto& o : outputs) {
+    if (is_stream(o.path)) continue;
+    const int installed = o.file.install();
+    if (installed == dos::Replacement::kChanged) return fail(o.path, "cannot write: another program wrote it meanwhile");
+    if (installed != 0) return fail(o.path, "cannot write: " + dos::last_reason());
+  }
   return 0;
 }

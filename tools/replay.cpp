@@ -28,7 +28,7 @@ int usage(const std::string& why) {
 int play(bool& fault) {
   try {
     try {
-      run_program();
+      run_program("", true);
     } catch (const headless::KeysExhausted&) {
       // The keys ran out, perhaps inside a dialog: the command has unwound,
       // and what it left must keep the design's rules as a finished one does.

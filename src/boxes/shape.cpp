@@ -1,7 +1,9 @@
 // New Box and Size Box: the rubber band whose top-left corner stays while the
 // cursor keys move its bottom-right corner. The band is drawn on the screen
 // only; the box's Cells are read back from the screen when it is committed.
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "display/keys.h"
 #include "display/mouse_keys.h"
@@ -271,6 +273,28 @@ void start_sizing(Band& b, Shaping& g) {
   b.old_area = w.rect.area();
 }
 
+// While the band moves, the status area shows its width and height
+// (" 12 x 5"), on the screen only; it goes before every key is acted on, so
+// that the picture read back at the commit is the band's.
+void show_size(const Band& b) {
+  if (!Display.modes.status_flag) return;
+  const Rect& a = Display.modes.status_area.rect;
+  std::string text = " " + std::to_string(b.rect.width()) + " x " + std::to_string(b.rect.height());
+  text.resize(size_t(std::max(a.width(), 0)), ' ');
+  SavedCursor cursor;
+  write_string_at(a.top, a.left, text.c_str(), Display.modes.highlight_colour);
+}
+
+void hide_size(const Band& b) {
+  if (!Display.modes.status_flag) return;
+  const Rect& a = Display.modes.status_area.rect;
+  SavedCursor cursor;
+  for (int c = a.left; c <= a.right; c++) {
+    if (b.rect.holds(a.top, c)) draw(b, a.top, c);
+    else repaint_rect(Rect{a.top, c, a.top, c});
+  }
+}
+
 // The key loop of the band until it is committed or cancelled.
 int move_band(Band& b, Shaping& g) {
   // The corner follows a drag of the mouse (begun where the command found
@@ -278,9 +302,11 @@ int move_band(Band& b, Shaping& g) {
   MouseKeys keys(true);
   keys.anchor(b.start_row, b.start_col, b.rect.bottom, b.rect.right);
   for (;;) {
+    show_size(b);
     move_cursor(b.rect.bottom, b.rect.right);
     cursor_normal();
     const uint16_t k = keys.next();
+    hide_size(b);
     if (key_in_list(kEndKeys, k)) return commit(b, g);
     cursor_hidden();
     if (k == key::Esc) return cancel(b, g);

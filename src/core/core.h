@@ -11,15 +11,47 @@
 #include <string>
 
 #include "display/display.h"
+#include "program/program.h"
 #include "ui/ui.h"
 
 constexpr int kCommandKeys = 39;
+
+// What is kept from one run to the next in the user's configuration file.
+struct Settings {
+  CodeStyle style = CodeStyle::kDbase;
+  int16_t auto_join = 0;
+  std::string harbour_bin;  // where hbmk2 is ("": PATH)
+  bool operator==(const Settings&) const = default;
+};
 
 struct CoreState {
   uint8_t exit_attr = 0;            // attribute under the DOS cursor at start-up
   uint16_t command_keys[kCommandKeys + 1] = {};
   int16_t check_design = 1;         // debug builds check the design after every command
+  // The main loop waits for a key between commands (typing and drawing go
+  // on there too): the design is whole. Left as it is when a signal or the
+  // end of scripted keys unwinds the program, so that it tells where.
+  bool at_rest = false;
+  std::string settings_file;        // where the settings are kept ("": nowhere, as in tests)
+  Settings settings_kept;           // as the file holds them
+  Settings settings_seen;           // as the program had them at the last key wait
 };
+
+// The settings in a configuration file: its values, or (the file damaged)
+// the defaults with `warning` saying why (one line). A missing file gives
+// the defaults without a warning.
+struct SettingsRead {
+  Settings settings;
+  std::string warning;
+};
+SettingsRead read_settings(const std::string& file);
+Settings current_settings();
+// Makes the settings those of the program, and what `file` is known to hold.
+void apply_settings(const Settings& s, const std::string& file);
+// Writes into their file the settings the user has changed since the last
+// key wait, and only those: a --style given for one run is not kept (a
+// failed write says so in a note on the top row).
+void keep_settings();
 
 extern CoreState Core;
 
@@ -30,8 +62,9 @@ void init_menus(MenuState& m);
 
 // Start-up followed by the main loop; returns only through the platform's
 // exit (the confirmed Esc). `design`: an Info file named on the command
-// line, loaded before the first key as the FILE LOAD Menu would.
-void run_program(const std::string& design = "");
+// line, loaded before the first key as the FILE LOAD Menu would. `hint`:
+// the first screen names the keys to know until the first key.
+void run_program(const std::string& design = "", bool hint = false);
 void startup();
 void exit_program();
 

@@ -5,6 +5,7 @@
 #include "core/undo.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
+#include "files/files.h"
 #include "help/help.h"
 #include "platform/pc.h"
 
@@ -228,8 +229,19 @@ uint16_t take_key(std::optional<uint16_t>& handed_on, const uint16_t* list) {
 }
 }  // namespace
 
+namespace {
+// Before each key wait: the settings are kept at once (a toggle or a
+// choice in a menu too), and the status line is brought up to date.
+void before_key_wait() {
+  keep_settings();
+  if (!Display.modes.status_flag) return;
+  Display.modes.unsaved = design_modified();
+  draw_status();
+}
+}  // namespace
+
 uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on) {
-  if (Display.modes.status_flag) draw_status();
+  before_key_wait();
   cursor_normal();
   for (uint16_t k = take_key(handed_on, list);; k = take_key(handed_on, list)) {
     if (key_in_list(list, k)) return k;
@@ -244,7 +256,7 @@ uint16_t edit_step(const uint16_t* list, std::optional<uint16_t> handed_on) {
       beep();
     }
     check_heap_limit();
-    if (Display.modes.status_flag) draw_status();
+    before_key_wait();
     if (Display.modes.flat) leave_layer();
   }
 }

@@ -1,4 +1,6 @@
 // The main loop and its command keys.
+#include <algorithm>
+
 #include "block/block.h"
 #include "display/keys.h"
 #include "boxes/boxes.h"
@@ -125,7 +127,9 @@ void main_loop() {
   record_step();
   std::optional<uint16_t> handed_on;
   for (;;) {
+    Core.at_rest = true;
     const uint16_t k = edit_step(Core.command_keys, handed_on);
+    Core.at_rest = false;
     // The typing and drawing since the last command are a step of their own.
     record_step();
     handed_on = dispatch_command(k);
@@ -134,6 +138,36 @@ void main_loop() {
     check_design(k);
   }
 }
+
+namespace {
+// Nothing stands above the Layer buffers on the heap: no pop-up is open.
+bool nothing_above_the_design() {
+  int32_t end = 0;
+  for (int i = 0; i < Display.lay.layer_count && i < kMaxLayers; i++)
+    end = std::max(end, Display.lay.layers[i].cells + Display.lay.layers[i].rect.area());
+  return Display.heap.top == end;
+}
+}  // namespace
+
+Design emergency_design() {
+  if ((Core.at_rest && nothing_above_the_design()) || !Undo.started) return capture_design();
+  return Undo.now.design;
+}
+
+namespace {
+void delete_newest_layer() {
+  int newest = Display.lay.layer_count - 1;
+  if (newest < 0 || newest >= kMaxLayers) newest = 0;
+  const Layer& l = Display.lay.layers[newest];
+  // The newest Layer is deleted even where the cursor cannot show it (a box
+  // below the last row after going back to 25 rows), and in flat mode, where
+  // the hit test would find only the background: otherwise the heap would
+  // stay over the limit and these messages would follow every key.
+  if (!move_cursor(l.rect.top, l.rect.left)) set_cursor_vars(l.rect.top, l.rect.left);
+  Kept<int16_t> flat(Display.modes.flat, 0);
+  remove_layer(0);
+}
+}  // namespace
 
 void check_heap_limit() {
   if (Display.heap.top < kHeapLimit) return;
@@ -151,17 +185,16 @@ void check_heap_limit() {
     // Rows that could not be saved are recomposed from the Layers instead.
     if (!message.open()) repaint_rect(rows);
   }
-  int newest = Display.lay.layer_count - 1;
-  if (newest < 0 || newest >= kMaxLayers) newest = 0;
-  const Layer& l = Display.lay.layers[newest];
-  // The newest Layer is deleted even where the cursor cannot show it (a box
-  // below the last row after going back to 25 rows), and in flat mode, where
-  // the hit test would find only the background: otherwise the heap would
-  // stay over the limit and these messages would follow every key.
-  if (!move_cursor(l.rect.top, l.rect.left)) set_cursor_vars(l.rect.top, l.rect.left);
-  {
-    Kept<int16_t> flat(Display.modes.flat, 0);
-    remove_layer(0);
+  // One box is not always enough: a design loaded onto more rows than it
+  // was made on is past the limit by its taller background. The newest
+  // boxes go until it is below again, so that every file saved from it
+  // loads back.
+  // (With no box at all, the deletion only beeps.)
+  for (;;) {
+    const int layers = Display.lay.layer_count;
+    delete_newest_layer();
+    const bool gone = Display.lay.layer_count < layers;
+    if (!gone || Display.heap.top < kHeapLimit || Display.lay.layer_count <= 1) break;
   }
   cursor.restore();
 }

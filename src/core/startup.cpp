@@ -44,8 +44,10 @@ void exit_program() {
   pc::backend().exit_program(1);
 }
 
-void run_program(const std::string& design) {
+void run_program(const std::string& design, bool hint) {
   startup();
   if (!design.empty()) load_info_named(design);
+  // What a newcomer needs first, until the first key.
+  if (hint) show_note("F1 Help  F10 Menus  Alt-T Try  Esc Exit");
   main_loop();
 }

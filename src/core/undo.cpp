@@ -173,7 +173,9 @@ size_t StepPatch::bytes() const {
 Recorded current_state() {
   Recorded r;
   r.design = capture_design();
-  r.screen = screen_cells();
+  // The status line is the screen's, not the design's: an undo that put it
+  // back would have it taken into the design once the line is switched off.
+  r.screen = design_screen_cells();
   r.rows = Display.video.rows;
   r.cursor_row = Display.video.cursor_row;
   r.cursor_col = Display.video.cursor_col;

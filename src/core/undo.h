@@ -74,3 +74,8 @@ void redo_step();
 const Recorded& recorded_state();
 // The state of the program as a step would record it now.
 Recorded current_state();
+// The design of the last completed command, as the main loop's key wait has
+// it: the design itself there, the state of the last step inside a command
+// or a pop-up (never a half-done drag, size or block). For the emergency
+// save of a program ended by a signal.
+Design emergency_design();  // (main_loop.cpp)

@@ -7,6 +7,7 @@
 // hardware cursor alone; move_cursor and its callers move it.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -241,6 +242,9 @@ void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table());
 
 // Composition: the screen in the rectangle from the Cells of the Layers seen there.
 void repaint_rect(const Rect& r, LayerLimits lim = whole_table());
+// The screen as the design shows it: where the status line stands, the
+// Cells of the Layers seen there instead (the video memory is not touched).
+std::vector<Cell> design_screen_cells();
 // Absorption: the screen in the rectangle into the Cells of the Layers seen
 // there (the status line left out); with chars_only the characters alone,
 // borders left out.
@@ -449,18 +453,28 @@ struct ModeState {
   uint8_t paint_colour = 0;         // Paint w/Color's attribute, 0 when off
   int16_t status_flag = 1;          // 1 shown, 0 hidden, -1 shown but not protected
   Layer status_area;                // row 0, the last 11 columns
+  bool unsaved = false;             // the design differs from its Info file: `*` on the status line
 };
 
 // The status line at the right end of row 0: draw character, insert mode,
-// current Layer (F in flat mode) and the cursor position.
+// `*` while the design has changes not saved, current Layer (F in flat mode)
+// and the cursor position.
 void draw_status();
 
 // ------------------------------------------------------------- keyboard ----
 struct KeyState {
   void (*on_help)() = nullptr;      // what F1 shows at any key wait
+  Rect note{-1, -1, -1, -1};        // a note shown until the next key, none when empty
+  std::vector<Cell> note_under, note_cells;  // what the note covers, and its own Cells
   // F1 is a key of the caller's (a chooser in a dialog entry), not the help.
   int16_t f1_to_caller = 0;
 };
+
+// A note on row 0 (left of the status line), on the screen only: it goes at
+// the next key, which then acts as always. A new note replaces the last.
+void show_note(const std::string& text);
+// Takes the note away (the design under it shows again).
+void clear_note();
 
 // Waits for what the user does next and returns it; Ins toggles the insert
 // mode (and is returned), F1 shows the help and is not returned

@@ -186,6 +186,19 @@ void repaint_rect(const Rect& rect, LayerLimits lim) {
   }
 }
 
+std::vector<Cell> design_screen_cells() {
+  std::vector<Cell> cells = screen_cells();
+  if (Display.modes.status_flag == 0) return cells;
+  // The Cells a save would take there: the top Layer's, flat mode or not.
+  Kept<int16_t> flat(Display.modes.flat, 0);
+  const Rect a = Display.modes.status_area.rect;
+  for (int r = std::max<int>(a.top, 0); r <= a.bottom && r < Display.video.rows; r++)
+    for (int c = std::max<int>(a.left, 0); c <= a.right && c < Display.video.cols; c++)
+      if (const Cell* cell = layer_cell(top_layer_at(r, c, whole_table()), r, c))
+        cells[size_t(r) * size_t(Display.video.cols) + size_t(c)] = *cell;
+  return cells;
+}
+
 void absorb_rect(const Rect& rect, LayerLimits lim) {
   SavedCursor cursor;
   const int bottom = std::min<int>(rect.bottom, Display.video.rows - 1);

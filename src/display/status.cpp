@@ -11,13 +11,14 @@ void draw_status() {
   set_cursor_vars(a.rect.top, a.rect.left);
   char sign = char(Display.modes.draw_char ? Display.modes.draw_char : ' ');
   if (Display.modes.draw_blank) sign = 'B';
-  // "SI LL RR,CC" (flat mode: "SI F  RR,CC"), put together by hand: it is
+  // "SI*LL RR,CC" (flat mode: "SI*F  RR,CC"; `*` only while changes are not saved), put together by hand: it is
   // redrawn at every key, and printf's code is a long way to fetch then.
   auto two = [](char* p, int n) {
     p[0] = char('0' + n % 100 / 10);
     p[1] = char('0' + n % 10);
   };
-  char text[12] = {sign, char(Display.modes.insert_mode), ' ', 'F', ' ', ' ', 0, 0, ',', 0, 0, 0};
+  const char mark = Display.modes.unsaved ? '*' : ' ';
+  char text[12] = {sign, char(Display.modes.insert_mode), mark, 'F', ' ', ' ', 0, 0, ',', 0, 0, 0};
   if (!Display.modes.flat) two(text + 3, Display.lay.current_layer);
   two(text + 6, row);
   two(text + 9, col);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct FilesState {
   // than they are encoded.
   std::vector<uint8_t> checked_tables;
   bool checked_modified = false;
+  // The version of each file this program last loaded or saved, by its
+  // Linux path: a save over one that has changed since asks first.
+  std::map<std::string, dos::FileStamp> known_files;
 };
 
 extern FilesState Files;
@@ -51,7 +55,10 @@ InfoDesign capture_info_design();
 // Everything a load does once the file has been read: the version question,
 // the checks, and (overlay 0) replacing or (overlay 1) overlaying the design,
 // then the repaint. Returns 1 when the design was loaded, 0 when it is as before.
-int load_info_bytes(const uint8_t* data, size_t size, int overlay);
+// `ask_over_changes`: a replaced design with changes not saved is given up
+// only when the user says so (the commands ask; the design's own callers
+// know what they replace).
+int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over_changes = false);
 // The design with the screen absorbed into it, as the Info save and the
 // programs take it (not in flat mode: the Layers keep their own Cells).
 InfoDesign absorbed_design();
@@ -61,6 +68,9 @@ std::vector<uint8_t> info_file_bytes();
 // The design has changes not saved in an Info file: it differs from what was
 // last saved to or loaded from one (or, before any, from an empty design).
 bool design_modified();
+// Before a load replaces a design with changes not saved (and not empty), the user is asked
+// "Changes not saved: load anyway? (Y/N)": true to go on.
+bool may_discard_design();
 // The Info file just written holds `bytes`; the design just loaded from one
 // is the one shown now.
 void note_info_saved(std::vector<uint8_t> bytes);
@@ -68,7 +78,4 @@ void note_info_loaded();
 // The terminal title: the program, the current file name and, while the
 // design is modified, a mark.
 std::string design_title();
-// The design written as a new Info file in the working directory (never
-// over an existing file) when it has changes not saved. Returns the file's
-// name, or "" when there was nothing to save or it could not be written.
-std::string emergency_save();
+// The emergency save of a design value: files/emergency.h.

@@ -8,6 +8,7 @@
 #include "display/keys.h"
 #include "fields/design_value.h"
 #include "fields/fields.h"
+#include "files/emergency.h"
 #include "files/files.h"
 #include "files/info.h"
 #include "files/prompt.h"
@@ -146,9 +147,10 @@ InfoDesign info_design_of(const Design& v) {
 }  // namespace
 
 InfoDesign capture_info_design() { return info_design_of(capture_design()); }
+InfoDesign info_design(const Design& design) { return info_design_of(design); }
 
 // Every way out of a load gives back the cursor, then flat mode as it was.
-int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
+int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over_changes) {
   StackedValue flat(Display.modes.flat, 0);
   SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
@@ -175,6 +177,10 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
     show_message(kTooManyLayers);
     return 0;
   }
+  if (!overlay && ask_over_changes && !may_discard_design()) {
+    cursor.restore();
+    return 0;
+  }
   install_loaded(d, overlay);
   // The new design is shown with the background current.
   cursor.restore();
@@ -188,6 +194,8 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay) {
 std::vector<uint8_t> info_file_bytes() { return encode_info(absorbed_design()); }
 
 InfoDesign absorbed_design() {
+  // A note on the top row ("Saved ...") is no part of the design.
+  clear_note();
   StackedValue flat(Display.modes.flat, 0);
   absorb_rect(screen_rect());
   return capture_info_design();
@@ -202,7 +210,7 @@ void save_info_file() {
 
 void load_info_file(int overlay) {
   const FileRead file = ask_and_read(Files.prompt.current_name, "Info file name to load: ", "INF", Files.prompt.info_load);
-  if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay) && !overlay) note_info_loaded();
+  if (file && load_info_bytes(file.bytes.data(), file.bytes.size(), overlay, true) && !overlay) note_info_loaded();
 }
 
 namespace {
@@ -231,10 +239,10 @@ int load_info_named(const std::string& name) {
   if (file.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, file.c_str());
   const FileRead read = read_file_named(file);
   if (read.outcome == FileRead::Outcome::kNotOpened) {
-    say_on_row1("Can't open file...press any key to continue ");
+    say_on_row1(failure_text("Can't open ", file, "", "...press any key to continue ").c_str());
     return 0;
   }
-  if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0)) return 0;
+  if (!read || !load_info_bytes(read.bytes.data(), read.bytes.size(), 0, true)) return 0;
   note_info_loaded();
   return 1;
 }

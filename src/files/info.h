@@ -25,6 +25,15 @@ constexpr int kInfoMaxFields = 60;
 constexpr int kAliasChars = 10;
 constexpr int kTextChars = 255;
 constexpr int kInfoNameBytes = 11;  // the file keeps the first 11 bytes of a name
+// The largest Info file the design's limits allow: every Cell the heap may
+// give the design, every Layer's record, every field's block with the
+// longest texts (the string storage may refuse texts; the file holds them).
+constexpr size_t kInfoLayerBytes = 19;
+constexpr size_t kInfoCountedMost = 2 + kTextChars + 1;
+constexpr size_t kInfoFieldMost = 3 + kInfoNameBytes + (2 + kDbfNameChars + 1) + (2 + kAliasChars + 1) +
+                                  9 * kInfoCountedMost + 2 + 2;
+constexpr size_t kInfoMaxBytes =
+    6 + 2 * size_t(kHeapLimit) + size_t(kMaxLayers) * kInfoLayerBytes + size_t(kInfoMaxFields) * kInfoFieldMost;
 
 // One field: the items of its FieldDef with its texts. A text that is absent
 // (a null string reference) is nullopt.

@@ -27,13 +27,18 @@ constexpr int kListRight = 14;
 constexpr int kReadChunk = 4096;
 constexpr size_t kMaxReadBytes = size_t(64) << 20;  // far beyond any file of ours
 
-const char kLoadFailed[] = "Can't open file...press any key to continue ";
-const char kSaveFailed[] = "Can't open file...press any key to continue";
+// Each failure names the file and adds the system's reason before its tail.
+const char kLoadFailed[] = "Can't open ";
+const char kSaveFailed[] = "Can't open ";
 const char kBackupNote[] = "Creating backup (.BAK) file";
-const char kBackupFailed[] = "Can't create backup (.BAK) file...press any key to continue";
-const char kWriteFailed[] = "Write failed, file not saved...press any key to continue";
-const char kReadFailed[] = "Can't read file...press any key to continue";
+const char kBackupFailed[] = "Can't create backup ";
+const char kWriteFailed[] = "Can't write ";
+const char kReadFailed[] = "Can't read ";
+const char kKeyTail[] = "...press any key to continue";
+const char kLoadKeyTail[] = "...press any key to continue ";
 const char kNewEntry[] = "new name/wc";
+const char kChangedQuestion[] = " changed on disk since it was loaded: overwrite? (Y/N)";
+const char kChangedMeanwhile[] = "File changed on disk while it was saved, not saved...press any key to continue";
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
@@ -83,8 +88,8 @@ void snapshot_top_rows() {
 // snapshot. While the key is awaited the snapshot is back under the heap
 // top: the help (F1 at that wait) saves the screen there and would
 // otherwise overwrite it.
-void fail_with(const char* text) {
-  write_string_at(1, 0, text, Display.modes.dialog_colour);
+void fail_with(const std::string& text) {
+  write_string_at(1, 0, text.c_str(), Display.modes.dialog_colour);
   // Should the run end at the wait, the heap top comes back down.
   HeldTopRows rows;
   next_key();
@@ -125,22 +130,44 @@ uint16_t prompt_for_name(char* name, const char* prompt, const char* ext) {
   return has_wildcard(s) ? kShowList : k;
 }
 
+// Each file has a backup of its own: the whole name and ".BAK" (CUSTENT.INF
+// and CUSTENT.PRG would otherwise share CUSTENT.BAK and destroy each
+// other's). A name's trailing dot (no extension) is not part of it.
 std::string backup_name_of(const std::string& name) {
   std::string s = name;
-  size_t dot = ext_dot(s);
-  if (dot == std::string::npos) s += '.';
-  else s.erase(dot + 1);
-  return s + "BAK";
+  while (!s.empty() && s.back() == '.') s.pop_back();
+  return s + ".BAK";
+}
+
+// The version of a file this program loaded or saved last, noted.
+void note_known(const std::string& key, const std::optional<dos::FileStamp>& stamp) {
+  if (key.empty()) return;
+  if (stamp) Files.known_files[key] = *stamp;
+  else Files.known_files.erase(key);
+}
+
+// The file about to be replaced was changed by someone else since this
+// program loaded or saved it: the user says whether to overwrite it.
+bool may_overwrite(const dos::Replacement& file, const char* name) {
+  const auto known = Files.known_files.find(file.target());
+  if (!file.found() || known == Files.known_files.end() || known->second == *file.found()) return true;
+  const std::string question = std::string(name + file_part(name)) + kChangedQuestion;
+  // The top rows back from their copy for the question's own pop-up, then
+  // a new copy for what follows.
+  restore_last();
+  const int yes = ask_yes_no(question.c_str());
+  snapshot_top_rows();
+  return yes != 0;
 }
 
 // An error after the prompt has gone: shown on row 1 until a key is pressed.
-void report(const char* text) {
+void report(const std::string& text) {
   SavedCursor cursor;
   const int cols = Display.video.cols;
   PopUp row(Rect{1, 0, 1, cols - 1}, kStyleBlank);
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{1, 0, 1, cols - 1});
   beep();
-  write_string_at(1, 0, text, Display.modes.dialog_colour);
+  write_string_at(1, 0, text.c_str(), Display.modes.dialog_colour);
   next_key();
   if (!row.open()) repaint_rect(Rect{1, 0, 1, cols - 1});
 }
@@ -227,7 +254,7 @@ bool read_all(int handle, std::vector<uint8_t>& out, size_t limit) {
 }
 
 // Reads the file and closes it; a read error is told on row 1.
-FileRead read_open_file(int handle, size_t limit) {
+FileRead read_open_file(int handle, size_t limit, const std::string& name) {
   FileRead result;
   const bool read = read_all(handle, result.bytes, limit);
   dos::close(handle);
@@ -237,7 +264,7 @@ FileRead read_open_file(int handle, size_t limit) {
   }
   result.outcome = FileRead::Outcome::kReadFailed;
   result.bytes.clear();
-  report(kReadFailed);
+  report(failure_text(kReadFailed, name, "", kKeyTail));
   return result;
 }
 }  // namespace
@@ -250,19 +277,25 @@ SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos&
   // one is written whole.
   dos::Replacement file;
   const dos::Replacement::Begun begun = file.begin(name, backup_name_of(name));
+  if (begun == dos::Replacement::Begun::kReady && !may_overwrite(file, name)) {
+    file.abandon();
+    restore_last();
+    cursor.restore();
+    return SaveFile();
+  }
   if (file.replaces_existing()) write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
   if (begun == dos::Replacement::Begun::kCannotBackUp) {
-    fail_with(kBackupFailed);
+    fail_with(failure_text(kBackupFailed, backup_name_of(name), "", kKeyTail));
     return SaveFile();
   }
   if (begun != dos::Replacement::Begun::kReady) {
-    fail_with(kSaveFailed);
+    fail_with(failure_text(kSaveFailed, name, "", kKeyTail));
     return SaveFile();
   }
   restore_last();
   cursor.restore();
   pos = Files.prompt.list;
-  return SaveFile(std::move(file));
+  return SaveFile(std::move(file), name);
 }
 
 FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& pos, size_t limit) {
@@ -274,28 +307,44 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
     // Reading needs no write access: a read-only file loads.
     handle = dos::open(name, dos::kRead);
     if (handle < 0) {
-      fail_with(kLoadFailed);
+      fail_with(failure_text(kLoadFailed, name, "", kLoadKeyTail));
       return FileRead{FileRead::Outcome::kNotOpened, {}};
     }
+    note_known(dos::file_key(name), dos::stamp_of_handle(handle));
     restore_last();
     cursor.restore();
     pos = Files.prompt.list;
   }
-  return read_open_file(handle, limit);
+  return read_open_file(handle, limit, name);
+}
+
+std::string failure_text(const char* what, const std::string& name, const char* after, const char* tail) {
+  const std::string reason = ": " + dos::last_reason();
+  std::string text = what + name + after + reason + tail;
+  // On a long path the file's own name is enough, as long as the reason fits.
+  if (int(text.size()) > Display.video.cols) text = what + name.substr(file_part(name)) + after + reason + tail;
+  return text;
 }
 
 FileRead read_file_named(const std::string& name) {
   const int handle = dos::open(name, dos::kRead);
   if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}};
-  return read_open_file(handle, 0);
+  note_known(dos::file_key(name), dos::stamp_of_handle(handle));
+  return read_open_file(handle, 0, name);
 }
 
 int SaveFile::commit(const uint8_t* data, size_t size) {
   if (!open_) return 0;
   open_ = false;
-  if (file_.write(data, size) == 0 && file_.install() == 0) return 1;
+  const int installed = file_.write(data, size) == 0 ? file_.install() : -1;
+  if (installed == 0) {
+    note_known(file_.target(), dos::stamp_of(file_.target()));
+    show_note("Saved " + name_);
+    return 1;
+  }
   file_.abandon();
-  report(kWriteFailed);
+  report(installed == dos::Replacement::kChanged ? std::string(kChangedMeanwhile)
+                                                 : failure_text(kWriteFailed, name_, "", kKeyTail));
   return 0;
 }
 

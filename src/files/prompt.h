@@ -30,7 +30,7 @@ struct FilePromptState {
 class SaveFile {
  public:
   SaveFile() = default;  // nothing to save: the prompt was cancelled or failed
-  explicit SaveFile(dos::Replacement file) : file_(std::move(file)), open_(true) {}
+  SaveFile(dos::Replacement file, std::string name) : file_(std::move(file)), name_(std::move(name)), open_(true) {}
 
   explicit operator bool() const { return open_; }
   // Writes `data` whole and puts it under the name. A failed write shows
@@ -44,6 +44,7 @@ class SaveFile {
 
  private:
   dos::Replacement file_;
+  std::string name_;  // as the user gave it, for the messages
   bool open_ = false;
 };
 
@@ -75,6 +76,11 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
 // The whole file of a name given without the prompt. A file that cannot be
 // opened is kNotOpened with nothing shown; a read error is shown on row 1.
 FileRead read_file_named(const std::string& name);
+
+// A failure message: `what` and the file's name, `after`, the system's
+// reason for the last DOS error, then `tail` ("Can't open CUST.INF:
+// Permission denied...press any key to continue").
+std::string failure_text(const char* what, const std::string& name, const char* after, const char* tail);
 
 // The directory list of the files matching `name` (or "*." + `ext` in its
 // directory). Returns Esc, 0x00FF for "new name/wc", or the KeyCode that chose

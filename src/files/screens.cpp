@@ -116,7 +116,7 @@ void load_image_kind(bool kpx) {
   // The KPX trailing byte is no Cell: a smaller image than the screen must
   // not put it on the first Cell past its own.
   if (kpx) cell_bytes -= cell_bytes % 2;
-  discard_design();
+  if (!discard_design()) return;
   put_screen(data.data() + skip, cell_bytes);
   capture_background();
 }
@@ -135,7 +135,11 @@ size_t base_name_start(const char* name) {
 void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
 }  // namespace
 
-void discard_design() { empty_design(); }
+bool discard_design() {
+  if (!may_discard_design()) return false;
+  empty_design();
+  return true;
+}
 
 std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
   std::vector<uint8_t> out;
@@ -296,8 +300,8 @@ void save_ansi() {
 void load_text() {
   std::vector<uint8_t> data;
   if (!read_file("Text file name to load: ", "TXT", Files.prompt.text_load, data)) return;
+  if (!discard_design()) return;
   cursor_hidden();
-  discard_design();
   SavedCursor cursor;
   const int nrows = rows(), ncols = cols();
   const long break_limit = 2L * nrows;  // CR and LF bytes beyond it are plain characters
@@ -364,7 +368,7 @@ void load_mem_file() {
   std::vector<uint8_t> data;
   if (!read_file("Memvar file to read: ", "MEM", Files.prompt.mem_load, data)) return;
   const size_t skip = std::min(data.size(), kMemHeaderBytes);
-  discard_design();
+  if (!discard_design()) return;
   put_screen(data.data() + skip, data.size() - skip);
   capture_background();
 }
@@ -385,7 +389,7 @@ void load_clipper_mem_file() {
     show_message(kNoClipperScreen);
     return;
   }
-  discard_design();
+  if (!discard_design()) return;
   put_screen(screen->data(), screen->size());
   capture_background();
 }

@@ -41,5 +41,6 @@ std::optional<std::vector<uint8_t>> clipper_mem_screen(const uint8_t* data, size
 
 // Empties the design: the screen cleared in the background's colour, the
 // background the only Layer (its Cells that blank screen until the loaded
-// one is taken in), no fields.
-void discard_design();
+// one is taken in), no fields. A design with changes not saved is given up
+// only when the user says so: false when not.
+bool discard_design();

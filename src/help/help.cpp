@@ -95,10 +95,31 @@ bool has_pages() { return Display.video.rows < kHelpRows; }
 
 int screen_cells() { return Display.video.rows * Display.video.cols; }
 
+// Both pages in view: their footers offer no other page. A footer's words
+// between the frame's corners give way to the frame line and a footer of
+// what closes the help, in the colours the image gives them.
+void footer_without_pages(std::vector<Cell>& cells, int row) {
+  const int cols = Display.video.cols;
+  if (cols < 3 || size_t((row + 1) * cols) > cells.size()) return;
+  Cell* r = cells.data() + row * cols;
+  // Only a footer that offers a page (PgDn, PgUp) is replaced; any other
+  // help file is shown as it is.
+  std::string text_of_row;
+  for (int c = 0; c < cols; c++) text_of_row += char(r[c] & 0xFF);
+  if (text_of_row.find("PgDn:") == std::string::npos && text_of_row.find("PgUp:") == std::string::npos) return;
+  const uint16_t line = uint16_t(r[1] & 0xFF00), words = uint16_t(r[cols / 2] & 0xFF00);
+  for (int c = 1; c < cols - 1; c++) r[c] = Cell(line | 0xCD);
+  const std::string text = " any key closes help ";
+  const int from = (cols - int(text.size())) / 2;
+  for (size_t i = 0; i < text.size(); i++) r[from + int(i)] = Cell(words | uint8_t(text[i]));
+}
+
 // The screen's Cells of the page that starts at image row `first_row`.
 std::vector<Cell> page_cells(int first_row) {
   std::vector<Cell> cells(static_cast<size_t>(screen_cells()));
   for (size_t i = 0; i < cells.size(); i++) cells[i] = image_cell(int(i), first_row);
+  if (!has_pages() && first_row == 0)
+    for (int row : {kHelpPageRows - 1, kHelpRows - 1}) footer_without_pages(cells, row);
   return cells;
 }
 
@@ -185,7 +206,8 @@ bool show_by_copy(Showing& s) {
   } else {
     return false;
   }
-  for (int i = 0; i < n; i++) write_screen(i, image_cell(i));
+  const std::vector<Cell> page = page_cells(0);
+  for (int i = 0; i < n; i++) write_screen(i, page[size_t(i)]);
   return true;
 }
 
@@ -196,7 +218,8 @@ void show_page(const Showing& s, int first_row) {
     overwrite_cells(s.image_block, page_cells(first_row).data(), n);
     repaint_rect(screen_rect());
   } else {
-    for (int i = 0; i < n; i++) write_screen(i, image_cell(i, first_row));
+    const std::vector<Cell> page = page_cells(first_row);
+    for (int i = 0; i < n; i++) write_screen(i, page[size_t(i)]);
   }
 }
 

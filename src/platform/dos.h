@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrArchive = 0x20;
 
 int last_error();
+// Why the last call failed, in the system's words ("Permission denied").
+const std::string& last_reason();
+
+// One version of a file: which file it is, its size and when it was last
+// written. A save compares the file it replaces with the version it saw.
+struct FileStamp {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0, mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp stamp_of_stat(const struct stat& st);
+std::optional<FileStamp> stamp_of_handle(int handle);
+// The version of the file a DOS name reaches (symlinks followed), and the
+// Linux path that file is known by; none for no file.
+std::optional<FileStamp> stamp_of(const std::string& dos_name);
+std::string file_key(const std::string& dos_name);
 
 // The working directory that relative names start from ("" = the process's).
 void set_working_dir(const std::string& dir);
@@ -102,7 +119,11 @@ class Replacement {
   // it with install_new.
   Begun begin_new(const std::string& dos_name);
   // Puts the written contents under the name: 0, or -1 with the old file
-  // (and its backup) as they were.
+  // (and its backup) as they were; kChanged (nothing changed either) when
+  // the file is no longer the version begin found (another program saved
+  // or wrote it meanwhile, or made the file that was not there). Saves of
+  // this program lock the file while they check and replace it.
+  static constexpr int kChanged = -3;
   int install();
   // Like install, but never over an existing file (nor through a symlink of
   // the name): kNameTaken when the name is taken, -1 on other errors.
@@ -114,17 +135,22 @@ class Replacement {
   bool replaces_existing() const { return existed_; }
   // The Linux path that takes the new bytes (a symlink's target).
   const std::string& target() const { return target_; }
+  // The version of the file begin found (none: there was no file).
+  const std::optional<FileStamp>& found() const { return expected_; }
 
  private:
   Begun start(const std::string& path, const std::string& backup_path);
   int install_in_place();
-  int make_backup_copy(std::string& staged);
+  int install_renamed(const struct stat& now);
+  int install_where_none_was();
+  int make_backup_copy(std::string& staged, bool may_link);
 
   std::string named_, target_, temp_, backup_;
   int fd_ = -1;
   bool existed_ = false;
   bool written_ = false;
   struct stat old_ {};
+  std::optional<FileStamp> expected_;
 };
 
 struct FindData {

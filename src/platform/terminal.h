@@ -21,6 +21,7 @@ enum class KeyStatus {
   Key,       // `key` holds the KeyCode
   NeedMore,  // the bytes are the start of a longer sequence
   NotKey,    // the bytes form no key the PC keyboard has: drop `length` bytes
+  NoGlyph,   // a character code page 437 cannot hold: drop `length` bytes and ring the bell
 };
 
 struct Decoded {
@@ -135,6 +136,9 @@ class Renderer {
   bool can_overwrite(const Cell& have) const;
   void set_pen(std::string& out, const Style& to);
   void move_to(std::string& out, int r, int c);
+  // To (r, c) with `pen` (the pen as it is when null), the cheaper way:
+  // from where the terminal is, or from the saved cursor (DECRC).
+  void go(std::string& out, int r, int c, const Style* pen);
   // Cells from..to-1 of row r; the others show what they should already.
   void paint_row(std::string& out, int r, int from, int to);
   bool clear_first() const;
@@ -153,6 +157,13 @@ class Renderer {
   // Terminal cursor: row -1 when unknown; col -1 with a known row after the
   // last column was written (the terminal waits to wrap).
   int cur_row_ = -1, cur_col_ = -1;
+  // The terminal's saved cursor (DECSC keeps the position and the pen): the
+  // top row's last cell, where the status line's column changes at every
+  // typed character, is two bytes away once it is saved there.
+  bool slot_known_ = false;
+  int slot_row_ = 0, slot_col_ = 0;
+  Style slot_pen_;
+  int slot_cursor_shown_ = -1;  // some terminals (libvterm) restore the cursor's visibility too
   int cursor_shown_ = -1;  // 0 hidden, 1 shown, -1 unknown
   // From compose() to paint(): where the cursor goes, and whether it shows.
   int cursor_to_row_ = 0, cursor_to_col_ = 0;

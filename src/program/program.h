@@ -13,6 +13,7 @@ enum class CodeStyle : int16_t { kDbase = 0, kHarbour = 1 };
 
 struct ProgramState {
   CodeStyle code_style = CodeStyle::kDbase;  // what "dBASE CODE" writes, for the session
+  std::string harbour_bin;  // the directory of Harbour's hbmk2 the user set ("": PATH)
 };
 
 extern ProgramState Programs;

@@ -54,8 +54,9 @@ void draw_menu(const Menu& m, Choices& ch) {
       continue;
     }
     write_string_at(row, m.rect.left + 2, text, dialog);
+    // A toggle's label says its state: "Toggle Auto-Join: OFF" until it is switched on.
     if (it.kind == kToggle && it.action.flag)
-      write_string(*it.action.flag == 0 ? " ON" : " OFF", dialog);
+      write_string(*it.action.flag ? ": ON" : ": OFF", dialog);
     if (it.kind == kInactive || ch.count >= kMaxMenuChoices) continue;
     ch.row[ch.count] = int16_t(row);
     ch.index[ch.count] = int16_t(i);

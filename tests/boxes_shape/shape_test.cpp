@@ -13,6 +13,17 @@ void expect_buffer_is_screen(const Session& s, int index) {
     }
 }
 
+// The same, except for the status area, which shows the status line.
+void expect_buffer_is_screen_but_status(const Session& s, int index) {
+  const Layer& l = Display.lay.layers[index];
+  for (int r = l.rect.top; r <= l.rect.bottom; r++)
+    for (int c = l.rect.left; c <= l.rect.right; c++) {
+      if (r == 0 && c >= 69) continue;
+      EXPECT_EQ(layer_char(index, r, c), s.ch(r, c)) << "at " << r << "," << c;
+      EXPECT_EQ(layer_attr(index, r, c), s.attr(r, c)) << "at " << r << "," << c;
+    }
+}
+
 std::string rect(const Layer& l) {
   return std::to_string(l.rect.top) + "," + std::to_string(l.rect.left) + "-" + std::to_string(l.rect.bottom) + "," +
          std::to_string(l.rect.right);
@@ -456,4 +467,40 @@ TEST(ShapeBox, NoRoomAtTheCommitChangesNothing) {
     EXPECT_EQ(Display.heap.top, 18000 - 80);
     EXPECT_TRUE(heap_in_order());
   }
+}
+
+// While the band moves the status area says how wide and high it is; the
+// status line is back after the commit, and a band through the status area
+// keeps its own Cells there. (When the keys run out inside the command, the
+// screen shows the band as it was.)
+TEST(NewBox, TheStatusAreaShowsTheSizeWhileShaping) {
+  const std::string corner = "<Alt-B>S<Right><Right><Down>";
+  Session s;
+  start_at(s, 3, 10);
+  s.more(corner);
+  EXPECT_EQ(glyphs(s, 0, 69, 11), " 3 x 2     ");
+  EXPECT_EQ(s.attr(0, 70), 0x70);
+  Session t;
+  start_at(t, 3, 10);
+  t.more(corner + "<Right><Enter>");
+  EXPECT_EQ(glyphs(t, 0, 69, 11), " O*00 04,13");
+
+  // A box reaching through row 0 under the status area, made and then sized.
+  const std::string top = "<Alt-B>D<End><Down><Down>";
+  Session u;
+  start_at(u, 0, 60);
+  u.more(top);
+  EXPECT_EQ(glyphs(u, 0, 60, 20), "╔════════ 20 x 3    ");
+  Session v;
+  start_at(v, 0, 60);
+  v.more(top + "<Enter>");
+  expect_buffer_is_screen_but_status(v, 1);
+  EXPECT_EQ(layer_glyphs(1, 0, 69, 11), "══════════╗");
+  v.more("<F4><Left><Up>");
+  EXPECT_EQ(glyphs(v, 0, 69, 11), " 19 x 2    ");
+  Session w;
+  start_at(w, 0, 60);
+  w.more(top + "<Enter><F4><Left><Up><Esc>");
+  EXPECT_EQ(layer_glyphs(1, 0, 69, 11), "══════════╗");
+  EXPECT_EQ(glyphs(w, 0, 69, 3), " O*");
 }

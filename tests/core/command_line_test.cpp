@@ -97,7 +97,7 @@ TEST(CommandLine, SavingTheDesignNamedInSmallLettersKeepsItsNameAndItsBackupInCa
   EXPECT_STREQ(Files.prompt.current_name, "sub/CUST.INF");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(s.dir.path / "sub")) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"CUST.BAK", "CUST.INF"}));
+  EXPECT_EQ(names, (std::set<std::string>{"CUST.INF", "CUST.INF.BAK"}));
 }
 
 TEST(CommandLine, ADesignThatCannotBeLoadedSaysWhyAndLeavesTheEmptyDesign) {
@@ -105,7 +105,7 @@ TEST(CommandLine, ADesignThatCannotBeLoadedSaysWhyAndLeavesTheEmptyDesign) {
     const char* file;  // written into the directory, or nullptr
     const char* says;  // on row 1
   } cases[] = {
-      {nullptr, "Can't open file...press any key to continue "},
+      {nullptr, "Can't open CUST.INF: No such file or directory...press any key to continue "},
       {"garbage bytes", "Can't recognize version number...spacebar to continue, any other key to abort"},
   };
   for (const Case& c : cases) {

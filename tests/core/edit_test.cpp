@@ -247,7 +247,7 @@ TEST(Typing, IntoTheCurrentBoxWrappingAtItsEdge) {
   EXPECT_EQ(layer_char(0, 8, 11), ' ');
   EXPECT_EQ(s.cursor_row(), 8);
   EXPECT_EQ(s.cursor_col(), 20);
-  EXPECT_EQ(text(s, 0, 69, 11), " O 01 08,20");
+  EXPECT_EQ(text(s, 0, 69, 11), " O*01 08,20");
 }
 
 TEST(Covered, TypingUnderABoxBeepsWithoutUndertype) {

@@ -114,14 +114,14 @@ TEST(MainLoop, F5HidesTheStatusLineAndBringsItBack) {
   // A character typed inside the status area goes into the design unseen.
   s.run("<End><Left><Left><Left>Z<Home>");
   EXPECT_EQ(layer_char(0, 0, 76), 'Z');
-  EXPECT_EQ(text(s, 0, 69, 11), " O 00 00,00");
+  EXPECT_EQ(text(s, 0, 69, 11), " O*00 00,00");  // `*`: a change not saved
   s.more("<F5>");
   EXPECT_EQ(Display.modes.status_flag, 0);
   EXPECT_EQ(text(s, 0, 69, 11), "       Z   ");
   EXPECT_EQ(s.attr(0, 70), 0x0F);
   s.more("<F5>");
   EXPECT_EQ(Display.modes.status_flag, 1);
-  EXPECT_EQ(text(s, 0, 69, 11), " O 00 00,00");  // drawn at the key wait
+  EXPECT_EQ(text(s, 0, 69, 11), " O*00 00,00");  // drawn at the key wait
   EXPECT_EQ(s.attr(0, 70), 0x70);
 }
 

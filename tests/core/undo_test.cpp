@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/undo.h"
@@ -321,6 +323,24 @@ TEST_F(UndoKeys, TwoHundredStepsGoBackOneByOne) {
   }
 }
 
+// A pop-up opened and closed before a step leaves nothing of the screen in
+// the design once the step is undone: the status line stood on the screen
+// the pop-up saved, and with the line switched off it must not come back.
+TEST(UndoScreenOnly, NothingOfAPopUpOrTheStatusLineEntersTheDesign) {
+  for (const char* popup : {"<F10><Esc>", "<F2><Esc>", "<Alt-G><Esc>", "<Esc>n", "<F6><Right><Esc>"}) {
+    Session s;
+    ASSERT_TRUE(s.run(""));
+    const std::vector<uint8_t> start = info_file_bytes();
+    s.more(std::string(popup) + "O<F5><Alt-BS>");
+    EXPECT_EQ(info_file_bytes(), start) << popup;
+    for (int r = 0; r < 25; r++) EXPECT_EQ(s.row(r), std::string(80, ' ')) << popup << " row " << r;
+    s.more("<F2>DX<Enter>");
+    std::ifstream in(s.dir.path / "X.PRG", std::ios::binary);
+    const std::string prg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(prg.find("SAY"), std::string::npos) << popup << ":\n" << prg;
+  }
+}
+
 // Alt-E is undone with the screen's rows: the background and the screen
 // are 25 rows again.
 TEST(UndoLines, TheLineSwitchIsUndoneWithTheRows) {
@@ -405,7 +425,7 @@ const Undone kUndone[] = {
     {"block drag", kBox, "<F6><Up><Up><Left><Left><Left><F3><Down><Down><Down><Down><Enter><Esc>"},
     {"typing after a menu entry's change", kRestyled, "<Home>xyz<Ctrl-J>"},
     {"a menu entry's change", kBox, "<F10><Right>B<Down><Enter><Home>xyz<Alt-BS><Ctrl-J>"},
-    {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>"},
+    {"load", kSaved, "<Alt-G>I<Home><Enter><Ctrl-Y>A<Enter>y"},
     {"overlay", kSaved, "<Alt-O><Home><Enter><Ctrl-Y>A<Enter>"},
     {"block fill", kBox, "<F6><Up><Up><Left><Left><Left><Ctrl-F>+<Enter><Esc>"},
 };

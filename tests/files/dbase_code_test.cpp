@@ -384,7 +384,7 @@ TEST(DbaseCode, NoLineBreakInsideAStatement) {
   g.picture = "9\r9";
   g.default_value = "1\r\n";
   const std::string code = dbase_code(named.d);
-  // The name is made an xBase name; the clauses keep their text, each break a blank.
+  // The name is written as its identifier.
   expect_statement_lines(code, "A_B=1", 7);
   EXPECT_EQ(code, "A_B=1  \r\nSET COLOR TO W/\r\nCLEAR\nSET COLOR TO ,W/\r\n@1,1 GET A_B PICTURE [9 9] VALID A >0\r\n"
                   "SET COLOR TO W/\r\nREAD\n");

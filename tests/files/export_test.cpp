@@ -1,4 +1,5 @@
 // solkaver-export against the interactive commands of the program.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -260,7 +261,7 @@ TEST_F(Export, BadInputsAndOutputsWriteNothing) {
        at("FULL.INF").string()},
       {"output in a missing directory",
        at("GOOD.INF").string() + " --img " + at("keep.img").string() + " --txt " + at("no/such.txt").string(),
-       at("no/such.txt").string()},
+       at("no/such.txt").string() + ": cannot write: No such file or directory"},
   };
   for (auto& c : cases) {
     ExportRun r = run_export(c.args);
@@ -341,6 +342,55 @@ TEST_F(Export, HelpAndTheManualListEveryOptionALineEach) {
   std::ifstream man(fs::path(SOLKAVER_SOURCE_DIR) / "doc" / "solkaver-export.1");
   const std::string page((std::istreambuf_iterator<char>(man)), {});
   EXPECT_EQ(options_in(page), all) << "the manual page";
+}
+
+// An output that is the input, or another output, by any name (a link, a
+// path through ".."), is refused before anything is read or written.
+TEST_F(Export, AnOutputThatIsTheInputOrAnotherOutputIsRefused) {
+  const Bytes info = encode_info(boxes_and_text());
+  write_file(at("X.INF"), info);
+  fs::create_directory(at("sub"));
+  fs::create_symlink(at("X.INF"), at("LINK.INF"));
+  fs::create_hard_link(at("X.INF"), at("HARD.INF"));
+  const std::string in = at("X.INF").string();
+  for (const std::string& args :
+       {" --prg " + in, " --txt " + at("LINK.INF").string(), " --img " + at("HARD.INF").string(),
+        " --ans " + at("sub/../X.INF").string(), " --txt " + at("a.txt").string() + " --ans " + at("sub/../a.txt").string()}) {
+    ExportRun r = run_export(in + args);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+    EXPECT_EQ(read_file(at("X.INF")), info) << args;
+    EXPECT_FALSE(fs::exists(at("a.txt"))) << args;
+  }
+}
+
+// The input is read only as far as an Info file can go: a huge one is
+// refused at once, with the reason, and never takes the memory it would.
+TEST_F(Export, AnInputLargerThanAnyInfoFileIsRefusedUnread) {
+  write_file(at("HUGE.INF"), encode_info(boxes_and_text()));
+  fs::resize_file(at("HUGE.INF"), uintmax_t(4) << 30);  // sparse: 4 GB that take no room
+  ExportRun r = run_export(at("HUGE.INF").string() + " --txt " + at("x.txt").string(), "ulimit -t 20; ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("larger than any Info file can be (" + std::to_string(kInfoMaxBytes) + " bytes at most)"),
+            std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(at("x.txt")));
+}
+
+// Outputs that are not files (a device, standard output by its name, a
+// FIFO) are written straight to.
+TEST_F(Export, DevicesAndFifosAreWrittenStraightTo) {
+  write_file(at("GOOD.INF"), encode_info(boxes_and_text()));
+  ASSERT_EQ(run_export(at("GOOD.INF").string() + " --txt " + at("out.txt").string()).status, 0);
+  const Bytes txt = read_file(at("out.txt"));
+  EXPECT_EQ(run_export(at("GOOD.INF").string() + " --txt /dev/null --img " + at("o.img").string()).status, 0);
+  EXPECT_TRUE(fs::exists(at("o.img")));
+  ExportRun shown = run_export(at("GOOD.INF").string() + " --txt /dev/stdout", "", " 2>/dev/null");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(Bytes(shown.output.begin(), shown.output.end()), txt);
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  ExportRun fifo = run_export(at("GOOD.INF").string() + " --txt " + at("fifo").string(),
+                              "cat " + at("fifo").string() + " > " + at("got.txt").string() + " & ", " 2>&1; wait");
+  EXPECT_EQ(fifo.status, 0) << fifo.output;
+  EXPECT_EQ(read_file(at("got.txt")), txt);
 }
 
 TEST_F(Export, ADashIsStandardOutputForTheOnlyOutput) {

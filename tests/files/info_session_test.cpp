@@ -85,7 +85,7 @@ TEST_F(InfoSession, SaveZapLoadSaveGivesTheSameFileAndTheBackup) {
   EXPECT_EQ(design::screen_body(), before.body);
   more("<F2>I<Enter>");
   EXPECT_EQ(get("DESIGN.INF"), first);
-  EXPECT_EQ(get("DESIGN.BAK"), first);
+  EXPECT_EQ(get("DESIGN.INF.BAK"), first);
 }
 
 // The box being edited is parked while the menu runs; the design it belonged
@@ -117,7 +117,7 @@ TEST_F(InfoSession, OverlayAddsTheFileAndMendsTheName) {
   EXPECT_EQ(std::string(Files.prompt.current_name, 12), std::string("DESIGN.INF \0", 12));
   // The next save offers the name again, with the default extension.
   more("<F2>I<Enter>");
-  ASSERT_TRUE(exists("DESIGN.BAK"));
+  ASSERT_TRUE(exists("DESIGN.INF.BAK"));
   const std::string both = get("DESIGN.INF");
   const InfoReadResult read = decode_info(reinterpret_cast<const uint8_t*>(both.data()), both.size());
   ASSERT_EQ(read.status, InfoStatus::kOk) << read.why;
@@ -167,12 +167,12 @@ TEST_F(InfoSession, FailedWriteKeepsThePreviousFile) {
   // A full disk after 100 bytes.
   dos::fail_writes_after(100);
   more("<F2>I<Enter>x");
-  EXPECT_TRUE(shown("\nWrite failed, file not saved"));
+  EXPECT_TRUE(shown("\nCan't write DESIGN.INF: No space left on device...press any key"));
   EXPECT_EQ(get("DESIGN.INF"), first);
   dos::reset_faults();
   more("<F2>I<Enter>");
   EXPECT_NE(get("DESIGN.INF"), first);
-  EXPECT_EQ(get("DESIGN.BAK"), first);
+  EXPECT_EQ(get("DESIGN.INF.BAK"), first);
 }
 
 TEST_F(InfoSession, DbaseCodeFileOfTheDesign) {
@@ -204,7 +204,7 @@ TEST_F(InfoSession, FlatModeCodeIsTheScreenWithoutTheStatusLine) {
   design::make_field("F", 8, 0, 3, 0x70);
   design::write_into(0, 0, 72, "under");
   more("<Alt-F><F2>d<Ctrl-Y>FLAT<Enter>");
-  ASSERT_TRUE(shown(" 00 "));  // the status line was up
+  ASSERT_TRUE(shown(" 00,00"));  // the status line was up
   const std::string prg = get("FLAT.PRG");
   EXPECT_NE(prg.find("@0,72 SAY \"under\"\r\n"), std::string::npos) << prg;
   // The box is text of the screen now, its border included.
@@ -222,7 +222,10 @@ TEST_F(InfoSession, FlatModeCodeHoldsTheBoxesOfTheTopRowsAndTheyStayShown) {
   const std::string prg = get("TOP.PRG");
   EXPECT_NE(prg.find("@0,0 SAY \"\xC9\xCD\xCD"), std::string::npos) << prg;
   EXPECT_NE(prg.find("@1,0 SAY \"\xBA on the top rows"), std::string::npos) << prg;
-  // The prompt's rows show the box again afterwards.
+  // The prompt's rows show the box again afterwards, once the save's note
+  // has gone with the next key.
+  EXPECT_EQ(s.row(0).substr(0, 13), "Saved TOP.PRG");
+  more("<Ins><Ins>");
   EXPECT_EQ(s.ch(0, 0), 0xC9);
   EXPECT_EQ(s.ch(1, 0), 0xBA);
   EXPECT_EQ(s.ch(1, 2), 'o');
@@ -270,4 +273,41 @@ TEST(CodeStyle, TheListShowsBothStylesWithTheChosenOneSelected) {
   Programs.code_style = CodeStyle::kHarbour;
   ASSERT_TRUE(t.run("<F10><Left><Enter>"));
   EXPECT_EQ(t.attr(6, 59), 0x70);
+}
+
+namespace {
+// A design the fuzzer found: 80 Layers of a 25-row screen, with as many
+// Cells as the heap takes.
+std::vector<uint8_t> full50_design() {
+  std::ifstream in(std::string(SOLKAVER_SOURCE_DIR) + "/fuzz/regressions/info_file/heap-limit-save", std::ios::binary);
+  std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fuzz input's first byte picks the target's options; the rest is the file.
+  return std::vector<uint8_t>(input.begin() + (input.empty() ? 0 : 1), input.end());
+}
+}  // namespace
+
+// Loaded on a 50-row screen its background grows past the heap limit: the
+// heap-limit message deletes boxes until the design is below it again, and
+// the file saved then loads back.
+TEST_F(InfoSession, ADesignPastTheHeapLimitOnceLoadedSavesAFileThatLoadsBack) {
+  const std::vector<uint8_t> full = full50_design();
+  ASSERT_GT(full.size(), size_t(30000));
+  std::ofstream(s.dir.path / "FULL50.INF", std::ios::binary)
+      .write(reinterpret_cast<const char*>(full.data()), std::streamsize(full.size()));
+  more("<Alt-E>");
+  ASSERT_EQ(Display.video.rows, 50);
+  more("<Alt-G>I<Home><Enter><Ctrl-Y>FULL50<Enter><Space>");
+  EXPECT_TRUE(shown("You have exceeded the max heap size"));
+  EXPECT_LT(Display.heap.top, kHeapLimit);
+  EXPECT_EQ(design_faults(), "");
+  more("<F2>I<Ctrl-Y>OUT<Enter>");
+  const std::string saved = get("OUT.INF");
+  const InfoReadResult read = decode_info(reinterpret_cast<const uint8_t*>(saved.data()), saved.size());
+  ASSERT_EQ(read.status, InfoStatus::kOk) << read.why;
+  EXPECT_LE(read.design.cells.size(), size_t(kHeapLimit));
+  const Look before = Look::take();
+  more("<Alt-Z>y<Alt-G>I<Home><Enter><Ctrl-Y>OUT<Enter>");
+  EXPECT_FALSE(shown("not enough stack space"));
+  EXPECT_FALSE(shown("You have exceeded the max heap size"));
+  EXPECT_EQ(Look::take().tables, before.tables);
 }

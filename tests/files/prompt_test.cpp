@@ -226,7 +226,7 @@ TEST_F(Prompt, WildcardsListWhatDosWouldMatch) {
   EXPECT_STREQ(Files.prompt.current_name, "C:A.PRG");
   pending = SaveFile();  // left without a commit
   EXPECT_EQ(get("A.PRG"), "A.PRG");
-  EXPECT_FALSE(exists("A.BAK"));
+  EXPECT_FALSE(exists("A.PRG.BAK"));
 }
 
 TEST_F(Prompt, AtMostFiftyNineNamesAreListed) {
@@ -241,32 +241,40 @@ TEST_F(Prompt, AtMostFiftyNineNamesAreListed) {
   EXPECT_EQ(load_text(), "x");
 }
 
-TEST_F(Prompt, SavingOverAFileKeepsOneBackupPerBaseName) {
+// Each file keeps a backup of its own, named after its whole name: the
+// program and the Info file of one design never take each other's.
+TEST_F(Prompt, SavingOverAFileKeepsABackupOfItsOwn) {
   put("DESIGN.PRG", "old prg");
   put("DESIGN.BAK", "older");
   put("DESIGN.INF", "old inf");
   Snapshot before = Snapshot::take();
   EXPECT_EQ(save_text("<Ctrl-Y>design<Enter>", "new prg"), 1);
   EXPECT_EQ(get("DESIGN.PRG"), "new prg");
-  EXPECT_EQ(get("DESIGN.BAK"), "old prg");
+  EXPECT_EQ(get("DESIGN.PRG.BAK"), "old prg");
+  // The save names its file until the next key; then the screen is as before.
+  EXPECT_EQ(s.row(0).substr(0, 17), "Saved DESIGN.PRG ");
+  clear_note();
   expect_same(before, Snapshot::take());  // the prompt and the note are gone
 
   EXPECT_EQ(ask("<Enter>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 1);
   EXPECT_EQ(commit("new inf"), 1);
   EXPECT_EQ(get("DESIGN.INF"), "new inf");
-  EXPECT_EQ(get("DESIGN.BAK"), "old inf");
+  EXPECT_EQ(get("DESIGN.INF.BAK"), "old inf");
+  EXPECT_EQ(get("DESIGN.PRG.BAK"), "old prg");
+  EXPECT_EQ(get("DESIGN.BAK"), "older");  // not a backup of either
 
-  // A file named as its own backup is replaced without losing it on the way.
+  // A backup saved over has a backup too.
   EXPECT_EQ(save_text("<Ctrl-Y>DESIGN.BAK<Enter>", "bak saved"), 1);
   EXPECT_EQ(get("DESIGN.BAK"), "bak saved");
-  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path), fs::directory_iterator{}), 4);  // + solkaver.hlp
+  EXPECT_EQ(get("DESIGN.BAK.BAK"), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path), fs::directory_iterator{}), 7);  // + solkaver.hlp
 
   // A file found whatever its case is saved again under its own name.
   put("mixed.Prg", "old mixed");
   EXPECT_EQ(save_text("<Ctrl-Y>mixed<Enter>", "new mixed"), 1);
   EXPECT_EQ(get("mixed.Prg"), "new mixed");
   EXPECT_FALSE(exists("MIXED.PRG"));
-  EXPECT_EQ(get("MIXED.BAK"), "old mixed");
+  EXPECT_EQ(get("MIXED.PRG.BAK"), "old mixed");
 }
 
 TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
@@ -280,7 +288,7 @@ TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
       {"nothing written", [] { dos::fail_writes_after(0); }},
       {"close", [] { dos::fail_closes(1); }},
   };
-  const std::string kMessage = "Write failed, file not saved...press any key to continue";
+  const std::string kMessage = "Can't write DESIGN.PRG: No space left on device...press any key to continue";
   for (auto& f : faults) {
     Snapshot before = Snapshot::take();
     int b = beeps();
@@ -298,7 +306,7 @@ TEST_F(Prompt, AFailedSaveLeavesThePreviousFileUnderItsName) {
   dos::fail_writes_after(2);
   EXPECT_EQ(save_text("<Ctrl-Y>OTHER<Enter><Space>", "abcdef"), 0);
   EXPECT_FALSE(exists("OTHER.PRG"));
-  // A file named as its own backup keeps its bytes when the save fails.
+  // A backup saved over keeps its bytes when the save fails.
   put("KEEP.BAK", "keep me");
   dos::fail_writes_after(1);
   EXPECT_EQ(save_text("<Ctrl-Y>KEEP.BAK<Enter><Space>", "abcdef"), 0);
@@ -311,14 +319,14 @@ TEST_F(Prompt, ASaveThatCannotStartLeavesTheFileUnderItsName) {
   // The new file cannot be created after the old one became the .BAK.
   dos::fail_creates(1);
   EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
-  EXPECT_TRUE(seen_on_row1("Can't open file...press any key to continue"));
+  EXPECT_TRUE(seen_on_row1("Can't open DESIGN.PRG: Permission denied...press any key to continue"));
   EXPECT_EQ(get("DESIGN.PRG"), "old prg");
-  EXPECT_FALSE(exists("DESIGN.BAK"));
+  EXPECT_FALSE(exists("DESIGN.PRG.BAK"));
   // No backup can be made (a directory has its name): the file is not touched.
-  fs::create_directory(s.dir.path / "DESIGN.BAK");
+  fs::create_directory(s.dir.path / "DESIGN.PRG.BAK");
   Snapshot before = Snapshot::take();
   EXPECT_EQ(save("<Ctrl-Y>DESIGN<Enter><Space>"), 0);
-  EXPECT_TRUE(seen_on_row1("Can't create backup (.BAK) file...press any key to continue"));
+  EXPECT_TRUE(seen_on_row1("Can't create backup DESIGN.PRG.BAK: Is a directory...press any key to continue"));
   EXPECT_EQ(get("DESIGN.PRG"), "old prg");
   expect_same(before, Snapshot::take());
 }
@@ -328,8 +336,7 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
   fs::permissions(s.dir.path / "RO.INF", fs::perms::owner_read | fs::perms::group_read);
   ASSERT_EQ(::mkfifo((s.dir.path / "PIPE.INF").c_str(), 0644), 0);
   fs::create_directory(s.dir.path / "DIR.INF");
-  const char* kLoad = "Can't open file...press any key to continue ";
-  const char* kSave = "Can't open file...press any key to continue";
+  // Each message names the file and the system's reason; a load's ends in a blank.
   struct {
     const char* keys;
     int writing;
@@ -337,12 +344,18 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
     const char* name;  // the name shown on row 0 while the message waits
     int result;
   } cases[] = {
-      {"<Enter><Ctrl-Y>MISSING<Enter><Space>", 0, kLoad, "MISSING.INF", 0},
-      {"<Enter><Ctrl-Y>PIPE<Enter><Space>", 0, kLoad, "PIPE.INF", 0},
-      {"<Enter><Ctrl-Y>DIR<Enter><Space>", 0, kLoad, "DIR.INF", 0},
+      {"<Enter><Ctrl-Y>MISSING<Enter><Space>", 0,
+       "Can't open MISSING.INF: No such file or directory...press any key to continue ", "MISSING.INF", 0},
+      {"<Enter><Ctrl-Y>SUB\\MISSING<Enter><Space>", 0,
+       "Can't open MISSING.INF: No such file or directory...press any key to continue ", "SUB\\MISSING.INF", 0},
+      {"<Enter><Ctrl-Y>PIPE<Enter><Space>", 0, "Can't open PIPE.INF: Not a regular file...press any key to continue ",
+       "PIPE.INF", 0},
+      {"<Enter><Ctrl-Y>DIR<Enter><Space>", 0, "Can't open DIR.INF: Is a directory...press any key to continue ",
+       "DIR.INF", 0},
       {"<Enter><Ctrl-Y>RO<Enter>", 0, nullptr, nullptr, 1},  // loading needs no write access
-      {"<Ctrl-Y>RO<Enter><Space>", 1, kSave, "RO.INF", 0},
-      {"<Ctrl-Y>PIPE<Enter><Space>", 1, kSave, "PIPE.INF", 0},
+      {"<Ctrl-Y>RO<Enter><Space>", 1, "Can't open RO.INF: Permission denied...press any key to continue", "RO.INF", 0},
+      {"<Ctrl-Y>PIPE<Enter><Space>", 1, "Can't open PIPE.INF: Not a regular file...press any key to continue",
+       "PIPE.INF", 0},
   };
   // Something on row 1, to see where each message ends.
   write_string_at(1, 0, std::string(80, 'X').c_str(), 0x07);
@@ -362,7 +375,7 @@ TEST_F(Prompt, FilesThatCannotBeOpenedShowTheirMessage) {
     expect_same(before, Snapshot::take());
   }
   EXPECT_EQ(get("RO.INF"), "read only");
-  EXPECT_FALSE(exists("RO.BAK"));
+  EXPECT_FALSE(exists("RO.INF.BAK"));
 }
 
 TEST_F(Prompt, EachCommandReopensItsListWhereItWasLeft) {

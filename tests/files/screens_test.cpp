@@ -67,6 +67,9 @@ struct ScreenFiles : ::testing::Test {
     make_test_box(5, 10, 9, 40, 1, 0x1E);
     write_string_at(7, 12, "inside the box", 0x1E);
     absorb_rect(Rect{7, 12, 7, 25});
+    // Counted as the design last loaded: the loads that follow ask nothing,
+    // and the status line shows no mark of changes.
+    note_info_loaded();
     more("");
   }
 
@@ -85,11 +88,15 @@ struct ScreenFiles : ::testing::Test {
   }
 
   // Saves through the FILE WRITE Menu entry with the hot key `entry` as `name`.
+  // Ends with a key that changes nothing, which takes the save's note away.
   void save_as(char entry, const std::string& name) {
-    more(std::string("<F2>") + entry + "<Ctrl-Y>" + name + "<Enter>");
+    more(std::string("<F2>") + entry + "<Ctrl-Y>" + name + "<Enter><Ins><Ins>");
   }
   // Loads through the FILE LOAD Menu: "new name/wc", then the name typed.
+  // The design is taken as saved first: these loads are not about the
+  // question a load over changes not saved asks.
   void load_from(char entry, const std::string& name, const std::string& then = "") {
+    note_info_loaded();
     more(std::string("<Alt-G>") + entry + "<Home><Enter><Ctrl-Y>" + name + "<Enter>" + then);
   }
 
@@ -150,6 +157,7 @@ TEST_F(ScreenFiles, TheTwoImageLoadsShareTheirListPosition) {
   put("PIC.KPX", concat(concat(kKpxHeader, picture), {0x00}));
   more("<F5><Alt-G>S<Down><Enter>");  // PIC.IMG, the list's second entry
   ASSERT_EQ(Files.prompt.image_load.selected, 1);
+  note_info_loaded();
   more("<Alt-G>K<Enter>");  // the KPX list opens on its second entry too: PIC.KPX
   EXPECT_EQ(background(25), picture);
 }
@@ -534,7 +542,9 @@ TEST_F(ScreenFiles, ALoadThatCannotOpenItsFileKeepsTheDesign) {
     for (const char* name : {"MISSING", "DIR"}) {
       Snapshot before = Snapshot::take();
       load_from(l.entry, name, "<Space>");
-      EXPECT_TRUE(rec.seen_on_row(1, "Can't open file...press any key to continue")) << l.entry << " " << name;
+      const std::string why = std::string(name) == "DIR" ? "Is a directory" : "No such file or directory";
+      const std::string says = "Can't open " + std::string(name) + "." + l.ext + ": " + why + "...press any key to continue";
+      EXPECT_TRUE(rec.seen_on_row(1, says)) << l.entry << " " << name;
       expect_same(before, Snapshot::take());
     }
   }
@@ -547,11 +557,12 @@ TEST_F(ScreenFiles, AFailedSaveKeepsThePreviousFile) {
   put("KEEP.TXT", bytes("the old text"));
   put("KEEP.IMG", bytes("the old image"));
   Snapshot before = Snapshot::take();
-  for (char entry : {'T', 'S', 'K', 'A', 'F'}) {
+  for (auto [entry, ext] : {std::pair{'T', "TXT"}, {'S', "IMG"}, {'K', "KPX"}, {'A', "ANS"}, {'F', "MEM"}}) {
     put("KEEP.BAK", bytes("older"));
     dos::fail_writes_after(100);
     more(std::string("<F2>") + entry + "<Ctrl-Y>keep<Enter><Space>");
-    EXPECT_TRUE(rec.seen_on_row(1, "Write failed, file not saved...press any key to continue")) << entry;
+    const std::string says = std::string("Can't write KEEP.") + ext + ": No space left on device...press any key to continue";
+    EXPECT_TRUE(rec.seen_on_row(1, says)) << entry;
     dos::reset_faults();
     expect_same(before, Snapshot::take());
   }
@@ -561,6 +572,6 @@ TEST_F(ScreenFiles, AFailedSaveKeepsThePreviousFile) {
   // The close is checked too (the first close is the prompt's look at the old file).
   dos::fail_closes(2);
   more("<F2>S<Ctrl-Y>keep<Enter><Space>");
-  EXPECT_TRUE(rec.seen_on_row(1, "Write failed, file not saved...press any key to continue"));
+  EXPECT_TRUE(rec.seen_on_row(1, "Can't write KEEP.IMG: No space left on device...press any key to continue"));
   EXPECT_EQ(get("KEEP.IMG"), bytes("the old image"));
 }

@@ -499,7 +499,7 @@ TEST(Harbour, ProgramsPaintTheirDesignsAndClipperMemFilesRestore) {
   if (hbmk2.empty() && std::getenv("SOLKAVER_REQUIRE_HARBOUR")) FAIL() << "SOLKAVER_REQUIRE_HARBOUR is set but no hbmk2 was found";
   if (hbmk2.empty())
     GTEST_SKIP() << "SKIPPED: the Harbour tests need hbmk2 (HARBOUR_BIN, build/harbour/bin or PATH); "
-                    "make test builds it from ../shared/harbour";
+                    "make test builds it from third_party/harbour";
   expect_golden_programs_listed();
   TempDir work;
   // SOLKAVER_HARBOUR_KEEP=DIR keeps the programs and screens there to look at.

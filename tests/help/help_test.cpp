@@ -33,8 +33,18 @@ const std::vector<uint8_t>& built_help() {
 std::string screen() { return headless::screen_text() + headless::screen_attrs(); }
 
 // The screen shows rows 0..rows-1 of this image (Cells beyond it black).
+// With both pages in view the first page's footer (row 24) offers no second
+// page: it says what closes the help instead.
 void expect_image_on_screen(const Session& s, const std::vector<uint8_t>& image, int rows) {
+  const bool both_pages = rows >= 43 && image == built_help();
+  if (both_pages) {
+    for (int r : {24, 42}) {
+      EXPECT_EQ(s.row(r).find("Pg"), std::string::npos) << s.row(r);
+      EXPECT_NE(s.row(r).find("═ any key closes help ═"), std::string::npos) << s.row(r);
+    }
+  }
   for (int r = 0; r < rows; r++) {
+    if (both_pages && (r == 24 || r == 42)) continue;
     for (int c = 0; c < 80; c++) {
       size_t i = size_t(r * 80 + c) * 2;
       uint8_t ch = i < image.size() ? image[i] : 0;
@@ -413,10 +423,10 @@ TEST(Help, OverAFileMessageKeepsThePromptsRows) {
   for (const char* snow : {"", "<Alt-S>"}) {
     Session s;
     s.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter>");
-    ASSERT_EQ(s.row(1).substr(0, 15), "Can't open file") << snow;
+    ASSERT_EQ(s.row(1).substr(0, 15), "Can't open MISS") << snow;
     Session t;
     t.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter><F1>x");
-    EXPECT_EQ(t.row(1).substr(0, 15), "Can't open file") << "the help closed, the message waits " << snow;
+    EXPECT_EQ(t.row(1).substr(0, 15), "Can't open MISS") << "the help closed, the message waits " << snow;
     Session u;
     u.run(std::string("ab") + snow + "<Alt-O><Enter>missing<Enter><F1>xx");
     EXPECT_EQ(design_faults(), "") << snow;

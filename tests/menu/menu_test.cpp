@@ -341,7 +341,7 @@ TEST(SubMenu, FileCommandClosesBothWindowsAndFilesMenuOpensAgain) {
 TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
   struct Case {
     const char* open;   // keys that open the pull-down and reach the entry
-    const char* label;  // followed by ON while the flag is off
+    const char* label;  // followed by its state: ": OFF" while the flag is off
     int row, col;
     int16_t* flag;
   };
@@ -356,7 +356,7 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     {
       Session s;
       ASSERT_TRUE(s.run(c.open));
-      EXPECT_EQ(cells(s, c.row, c.col, int(label.size()) + 4), label + " ON ");
+      EXPECT_EQ(cells(s, c.row, c.col, int(label.size()) + 6), label + ": OFF ");
       expect_bar(s, c.row, c.col - 2, c.row == 6 ? 25 : 79);
     }
     Session s;
@@ -373,7 +373,7 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     EXPECT_EQ(*c.flag, 0);
     ASSERT_TRUE(s.more("<F10><Enter><F10>"));  // on, then look again
     EXPECT_EQ(*c.flag, 1);
-    EXPECT_EQ(cells(s, c.row, c.col, int(label.size()) + 4), label + " OFF");
+    EXPECT_EQ(cells(s, c.row, c.col, int(label.size()) + 6), label + ": ON  ");
   }
 }
 

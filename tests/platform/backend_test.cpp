@@ -326,6 +326,19 @@ TEST_F(BackendTest, KeysArriveDecodedAfterTheScreenIsShown) {
   b.stop();
 }
 
+// A character code page 437 has no place for is no key: it rings the bell
+// and the next key comes through; one it holds is typed.
+TEST_F(BackendTest, ACharacterCodePage437CannotHoldRingsTheBell) {
+  Attached on;
+  auto& [pty, b] = on;
+  pty.type("\xE2\x82\xAC" "a\xC3\xA9");
+  EXPECT_EQ(b.wait_key(), 0x1E61);
+  EXPECT_EQ(b.wait_key(), 0x0082);
+  b.stop();
+  const std::string out = pty.take();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << "once, for the euro sign";
+}
+
 std::string g_test_title;
 int g_title_asked = 0;
 

@@ -125,7 +125,8 @@ TEST(Replay, StartUpScreenInTheDumpFormat) {
   auto out = lines(run_replay("--dir " + d.str() + " --dump both ''", &status));
   EXPECT_EQ(status, 0);
   ASSERT_EQ(out.size(), 25u + 25u + 3u);
-  EXPECT_EQ(out[0], std::string(69, ' ') + " O 00 00,00");
+  // Until the first key the first screen names the keys to know.
+  EXPECT_EQ(out[0], "F1 Help  F10 Menus  Alt-T Try  Esc Exit" + std::string(30, ' ') + " O 00 00,00");
   EXPECT_EQ(out[1], std::string(80, ' '));
   EXPECT_EQ(out[25].size(), 160u);
   EXPECT_EQ(out[25].substr(0, 2), "0f");

@@ -199,7 +199,6 @@ TEST(KeyDecoder, UnknownAndDroppedSequencesAreSwallowedWhole) {
       {"\x1b[97;1:3u", 9},    // a key release
       {"\x1b[57441u", 8},     // left Shift on its own
       {"\x1bOz", 3},
-      {"\xE2\x82\xAC", 3},    // € has no code page 437 glyph
       {"\x80", 1},            {"\xFF", 1},
       {"\x1b\r", 2},          // Alt-Enter
   };
@@ -209,6 +208,17 @@ TEST(KeyDecoder, UnknownAndDroppedSequencesAreSwallowedWhole) {
     EXPECT_EQ(d.status, KeyStatus::NotKey) << shown(in) << " gave " << std::hex << d.key;
     EXPECT_EQ(d.length, length) << shown(in);
   }
+}
+
+TEST(KeyDecoder, CharactersCodePage437CannotHoldAreRefused) {
+  const std::pair<const char*, size_t> cases[] = {{"\xE2\x82\xAC", 3}, {"\xC5\xBF", 2}, {"\xE2\x84\xA2", 3}};
+  for (auto [bytes, length] : cases) {
+    Decoded d = decode_key(std::string(bytes) + "a", false);
+    EXPECT_EQ(d.status, KeyStatus::NoGlyph) << shown(bytes);
+    EXPECT_EQ(d.length, length) << shown(bytes);
+  }
+  // One it holds is typed: é is 0x82.
+  EXPECT_EQ(decode_key("\xC3\xA9", false).key, 0x0082);
 }
 
 TEST(KeyDecoder, BrokenSequenceStopsAtTheByteThatBreaksIt) {

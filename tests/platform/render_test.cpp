@@ -47,8 +47,8 @@ int expect_shows(const VtScreen& vt, const pc::Machine& m, int top, int left, in
 }
 
 // The frame may hold only cursor moves (CUP, CUU/CUD/CUF/CUB, CHA, CR, LF,
-// BS), erases (EL, ECH, ED 2), SGR 0/1/4/5/7, their resets 22/24/25/27,
-// colours 30-37/39/40-47/49/90-97, and ?25h/l.
+// BS, the saved cursor DECSC/DECRC), erases (EL, ECH, ED 2), SGR 0/1/4/5/7,
+// their resets 22/24/25/27, colours 30-37/39/40-47/49/90-97, and ?25h/l.
 void expect_plain_sequences(const std::string& out) {
   for (size_t i = 0; i < out.size(); i++) {
     if (out[i] != 0x1B) {
@@ -58,6 +58,10 @@ void expect_plain_sequences(const std::string& out) {
       continue;
     }
     ASSERT_LT(i + 1, out.size());
+    if (out[i + 1] == '7' || out[i + 1] == '8') {
+      i++;
+      continue;
+    }
     ASSERT_EQ(out[i + 1], '[') << "at " << i;
     size_t end = out.find_first_not_of("0123456789;?", i + 2);
     ASSERT_NE(end, std::string::npos);
@@ -440,6 +444,36 @@ TEST_F(RendererTest, ChangesTakeFewBytes) {
   EXPECT_LE(out.size(), 12u) << out;
   vt.feed(out);
   expect_shows(vt, m, 0, 0);
+}
+
+// Typing with the status line at the top right: its column changes at every
+// character, and the terminal's saved cursor there keeps each frame short.
+TEST_F(RendererTest, TypingWithTheStatusLineTakesTheSavedCursor) {
+  for (int i = 0; i < 25 * 80; i++) put(m, i / 80, i % 80, ' ', 0x0F);
+  auto status = [&](int col) {
+    const std::string text = " O 00 01," + std::string(1, char('0' + col / 10)) + char('0' + col % 10);
+    for (int c = 0; c < 11; c++) put(m, 0, 69 + c, uint8_t(text[size_t(c)]), 0x70);
+  };
+  term::Renderer r(25, 80);
+  VtScreen vt(25, 80);
+  status(0);
+  m.cursor_row = 1;
+  m.cursor_col = 0;
+  vt.feed(r.frame(m));
+  for (int col = 0; col < 14; col++) {
+    put(m, 1, col, uint8_t('a' + col), 0x0F);
+    status(col + 1);
+    m.cursor_col = col + 1;
+    const std::string out = r.frame(m);
+    vt.feed(out);
+    expect_shows(vt, m, 0, 0);
+    EXPECT_EQ(vt.cursor().col, col + 1);
+    // The first frame saves the cursor; then a character, its column's
+    // digit and the way back, in 19 bytes at most (21 when the tens change).
+    if (col > 0) {
+      EXPECT_LE(out.size(), col + 1 == 10 ? 21u : 19u) << col << ": " << out;
+    }
+  }
 }
 
 // A terminal that the program draws on at every key wait; every cell of every

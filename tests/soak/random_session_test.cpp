@@ -28,6 +28,7 @@
 
 #include "display/keys.h"
 #include "files/design_builder.h"
+#include "core/undo.h"
 #include "files/files.h"
 #include "harness.h"
 #include "platform/terminal.h"
@@ -84,6 +85,9 @@ std::vector<Group> key_groups() {
       {8, {key::Ins, key::Del, key::Backspace, key::CtrlC, key::CtrlF, key::CtrlT, key::CtrlY, key::CtrlW, key::Space}},
       {2, {kUndo, kRedo}},
       {2, {}, dbf_phrases()},
+      // A pop-up opened and closed between two steps: what it saved of the
+      // screen (the status line too) must never come back into the design.
+      {3, {}, {{key::F10, key::Esc}, {key::F2, key::Esc}, {key::AltG, key::Esc}, {key::Esc, pc::key_for_char('N')}}},
   };
 }
 
@@ -159,10 +163,11 @@ std::string notation(const std::vector<uint16_t>& keys, size_t from, size_t to) 
 // What the sessions met, counted over every session.
 struct Counts {
   size_t dbf_reads = 0, damaged = 0, failed_writes = 0, resizes = 0, undo = 0, redo = 0, saves_checked = 0,
-         frames = 0;
+         frames = 0, undo_rounds = 0;
   void add(const Counts& o) {
     dbf_reads += o.dbf_reads, damaged += o.damaged, failed_writes += o.failed_writes, resizes += o.resizes;
     undo += o.undo, redo += o.redo, saves_checked += o.saves_checked, frames += o.frames;
+    undo_rounds += o.undo_rounds;
   }
 };
 
@@ -234,8 +239,8 @@ void fill_session_dir(const fs::path& dir) {
 
 // The texts that show a damaged or foreign file, and a write that failed.
 constexpr const char* kDamagedTexts[] = {"Info file is damaged", "not a readable DBF file", "non-KPX version",
-                                         "Can't recognize version number", "Can't read file"};
-constexpr const char* kFailedWriteTexts[] = {"Write failed, file not saved", "Can't create backup"};
+                                         "Can't recognize version number", "Can't read "};
+constexpr const char* kFailedWriteTexts[] = {"Can't write ", "Can't create backup"};
 constexpr const char kInfoSavePrompt[] = "Info file name to save: ";
 
 bool on_top_rows(const char* text) {
@@ -325,9 +330,100 @@ class Watch : public headless::Headless {
     const InfoReadResult read = decode_info(now.data(), now.size());
     if (read.status != InfoStatus::kOk)
       return ::testing::AssertionFailure() << e.path().filename() << " saved does not load: " << read.why;
+    if (read.design.cells.size() > size_t(kHeapLimit))
+      return ::testing::AssertionFailure() << e.path().filename() << " saved holds " << read.design.cells.size()
+                                           << " Cells: no load takes more than " << kHeapLimit;
     if (encode_info(read.design) != now || now != encode_info(capture_info_design()))
       return ::testing::AssertionFailure() << e.path().filename() << " saved loads to another design";
   }
+  return ::testing::AssertionSuccess();
+}
+
+// Every so many commands the history starts afresh; undoing all of it must
+// then give the design of that start back, its Info bytes and every row the
+// screen shows of it, and redoing all of it the design it had come to.
+constexpr size_t kUndoRound = 60;
+struct Snapshot {
+  std::vector<uint8_t> info;
+  std::vector<Cell> rows;
+  int16_t count = 0;
+  // What stands where the status line goes is known: the line is shown (the
+  // Layers' Cells count there) or the screen there is the Layers' (in flat
+  // mode it may be neither, and a line shown since hid it).
+  bool status_known = true;
+  bool operator==(const Snapshot&) const = default;
+};
+
+// The rows of `a` against those of `ref`, the status line's place only where
+// `ref` knows it.
+bool same_rows(Snapshot a, Snapshot ref) {
+  if (!ref.status_known) {
+    const Rect r = Display.modes.status_area.rect;
+    for (Snapshot* s : {&a, &ref})
+      for (int c = r.left; c <= r.right && size_t(r.top * 80 + c) < s->rows.size(); c++)
+        s->rows[size_t(r.top * 80 + c)] = 0;
+  }
+  return a.rows == ref.rows;
+}
+
+bool status_place_known() {
+  if (Display.modes.status_flag != 0) return true;
+  Kept<int16_t> flat(Display.modes.flat, 0);
+  const Rect r = Display.modes.status_area.rect;
+  for (int c = r.left; c <= r.right; c++) {
+    const Cell* l = layer_cell(top_layer_at(r.top, c, whole_table()), r.top, c);
+    if (l && *l != screen_cells()[size_t(r.top * 80 + c)]) return false;
+  }
+  return true;
+}
+
+// Where each Layer last had the cursor moves with the cursor, which the
+// state of a step follows until the next change: it is left out.
+Snapshot snapshot() {
+  InfoDesign d = capture_info_design();
+  for (Layer& l : d.layers) l.saved_row = l.saved_col = 0;
+  return {encode_info(d), design_screen_cells(), Display.video.rows, status_place_known()};
+}
+
+::testing::AssertionResult undo_all_gives_back(const Snapshot& start) {
+  const Snapshot end = snapshot();
+  // What the session had undone stays ahead: only the undone steps are redone.
+  size_t undone_steps = 0;
+  for (; !Undo.back.empty(); undone_steps++) undo_step();
+  // The other monitor, switched to since, may lack the rows of the start.
+  const bool comparable = Display.video.rows == start.count;
+  const Snapshot undone = snapshot();
+  for (; undone_steps > 0; undone_steps--) redo_step();
+  const Snapshot redone = snapshot();
+  if (comparable && undone.info != start.info) return ::testing::AssertionFailure() << "undo all: another design";
+  if (comparable && !same_rows(undone, start)) {
+    size_t i = 0;
+    while (i < undone.rows.size() && undone.rows[i] == start.rows[i]) i++;
+    std::string was, now;
+    for (size_t j = i - i % 80; j < i - i % 80 + 80 && j < undone.rows.size(); j++) {
+      was += char(start.rows[j] & 0xFF);
+      now += char(undone.rows[j] & 0xFF);
+    }
+    return ::testing::AssertionFailure() << "undo all: the screen differs at row " << i / 80 << ", column " << i % 80
+                                         << " (attribute " << std::hex << (start.rows[i] >> 8) << " against "
+                                         << (undone.rows[i] >> 8) << std::dec << "): \"" << was << "\" against \"" << now
+                                         << "\"";
+  }
+  if (comparable && Display.video.rows == end.count && (redone.info != end.info || !same_rows(redone, end)))
+    return ::testing::AssertionFailure() << "redo all: another " << (redone.info != end.info ? "design" : "screen");
+  return ::testing::AssertionSuccess();
+}
+
+// Near the heap limit, after every command: the design as a save would
+// write it is a file that a load takes (the heap-limit message has made
+// room for it).
+::testing::AssertionResult saves_near_the_limit_load_back() {
+  if (Display.heap.top < kHeapLimit - 4000) return ::testing::AssertionSuccess();
+  const std::vector<uint8_t> bytes = encode_info(capture_info_design());
+  const InfoReadResult read = decode_info(bytes.data(), bytes.size());
+  if (read.status != InfoStatus::kOk) return ::testing::AssertionFailure() << "the design saves damaged: " << read.why;
+  if (read.design.cells.size() > size_t(kHeapLimit))
+    return ::testing::AssertionFailure() << "the design saves " << read.design.cells.size() << " Cells, past the limit";
   return ::testing::AssertionSuccess();
 }
 
@@ -365,11 +461,14 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
     try {
       startup();
       Display.lay.current_layer = 0;
+      start_history();
+      Snapshot round = snapshot();
       // The main loop's steps, one command at a time, so that each can be
       // checked and counted here.
       std::optional<uint16_t> handed_on;
       for (;;) {
         k = edit_step(Core.command_keys, handed_on);
+        record_step();
         w.info_save = w.failed_write = false;
         maybe_fail_writes(rng);
         handed_on = dispatch_command(k);
@@ -377,11 +476,22 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
         ::testing::AssertionResult r = w.info_save ? saved_info_loads_back(w) : ::testing::AssertionSuccess();
         if (w.info_save && r) out.counts.saves_checked++;
         check_heap_limit();
+        record_step();
+        if (r) r = saves_near_the_limit_load_back();
         out.commands++;
         out.dispatched.insert(k);
         out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
         out.most_fields = std::max(out.most_fields, int(Fields.field_count));
         if (r) r = between_commands();
+        // Until the round's first step the history's start follows what a
+        // command changed of the screen alone (a repaint), as the latest state does.
+        if (Undo.back.empty()) round = snapshot();
+        if (r && out.commands % kUndoRound == 0) {
+          r = undo_all_gives_back(round);
+          start_history();
+          round = snapshot();
+          out.counts.undo_rounds++;
+        }
         if (!r) {
           fault = r.message();
           break;
@@ -454,10 +564,11 @@ void soak(pc::Adapter adapter) {
     std::printf("%s: %zu sessions of %zu keys (%zu exits and restarts), %zu commands checked, "
                 "at most %d Layers and %d fields, no violation\n"
                 "%s: %zu DBF reads, %zu damaged or foreign files met, %zu failed writes, %zu Info saves loaded back, "
-                "%zu resizes, %zu frames read back, %zu undo and %zu redo keys\n",
+                "%zu resizes, %zu frames read back, %zu undo and %zu redo keys, %zu undo-all rounds\n",
                 adapter_name(adapter), sessions, keys, restarts, commands, most_layers, most_fields,
                 adapter_name(adapter), counts.dbf_reads, counts.damaged, counts.failed_writes, counts.saves_checked,
-                counts.resizes, counts.frames, counts.undo, counts.redo);
+                counts.resizes, counts.frames, counts.undo, counts.redo, counts.undo_rounds);
+  EXPECT_GT(counts.undo_rounds, 0u) << "no session undid all of its history";
   // Every command key, and so every dialog and picker behind them, came up.
   uint16_t list[kCommandKeys + 1] = {};
   main_loop_keys(list);

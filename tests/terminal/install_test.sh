@@ -9,6 +9,7 @@ set -u
 build=$(readlink -f "$1")
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/solkaver-install-XXXXXX")
+export XDG_CONFIG_HOME="$work/config"  # the program's settings, not the tester's
 sock="solkaver-install-$$"
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }
@@ -22,13 +23,13 @@ check_tree() {  # ROOT: the installed prefix as it lies on disk
     [ -f "$root/$f" ] || { fail "missing $f"; return 1; }
   done
   [ -x "$root/bin/solkaver" ] || { fail "bin/solkaver not executable"; return 1; }
-  if command -v man >/dev/null; then
-    MANPAGER=cat man -l "$root/share/man/man1/solkaver.1" 2>/dev/null | grep -q "SOLKAVER(1)" || { fail "the manual page does not render"; return 1; }
-    MANPAGER=cat man -l "$root/share/man/man1/solkaver-export.1" 2>/dev/null | grep -q "SOLKAVER-EXPORT(1)" || { fail "the exporter's manual page does not render"; return 1; }
-    if [ -z "${2-}" ]; then
-      # Found by man through PATH, as after PREFIX=$HOME/.local.
-      PATH="$root/bin:$PATH" MANPAGER=cat man solkaver 2>/dev/null | grep -q "solkaver - full-screen" || { fail "man solkaver does not find the page"; return 1; }
-    fi
+  # make test installs man-db: without it the pages go unchecked, so it fails.
+  command -v man >/dev/null || { fail "man is not installed (apt-get install man-db): the manual pages cannot be checked"; return 1; }
+  MANPAGER=cat man -l "$root/share/man/man1/solkaver.1" 2>/dev/null | grep -q "SOLKAVER(1)" || { fail "the manual page does not render"; return 1; }
+  MANPAGER=cat man -l "$root/share/man/man1/solkaver-export.1" 2>/dev/null | grep -q "SOLKAVER-EXPORT(1)" || { fail "the exporter's manual page does not render"; return 1; }
+  if [ -z "${2-}" ]; then
+    # Found by man through PATH, as after PREFIX=$HOME/.local.
+    PATH="$root/bin:$PATH" MANPAGER=cat man solkaver 2>/dev/null | grep -q "solkaver - full-screen" || { fail "man solkaver does not find the page"; return 1; }
   fi
   mkdir -p "$work/empty"
   T kill-server >/dev/null 2>&1

@@ -16,6 +16,8 @@ sock="solkaver-mouse-$$-$run"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 cp "$help" "$work/solkaver.hlp"
+# The program's settings live here, not in the home of whoever runs the tests.
+export XDG_CONFIG_HOME="$work/config"
 cat >"$work/pane.sh" <<'PANE'
 cd "$1" || exit 1
 SHELL=/bin/sh sh -c 'echo $$ >pid; exec "$0" $1' "$2" "${3:-}"
@@ -81,7 +83,7 @@ fi
 if start "--no-mouse" "--no-mouse"; then
   (
     T send-keys -t main x
-    wait_for screen_has "O 00 00,01" || { echo "no typing"; exit 1; }
+    wait_for screen_has "O*00 00,01" || { echo "no typing"; exit 1; }  # `*`: typed, not saved
     mouse_flags "0 0 0" || { echo "mouse reports asked for: $(T display -p -t main '#{mouse_any_flag} #{mouse_sgr_flag} #{mouse_button_flag}')"; exit 1; }
     T send-keys -t main Escape Y
   ) >"$work/step" 2>&1

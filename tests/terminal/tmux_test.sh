@@ -17,6 +17,8 @@ sock="solkaver-test-$$-$run"
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$work" 2>/dev/null || { sleep 0.2; rm -rf "$work"; }; }
 trap cleanup EXIT
 cp "$help" "$work/solkaver.hlp"
+# The program's settings live here, not in the home of whoever runs the tests.
+export XDG_CONFIG_HOME="$work/config"
 # The pane runs this: the program, then what it left behind.
 cat >"$work/pane.sh" <<'PANE'
 cd "$1" || exit 1
@@ -66,8 +68,10 @@ ok() { echo "ok: $scenario"; passed=$((passed + 1)); }
 # Start-up, typing, a menu, a box, the shell and back, and Esc Y: status 1.
 if start "a whole session"; then
   (
+    # Until the first key the first screen names the keys to know; then `*` says the change is not saved.
+    screen_has "F1 Help  F10 Menus  Alt-T Try  Esc Exit" || { echo "no note of the keys at start"; exit 1; }
     T send-keys -t main hello
-    wait_for row_is 0 "hello                                                                 O 00 00,05" || { echo "typing"; exit 1; }
+    wait_for row_is 0 "hello                                                                 O*00 00,05" || { echo "typing"; exit 1; }
     T send-keys -t main F10
     wait_for screen_has "DRAW MENU" || { echo "menu"; exit 1; }
     T send-keys -t main Escape
@@ -102,6 +106,47 @@ if start "--style harbour" "--style harbour"; then
   ) >"$work/step" 2>&1
   if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
 fi
+
+# The settings: Alt-A is kept in the configuration file and is on at the next
+# start (the menu says so); a damaged file is named on standard error and
+# the program starts with the defaults.
+if start "auto-join is kept for the next run"; then
+  (
+    T send-keys -t main M-a
+    wait_for grep -qs "auto-join = on" "$XDG_CONFIG_HOME/solkaver/config" || { echo "not written"; exit 1; }
+    T send-keys -t main Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+if start "the kept auto-join is on at start"; then
+  (
+    T send-keys -t main F10
+    wait_for screen_has "Toggle Auto-Join: ON" || { echo "the menu does not say it is on"; exit 1; }
+    T send-keys -t main Escape Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+printf 'auto-join = maybe\n' >"$XDG_CONFIG_HOME/solkaver/config"
+if start "a damaged settings file is named and passed over"; then
+  (
+    T send-keys -t main F10
+    wait_for screen_has "Toggle Auto-Join: OFF" || { echo "not the default"; exit 1; }
+    T send-keys -t main Escape Escape
+    wait_for screen_has "Exit: are you sure?" || { echo "exit question"; exit 1; }
+    T send-keys -t main Y
+    # One line on standard error (wrapped by the pane: joined again with -J).
+    joined_has() { T capture-pane -p -J -t main | grep -qF -- "$1"; }
+    wait_for joined_has "solkaver: $XDG_CONFIG_HOME/solkaver/config: auto-join takes on or off, not \"maybe\"; the settings are the defaults" ||
+      { echo "no warning"; exit 1; }
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; elif expect_restored 1; then ok; fi
+fi
+rm -rf "$XDG_CONFIG_HOME"
+
 scenario="--style with an unknown style"
 if "$prog" --style clipper </dev/null >/dev/null 2>&1; [ $? -eq 2 ]; then ok; else fail "not a usage error"; fi
 
@@ -122,6 +167,32 @@ for sig in TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PWR ILL TRAP SYS ABRT SEGV BU
     fi
   fi
 done
+
+# A fault in the middle of a drag: the emergency file holds the design as
+# it was before the drag, and it loads.
+rm -f "$work"/RESC*.INF
+if start "a fault inside a drag keeps the design of the last command"; then
+  T send-keys -t main hello Down Down M-b
+  T send-keys -t main S Right Right Right Down Down Enter
+  if ! wait_for row_is 4 "     └──┘"; then fail "box"
+  else
+    before=$(T capture-pane -p -t main | sed -n '2,25p' | sed 's/ *$//')
+    T send-keys -t main F3 Right Right
+    if ! wait_for row_is 2 "       ┌──┐"; then fail "the drag did not start"
+    else
+      kill -s SEGV "$(program_pid)"
+      if expect_restored 139; then
+        export_prog="$(dirname "$prog")/solkaver-export"
+        if [ ! -f "$work/RESC0001.INF" ]; then fail "no emergency Info file"
+        elif ! "$export_prog" "$work/RESC0001.INF" --txt "$work/DRAG.TXT" --utf8 2>"$work/export.err"; then
+          fail "the emergency file does not load: $(cat "$work/export.err")"
+        elif [ "$(sed -n '2,25p' "$work/DRAG.TXT" | tr -d '\r' | sed 's/ *$//')" != "$before" ]; then
+          fail "the emergency file is not the design before the drag"
+        else ok; fi
+      fi
+    fi
+  fi
+fi
 
 # The title names the program, the file and a mark for changes not saved.
 if start "the title shows changes not saved"; then
@@ -153,7 +224,7 @@ real_prog=$prog
 prog="$work/limited.sh"
 if start "a save past the file size limit is reported"; then
   T send-keys -t main hello F2 I C-y BIG Enter
-  if ! wait_for screen_has "Write failed, file not saved"; then fail "no message"
+  if ! wait_for screen_has "Can't write "; then fail "no message"
   else
     T send-keys -t main Space Escape
     if ! wait_for screen_has "Exit: are you sure? (changes not saved) N"; then fail "exit question"
@@ -163,6 +234,20 @@ if start "a save past the file size limit is reported"; then
         if [ -e "$work/BIG.INF" ] || ls -a "$work" | grep -q '^\.solkaver-'; then fail "a file was left"; else ok; fi
       fi
     fi
+  fi
+fi
+# Killed under the file size limit: the emergency file cannot be written,
+# standard error says why, and no part of it is left.
+rm -f "$work"/RESC*.INF
+if start "an emergency save past the file size limit says why"; then
+  T send-keys -t main hello
+  wait_for screen_has "hello" || fail "typing"
+  kill -s TERM "$(program_pid)"
+  if expect_restored 143; then
+    if ! wait_for screen_has "could not be written"; then fail "standard error does not say it"
+    elif ! screen_has "File too large"; then fail "standard error does not say why"
+    elif ls -a "$work" | grep -q -e '^\.solkaver-' -e '^RESC'; then fail "a file was left"
+    else ok; fi
   fi
 fi
 prog=$real_prog
@@ -216,7 +301,7 @@ else
       else
         T send-keys -t main fg Enter
         if ! wait_for pane_flags "1 1 1"; then fail "not taken back on fg"
-        elif ! wait_for row_is 0 "hello                                                                 O 00 00,05"; then fail "not repainted"
+        elif ! wait_for row_is 0 "hello                                                                 O*00 00,05"; then fail "not repainted"
         else
           T send-keys -t main Escape
           wait_for screen_has "Exit: are you sure?" && T send-keys -t main y

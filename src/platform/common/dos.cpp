@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,10 +29,45 @@ int g_steps_left = -1;
 
 constexpr int kDiskFull = kAccessDenied;  // DOS reports a full disk as a short write
 
-int fail(int code) {
+// The system's words for the last failure, as strerror gives them: set with
+// every DOS error, from errno where the system said why.
+std::string g_reason;
+int g_pending_errno = 0;  // errno as from_errno last saw it
+
+const char* default_reason(int code) {
+  switch (code) {
+    case kFileNotFound: case kPathNotFound: return std::strerror(ENOENT);
+    case kTooManyOpen: return std::strerror(EMFILE);
+    case kBadHandle: return std::strerror(EBADF);
+    default: return std::strerror(EACCES);
+  }
+}
+
+// Fails with a DOS error: `why` says why, else the errno that from_errno has
+// just turned into `code`, else the error's usual words.
+int fail(int code, const char* why = nullptr) {
   g_error = code;
+  g_reason = why ? why : g_pending_errno ? std::strerror(g_pending_errno) : default_reason(code);
+  g_pending_errno = 0;
   return -1;
 }
+
+// A failure handed on from a step below: its reason stays.
+int pass_on(int code) {
+  g_error = code;
+  g_pending_errno = 0;
+  return -1;
+}
+
+// Why a name that is there is no file to open or replace.
+const char* not_a_file(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+}
+
+const char kNoSpace[] = "No space left on device";
+
+// An injected fault fails as the system would: with this errno's words.
+int fail_as(int code, int sys) { return fail(code, std::strerror(sys)); }
 
 // One step of a replacement, where a test may end the process as if killed.
 void step() {
@@ -41,6 +77,7 @@ void step() {
 }
 
 int from_errno() {
+  g_pending_errno = errno;
   switch (errno) {
     case ENOENT: return kFileNotFound;
     case ENOTDIR: return kPathNotFound;
@@ -139,6 +176,18 @@ std::string resolve_name(const std::string& dos_name, bool may_list) {
 }  // namespace
 
 int last_error() { return g_error; }
+
+FileStamp stamp_of_stat(const struct stat& st) {
+  return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+          int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<FileStamp> stamp_of_handle(int handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return stamp_of_stat(st);
+}
+const std::string& last_reason() { return g_reason; }
 void set_working_dir(const std::string& dir) { g_working_dir = dir; }
 const std::string& working_dir() { return g_working_dir; }
 
@@ -162,7 +211,7 @@ int open_regular(const std::string& path, int flags, mode_t create_mode = 0) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(kAccessDenied);
+    return fail(kAccessDenied, not_a_file(st));
   }
   int fl = ::fcntl(fd, F_GETFL);
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
@@ -178,8 +227,8 @@ namespace {
 int open_path(const std::string& path, OpenMode mode) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound);
-  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied);
+  if (::stat(path.c_str(), &st) != 0) return fail(kFileNotFound, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(kAccessDenied, not_a_file(st));
   // The read-only attribute is the missing write permission, even for root.
   if (mode != kRead && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   int flags = mode == kRead ? O_RDONLY : mode == kWrite ? O_WRONLY : O_RDWR;
@@ -202,7 +251,8 @@ int create(const std::string& name) {
   if (path.empty()) return fail(kPathNotFound);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
+    if (!S_ISREG(st.st_mode)) return fail(kAccessDenied, not_a_file(st));
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(kAccessDenied);
   }
   // Truncated only once it is known to be a regular file.
   int fd = open_regular(path, O_RDWR | O_CREAT, 0666);
@@ -242,13 +292,17 @@ int write(int handle, const void* buf, int count) {
   int done = 0;
   while (done < count) {
     size_t want = size_t(count - done);
-    if (g_write_budget == 0) return done ? done : fail(kDiskFull);
+    if (g_write_budget == 0) return done ? done : fail_as(kDiskFull, ENOSPC);
     if (g_write_budget > 0 && want > size_t(g_write_budget)) want = size_t(g_write_budget);
     step();
     ssize_t n = ::write(handle, p + done, want);
     if (n > 0 && g_write_budget > 0) g_write_budget -= long(n);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done ? done : fail(from_errno());
+    if (n <= 0) {
+      if (n < 0) fail(from_errno());
+      else fail(kDiskFull, kNoSpace);
+      return done ? done : -1;
+    }
     done += int(n);
   }
   return done;
@@ -258,7 +312,7 @@ int close(int handle) {
   if (::close(handle) != 0) return fail(from_errno());
   if (g_failing_closes > 0) {
     g_failing_closes--;
-    return fail(kDiskFull);
+    return fail(kDiskFull, kNoSpace);  // as a network or quota file system reports it
   }
   return 0;
 }
@@ -467,7 +521,7 @@ int sync_fd(int fd) {
   step();
   if (g_failing_syncs > 0) {
     g_failing_syncs--;
-    return fail(kDiskFull);
+    return fail(kDiskFull, kNoSpace);  // as a network or quota file system reports it
   }
   return ::fsync(fd) == 0 ? 0 : fail(from_errno());
 }
@@ -496,7 +550,9 @@ bool write_fd(int fd, const void* data, size_t size) {
   for (size_t done = 0; done < size;) {
     const int want = int(std::min(size - done, kCopyChunk));
     const int n = write(fd, p + done, want);
-    if (n != want) return false;
+    // After a short write the next one tells why (a full disk, the limit).
+    if (n < 0) return false;
+    if (n == 0) return fail_as(kDiskFull, ENOSPC) == 0;
     done += size_t(n);
   }
   return true;
@@ -528,10 +584,9 @@ void take_attributes(int fd, const struct stat& old) {
 }
 
 // The backup of a file reached through a symlink: beside the target, named
-// after it by the DOS rule (the name up to its first dot, then .BAK).
+// after it as every backup is (its whole name, then .BAK).
 std::string backup_beside(const std::string& target) {
-  const std::string base = base_of(target);
-  const std::string want = base.substr(0, base.find('.')) + ".BAK";
+  const std::string want = base_of(target) + ".BAK";
   const std::string dir = dir_of(target);
   const std::string found = find_case(dir, want);
   return dir + "/" + (found.empty() ? want : found);
@@ -551,6 +606,7 @@ Replacement& Replacement::operator=(Replacement&& o) noexcept {
   existed_ = o.existed_;
   written_ = o.written_;
   old_ = o.old_;
+  expected_ = o.expected_;
   o.fd_ = -1;
   o.temp_.clear();
   o.written_ = false;
@@ -597,10 +653,12 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
   abandon();
   named_ = path;
   target_ = follow_links(path);
+  // A link a killed save left would count as a second name of the file.
+  remove_stale_temps(dir_of(target_));
   struct stat st;
   existed_ = ::stat(target_.c_str(), &st) == 0;
   if (existed_ && (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-    fail(kAccessDenied);
+    fail(kAccessDenied, S_ISREG(st.st_mode) ? nullptr : not_a_file(st));
     return Begun::kCannotCreate;
   }
   if (!existed_ && errno != ENOENT) {
@@ -608,19 +666,20 @@ Replacement::Begun Replacement::start(const std::string& path, const std::string
     return Begun::kCannotCreate;
   }
   old_ = st;
+  expected_ = existed_ ? std::optional<FileStamp>(stamp_of_stat(st)) : std::nullopt;
   backup_.clear();
   if (existed_ && !backup_path.empty()) {
     struct stat bs;
     const bool backup_exists = ::stat(backup_path.c_str(), &bs) == 0;
-    const bool own = backup_exists && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino;
-    if (backup_exists && !own && (!S_ISREG(bs.st_mode) || (bs.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-      fail(kAccessDenied);
+    // A save killed once its backup was made left the backup a second name
+    // of the file: it holds the old bytes already.
+    const bool same = backup_exists && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino;
+    if (backup_exists && !same && (!S_ISREG(bs.st_mode) || (bs.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+      fail(kAccessDenied, S_ISREG(bs.st_mode) ? nullptr : not_a_file(bs));
       return Begun::kCannotBackUp;
     }
-    // A file named as its own backup has none: the new file takes its place.
-    if (!own) backup_ = backup_path;
+    backup_ = backup_path;
   }
-  remove_stale_temps(dir_of(target_));
   fd_ = make_temp(dir_of(target_), temp_);
   if (fd_ < 0) return Begun::kCannotCreate;
   if (existed_) take_attributes(fd_, old_);
@@ -633,26 +692,31 @@ int Replacement::write(const void* data, size_t size) {
   if (fd_ < 0) return fail(kBadHandle);
   bool ok = write_fd(fd_, data, size) && sync_fd(fd_) == 0;
   const int code = g_error;
-  if (close(fd_) != 0) ok = false;
+  const std::string why = g_reason;
+  const bool closed = close(fd_) == 0;
   fd_ = -1;
-  if (!ok) {
+  if (!ok || !closed) {
+    // The first failure is the one to tell.
+    const int told = ok ? g_error : code;
+    const std::string words = ok ? g_reason : why;
     abandon();
-    return fail(code != kOk ? code : kAccessDenied);
+    g_reason = words;
+    return pass_on(told != kOk ? told : kAccessDenied);
   }
   written_ = true;
   return 0;
 }
 
 // The old bytes under a new name beside the backup, synced: a second name
-// of the same file where the file system has them, else a copy.
-int Replacement::make_backup_copy(std::string& staged) {
+// of the same file where allowed (and the file system has them), else a copy.
+int Replacement::make_backup_copy(std::string& staged, bool may_link) {
   const std::string dir = dir_of(backup_);
   int fd = make_temp(dir, staged);
   if (fd < 0) return -1;
   ::close(fd);
   step();
   ::unlink(staged.c_str());
-  if (old_.st_nlink == 1 && ::link(target_.c_str(), staged.c_str()) == 0) return 0;
+  if (may_link && ::link(target_.c_str(), staged.c_str()) == 0) return 0;
   std::vector<char> old_bytes;
   fd = -1;
   if (read_path(target_, old_bytes)) fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -668,26 +732,118 @@ int Replacement::make_backup_copy(std::string& staged) {
   return fail(kAccessDenied);
 }
 
+namespace {
+// The file under `path`, locked against the other saves of this program
+// (each one locks the file it replaces): the handle, or -1 when there is no
+// file. The lock is on what the name holds once it is taken, so a save
+// that waited for another one sees that one's new file.
+int lock_file(const std::string& path) {
+  for (int tries = 0; tries < 100; tries++) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    // A file system without locks still gets the checks below.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+// The names of the file of `st` besides the one being saved: links in other
+// places, not the backup (a save killed after making it leaves it linked)
+// nor the temporary links of saves in its directory.
+nlink_t other_names(const struct stat& st, const std::string& dir, const std::string& backup) {
+  nlink_t ours = 1;
+  struct stat bs;
+  if (!backup.empty() && ::stat(backup.c_str(), &bs) == 0 && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino) ours++;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    const size_t prefix = sizeof kTempPrefix - 1;
+    while (dirent* e = ::readdir(d)) {
+      struct stat ts;
+      if (std::strncmp(e->d_name, kTempPrefix, prefix) == 0 && ::fstatat(::dirfd(d), e->d_name, &ts, 0) == 0 &&
+          ts.st_dev == st.st_dev && ts.st_ino == st.st_ino)
+        ours++;
+    }
+    ::closedir(d);
+  }
+  return st.st_nlink > ours ? st.st_nlink - ours : 0;
+}
+}  // namespace
+
 int Replacement::install() {
   if (!written_) return fail(kBadHandle);
-  if (existed_ && old_.st_nlink > 1) return install_in_place();
-  std::string staged;
-  if (!backup_.empty() && make_backup_copy(staged) != 0) {
+  if (!expected_) return install_where_none_was();
+  // A file this process may not read is checked without the lock.
+  const int lock = lock_file(target_);
+  struct stat now {};
+  const bool seen = lock >= 0 ? ::fstat(lock, &now) == 0 : ::stat(target_.c_str(), &now) == 0;
+  if (!seen || stamp_of_stat(now) != *expected_) {
+    // Another program saved or changed the file since this save began.
+    if (lock >= 0) ::close(lock);
     abandon();
-    return -1;
+    fail_as(kAccessDenied, EBUSY);
+    return kChanged;
+  }
+  const int r = other_names(now, dir_of(target_), backup_) > 0 ? install_in_place() : install_renamed(now);
+  ::close(lock);
+  return r;
+}
+
+// No file had the name when the save began: it takes the name only if none
+// has it still, so a file another program made meanwhile stays.
+int Replacement::install_where_none_was() {
+  step();
+  int r = ::link(temp_.c_str(), target_.c_str());
+  if (r != 0 && errno != EEXIST) {
+    r = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS) && !exists(target_)) r = ::rename(temp_.c_str(), target_.c_str());
+    if (r == 0) temp_.clear();
+  }
+  const bool taken = r != 0 && errno == EEXIST;
+  const int code = r == 0 ? kOk : from_errno();
+  abandon();
+  if (taken) {
+    fail_as(kAccessDenied, EEXIST);
+    return kChanged;
+  }
+  if (r != 0) return fail(code);
+  sync_dir(dir_of(target_));
+  g_error = kOk;
+  return 0;
+}
+
+// The backup first: the old file takes the backup's name (the previous
+// backup goes), then the new file the file's name. Killed between the two,
+// the name and the backup both hold the old file; never is the old file
+// only in a temporary one.
+int Replacement::install_renamed(const struct stat& now) {
+  struct stat bs;
+  const bool backed_up = !backup_.empty() && ::stat(backup_.c_str(), &bs) == 0 && bs.st_dev == now.st_dev &&
+                         bs.st_ino == now.st_ino;
+  if (!backup_.empty() && !backed_up) {
+    std::string staged;
+    if (make_backup_copy(staged, true) != 0 || rename_step(staged, backup_) != 0) {
+      const int code = g_error;
+      if (!staged.empty()) ::unlink(staged.c_str());
+      abandon();
+      return fail(code);
+    }
+    // A rename onto another name of the same file leaves both names.
+    unlink_step(staged);
+    sync_dir(dir_of(backup_));
   }
   if (rename_step(temp_, target_) != 0) {
     const int code = g_error;
-    if (!staged.empty()) ::unlink(staged.c_str());
     abandon();
-    return fail(code);
+    return pass_on(code);
   }
   temp_.clear();
   written_ = false;
   sync_dir(dir_of(target_));
-  // Only now the previous backup goes; if it cannot, it stays as it was.
-  if (!staged.empty() && rename_step(staged, backup_) != 0) unlink_step(staged);
-  if (!staged.empty()) sync_dir(dir_of(backup_));
   g_error = kOk;
   return 0;
 }
@@ -703,7 +859,7 @@ int Replacement::install_in_place() {
   }
   std::string staged;
   if (!backup_.empty()) {
-    if (make_backup_copy(staged) != 0 || rename_step(staged, backup_) != 0) {
+    if (make_backup_copy(staged, false) != 0 || rename_step(staged, backup_) != 0) {
       if (!staged.empty()) ::unlink(staged.c_str());
       abandon();
       return fail(kAccessDenied);
@@ -749,7 +905,7 @@ int Replacement::install_new() {
     fail(kAccessDenied);
     return kNameTaken;
   }
-  if (r != 0) return fail(code);
+  if (r != 0) return pass_on(code);
   sync_dir(dir_of(named_));
   g_error = kOk;
   return 0;
@@ -763,4 +919,18 @@ void Replacement::abandon() {
   written_ = false;
 }
 
+}  // namespace dos
+
+namespace dos {
+std::string file_key(const std::string& dos_name) {
+  const std::string path = resolve(dos_name);
+  return path.empty() ? path : follow_links(path);
+}
+
+std::optional<FileStamp> stamp_of(const std::string& dos_name) {
+  const std::string path = file_key(dos_name);
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return stamp_of_stat(st);
+}
 }  // namespace dos

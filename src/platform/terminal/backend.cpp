@@ -427,6 +427,12 @@ void TerminalBackend::end_by_signal(int signal) {
   end_child();
   proc::remove_private_dirs_now();
   stop();
+  // The last words may write a file: past the file size limit the write
+  // must fail and be told, not end the program half-way through it.
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
   say_last_words();
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
@@ -601,6 +607,7 @@ std::optional<Input> TerminalBackend::decode_input(bool timed_out) {
   if (d.status == KeyStatus::NeedMore) return std::nullopt;
   input_.erase(0, std::max<size_t>(d.length, 1));
   if (d.status == KeyStatus::Key) return input_arrived(Input(d.key));
+  if (d.status == KeyStatus::NoGlyph) write_out("\a");  // refused, as a key the program refuses
   return std::nullopt;
 }
 

@@ -459,6 +459,10 @@ Decoded decode_key(std::string_view in, bool timed_out, Keypad keypad) {
       }
     }
   }
+  // A character typed without Ctrl or Alt that the PC has no code for.
+  if (p.press.named == Named::None && p.press.cp >= 0x80 && !(p.press.mods & (kAlt | kCtrl)) &&
+      cp437::from_code_point(p.press.cp) < 0)
+    return {KeyStatus::NoGlyph, p.length, 0};
   uint16_t code = bios_code(p.press);
   if (!code) return {KeyStatus::NotKey, p.length, 0};
   return {KeyStatus::Key, p.length, code};

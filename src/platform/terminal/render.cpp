@@ -84,6 +84,7 @@ void Renderer::invalidate() {
   composed_ = false;
   pen_known_ = false;
   cur_row_ = cur_col_ = -1;
+  slot_known_ = false;  // entering the alternate screen saves the cursor too
   cursor_shown_ = -1;
 }
 
@@ -279,6 +280,41 @@ void Renderer::move_to(std::string& out, int r, int c) {
   cur_col_ = c;
 }
 
+void Renderer::go(std::string& out, int r, int c, const Style* pen) {
+  // Not while the terminal waits to wrap (or may): whether a restore ends
+  // that wait differs from terminal to terminal.
+  if (!slot_known_ || cur_row_ < 0 || cur_col_ < 0 || (cur_row_ == r && cur_col_ == c)) {
+    move_to(out, r, c);
+    if (pen) set_pen(out, *pen);
+    return;
+  }
+  std::string here;
+  move_to(here, r, c);
+  if (pen) set_pen(here, *pen);
+  const Style here_pen = pen_;
+  const bool here_known = pen_known_;
+  const int shown = cursor_shown_;
+  cur_row_ = slot_row_;
+  cur_col_ = slot_col_;
+  pen_ = slot_pen_;
+  pen_known_ = true;
+  std::string saved = "\x1b" "8";
+  // Where the restore may have changed the cursor's visibility, it is set again.
+  if (shown != slot_cursor_shown_ && shown >= 0) saved += shown ? "\x1b[?25h" : "\x1b[?25l";
+  move_to(saved, r, c);
+  if (pen) set_pen(saved, *pen);
+  if (saved.size() < here.size()) {
+    out += saved;
+    if (shown != slot_cursor_shown_ && shown < 0) cursor_shown_ = -1;
+    return;
+  }
+  out += here;
+  cur_row_ = r;
+  cur_col_ = c;
+  pen_ = here_pen;
+  pen_known_ = here_known;
+}
+
 bool Renderer::clear_first() const {
   // Blanks are counted by background; the one with most changed cells may
   // be cleared to at once if that costs fewer repaints than it saves.
@@ -344,7 +380,6 @@ void Renderer::paint_row(std::string& out, int r, int from, int to) {
         }
       }
     }
-    move_to(out, r, c);
     Style pen = w.style;
     bool pen_fits = pen_known_ && pen_.bg == w.style.bg && !(pen_.flags & (kUnderline | kReverse));
     if (loose && !pen_fits) {
@@ -356,7 +391,17 @@ void Renderer::paint_row(std::string& out, int r, int from, int to) {
           !(shadow(r, k) == want[k]))
         pen = want[k].style;
     }
-    set_pen(out, pen);
+    go(out, r, c, &pen);
+    // The top row's last cell changes most often: the cursor is saved there.
+    if (r == 0 && c == cols_ - 1 &&
+        !(slot_known_ && slot_row_ == r && slot_col_ == c && slot_pen_ == pen_ && slot_cursor_shown_ == cursor_shown_)) {
+      out += "\x1b" "7";
+      slot_known_ = true;
+      slot_row_ = r;
+      slot_col_ = c;
+      slot_pen_ = pen_;
+      slot_cursor_shown_ = cursor_shown_;
+    }
     out += loose ? " " : cp437::glyph(w.ch);
     have = w;
     // After the last column the terminal waits to wrap: the row is known, the column is not.
@@ -451,7 +496,7 @@ const std::string& Renderer::paint() {
   paint_all_ = false;
 
   if (cursor_to_show_) {
-    move_to(out, cursor_to_row_, cursor_to_col_);
+    go(out, cursor_to_row_, cursor_to_col_, nullptr);
     if (cursor_shown_ != 1) out += "\x1b[?25h";
     cursor_shown_ = 1;
   } else {
