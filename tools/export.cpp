@@ -252,7 +252,7 @@ void on_try_signal(int sig) {
 int try_from_shell(const std::string& input) {
   g_have_terminal = tcgetattr(STDIN_FILENO, &g_terminal) == 0;
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(sig, on_try_signal);
-  const std::string hbmk2 = tryit::find_hbmk2();
+  const std::string hbmk2 = tryit::find_hbmk2("");
   const tryit::Plan plan = tryit::plan_of(absorbed_design(), input, program_of_design(CodeStyle::kHarbour, input), true);
   const tryit::Result r = tryit::try_plan(plan, hbmk2, pc::backend().full_screen_rows(), nullptr);
   std::cerr << r.message << "\n";

@@ -83,7 +83,7 @@ void show_errors(const std::string& title, const std::vector<tryit::CompileMessa
 }  // namespace
 
 void try_it() {
-  const std::string hbmk2 = tryit::find_hbmk2();
+  const std::string hbmk2 = tryit::find_hbmk2(Programs.harbour_bin);
   if (hbmk2.empty()) {
     show_message(tryit::kNeedsHarbour);
     return;

@@ -175,9 +175,10 @@ void read_outcome(const Plan& plan, const std::string& dir, int status, Result& 
 
 }  // namespace
 
-std::string find_hbmk2() {
+std::string find_hbmk2(const std::string& configured_dir) {
   if (const char* given = dos::get_env("SOLKAVER_HBMK2"); given && *given)
     return proc::is_executable(given) ? std::string(given) : std::string();
+  if (!configured_dir.empty() && proc::is_executable(configured_dir + "/hbmk2")) return configured_dir + "/hbmk2";
   std::string found = proc::find_in_path("hbmk2");
   if (!found.empty()) return found;
   const std::string bin = dos::program_dir();

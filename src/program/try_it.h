@@ -13,9 +13,10 @@ namespace tryit {
 
 extern const char kNeedsHarbour[];
 
-// hbmk2: SOLKAVER_HBMK2 when it is set, else the first on PATH, else the
+// hbmk2: SOLKAVER_HBMK2 when it is set, else the one in `configured_dir`
+// (the settings' "harbour", "" for none), else the first on PATH, else the
 // Harbour installed with the program; "" when there is none.
-std::string find_hbmk2();
+std::string find_hbmk2(const std::string& configured_dir);
 
 // What a try builds.
 struct Plan {

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "files/design_builder.h"
 #include "files/files.h"
+#include "harbour/harbour_run.h"
 #include "harness.h"
 #include "program/try_it.h"
 
@@ -20,20 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The Harbour `make test` builds (or HARBOUR_BIN's, or the first on PATH);
-// "" without one.
-std::string test_hbmk2() {
-  std::vector<fs::path> dirs;
-  if (const char* bin = std::getenv("HARBOUR_BIN")) dirs.push_back(bin);
-  dirs.push_back(fs::path(SOLKAVER_SOURCE_DIR) / "build" / "harbour" / "bin");
-  if (const char* path = std::getenv("PATH")) {
-    std::stringstream ss(path);
-    for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
-  }
-  for (const fs::path& d : dirs)
-    if (!d.empty() && ::access((d / "hbmk2").c_str(), X_OK) == 0) return (d / "hbmk2").string();
-  return "";
-}
+// The Harbour `make test` builds, as the Harbour tests find it.
+std::string test_hbmk2() { return hbtest::find_hbmk2(); }
 
 #define NEED_HARBOUR(hbmk2)                                                                    \
   if ((hbmk2).empty() && std::getenv("SOLKAVER_REQUIRE_HARBOUR")) FAIL() << "no hbmk2 was found"; \
@@ -241,28 +229,48 @@ TEST(TryIt, CompilerMessagesAreListedWithTheirProgramLines) {
   EXPECT_TRUE(fs::is_empty(tmp.path));
 }
 
-// Without SOLKAVER_HBMK2, hbmk2 is the first on PATH; while it works the
-// top row says so.
-TEST(TryIt, HbmkIsTakenFromPathWithoutTheSetting) {
-  EnvKeeper env{"SOLKAVER_HBMK2", "TMPDIR"};
-  Session s;
-  TempDir bin, tmp;
-  std::ofstream(bin.path / "hbmk2") << "#!/bin/sh\necho 'CARD.PRG(1) Error E0001  this hbmk2 was found on PATH'\nexit 1\n";
-  fs::permissions(bin.path / "hbmk2", fs::perms::owner_all);
-  setenv("PATH", (bin.str() + ":" + s.saved_path).c_str(), 1);
-  unsetenv("SOLKAVER_HBMK2");
-  setenv("TMPDIR", tmp.str().c_str(), 1);
-  s.hl.run_programs = true;
-  std::string while_compiling;
-  s.hl.on_gathering = [&](const proc::Command&) { while_compiling = s.row(0); };
-  write_bytes(s.dir.path / "CARD.INF", encode_info(bad_card(1)));
-  s.design = "CARD.INF";
-  ASSERT_TRUE(s.run(""));
-  const std::string list = screen_at_end(s, "<Alt-T>");
-  ASSERT_EQ(s.hl.gathering_runs.size(), 1u);
-  EXPECT_EQ(s.hl.gathering_runs[0].program, (bin.path / "hbmk2").string());
-  EXPECT_EQ(while_compiling.substr(0, 23), "Compiling CARD.PRG...  ") << while_compiling;
-  EXPECT_NE(row_of(list, 2).find("this hbmk2 was found on PATH"), std::string::npos) << list;
+// Which hbmk2 a try takes: SOLKAVER_HBMK2, else the settings' directory,
+// else the first on PATH. While it works the top row says so.
+TEST(TryIt, HbmkIsTheSettingsThenTheConfiguredOneThenPaths) {
+  struct Case {
+    const char* what;
+    bool env, configured;
+    const char* taken;  // which of the three stand-ins
+  };
+  const Case cases[] = {
+      {"SOLKAVER_HBMK2 first", true, true, "env"},
+      {"then the settings' directory", false, true, "configured"},
+      {"then PATH", false, false, "path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnvKeeper env{"SOLKAVER_HBMK2", "TMPDIR"};
+    Session s;
+    TempDir bins, tmp;
+    // Each stand-in says which it is, as a compiler's message.
+    for (const char* name : {"env", "configured", "path"}) {
+      fs::create_directory(bins.path / name);
+      std::ofstream(bins.path / name / "hbmk2")
+          << "#!/bin/sh\necho 'CARD.PRG(1) Error E0001  the hbmk2 of " << name << "'\nexit 1\n";
+      fs::permissions(bins.path / name / "hbmk2", fs::perms::owner_all);
+    }
+    setenv("PATH", ((bins.path / "path").string() + ":" + s.saved_path).c_str(), 1);
+    if (c.env) setenv("SOLKAVER_HBMK2", (bins.path / "env" / "hbmk2").c_str(), 1);
+    else unsetenv("SOLKAVER_HBMK2");
+    if (c.configured) Programs.harbour_bin = (bins.path / "configured").string();
+    setenv("TMPDIR", tmp.str().c_str(), 1);
+    s.hl.run_programs = true;
+    std::string while_compiling;
+    s.hl.on_gathering = [&](const proc::Command&) { while_compiling = s.row(0); };
+    write_bytes(s.dir.path / "CARD.INF", encode_info(bad_card(1)));
+    s.design = "CARD.INF";
+    ASSERT_TRUE(s.run(""));
+    const std::string list = screen_at_end(s, "<Alt-T>");
+    ASSERT_EQ(s.hl.gathering_runs.size(), 1u);
+    EXPECT_EQ(s.hl.gathering_runs[0].program, (bins.path / c.taken / "hbmk2").string());
+    EXPECT_EQ(while_compiling.substr(0, 23), "Compiling CARD.PRG...  ") << while_compiling;
+    EXPECT_NE(row_of(list, 2).find(std::string("the hbmk2 of ") + c.taken), std::string::npos) << list;
+  }
 }
 
 // The form runs in a private directory (mode 0700) beside copies of its

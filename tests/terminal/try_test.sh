@@ -72,9 +72,15 @@ start() {
 start_designer() {
   local name=$1 design=$2
   shift 2
-  start "$name" "$@" -- "$prog" "$design" || return 1
-  wait_for screen_has "O 00 00,00" || { fail "no start-up screen"; return 1; }
+  start "$name" "$@" -- "$prog" "$design" && designer_up
 }
+# The design is shown; the first key takes the start-up hint off the top row.
+designer_up() {
+  wait_for screen_has "O 00 00,00" || { fail "no start-up screen"; return 1; }
+  T send-keys -t main Right Left
+  wait_for not_on_screen "F1 Help" || { fail "the start-up hint stays"; return 1; }
+}
+not_on_screen() { ! screen_has "$1"; }
 with_harbour="SOLKAVER_HBMK2=$hbmk2"
 
 # The card: the designer's screen (status line off), then Alt-T: the form
@@ -88,9 +94,11 @@ if start_designer "Alt-T runs the form, and the design comes back as it was" TRY
     T send-keys -t main PgDn hello
     wait_for screen_has "hello" || { echo "typing"; exit 1; }
     T send-keys -t main F2 I Enter
-    wait_for test -f "$work/TRYME.BAK" || { echo "the Info file was not saved"; exit 1; }
-    sleep 0.3
+    wait_for row_starts 0 "Saved TRYME.INF" || { echo "the Info file was not saved"; exit 1; }
     cp "$work/TRYME.INF" "$work/before.inf"
+    # The next key takes the note away.
+    T send-keys -t main Left Right
+    wait_for not_on_screen "Saved TRYME.INF" || { echo "the note stays"; exit 1; }
     snap designer
     cursor=$(cursor_at)
     T send-keys -t main M-t
@@ -113,7 +121,7 @@ if start_designer "Alt-T runs the form, and the design comes back as it was" TRY
     cmp -s "$work/cust.dbf" "$work/pristine/cust.dbf" && cmp -s "$work/cust.dbt" "$work/pristine/cust.dbt" ||
       { echo "the tables were written"; exit 1; }
     T send-keys -t main F2 I Enter
-    wait_for test -f "$work/TRYME.BAK" && sleep 0.3
+    wait_for row_starts 0 "Saved TRYME.INF" || { echo "the Info file was not saved again"; exit 1; }
     cmp -s "$work/TRYME.INF" "$work/before.inf" || { echo "the Info bytes differ after the try"; exit 1; }
     # The newest step of the history is still the typing.
     T send-keys -t main M-BSpace
@@ -157,8 +165,7 @@ if start_designer "a clause that does not compile shows the compiler's messages"
 fi
 
 # Neither SOLKAVER_HBMK2, nor hbmk2 on PATH, nor one installed with the program.
-if start "without hbmk2 the try says how to get one" -- env "PATH=$work/nobin" "$prog" TRYME.INF &&
-  wait_for screen_has "O 00 00,00"; then
+if start "without hbmk2 the try says how to get one" -- env "PATH=$work/nobin" "$prog" TRYME.INF && designer_up; then
   snap designer
   T send-keys -t main M-t
   if ! wait_for row_starts 0 "Try It needs Harbour (hbmk2): make install-harbour, or set SOLKAVER_HBMK2"; then fail "no message"
