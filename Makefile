@@ -121,6 +121,7 @@ FUZZ_MAX_LEN_clipper_mem = 9000
 FUZZ_MAX_LEN_help_file = 8192
 FUZZ_MAX_LEN_key_decoder = 4096
 FUZZ_MAX_LEN_key_notation = 4096
+FUZZ_MAX_LEN_prg_reader = 65536
 fuzz:
 	@$(MAKE) deps DEPS="$(DEPS) $(FUZZ_DEPS)"
 	CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DBUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null

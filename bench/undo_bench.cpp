@@ -36,7 +36,7 @@ void BM_UndoRedoOfACharacterOnTheFullDesign(benchmark::State& state) {
   LoadedProgram p;
   start_history();
   set_cursor_vars(24, 79);
-  put_char('x');
+  put_char('x', design_pen());
   record_step();
   for (auto _ : state) {
     undo_step();

@@ -271,7 +271,7 @@ FUZZ_TARGET(const uint8_t* data, size_t size) {
   // solkaver-export refuses the design.
   if (Display.heap.top >= kHeapLimit) return 0;
   // Shown as solkaver-export shows it: the status line off.
-  Display.modes.status_flag = 0;
+  set_mode(Mode::StatusLine, 0);
   repaint_layer_rect(Display.modes.status_area);
   p.hl.keys.clear();
   p.hl.next_key = 0;

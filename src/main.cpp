@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
   if (!settings.warning.empty()) std::fprintf(stderr, "solkaver: %s\n", settings.warning.c_str());
   pc::power_on(term::adapter_for_terminal(STDOUT_FILENO), 25);
   static term::TerminalBackend backend(STDIN_FILENO, STDOUT_FILENO);
-  backend.set_mouse(start.mouse);
+  // --no-mouse, or "mouse = off" in the settings, leaves the mouse to the terminal.
+  backend.set_mouse(start.mouse && settings.settings.mouse);
   pc::set_backend(&backend);
   backend.set_last_words(last_words);
   backend.set_title_source(design_title);

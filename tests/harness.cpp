@@ -38,7 +38,7 @@ Session::Session(pc::Adapter adapter, int rows, bool with_help) {
   pc::set_backend(&hl);
   dos::set_working_dir(dir.str());
   reset_state();
-  hl.on_exhausted = [this] { last_wait = {open_menu_windows(), Display.heap.top}; };
+  hl.on_exhausted = [this] { last_wait = {open_menu_windows(), TheDisplay.heap.top}; };
   if (with_help) fs::copy_file(SOLKAVER_HELP_FILE, dir.path / "solkaver.hlp");
   // The built help file also lies beside the test binary; a test without
   // help must not find it there.
@@ -105,12 +105,12 @@ uint8_t Session::ch(int r, int c) const {
 }
 
 uint8_t layer_char(int index, int row, int col) {
-  Cell* c = layer_cell(index, row, col);
+  const Cell* c = layer_cell(index, row, col);
   return c ? uint8_t(*c & 0xFF) : 0;
 }
 
 uint8_t layer_attr(int index, int row, int col) {
-  Cell* c = layer_cell(index, row, col);
+  const Cell* c = layer_cell(index, row, col);
   return c ? uint8_t(*c >> 8) : 0;
 }
 
@@ -127,17 +127,15 @@ void feed_main_loop(headless::Headless& backend, const std::string& notation) {
 }
 
 int make_test_box(int top, int left, int bottom, int right, int style, uint8_t colour) {
-  Layer& l = spare_slot(Spare::Working);
+  Layer& l = own_layer(spare_index(Spare::Working));
   l = layer_record(Rect(top, left, bottom, right), style, colour, colour);
   l.saved_row = int16_t(top + 1);
   l.saved_col = int16_t(left + 1);
-  l.cells = Display.heap.top;
+  l.cells = TheDisplay.heap.top;
   SavedCursor cursor;
   {
-    Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-    Kept<uint8_t> frame(Display.video.frame_colour, colour);
     bios_scroll(kScrollUp, 0, colour, Rect{top, left, bottom, right});
-    draw_frame(Rect{top, left, bottom, right}, style);
+    draw_frame(Rect{top, left, bottom, right}, style, screen_pen(colour));
   }
   save_rect(Rect{top, left, bottom, right}, kStyleBlockPlain);
   return append_layer(l);

@@ -9,6 +9,7 @@
 
 #include "boxes/boxes.h"
 #include "core/core.h"
+#include "display/state.h"
 #include "draw/draw.h"
 #include "fields/fields.h"
 #include "help/help.h"

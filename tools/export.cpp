@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
     startup();
     hl.keys.clear();
     hl.next_key = 0;
-    Display.modes.status_flag = 0;
+    set_mode(Mode::StatusLine, 0);
     repaint_layer_rect(Display.modes.status_area);
     loaded = load_info_bytes(data.data(), data.size(), 0);
   } catch (const headless::KeysExhausted&) {

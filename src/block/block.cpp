@@ -90,18 +90,16 @@ std::optional<uint16_t> move_key(uint16_t k) {
 LayerLimits all_but_fields() { return {Display.lay.layer_count, true}; }
 
 void fill_block(const Rect& b, uint8_t ch) {
-  fill_rect_char(b, ch, all_but_fields());
+  fill_rect_char(b, ch, design_pen(), all_but_fields());
   repaint(b);
   highlight(b);
 }
 
 void colour_block(const Rect& b, uint8_t attr) {
-  {
-    // The colour chosen for the block wins over a paint colour; painting
-    // goes on afterwards.
-    Kept<uint8_t> paint(Display.modes.paint_colour, uint8_t(0));
-    colour_rect(b, attr, all_but_fields());
-  }
+  // The colour chosen for the block wins over a paint colour.
+  Pen pen = design_pen();
+  pen.paint = 0;
+  colour_rect(b, attr, pen, all_but_fields());
   repaint(b);
   highlight(b);
 }
@@ -128,7 +126,7 @@ class KeptFieldCells {
       size_t n = 0;
       for (int r = l.rect.top; r <= l.rect.bottom; r++)
         for (int c = l.rect.left; c <= l.rect.right; c++)
-          if (Cell* cell = layer_cell(k.index, r, c); cell && n < k.cells.size()) *cell = k.cells[n++];
+          if (layer_cell(k.index, r, c) && n < k.cells.size()) set_layer_cell(k.index, r, c, k.cells[n++]);
     }
   }
   KeptFieldCells(const KeptFieldCells&) = delete;
@@ -164,13 +162,13 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   }
   // However the drag ends, the block Layer leaves the table.
   TopLayer block;
-  Layer& bl = spare_slot(Spare::Working);
-  bl = Layer{};
-  bl.rect = b;
-  bl.style = kStyleBlank;
-  bl.field = kNoField;
-  bl.cells = Display.heap.top;
-  block.append(bl);
+  Layer rec;
+  rec.rect = b;
+  rec.style = kStyleBlank;
+  rec.field = kNoField;
+  rec.cells = Display.heap.top;
+  block.append(rec);
+  const Layer& bl = layer(n);
   copy_below_into_block(n);
   repaint_layer_rect(bl);
   highlight(b);
@@ -180,28 +178,22 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   move_cursor(row, col);
   int done = 0;
   {
-    Kept<int16_t> carry(Boxes.block_flag, int16_t(1));
-    done = drag_group();
+    done = drag_group({.block = true});
     const Rect now = bl.rect;
     if (done) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
         KeptFieldCells fields(carried);
-        fill_rect_char(b, ' ', layers_below(n));
+        fill_rect_char(b, ' ', design_pen(), layers_below(n));
       }
       // The block shows whole again, under the status line too, where the
       // drag's status line was drawn over it.
       repaint(now);
       block.drop();
-      {
-        Kept<int16_t> chars(Display.lay.chars_only, int16_t(1));
-        // The status line must not keep the carried text out of the design.
-        Kept<int16_t> status(Display.modes.status_flag);
-        if (status.old() == 1) Display.modes.status_flag = -1;
-        highlight(now);
-        absorb_layer_rect(bl);
-      }
+      // The status line must not keep the carried text out of the design.
+      highlight(now);
+      absorb_layer_rect(bl, whole_table(), {.chars_only = true, .status_area = true});
       // The carried characters took the colours of their new place; border
       // Cells there kept their own characters.
       repaint(now);
@@ -285,7 +277,7 @@ void copy_below_into_block(int index) {
         limit = t;
       }
       const Cell* below = layer_cell(taken, r, c);
-      if (Cell* cell = layer_cell(index, r, c)) *cell = below ? *below : 0;
+      set_layer_cell(index, r, c, below ? *below : 0);
     }
   }
 }
@@ -294,7 +286,7 @@ void block_mark_mode(void (*after_command)(uint16_t key)) {
   Mark m;
   m.anchor_row = m.corner_row = Display.video.cursor_row;
   m.anchor_col = m.corner_col = Display.video.cursor_col;
-  Kept<int16_t> marking(Display.lay.block_mark, int16_t(1));
+  KeptMode marking(Mode::BlockMark, 1);
   // On a monochrome display marking twice does not give the colour back, so
   // the cell's own attribute is kept for an Esc at once.
   const uint8_t unmarked = read_attr();

@@ -6,11 +6,10 @@
 
 void any_character_cmd() {
   SavedCursor cursor;
-  Display.modes.draw_single = Display.modes.draw_double = Display.modes.draw_blank = 0;
-  Display.modes.draw_char = choose_any_char().value_or(0);
+  set_draw_modes(0, 0, 0, choose_any_char().value_or(0));
 }
 
 void paint_colour_cmd() {
   SavedCursor cursor;
-  Display.modes.paint_colour = pick_colour().value_or(0);
+  set_paint_colour(pick_colour().value_or(0));
 }

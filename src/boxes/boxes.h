@@ -1,8 +1,7 @@
 // Boxes: making and sizing boxes (the rubber band), border styles and box
 // colours, dragging and copying boxes and fields (the drag group), raising
 // and lowering them, leaking text, Any Character and Paint, deleting and
-// unboxing. Owns BoxState: the drag group, the copy, drag-all and block
-// flags and the colour command's inside/frame choice. Which box holds a field
+// unboxing. Owns BoxState: the drag group and the scratch record. Which box holds a field
 // and where its record stands belong to fields (owner_box, restack_field);
 // the commands here re-home fields through them.
 #pragma once
@@ -23,11 +22,6 @@ constexpr int16_t kOwnerOrphan = 5000;
 struct BoxState {
   DragEntry group[kMaxLayers];
   int16_t group_count = 0;
-  int16_t copy_mode = 0;
-  int16_t drag_all = 0;
-  int16_t block_flag = 0;
-  int16_t inside_only = 0;
-  int16_t frame_only = 0;
   Layer scratch;
 };
 
@@ -39,12 +33,25 @@ void new_box();    // Alt-B
 void size_box();   // F4
 // styles and colours
 void change_border_style();
-void recolour_layer();
+// Alt-C recolours the part of the box the cursor is on; the menu's "Inside
+// Color" and "Frame (border) Color" name the part.
+enum class Recolour { kWhereTheCursorIs, kInside, kFrame };
+void recolour_layer(Recolour part = Recolour::kWhereTheCursorIs);
 void inside_colour_cmd();
 void frame_colour_cmd();
 int no_layer_above(int index);
 // drag and copy
-int drag_group();
+// What kind of drag: a copy being placed (dragged alone, never restacked, the
+// screen not absorbed first), the whole screen (Alt-F3), or the block of
+// block-mark mode (its box's fields ride along and are re-homed at the end).
+struct DragOptions {
+  bool copy = false;
+  bool all = false;
+  bool block = false;
+};
+// Drags the group at the cursor; 1 when Enter placed it, 0 when refused or
+// cancelled with Esc.
+int drag_group(DragOptions opts = {});
 void drag_cmd();      // F3
 void drag_all_cmd();  // Alt-F3
 void copy_layer();    // F8

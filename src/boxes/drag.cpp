@@ -12,13 +12,8 @@ namespace {
 
 // Moves a Layer by (d rows, e columns); a field's FieldDef follows.
 void shift_layer(int i, int d, int e) {
-  Layer& l = layer(i);
-  l.rect.top = int16_t(l.rect.top + d);
-  l.rect.bottom = int16_t(l.rect.bottom + d);
-  l.saved_row = int16_t(l.saved_row + d);
-  l.rect.left = int16_t(l.rect.left + e);
-  l.rect.right = int16_t(l.rect.right + e);
-  l.saved_col = int16_t(l.saved_col + e);
+  move_layer(i, d, e);
+  const Layer& l = layer(i);
   if (FieldDef* f = field_of(i)) {
     f->row = l.rect.top;
     f->column = l.rect.left;
@@ -37,6 +32,7 @@ void add_to_group(int index) {
 
 // One drag in progress: its loop hands each key but Enter to on_key.
 struct Drag {
+  DragOptions opts;
   int first = 0;  // first moving entry
   int lead = 0;   // entry of the leading Layer
   int saved = 0;  // slot of the saved record
@@ -62,7 +58,7 @@ void move_group(const Drag& g, int d, int e, bool each) {
       continue;
     shift_layer(i, d, e);
   }
-  if (Boxes.drag_all) {
+  if (g.opts.all) {
     repaint_rect(screen_rect());
     return;
   }
@@ -86,13 +82,13 @@ void step_group(const Drag& g, int d, int e) {
            (d > 0 && l.rect.bottom >= rows - 1);
   };
   bool refused = at_edge(layer(Boxes.group[g.first].index));
-  if (!Boxes.drag_all)
+  if (!g.opts.all)
     for (int k = g.first; k < Boxes.group_count && !refused; k++) refused = at_edge(layer(Boxes.group[k].index));
   if (refused) {
     beep();
     return;
   }
-  move_group(g, d, e, Boxes.drag_all != 0);
+  move_group(g, d, e, g.opts.all);
 }
 
 // Home, End, PgUp, PgDn, Ctrl-C: the group jumps as a whole, but no member
@@ -112,7 +108,7 @@ void jump_group(const Drag& g, int d, int e) {
 // Background fields standing on Layer 1 (a box lowered to the bottom passes
 // them) may now lie inside it.
 void rehome_on_layer1(const Drag& g) {
-  if (g.lead_index() != 1 || field_of(1) || Boxes.block_flag) return;
+  if (g.lead_index() != 1 || field_of(1) || g.opts.block) return;
   for (int i = 2; i < Display.lay.layer_count && field_of(i);) {
     if (field_of(i)->owner == 0) {
       int j = restack_field(i, Display.lay.layer_count);
@@ -131,7 +127,7 @@ void cancel_drag(const Drag& g) {
   back.cells = now.cells;
   back.field = now.field;
   const int d = back.rect.top - now.rect.top, e = back.rect.left - now.rect.left;
-  layer(i) = back;
+  set_layer(i, back);
   if (FieldDef* f = field_of(i)) {
     f->row = back.rect.top;
     f->column = back.rect.left;
@@ -168,7 +164,7 @@ void finish_drag(const Drag& g) {
     repaint_layer_rect(layer(j));
   }
   const Layer lead = layer(g.lead_index());
-  if (Boxes.block_flag && Boxes.group_count > 1) {
+  if (g.opts.block && Boxes.group_count > 1) {
     highlight_rect(lead.rect);
     rehome_marked(count - 1);  // the block Layer on top is left out
     highlight_rect(lead.rect);
@@ -192,7 +188,7 @@ void finish_drag(const Drag& g) {
 bool gather(Drag& g) {
   const int count = Display.lay.layer_count;
   Boxes.group_count = 0;
-  if (Boxes.drag_all) {
+  if (g.opts.all) {
     if (count < 2) {
       beep();
       return false;
@@ -209,9 +205,9 @@ bool gather(Drag& g) {
     return false;
   }
   add_to_group(t);
-  if (Boxes.block_flag) {
+  if (g.opts.block) {
     gather_box_fields(t, Display.lay.layer_count);
-  } else if (!Boxes.copy_mode && !field_of(t)) {
+  } else if (!g.opts.copy && !field_of(t)) {
     for (int i = 1; i < count; i++) {
       const FieldDef* f = field_of(i);
       if (f && f->owner == t) add_to_group(i);
@@ -223,7 +219,7 @@ bool gather(Drag& g) {
 // Home, End, PgUp, PgDn: the leading Layer to that edge; Ctrl-C: to the
 // middle of its row. Refused when the whole screen drags.
 void Drag::jump_key(uint16_t k) const {
-  if (Boxes.drag_all) {
+  if (opts.all) {
     beep();
     return;
   }
@@ -241,7 +237,7 @@ void Drag::jump_key(uint16_t k) const {
 // Ctrl-PgUp raises the group, Ctrl-PgDn lowers it; neither while copying,
 // dragging the whole screen or a block, nor past the top or the bottom.
 void Drag::restack_key(uint16_t k) const {
-  const bool no_restack = Boxes.copy_mode || Boxes.drag_all || Boxes.block_flag;
+  const bool no_restack = opts.copy || opts.all || opts.block;
   if (k == key::CtrlPgUp) {
     int h = 0;
     for (int i = 0; i < Boxes.group_count; i++) h = std::max<int>(h, Boxes.group[i].index);
@@ -268,7 +264,7 @@ bool Drag::on_key(uint16_t k) {
     case key::CtrlPgUp:
     case key::CtrlPgDn: restack_key(k); break;
     case key::Esc:
-      if (Boxes.drag_all) {
+      if (opts.all) {
         beep();
         break;
       }
@@ -306,7 +302,6 @@ void rehome_marked(int end) {
 }
 
 void highlight_rect(const Rect& rect) {
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   if (Display.video.mono_at_start) {
     SavedCursor cursor;
     for (int r = rect.top; r <= rect.bottom; r++) {
@@ -367,20 +362,21 @@ void lower_group() {
   }
 }
 
-int drag_group() {
+int drag_group(DragOptions opts) {
   // The saved record needs the slot above the working slot.
   if (spare_index(Spare::Saved) >= kMaxLayers) {
     beep();
     return 0;
   }
   Drag g;
+  g.opts = opts;
   g.saved = spare_index(Spare::Saved);
   if (!gather(g)) return 0;
   g.start = g.lead_index();
   // Where the drag began: Esc goes back there, Enter leaves the cursor on the
   // group's corner.
   SavedCursor start;
-  if (!Boxes.copy_mode) absorb_layer_rect(layer(g.lead_index()));
+  if (!opts.copy) absorb_layer_rect(layer(g.lead_index()));
   // A drag begun with the mouse holds the group where the button went down.
   MouseKeys keys(true);
   const int held_row = Display.video.cursor_row, held_col = Display.video.cursor_col;
@@ -388,7 +384,7 @@ int drag_group() {
   keys.anchor(held_row, held_col, Display.video.cursor_row, Display.video.cursor_col);
   cursor_normal();
   uint16_t k = keys.next();
-  layer(g.saved) = layer(g.lead_index());
+  set_layer(g.saved, layer(g.lead_index()));
 
   while (k != key::Enter) {
     cursor_hidden();
@@ -409,10 +405,7 @@ int drag_group() {
 
 void drag_cmd() { drag_group(); }
 
-void drag_all_cmd() {
-  Kept<int16_t> all(Boxes.drag_all, 1);
-  drag_group();
-}
+void drag_all_cmd() { drag_group({.all = true}); }
 
 void copy_layer() {
   const int src = top_layer_at_cursor();
@@ -438,24 +431,24 @@ void copy_layer() {
     show_message("screen heap corrupted...press any key");
     return;
   }
-  Kept<int16_t> copy_mode(Boxes.copy_mode, 1);
-  const int32_t old_top = Display.heap.top;
   leave_layer();
-  Layer& c = spare_slot(Spare::Working);
-  c = s;
-  c.cells = push_cells(Display.heap.cells + s.cells, size);
-  append_layer(c);
+  // Until the copy is placed it is not part of the design: a cancel, or keys
+  // that end inside the drag, take it away again.
+  CopiedLayer copy(src);
+  if (!copy.ok()) return;
   {
     SavedCursor cursor;
-    show_layer(c);
+    show_layer(layer(count));
   }
-  c.field = kNoField;
-  if (!drag_group()) {
-    drop_top_layer();
-    lower_heap_top(old_top);
+  set_layer_field(count, kNoField);
+  if (!drag_group({.copy = true})) {
+    copy.cancel();
     repaint_layer_rect(layer(count));
     leave_layer();
-  } else if (sdef) {
+    return;
+  }
+  copy.commit();
+  if (sdef) {
     int k = new_fielddef();
     if (k >= 0) {
       FieldDef& nf = Fields.defs[k];
@@ -463,7 +456,7 @@ void copy_layer() {
       nf.row = layer(count).rect.top;
       nf.column = layer(count).rect.left;
       copy_field_texts(nf, *sdef);
-      layer(count).field = int16_t(k);
+      set_layer_field(count, int16_t(k));
       int j = restack_field(Display.lay.layer_count - 1, Display.lay.layer_count - 1);
       repaint_layer_rect(layer(j));
     }

@@ -41,11 +41,7 @@ void leak_text() {
   for (int r = box.rect.top + w; r <= box.rect.bottom - w; r++) {
     for (int c = box.rect.left + w; c <= box.rect.right - w; c++) {
       set_cursor_vars(r, c);
-      Cell* from = layer_cell(leak_source(n), r, c);
-      Cell* to = layer_cell(n, r, c);
-      if (!from || !to) continue;
-      *to = Cell((*to & 0xFF00) | (*from & 0x00FF));
-      *from = Cell((*from & 0xFF00) | ' ');
+      leak_char(leak_source(n), n, r, c);
     }
   }
   repaint_layer_rect(box);

@@ -34,31 +34,21 @@ void remove_layer(int leave) {
     // The reserved texts go too: nothing else refers to them.
     free_field_texts(*f);
     f->owner = kOwnerDeleted;
-    layer(n).field = kNoField;
+    set_layer_field(n, kNoField);
   }
   rename_owner(n, kOwnerOrphan);
   absorb_layer_rect(kept);
 
-  // Release the buffer; a buffer that does not lie in the heap is not touched.
-  int size = kept.area();
-  if (kept.cells < 0 || kept.cells + size > Display.heap.top || !shift_heap(kept.cells + size, -size)) size = 0;
   const int count = Display.lay.layer_count;
-  for (int i = 1; i < count && i < kMaxLayers; i++) {
-    if (i != n && layer(i).cells > kept.cells) layer(i).cells -= size;
-    if (i > n) {
-      layer(i - 1) = layer(i);
-      rename_owner(i, i - 1);
-    }
-  }
-  drop_top_layer();
-  spare_slot(Spare::Working) = Layer{};
+  remove_layer_record(n);
+  for (int i = n + 1; i < count && i < kMaxLayers; i++) rename_owner(i, i - 1);
+  set_spare_slot(Spare::Working, Layer{});
   rehome_orphans(kOwnerOrphan);
 
   if (leave) {
     // The characters the box showed go into whatever now lies beneath, never
     // onto the borders of the boxes there.
-    Kept<int16_t> chars_only(Display.lay.chars_only, 1);
-    absorb_rect(kept.inside());
+    absorb_rect(kept.inside(), whole_table(), {.chars_only = true});
   }
   repaint_layer_rect(kept);
   make_current(0);

@@ -34,14 +34,13 @@ struct Band {
 // The guards of one New Box or Size Box: whatever way the command ends
 // (the keys running out too), these are given back.
 struct Shaping {
-  Kept<int16_t> flat{Display.modes.flat, 0};
-  // Drawn over the design while the band moves.
-  Kept<int16_t> screen_only{Display.lay.screen_only, 1};
+  // Composition and the hit test see the boxes while the band moves.
+  KeptMode flat{Mode::Flat, 0};
   ParkedLayer parked;
   // Size Box: the working copy that follows the band as the top Layer, and
   // the box's own record, which holds no rectangle meanwhile.
   TopLayer working;
-  std::optional<Kept<Layer>> record;
+  std::optional<KeptLayer> record;
 };
 
 Cell make_cell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
@@ -94,9 +93,10 @@ void cover(const Band& b, const Rect& strip) {
 // a repaint passes over what the band has given up.
 void follow(const Band& b, const Shaping& g) {
   if (b.fresh || g.working.index() < 0) return;
-  Layer& w = layer(g.working.index());
+  Layer w = layer(g.working.index());
   w.rect.bottom = b.rect.bottom;
   w.rect.right = b.rect.right;
+  set_layer(g.working.index(), w);
 }
 
 void set_right(Band& b, const Shaping& g, int right) {
@@ -176,7 +176,6 @@ int cancel(Band& b, Shaping& g) {
   repaint_rect(b.rect);
   g.parked.drop();
   cursor_normal();
-  g.screen_only.restore();
   move_cursor(b.start_row, b.start_col);
   return 0;
 }
@@ -192,9 +191,8 @@ int commit(Band& b, Shaping& g) {
     show_message(kHeapFull);
     return cancel(b, g);
   }
-  Layer& l = layer(b.index);
+  Layer l;
   if (b.fresh) {
-    l = Layer{};
     l.cells = Display.heap.top;
   } else {
     g.working.drop();
@@ -202,12 +200,12 @@ int commit(Band& b, Shaping& g) {
     // The box's buffer is replaced where it lies, so that the buffers stay in
     // layer order: the blocks after it move by the change in size.
     resize_buffer(b.index, b.old_area, new_area);
+    l = layer(b.index);
   }
   l.rect = b.rect;
   l.frame_colour = b.fc;
   l.inside_colour = b.ic;
   l.style = uint8_t(b.style);
-  g.screen_only.restore();
   if (b.fresh) {
     l.saved_row = int16_t(b.rect.top + 1);
     l.saved_col = int16_t(b.rect.left + 1);
@@ -215,6 +213,7 @@ int commit(Band& b, Shaping& g) {
     append_layer(l);
     save_rect(b.rect, kStyleBlockPlain);
   } else {
+    set_layer(b.index, l);
     take_screen_into(b.index);
   }
   leave_layer();
@@ -243,12 +242,11 @@ bool start_new_box(Band& b, Shaping& g) {
   move_cursor(b.start_row, b.start_col);
   if (!style || (*style == kStyleBlank && !colour)) {
     g.parked.restore();
-    g.screen_only.restore();
     cursor_normal();
     return false;
   }
   b.style = *style;
-  if (colour) Display.video.text_colour = Display.video.frame_colour = *colour;
+  if (colour) set_colours(*colour, *colour);
   b.ic = Display.video.text_colour;
   b.fc = Display.video.frame_colour;
   return true;
@@ -258,14 +256,17 @@ bool start_new_box(Band& b, Shaping& g) {
 void start_sizing(Band& b, Shaping& g) {
   enter_layer(b.index);
   leave_layer();
-  Layer& l = layer(b.index);
+  const Layer l = layer(b.index);
   show_layer(l);
-  g.record.emplace(l);
+  g.record.emplace(b.index);
   g.working.append(l);
   const Layer& w = layer(g.working.index());
-  l.rect = Rect{-1, -1, -1, -1};
-  Display.video.text_colour = b.ic = w.inside_colour;
-  Display.video.frame_colour = b.fc = w.frame_colour;
+  Layer vacant = l;
+  vacant.rect = Rect{-1, -1, -1, -1};
+  set_layer(b.index, vacant);
+  b.ic = w.inside_colour;
+  b.fc = w.frame_colour;
+  set_colours(b.ic, b.fc);
   b.style = w.style <= kStyleBlank ? w.style : kStyleBlank;
   b.rect = b.initial = w.rect;
   b.old_cells = w.cells;

@@ -8,11 +8,13 @@
 namespace {
 
 // Gives the cells of one row of a Layer the attribute, on the screen where the
-// Layer shows and in its buffer everywhere (undertype is on).
+// Layer shows and in its buffer everywhere (with undertype).
 void colour_row(int row, int left, int right, uint8_t attr) {
   if (right < left) return;
   set_cursor_vars(row, left);
-  colour_run(attr, right - left + 1);
+  Pen pen = design_pen();
+  pen.undertype = true;
+  colour_run(attr, right - left + 1, pen);
 }
 }  // namespace
 
@@ -42,23 +44,17 @@ void change_border_style() {
   }
   SavedCursor cursor;
   cursor_hidden();
-  layer(n).style = uint8_t(style);
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+  set_layer_style(n, uint8_t(style));
 
   leave_layer();
   ParkedLayer parked;
   const Layer& box = layer(n);
   show_layer(box);
-  Display.video.frame_colour = box.frame_colour;
-  draw_frame(box.rect, style);
-  screen_only.restore();
+  set_colours(Display.video.text_colour, box.frame_colour);
+  draw_frame(box.rect, style, screen_pen(box.frame_colour));
   // The box shows over the status area now, so the status line must not keep
   // the new frame out of the box's buffer there.
-  {
-    Kept<int16_t> status(Display.modes.status_flag);
-    if (status.old() == 1) Display.modes.status_flag = -1;
-    absorb_layer_rect(box, layers_below(n + 1));  // the Layers above the box are left out
-  }
+  absorb_layer_rect(box, layers_below(n + 1), {.status_area = true});  // the Layers above the box are left out
 
   repaint_layer_rect(box);
   parked.restore();
@@ -70,7 +66,6 @@ namespace {
 // The background in colour `c`: the screen where no Layer covers it, and
 // every Cell of its buffer.
 void recolour_background(uint8_t c) {
-  Layer& l = layer(0);
   for (int r = 0; r < Display.video.rows; r++) {
     for (int cc = 0; cc < Display.video.cols; cc++) {
       set_cursor_vars(r, cc);
@@ -78,28 +73,28 @@ void recolour_background(uint8_t c) {
     }
   }
   recolour_buffer(0, c);
-  l.inside_colour = l.frame_colour = c;
+  set_layer_colours(0, c, c);
 }
 
 // Box or field `t` in colour `c`: its inside or its frame, as the place
-// (row, col) where the command was given and the command's mode say.
-void recolour_box(int t, uint8_t c, int row, int col) {
-  Layer& l = layer(t);
+// (row, col) where the command was given and the part asked for say.
+void recolour_box(int t, uint8_t c, int row, int col, Recolour part) {
+  const Layer& l = layer(t);
   const bool strictly_inside = l.rect.inset(1).holds(row, col);
-  const bool inside = !Boxes.frame_only &&
-                      (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || Boxes.inside_only);
+  const bool inside = part != Recolour::kFrame &&
+                      (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || part == Recolour::kInside);
   if (inside) {
     if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
-      l.frame_colour = l.inside_colour = c;
+      set_layer_colours(t, c, c);
       if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
       for (int r = l.rect.top; r <= l.rect.bottom; r++) colour_row(r, l.rect.left, l.rect.right, c);
     } else {
-      l.inside_colour = c;
+      set_layer_colours(t, c, l.frame_colour);
       for (int r = l.rect.top + 1; r <= l.rect.bottom - 1; r++) colour_row(r, l.rect.left + 1, l.rect.right - 1, c);
     }
     return;
   }
-  l.frame_colour = c;
+  set_layer_colours(t, l.inside_colour, c);
   colour_row(l.rect.top, l.rect.left, l.rect.right, c);
   if (l.rect.bottom != l.rect.top) colour_row(l.rect.bottom, l.rect.left, l.rect.right, c);
   for (int r = l.rect.top + 1; r <= l.rect.bottom - 1; r++) {
@@ -109,10 +104,10 @@ void recolour_box(int t, uint8_t c, int row, int col) {
 }
 }  // namespace
 
-void recolour_layer() {
+void recolour_layer(Recolour part) {
   const int row = Display.video.cursor_row, col = Display.video.cursor_col;
   const int t = top_layer_at_cursor();
-  if (layer(t).style == kStyleBlank && Boxes.frame_only) {
+  if (layer(t).style == kStyleBlank && part == Recolour::kFrame) {
     beep();  // a Blank box has no frame
     return;
   }
@@ -125,26 +120,18 @@ void recolour_layer() {
     beep();
     return;
   }
-  Display.modes.paint_colour = 0;
-  Kept<int16_t> undertype(Display.modes.undertype, 1);
+  set_paint_colour(0);
   cursor_hidden();
   ParkedLayer parked;
   make_current(t);
   if (t == 0) {
     recolour_background(*picked);
   } else {
-    recolour_box(t, *picked, row, col);
+    recolour_box(t, *picked, row, col, part);
     cursor_normal();
   }
-  undertype.restore();
 }
 
-void inside_colour_cmd() {
-  Kept<int16_t> inside_only(Boxes.inside_only, 1);
-  recolour_layer();
-}
+void inside_colour_cmd() { recolour_layer(Recolour::kInside); }
 
-void frame_colour_cmd() {
-  Kept<int16_t> frame_only(Boxes.frame_only, 1);
-  recolour_layer();
-}
+void frame_colour_cmd() { recolour_layer(Recolour::kFrame); }

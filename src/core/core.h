@@ -21,6 +21,7 @@ struct Settings {
   CodeStyle style = CodeStyle::kDbase;
   int16_t auto_join = 0;
   std::string harbour_bin;  // where hbmk2 is ("": PATH)
+  bool mouse = true;        // the terminal is asked for mouse reports (the file's word only)
   bool operator==(const Settings&) const = default;
 };
 

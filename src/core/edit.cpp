@@ -70,22 +70,7 @@ void word_left() {
 
 // Moves the current Layer's Cells of one screen row between two columns by
 // one position (+1 right, -1 left); the Cell shifted out is lost.
-void shift_row(int r, int from, int to, int dir) {
-  int cur = Display.lay.current_layer;
-  if (dir < 0) {
-    for (int c = from; c < to; c++) {
-      Cell* dst = layer_cell(cur, r, c);
-      Cell* src = layer_cell(cur, r, c + 1);
-      if (dst && src) *dst = *src;
-    }
-  } else {
-    for (int c = to; c > from; c--) {
-      Cell* dst = layer_cell(cur, r, c);
-      Cell* src = layer_cell(cur, r, c - 1);
-      if (dst && src) *dst = *src;
-    }
-  }
-}
+void shift_row(int r, int from, int to, int dir) { shift_layer_row(Display.lay.current_layer, r, from, to, dir); }
 
 void delete_at_cursor() {
   if (covered()) return;
@@ -98,17 +83,16 @@ void delete_at_cursor() {
   if (!Display.modes.flat && !owns_cursor() && !Display.modes.undertype) {
     // The row end is covered by another Layer: the blank still enters the
     // current Layer, or its last Cell would be left doubled.
-    if (Cell* cell = layer_cell(Display.lay.current_layer, r, right)) {
+    if (const Cell* cell = layer_cell(Display.lay.current_layer, r, right)) {
       uint8_t a = Display.modes.paint_colour ? Display.modes.paint_colour : attr;
-      *cell = Cell((a ? a << 8 : (*cell & 0xFF00)) | 0x20);
+      set_layer_cell(Display.lay.current_layer, r, right, Cell((a ? a << 8 : (*cell & 0xFF00)) | 0x20));
     }
   } else {
-    put_cell(0x20, attr);
+    put_cell(0x20, attr, design_pen());
   }
   repaint_rect(Rect{r, c, r, right});
-  if (Display.modes.status_flag != 0) Display.modes.status_flag = -1;
-  if (Display.modes.flat) absorb_rect(Rect{r, right, r, right});
-  if (Display.modes.status_flag == -1) Display.modes.status_flag = 1;
+  // The repainted last Cell belongs to the design, under the status line too.
+  if (Display.modes.flat) absorb_rect(Rect{r, right, r, right}, whole_table(), {.status_area = true});
   move_cursor(r, c);
   cursor_normal();
 }
@@ -129,7 +113,7 @@ void backspace() {
     move_cursor(row(), col() - 1);
   }
   if (!erase) return;
-  put_cell(0x20, 0);
+  put_cell(0x20, 0, design_pen());
   if (Display.modes.insert_mode == 'I') delete_at_cursor();
 }
 
@@ -144,7 +128,7 @@ void type_char(uint8_t ch) {
     move_cursor(r, c);
     cursor_normal();
   }
-  put_char(ch);
+  put_char(ch, design_pen());
   move_cursor(row(), col());
 }
 
@@ -235,7 +219,7 @@ namespace {
 void before_key_wait() {
   keep_settings();
   if (!Display.modes.status_flag) return;
-  Display.modes.unsaved = design_modified();
+  set_unsaved_mark(design_modified());
   draw_status();
 }
 }  // namespace

@@ -15,14 +15,12 @@
 
 namespace {
 
-void flip(int16_t& flag) { flag = flag ? 0 : 1; }
-
 void cmd_exit() {
   if (ask_yes_no(design_modified() ? "Exit: are you sure? (changes not saved)" : "Exit: are you sure?")) exit_program();
 }
 
 void cmd_status_line() {
-  Display.modes.status_flag = Display.modes.status_flag == 0 ? 1 : 0;
+  flip_mode(Mode::StatusLine);
   SavedCursor cursor;
   repaint_layer_rect(Display.modes.status_area);
 }
@@ -34,15 +32,12 @@ void cmd_leave_layer() {
 }
 
 void cmd_flat() {
-  Display.modes.flat = Display.modes.flat == 1 ? 0 : 1;
+  set_mode(Mode::Flat, Display.modes.flat == 1 ? 0 : 1);
   if (Display.modes.flat) leave_layer();
 }
 
 void set_draw(int16_t single, int16_t dbl, int16_t blank, uint8_t ch) {
-  Display.modes.draw_single = single;
-  Display.modes.draw_double = dbl;
-  Display.modes.draw_blank = blank;
-  Display.modes.draw_char = ch;
+  set_draw_modes(single, dbl, blank, ch);
 }
 
 void cmd_zap() {
@@ -72,9 +67,9 @@ const Command kCommands[] = {
     {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},
     {key::GreyMinus, cmd_leave_layer},
-    {key::AltA, [] { flip(Display.modes.autojoin); }},
+    {key::AltA, [] { flip_mode(Mode::Autojoin); }},
     {key::AltB, new_box},
-    {key::AltC, recolour_layer},
+    {key::AltC, [] { recolour_layer(); }},
     {key::AltD, [] { remove_layer(0); }},
     {key::AltE, toggle_ega_lines},
     {key::AltF, cmd_flat},
@@ -83,9 +78,9 @@ const Command kCommands[] = {
     {key::AltM, make_field},
     {key::AltO, overlay_info_cmd},
     {key::AltP, paint_colour_cmd},
-    {key::AltS, [] { flip(Display.video.snow); }},
+    {key::AltS, [] { flip_mode(Mode::Snow); }},
     {key::AltT, try_it},
-    {key::AltU, [] { flip(Display.modes.undertype); }},
+    {key::AltU, [] { flip_mode(Mode::Undertype); }},
     {key::AltX, dos_shell},
     {key::AltZ, cmd_zap},
     {key::CtrlA, any_character_cmd},
@@ -94,7 +89,7 @@ const Command kCommands[] = {
     {key::CtrlJ, join_lines_at_cursor},
     {key::CtrlL, leak_text},
     {key::CtrlP, [] { pick_fields(read_dbf_fields); }},
-    {key::CtrlQ, [] { Display.modes.paint_colour = 0; set_draw(0, 0, 0, 0); }},
+    {key::CtrlQ, [] { set_paint_colour(0); set_draw(0, 0, 0, 0); }},
     {key::CtrlS, [] { set_draw(1, 0, 0, 0xC4); }},
     {key::CtrlU, [] { remove_layer(1); }},
     {key::AltBackspace, undo_step},
@@ -164,7 +159,7 @@ void delete_newest_layer() {
   // the hit test would find only the background: otherwise the heap would
   // stay over the limit and these messages would follow every key.
   if (!move_cursor(l.rect.top, l.rect.left)) set_cursor_vars(l.rect.top, l.rect.left);
-  Kept<int16_t> flat(Display.modes.flat, 0);
+  KeptMode flat(Mode::Flat, 0);
   remove_layer(0);
 }
 }  // namespace

@@ -18,19 +18,19 @@ constexpr MenuItem push(int16_t gap, const char* text, uint16_t k) { return {gap
 constexpr MenuItem call(int16_t gap, const char* text, void (*fn)()) {
   return {gap, text, kCall, 1, {fn, nullptr, nullptr}};
 }
-constexpr MenuItem toggle(int16_t gap, const char* text, int16_t* flag) {
-  return {gap, text, kToggle, 1, {nullptr, flag, nullptr}};
+constexpr MenuItem toggle(int16_t gap, const char* text, const int16_t* flag, void (*flip)()) {
+  return {gap, text, kToggle, 1, {flip, flag, nullptr}};
 }
 constexpr MenuItem sub(int16_t gap, const char* text, Menu* m) { return {gap, text, kSubMenu, 0, {nullptr, nullptr, m}}; }
 
 #define RULE9 "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
 
-constexpr MenuItem kDrawItems[] = {
+const MenuItem kDrawItems[] = {
     title("DRAW MENU"),
     title(RULE9),
     push(1, "Double Lines", key::CtrlD),
     push(0, "Single Lines", key::CtrlS),
-    toggle(0, "Toggle Auto-Join", &Display.modes.autojoin),
+    toggle(0, "Toggle Auto-Join", &Display.modes.autojoin, [] { flip_mode(Mode::Autojoin); }),
     call(0, "Any Character", any_character_cmd),
     push(0, "Join Lines At Cursor", key::CtrlJ),
     call(0, "Make All Lines Join", join_all),
@@ -65,15 +65,15 @@ constexpr MenuItem kFilesItems[] = {
     push(0, "Overlay Info File", key::AltO),
 };
 
-constexpr MenuItem kPotluckItems[] = {
+const MenuItem kPotluckItems[] = {
     title("POTLUCK MENU"),
     title(RULE9 "\xC4\xC4\xC4"),
     inactive(1, "Default Colors"),
     call(0, "Code Style", choose_code_style),
     push(0, "Try It", key::AltT),
     push(0, "ZAP Screen", key::AltZ),
-    toggle(0, "\"Undertype\"", &Display.modes.undertype),
-    toggle(0, "\"Flat Mode\"", &Display.modes.flat),
+    toggle(0, "\"Undertype\"", &Display.modes.undertype, [] { flip_mode(Mode::Undertype); }),
+    toggle(0, "\"Flat Mode\"", &Display.modes.flat, [] { flip_mode(Mode::Flat); }),
     push(0, "Block Mark Mode", key::F6),
     call(0, "EGA Lines (43/25)", toggle_ega_lines),
     call(0, "Monitor Switch", switch_monitor),
@@ -104,6 +104,7 @@ constexpr MenuItem kFileLoadItems[] = {
     call(0, "Screen Image (Flat)", load_image),
     call(0, "Text (ASCII)", load_text),
     call(0, "KPX format", load_kpx_image),
+    call(0, "Program (PRG) File", load_program_file),
 };
 
 constexpr MenuItem kBlockItems[] = {
@@ -135,8 +136,8 @@ void init_menus(MenuState& m) {
   m.files = header(Rect{0, 39, 8, 62}, kFilesItems);
   m.potluck = header(Rect{0, 58, 17, 79}, kPotluckItems);
   m.file_write = header(Rect{6, 44, 19, 66}, kFileWriteItems);
-  m.file_load = header(Rect{5, 44, 16, 66}, kFileLoadItems);
+  m.file_load = header(Rect{5, 44, 17, 66}, kFileLoadItems);
   m.block = header(Rect{5, 44, 15, 68}, kBlockItems);
-  m.open = nullptr;
+  m.open_windows = 0;
   m.pulldown = 0;
 }

@@ -1,5 +1,6 @@
-// The settings kept from one run to the next: the Code Style, auto-join and
-// where Harbour is, as "name = value" lines of the configuration file.
+// The settings kept from one run to the next: the Code Style, auto-join,
+// where Harbour is and whether the mouse is the program's, as "name = value"
+// lines of the configuration file.
 #include <map>
 
 #include "core/core.h"
@@ -10,12 +11,14 @@ namespace {
 const char kStyle[] = "code-style";
 const char kAutoJoin[] = "auto-join";
 const char kHarbour[] = "harbour";
+const char kMouse[] = "mouse";
 
 std::map<std::string, std::string> values_of(const Settings& s) {
   std::map<std::string, std::string> v;
   v[kStyle] = s.style == CodeStyle::kHarbour ? "harbour" : "dbase";
   v[kAutoJoin] = s.auto_join ? "on" : "off";
   if (!s.harbour_bin.empty()) v[kHarbour] = s.harbour_bin;
+  if (!s.mouse) v[kMouse] = "off";
   return v;
 }
 
@@ -28,6 +31,9 @@ std::string settings_of(const std::map<std::string, std::string>& values, Settin
     } else if (name == kAutoJoin) {
       if (value != "on" && value != "off") return "auto-join takes on or off, not \"" + value + "\"";
       s.auto_join = value == "on" ? 1 : 0;
+    } else if (name == kMouse) {
+      if (value != "on" && value != "off") return "mouse takes on or off, not \"" + value + "\"";
+      s.mouse = value == "on";
     } else if (name == kHarbour) {
       if (value.empty() || value[0] != '/') return "harbour takes the absolute path of hbmk2's directory";
       s.harbour_bin = value;
@@ -51,11 +57,14 @@ SettingsRead read_settings(const std::string& file) {
   return r;
 }
 
-Settings current_settings() { return Settings{Programs.code_style, Display.modes.autojoin, Programs.harbour_bin}; }
+// The mouse is the file's to say: the program never changes it.
+Settings current_settings() {
+  return Settings{Programs.code_style, Display.modes.autojoin, Programs.harbour_bin, Core.settings_seen.mouse};
+}
 
 void apply_settings(const Settings& s, const std::string& file) {
   Programs.code_style = s.style;
-  Display.modes.autojoin = s.auto_join;
+  set_mode(Mode::Autojoin, s.auto_join);
   Programs.harbour_bin = s.harbour_bin;
   Core.settings_file = file;
   Core.settings_kept = Core.settings_seen = s;

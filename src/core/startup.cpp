@@ -18,20 +18,19 @@ void startup() {
   Ui.line.default_exit_keys[0] = key::Enter;
   Ui.line.default_exit_keys[1] = key::Esc;
   Ui.line.default_exit_keys[2] = 0;
-  Display.modes.dialog_colour = make_attr(15, 0);
-  Display.modes.highlight_colour = make_attr(0, 15);
+  set_dialog_colours(make_attr(15, 0), make_attr(0, 15));
   if (Display.modes.status_flag) {
-    Layer& a = Display.modes.status_area;
+    Layer a = Display.modes.status_area;
     a.rect.top = 0;
     a.rect.left = int16_t(Display.video.cols - 11);
     a.rect.bottom = 0;
     a.rect.right = int16_t(Display.video.cols - 1);
     a.style = kStyleBlank;
     a.inside_colour = a.frame_colour = Display.modes.dialog_colour;
+    set_status_area(a);
   }
   // The background: the screen cleared in the dialog colour.
-  Layer& bg = Display.lay.layers[0];
-  bg = full_screen_layer(0, Display.modes.dialog_colour);
+  set_layer(0, full_screen_layer(0, Display.modes.dialog_colour));
   empty_design();
   cursor_normal();
   load_help();

@@ -10,7 +10,7 @@
 CoreState Core;
 
 void reset_state() {
-  Display = DisplayState{};
+  reset_display();
   Ui = UiState{};
   Draw = DrawState{};
   Fields = FieldState{};
@@ -22,5 +22,5 @@ void reset_state() {
   Undo = History{};
   init_menus(Ui.menu);
   init_pickers(Ui.pick);
-  Display.keys.on_help = show_help;
+  set_help_viewer(show_help);
 }

@@ -2,9 +2,10 @@
 // the hit test and the composition of the screen; the save heap, pop-up
 // frames and the message pop-up; the editing modes and the status line; the
 // keyboard reader. Owns DisplayState: the video state, the layer table, the
-// save heap, the modes and what F1 shows. Most drawing
-// works at the cursor variables (cursor_row, cursor_col) and leaves the
-// hardware cursor alone; move_cursor and its callers move it.
+// save heap, the modes and what F1 shows; the other folders read it through
+// `Display` (a const view) and change it only through the verbs declared
+// here. Most drawing works at the cursor variables (cursor_row, cursor_col)
+// and leaves the hardware cursor alone; move_cursor and its callers move it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -129,6 +130,9 @@ bool set_screen_rows(int rows);
 // The Cells of the screen as it shows now, row by row, and writing them back.
 std::vector<Cell> screen_cells();
 void show_screen(const std::vector<Cell>& cells);
+// The Cells the screen shows in a rectangle, row by row, and writing them back.
+std::vector<Cell> rect_cells(const Rect& r);
+void show_rect_cells(const Rect& r, const std::vector<Cell>& cells);
 // Switches between the colour and the monochrome adapter (25 rows only).
 void switch_monitor();
 
@@ -172,8 +176,6 @@ struct LayerState {
   Layer layers[kMaxLayers];  // in stacking order, 0 the background; spare slots above
   int16_t layer_count = 1;
   int16_t current_layer = 0;  // the Layer being edited
-  int16_t screen_only = 0;    // writes go to the screen only, not into the Layers
-  int16_t chars_only = 0;   // absorb characters only, skip box borders
   int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
   int16_t context[63] = {};   // the parked Layers, oldest first
   int16_t context_depth = 0;  // parks in force (deeper ones are counted, not kept)
@@ -183,13 +185,22 @@ struct LayerState {
 struct LayerLimits {
   int limit = 1;             // Layers 0 .. limit - 1
   bool skip_fields = false;  // the hit test passes over fields
+  bool see_boxes = false;    // the boxes are seen in flat mode too
 };
 // The whole table, fields included.
 LayerLimits whole_table();
+// The whole table, its boxes seen whatever the flat mode (what every Layer
+// shows, for a file or a repaint after a prompt).
+LayerLimits every_layer();
 // The Layers below `limit` (a box's index + 1 leaves out what stands above it).
 LayerLimits layers_below(int limit);
-// The topmost Layer within the limits that holds the position; 0 for the
-// background (always in flat mode, unless block marking).
+// The hit test of a table of Layers (the first `count` of `layers`, in
+// stacking order): the topmost one above the background that holds the
+// position, fields passed over with `skip_fields`; 0 for the background.
+int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields = false);
+// The topmost Layer of the design within the limits that holds the
+// position; 0 for the background (always in flat mode, unless block marking
+// or the limits see the boxes).
 int top_layer_at(int row, int col, LayerLimits lim);
 // top_layer_at the cursor variables, over the whole table.
 int top_layer_at_cursor();
@@ -200,6 +211,10 @@ int top_layer_at_cursor();
 int append_layer(const Layer& rec);
 void drop_top_layer();
 void clear_layers();
+// Appends a copy of Layer `source` as the top Layer, with a copy of its
+// Cells as a new block at the heap top: its index, or -1 (nothing changed)
+// when the table or the heap has no room.
+int append_copy_of(int source);
 // A Blank box over the whole screen at its present size, in `colour`, its
 // Cells at `cells` of the save heap: the background, or a picture shown
 // through the table.
@@ -210,48 +225,96 @@ Layer full_screen_layer(int32_t cells, uint8_t colour);
 // Layer, the saved slot (the record a drag can go back to) above that.
 enum class Spare { Working = 0, Saved = 1 };
 int spare_index(Spare s);
-Layer& spare_slot(Spare s);
+const Layer& spare_slot(Spare s);
+void set_spare_slot(Spare s, const Layer& rec);
 // 1 when the current Layer is the one seen at the cursor (always in flat mode).
 int owns_cursor();
-// Cell of Layer `index` at a screen position; 0 when outside it or its buffer.
-Cell* layer_cell(int index, int row, int col);
+// Cell of Layer `index` at a screen position; null when outside it or its buffer.
+const Cell* layer_cell(int index, int row, int col);
+
+// The records' own changes. A whole record is put in a slot (a drag's saved
+// record, one put back, a box sized); a Layer's field, border style or
+// colours change; a Layer moves by (d rows, e columns) with its remembered
+// cursor.
+void set_layer(int index, const Layer& rec);
+void set_layer_field(int index, int16_t field);
+void set_layer_style(int index, uint8_t style);
+void set_layer_colours(int index, uint8_t inside, uint8_t frame);
+void move_layer(int index, int d, int e);
+// The record in slot `from` goes to slot `to`, those between sliding one
+// place towards `from`; their buffers move with them in the heap when they
+// lie there one after another, so that the buffers keep the stacking order.
+// (The current and parked Layers are not renumbered: follow_moved_record.)
+void move_layer_record(int from, int to);
+// Layer `n` leaves the table: its buffer leaves the heap (when it lies
+// there), the records above slide down one place.
+void remove_layer_record(int n);
+// The Cells of one screen row of Layer `index` between two columns move by
+// one position (+1 right, -1 left); the Cell shifted out is lost.
+void shift_layer_row(int index, int row, int from, int to, int dir);
+// Leak: the Cell of Layer `to` at a screen position takes the character of
+// Layer `from` there, which is blanked (colours stay).
+void leak_char(int from, int to, int row, int col);
+
+// How a write reaches the screen and the design: the writers below take it
+// from their caller. The design pen is the user's: flat mode, undertype,
+// the paint colour and the text colour as they stand; a pop-up, a frame or
+// a mark writes with the screen pen, which reaches the screen alone.
+struct Pen {
+  bool screen_only = false;  // the screen alone, never a Layer
+  bool flat = false;         // every write lands (in the Layer the hit test finds); put_char keeps the colour there
+  bool undertype = false;    // under a Layer above the current one: invisibly into the current one
+  uint8_t paint = 0;         // replaces the attribute of a write into the design (0: none)
+  uint8_t colour = 0;        // what put_char types in
+};
+Pen design_pen();
+// The design pen on the screen alone, typing in `colour`.
+Pen screen_pen(uint8_t colour);
 
 // Writes a character and an attribute at the cursor variables, into the
 // screen and into the Cells of the Layer seen there; a 0 leaves that byte as
-// it is. The paint colour replaces `attr`. Under a Layer above the current
-// one it is refused with a beep, or with undertype goes only into the
-// current Layer's Cells. With the screen-only flag only the screen is written.
-void put_cell(uint8_t ch, uint8_t attr, LayerLimits lim = whole_table());
-// Types a character at the cursor variables in the text colour (in flat
-// mode the colour there stays) and steps right, wrapping in the editing window.
-void put_char(uint8_t ch);
+// it is. The pen's paint colour replaces `attr`. Under a Layer above the
+// current one it is refused with a beep, or with undertype goes only into
+// the current Layer's Cells. A screen pen writes the screen only.
+void put_cell(uint8_t ch, uint8_t attr, const Pen& pen, LayerLimits lim = whole_table());
+// Types a character at the cursor variables in the pen's colour (with a flat
+// pen and no paint the colour there stays) and steps right, wrapping in the
+// editing window.
+void put_char(uint8_t ch, const Pen& pen);
 // put_char at (row, col) when that lies in the editing window, else where
 // the cursor variables are.
-void put_char_at(int row, int col, uint8_t ch);
+void put_char_at(int row, int col, uint8_t ch, const Pen& pen);
 // `count` put_chars from (row, col) to the right.
-void hline(int row, int col, uint8_t ch, int count);
+void hline(int row, int col, uint8_t ch, int count, const Pen& pen);
 // `count` put_chars from (row, col) down.
-void vline(int row, int col, uint8_t ch, int count);
+void vline(int row, int col, uint8_t ch, int count, const Pen& pen);
 // put_cell of the attribute alone on `count` Cells from the cursor variables to the right.
-void colour_run(uint8_t attr, int count);
+void colour_run(uint8_t attr, int count, const Pen& pen);
 // Block fill: the character, or the attribute, into every Cell of the
-// rectangle that lies on the background or strictly inside a Layer (in flat
-// mode: every Cell); the character also reaches a Blank Layer's edges.
-void fill_rect_char(const Rect& r, uint8_t ch, LayerLimits lim = whole_table());
-void colour_rect(const Rect& r, uint8_t attr, LayerLimits lim = whole_table());
+// rectangle that lies on the background or strictly inside a Layer (with a
+// flat pen: every Cell); the character also reaches a Blank Layer's edges.
+// Every write lands; the pen gives undertype and paint.
+void fill_rect_char(const Rect& r, uint8_t ch, const Pen& pen, LayerLimits lim = whole_table());
+void colour_rect(const Rect& r, uint8_t attr, const Pen& pen, LayerLimits lim = whole_table());
 
 // Composition: the screen in the rectangle from the Cells of the Layers seen there.
 void repaint_rect(const Rect& r, LayerLimits lim = whole_table());
+// What absorption takes: the characters alone, the borders left out (a box
+// unboxed, a block placed); the status area as well, when what the screen
+// shows there belongs to the design (a box drawn over it, a row shifted).
+struct Absorb {
+  bool chars_only = false;
+  bool status_area = false;
+};
 // The screen as the design shows it: where the status line stands, the
 // Cells of the Layers seen there instead (the video memory is not touched).
 std::vector<Cell> design_screen_cells();
 // Absorption: the screen in the rectangle into the Cells of the Layers seen
-// there (the status line left out); with chars_only the characters alone,
-// borders left out.
-void absorb_rect(const Rect& r, LayerLimits lim = whole_table());
+// there (the status line left out while it is shown).
+void absorb_rect(const Rect& r, LayerLimits lim = whole_table(), Absorb how = {});
 // repaint_rect and absorb_rect of a Layer's rectangle.
 void repaint_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
-void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table());
+void absorb_layer_rect(const Layer& rec, LayerLimits lim = whole_table(), Absorb how = {});
 // Writes a Layer's own Cells to the screen, whatever lies above it.
 void show_layer(const Layer& layer);
 
@@ -299,6 +362,10 @@ struct LayerDesign {
   bool operator==(const LayerDesign&) const = default;
 };
 LayerDesign capture_layers();
+// capture_layers with what the screen shows absorbed into the copy, as
+// absorb_rect over the whole screen would (flat mode aside, the status line
+// left out): the design itself is not touched.
+LayerDesign capture_absorbed_layers();
 // Puts a captured table and heap in place of the design's and makes its
 // current Layer current again (the Layer's remembered cursor as captured);
 // the parked Layers resume as the background. The screen is not touched.
@@ -362,8 +429,9 @@ void pop_restore();
 void discard_popup();
 // Restores the newest save once more, from its copy above the heap top.
 void restore_last();
-// Draws the border of the rectangle in a style (0-4) in the frame colour.
-void draw_frame(const Rect& r, int style);
+// Draws the border of the rectangle in a style (0-4) with the pen (its
+// colour: the frame colour a caller wants).
+void draw_frame(const Rect& r, int style, const Pen& pen);
 // Shows `text` on row 0 with a beep until a key is pressed, then row 0 as it
 // was; returns what ended the wait.
 Input show_message(const char* text);
@@ -417,29 +485,10 @@ void recolour_buffer(int index, uint8_t attr);
 // Copies the screen under Layer `index`'s rectangle into its buffer.
 void take_screen_into(int index);
 
-// The top two rows of the file prompt, saved and put back at once so that
-// their copy lies just above the heap top: while a message waits for its key
-// the copy is held under the heap top (help at that wait saves the screen
-// above the heap top and would overwrite it). `restore` puts the rows back;
-// leaving the scope without it does the same, and an exception unwinding
-// only lowers the heap top again.
-class HeldTopRows {
- public:
-  HeldTopRows();
-  ~HeldTopRows();
-  void restore();
-  HeldTopRows(const HeldTopRows&) = delete;
-  HeldTopRows& operator=(const HeldTopRows&) = delete;
-
- private:
-  int unwinding_;
-  int32_t below_ = 0;  // the heap top before the copy was held
-  bool held_ = false, done_ = false;
-};
-
 // ---------------------------------------------------------------- modes ----
-// The editing modes: the composition, the hit test and the status line read
-// them; the commands of the levels above set them.
+// The editing modes: the composition, the hit test, the design pen and the
+// status line read them; the commands of the levels above change them
+// through the verbs below (set_mode, flip_mode, set_draw_modes ...).
 struct ModeState {
   uint8_t dialog_colour = 0x0F;     // menus, dialogs and messages
   uint8_t highlight_colour = 0x70;  // selection bars, the line being edited, the status line
@@ -451,7 +500,7 @@ struct ModeState {
   int16_t draw_single = 0, draw_double = 0, draw_blank = 0;  // the draw modes
   uint8_t draw_char = 0;            // Any Character's character, 0 when off
   uint8_t paint_colour = 0;         // Paint w/Color's attribute, 0 when off
-  int16_t status_flag = 1;          // 1 shown, 0 hidden, -1 shown but not protected
+  int16_t status_flag = 1;          // 1 shown, 0 hidden
   Layer status_area;                // row 0, the last 11 columns
   bool unsaved = false;             // the design differs from its Info file: `*` on the status line
 };
@@ -460,6 +509,29 @@ struct ModeState {
 // `*` while the design has changes not saved, current Layer (F in flat mode)
 // and the cursor position.
 void draw_status();
+
+// The modes' own changes. The toggles (16-bit words, 0 off, 1 on) by name:
+// flipped by their command keys and menu entries, set for a scope by a guard
+// (KeptMode). BlockMark: block-mark mode is on (the hit test sees boxes in
+// flat mode too); F1ToCaller: F1 is a key of the caller's, not the help.
+enum class Mode { Flat, Undertype, Autojoin, Snow, StatusLine, BlockMark, F1ToCaller };
+int16_t mode(Mode m);
+void set_mode(Mode m, int16_t value);
+void flip_mode(Mode m);
+// The draw modes at once: single, double and blank lines, and the character drawn.
+void set_draw_modes(int16_t single, int16_t dbl, int16_t blank, uint8_t ch);
+void set_paint_colour(uint8_t attr);
+// The status line's mark of changes not saved.
+void set_unsaved_mark(bool unsaved);
+// The text colour (what typing writes in) and the frame colour.
+void set_colours(uint8_t text, uint8_t frame);
+// Start-up: the dialog and highlight colours, and the status line's place.
+void set_dialog_colours(uint8_t dialog, uint8_t highlight);
+void set_status_area(const Layer& area);
+// What F1 shows at any key wait.
+void set_help_viewer(void (*show)());
+// The whole display state as at power-on (reset_state).
+void reset_display();
 
 // ------------------------------------------------------------- keyboard ----
 struct KeyState {
@@ -495,7 +567,9 @@ struct DisplayState {
   KeyState keys;
 };
 
-extern DisplayState Display;
+// The display's state as the other folders see it: read-only. It changes
+// only through the display's verbs.
+extern const DisplayState& Display;
 
 // The record of Layer `i` (or of a spare slot above the table).
-inline Layer& layer(int i) { return Display.lay.layers[i]; }
+inline const Layer& layer(int i) { return Display.lay.layers[i]; }

@@ -115,6 +115,106 @@ class TopLayer {
   int index_ = -1;
 };
 
+// What the screen shows in a rectangle, kept in a vector of its own for a
+// scope (the file prompt's top rows while its messages wait): nothing on
+// the heap, so a pop-up at the wait (the help) cannot overwrite it.
+// restore() writes it back; leaving the scope does the same, and an
+// exception unwinding leaves the screen as the last key wait showed it.
+class KeptScreen {
+ public:
+  explicit KeptScreen(const Rect& r) : unwinding_(std::uncaught_exceptions()), rect_(r), cells_(rect_cells(r)) {}
+  ~KeptScreen() {
+    if (std::uncaught_exceptions() <= unwinding_) restore();
+  }
+  void restore() {
+    if (done_) return;
+    done_ = true;
+    show_rect_cells(rect_, cells_);
+  }
+  KeptScreen(const KeptScreen&) = delete;
+  KeptScreen& operator=(const KeptScreen&) = delete;
+
+ private:
+  int unwinding_;
+  Rect rect_;
+  std::vector<Cell> cells_;
+  bool done_ = false;
+};
+
+// A copy of Layer `source` (its record and its Cells, appended to the heap)
+// on top of the table for a scope, until it is placed: leaving the scope
+// without commit() (a cancel, or an exception unwinding) takes the copy off
+// the table and its Cells off the heap. ok() says whether the table and the
+// heap had room for it.
+class CopiedLayer {
+ public:
+  explicit CopiedLayer(int source) : heap_top_(Display.heap.top) { index_ = append_copy_of(source); }
+  ~CopiedLayer() { cancel(); }
+  bool ok() const { return index_ >= 0; }
+  int index() const { return index_; }
+  // The copy stays: it is part of the design now.
+  void commit() { index_ = -1; }
+  // Takes the copy away now (its record stays in the slot above the table).
+  void cancel() {
+    if (index_ < 0) return;
+    if (Display.lay.layer_count == index_ + 1) drop_top_layer();
+    lower_heap_top(heap_top_);
+    index_ = -1;
+  }
+  CopiedLayer(const CopiedLayer&) = delete;
+  CopiedLayer& operator=(const CopiedLayer&) = delete;
+
+ private:
+  int32_t heap_top_;
+  int index_ = -1;
+};
+
+// A mode for a scope (flat mode off while a command composes the screen
+// from every Layer, block-mark mode while it lasts): whatever way the scope
+// is left, the mode is as before.
+class KeptMode {
+ public:
+  KeptMode(Mode m, int16_t value) : mode_(m), old_(mode(m)) { set_mode(m, value); }
+  ~KeptMode() { set_mode(mode_, old_); }
+  int16_t old() const { return old_; }
+  KeptMode(const KeptMode&) = delete;
+  KeptMode& operator=(const KeptMode&) = delete;
+
+ private:
+  Mode mode_;
+  int16_t old_;
+};
+
+// The record of Layer `index` for a scope: put back unless kept.
+class KeptLayer {
+ public:
+  explicit KeptLayer(int index) : index_(index), old_(layer(index)) {}
+  ~KeptLayer() {
+    if (active_) set_layer(index_, old_);
+  }
+  void restore() { set_layer(index_, old_); }
+  void keep() { active_ = false; }
+  KeptLayer(const KeptLayer&) = delete;
+  KeptLayer& operator=(const KeptLayer&) = delete;
+
+ private:
+  int index_;
+  Layer old_;
+  bool active_ = true;
+};
+
+// The text and frame colours for a scope (a picker that draws in its own).
+class KeptColours {
+ public:
+  KeptColours() : text_(Display.video.text_colour), frame_(Display.video.frame_colour) {}
+  ~KeptColours() { set_colours(text_, frame_); }
+  KeptColours(const KeptColours&) = delete;
+  KeptColours& operator=(const KeptColours&) = delete;
+
+ private:
+  uint8_t text_, frame_;
+};
+
 // Keeps a flag or mode: gives it `value` for the scope, then puts back what it was.
 template <typename T>
 class Kept {

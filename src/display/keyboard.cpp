@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/guards.h"
+#include "display/state.h"
 #include "display/keys.h"
 #include "platform/pc.h"
 
@@ -12,11 +13,11 @@ Input read_key() {
     const Input in = pc::bios_wait_input();
     if (in.is_key()) clear_note();  // a note stays until a key, not a mouse report or a resize
     if (in == key::Ins) {
-      Display.modes.insert_mode = Display.modes.insert_mode == 'I' ? 'O' : 'I';
+      TheDisplay.modes.insert_mode = TheDisplay.modes.insert_mode == 'I' ? 'O' : 'I';
       return in;
     }
-    if (in == key::F1 && !Display.keys.f1_to_caller) {
-      if (Display.keys.on_help) Display.keys.on_help();
+    if (in == key::F1 && !TheDisplay.keys.f1_to_caller) {
+      if (TheDisplay.keys.on_help) TheDisplay.keys.on_help();
       continue;  // F1 is never handed to a caller
     }
     return in;
@@ -38,17 +39,17 @@ const uint16_t* key_in_list(const uint16_t* list, uint16_t k) {
 void show_note(const std::string& text) {
   clear_note();
   // Left of the status area, so that the status line stays whole.
-  const int room = Display.video.cols - 12;
+  const int room = TheDisplay.video.cols - 12;
   const std::string shown = text.substr(0, size_t(std::max(room, 0)));
   if (shown.empty()) return;
   SavedCursor cursor;
-  KeyState& k = Display.keys;
+  KeyState& k = TheDisplay.keys;
   k.note_under.clear();
   for (int c = 0; c < int(shown.size()); c++) {
     set_cursor_vars(0, c);
     k.note_under.push_back(read_cell());
   }
-  write_string_at(0, 0, shown.c_str(), Display.modes.dialog_colour);
+  write_string_at(0, 0, shown.c_str(), TheDisplay.modes.dialog_colour);
   k.note_cells.clear();
   for (int c = 0; c < int(shown.size()); c++) {
     set_cursor_vars(0, c);
@@ -61,7 +62,7 @@ void show_note(const std::string& text) {
 // it is more than the Layers show), except where something has since been
 // drawn over the note.
 void clear_note() {
-  KeyState& k = Display.keys;
+  KeyState& k = TheDisplay.keys;
   if (k.note.top < 0) return;
   k.note = Rect{-1, -1, -1, -1};
   SavedCursor cursor;

@@ -3,34 +3,36 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "display/state.h"
 #include "display/guards.h"
 #include "platform/pc.h"
 
-DisplayState Display;
+DisplayState TheDisplay;
+const DisplayState& Display = TheDisplay;
 
 namespace {
 
 // Byte offset of a screen position in the text page, or -1 outside the page.
 int cell_offset(int row, int col) {
-  if (row < 0 || row >= Display.video.rows || col < 0 || col >= Display.video.cols) return -1;
-  return (row * Display.video.cols + col) * 2;
+  if (row < 0 || row >= TheDisplay.video.rows || col < 0 || col >= TheDisplay.video.cols) return -1;
+  return (row * TheDisplay.video.cols + col) * 2;
 }
 
-uint8_t* vmem() { return pc::video_memory(Display.video.segment); }
+uint8_t* vmem() { return pc::video_memory(TheDisplay.video.segment); }
 
 // CRTC register 0Ah (cursor start) set to line 6: the underline of the 8x8 font.
 constexpr uint16_t kEgaCursorStart = 0x060A;
 
 // With snow suppression on, every access waits for the start of a retrace.
 void snow_wait() {
-  if (!Display.video.snow) return;
-  while (pc::in_status(Display.video.status_port) & 1) {}
-  while (!(pc::in_status(Display.video.status_port) & 1)) {}
+  if (!TheDisplay.video.snow) return;
+  while (pc::in_status(TheDisplay.video.status_port) & 1) {}
+  while (!(pc::in_status(TheDisplay.video.status_port) & 1)) {}
 }
 }  // namespace
 
 Cell read_cell() {
-  int off = cell_offset(Display.video.cursor_row, Display.video.cursor_col);
+  int off = cell_offset(TheDisplay.video.cursor_row, TheDisplay.video.cursor_col);
   if (off < 0) return 0;
   snow_wait();
   return Cell(vmem()[off] | (vmem()[off + 1] << 8));
@@ -43,7 +45,7 @@ Cell video_cell(int index) {
 }
 
 void write_cell(Cell c) {
-  int off = cell_offset(Display.video.cursor_row, Display.video.cursor_col);
+  int off = cell_offset(TheDisplay.video.cursor_row, TheDisplay.video.cursor_col);
   if (off < 0) return;
   snow_wait();
   vmem()[off] = uint8_t(c & 0xFF);
@@ -51,14 +53,14 @@ void write_cell(Cell c) {
 }
 
 uint8_t read_attr() {
-  int off = cell_offset(Display.video.cursor_row, Display.video.cursor_col);
+  int off = cell_offset(TheDisplay.video.cursor_row, TheDisplay.video.cursor_col);
   if (off < 0) return 0;
   snow_wait();
   return vmem()[off + 1];
 }
 
 void write_attr(uint8_t attr) {
-  int off = cell_offset(Display.video.cursor_row, Display.video.cursor_col);
+  int off = cell_offset(TheDisplay.video.cursor_row, TheDisplay.video.cursor_col);
   if (off < 0) return;
   snow_wait();
   vmem()[off + 1] = attr;
@@ -66,10 +68,10 @@ void write_attr(uint8_t attr) {
 
 void write_string(const char* s, uint8_t attr) {
   if (!s) return;
-  int off = (Display.video.cursor_row * Display.video.cols + Display.video.cursor_col) * 2;
-  const int page_bytes = Display.video.rows * Display.video.cols * 2;
+  int off = (TheDisplay.video.cursor_row * TheDisplay.video.cols + TheDisplay.video.cursor_col) * 2;
+  const int page_bytes = TheDisplay.video.rows * TheDisplay.video.cols * 2;
   for (; *s; s++) {
-    Display.video.cursor_col++;
+    TheDisplay.video.cursor_col++;
     // The text runs on into the next row; past the end of the page it is dropped.
     if (off >= 0 && off + 1 < page_bytes) {
       snow_wait();
@@ -79,17 +81,17 @@ void write_string(const char* s, uint8_t attr) {
     }
     off += 2;
   }
-  if (Display.video.cursor_col > Display.video.win_right) {
-    if (Display.video.cursor_row < Display.video.win_bottom) {
-      Display.video.cursor_row++;
-      Display.video.cursor_col = Display.video.win_left;
+  if (TheDisplay.video.cursor_col > TheDisplay.video.win_right) {
+    if (TheDisplay.video.cursor_row < TheDisplay.video.win_bottom) {
+      TheDisplay.video.cursor_row++;
+      TheDisplay.video.cursor_col = TheDisplay.video.win_left;
     } else {
-      Display.video.cursor_col = Display.video.win_right;
+      TheDisplay.video.cursor_col = TheDisplay.video.win_right;
     }
   }
 }
 
-void print_string(const char* s) { write_string(s, Display.video.text_colour); }
+void print_string(const char* s) { write_string(s, TheDisplay.video.text_colour); }
 
 void write_string_at(int row, int col, const char* s, uint8_t attr) {
   set_cursor_vars(row, col);
@@ -108,65 +110,65 @@ void modify_attrs(const Rect& rect, uint8_t value) {
 }
 
 int move_cursor(int row, int col) {
-  if (row < 0 || row >= Display.video.rows || col < 0 || col >= Display.video.cols) return 0;
+  if (row < 0 || row >= TheDisplay.video.rows || col < 0 || col >= TheDisplay.video.cols) return 0;
   pc::bios_set_cursor_pos(row, col);
-  Display.video.cursor_row = int16_t(row);
-  Display.video.cursor_col = int16_t(col);
+  TheDisplay.video.cursor_row = int16_t(row);
+  TheDisplay.video.cursor_col = int16_t(col);
   return 1;
 }
 
 int move_in_window(int row, int col) {
-  if (row < Display.video.win_top || row > Display.video.win_bottom || col < Display.video.win_left || col > Display.video.win_right) return 0;
+  if (row < TheDisplay.video.win_top || row > TheDisplay.video.win_bottom || col < TheDisplay.video.win_left || col > TheDisplay.video.win_right) return 0;
   return move_cursor(row, col);
 }
 
 void cursor_into_window() {
-  if (Display.video.win_top > Display.video.win_bottom || Display.video.win_left > Display.video.win_right) return;
-  const int r = std::clamp<int>(Display.video.cursor_row, Display.video.win_top, Display.video.win_bottom);
-  const int c = std::clamp<int>(Display.video.cursor_col, Display.video.win_left, Display.video.win_right);
-  if (r != Display.video.cursor_row || c != Display.video.cursor_col) move_cursor(r, c);
+  if (TheDisplay.video.win_top > TheDisplay.video.win_bottom || TheDisplay.video.win_left > TheDisplay.video.win_right) return;
+  const int r = std::clamp<int>(TheDisplay.video.cursor_row, TheDisplay.video.win_top, TheDisplay.video.win_bottom);
+  const int c = std::clamp<int>(TheDisplay.video.cursor_col, TheDisplay.video.win_left, TheDisplay.video.win_right);
+  if (r != TheDisplay.video.cursor_row || c != TheDisplay.video.cursor_col) move_cursor(r, c);
 }
 
 void set_cursor_vars(int row, int col) {
-  Display.video.cursor_row = int16_t(row);
-  Display.video.cursor_col = int16_t(col);
+  TheDisplay.video.cursor_row = int16_t(row);
+  TheDisplay.video.cursor_col = int16_t(col);
 }
 
 // The stack holds 10 positions; deeper pushes are counted but not stored, so
 // that every pop still matches its push.
 void push_cursor() {
-  int d = Display.video.cursor_depth;
+  int d = TheDisplay.video.cursor_depth;
   if (d < 20) {
-    Display.video.cursor_stack[d] = Display.video.cursor_row;
-    Display.video.cursor_stack[d + 1] = Display.video.cursor_col;
+    TheDisplay.video.cursor_stack[d] = TheDisplay.video.cursor_row;
+    TheDisplay.video.cursor_stack[d + 1] = TheDisplay.video.cursor_col;
   }
-  Display.video.cursor_depth = int16_t(d + 2);
+  TheDisplay.video.cursor_depth = int16_t(d + 2);
 }
 
 int pop_cursor() {
-  if (Display.video.cursor_depth <= 0) return 0;
-  Display.video.cursor_depth = int16_t(Display.video.cursor_depth - 2);
-  int d = Display.video.cursor_depth;
-  if (d < 20) move_cursor(Display.video.cursor_stack[d], Display.video.cursor_stack[d + 1]);
+  if (TheDisplay.video.cursor_depth <= 0) return 0;
+  TheDisplay.video.cursor_depth = int16_t(TheDisplay.video.cursor_depth - 2);
+  int d = TheDisplay.video.cursor_depth;
+  if (d < 20) move_cursor(TheDisplay.video.cursor_stack[d], TheDisplay.video.cursor_stack[d + 1]);
   return 1;
 }
 
 void drop_cursor() {
-  if (Display.video.cursor_depth >= 2) Display.video.cursor_depth = int16_t(Display.video.cursor_depth - 2);
+  if (TheDisplay.video.cursor_depth >= 2) TheDisplay.video.cursor_depth = int16_t(TheDisplay.video.cursor_depth - 2);
 }
 
 void set_window(const Rect& r, uint8_t attr) {
-  Display.video.win_top = r.top;
-  Display.video.win_left = r.left;
-  Display.video.win_bottom = int16_t(r.bottom > Display.video.rows - 1 ? Display.video.rows - 1 : r.bottom);
-  Display.video.win_right = r.right;
-  Display.video.text_colour = attr;
+  TheDisplay.video.win_top = r.top;
+  TheDisplay.video.win_left = r.left;
+  TheDisplay.video.win_bottom = int16_t(r.bottom > TheDisplay.video.rows - 1 ? TheDisplay.video.rows - 1 : r.bottom);
+  TheDisplay.video.win_right = r.right;
+  TheDisplay.video.text_colour = attr;
   move_cursor(r.top, r.left);
 }
 
 void cursor_normal() {
-  pc::bios_set_cursor_shape(Display.video.segment == pc::kMonoSeg ? pc::kMonoCursor : pc::kColourCursor);
-  if (Display.video.ega && Display.video.rows != 25) pc::out_crtc(kEgaCursorStart);
+  pc::bios_set_cursor_shape(TheDisplay.video.segment == pc::kMonoSeg ? pc::kMonoCursor : pc::kColourCursor);
+  if (TheDisplay.video.ega && TheDisplay.video.rows != 25) pc::out_crtc(kEgaCursorStart);
 }
 
 void cursor_hidden() { pc::bios_set_cursor_shape(pc::kNoCursor); }
@@ -176,7 +178,7 @@ void bios_scroll(int function, int lines, uint8_t attr, const Rect& r) {
   pc::bios_scroll(function, lines, attr, r.top, r.left, r.bottom, r.right);
 }
 
-Rect screen_rect() { return Rect{0, 0, Display.video.rows - 1, Display.video.cols - 1}; }
+Rect screen_rect() { return Rect{0, 0, TheDisplay.video.rows - 1, TheDisplay.video.cols - 1}; }
 
 void clear_screen(uint8_t attr) { bios_scroll(kScrollUp, 0, attr, screen_rect()); }
 
@@ -187,15 +189,15 @@ uint16_t bios_read_char_attr() { return pc::bios_read_char_attr(); }
 uint8_t make_attr(int fg, int bg) { return uint8_t(((bg << 4) + fg) & 0x7F); }
 
 void init_video() {
-  Display.video.mono_at_start = bios_video_mode() == pc::kMonoTextMode;
-  Display.video.rows = 25;
-  Display.video.cols = 80;
+  TheDisplay.video.mono_at_start = bios_video_mode() == pc::kMonoTextMode;
+  TheDisplay.video.rows = 25;
+  TheDisplay.video.cols = 80;
   set_window(Rect{0, 0, 24, 79}, make_attr(7, 1));
-  Display.video.ega = int16_t(detect_rows());
-  Display.video.segment = Display.video.mono_at_start ? pc::kMonoSeg : pc::kColourSeg;
-  Display.video.status_port = Display.video.mono_at_start ? 0x3BA : 0x3DA;
-  Display.video.snow = 0;
-  Display.video.page = 0;
+  TheDisplay.video.ega = int16_t(detect_rows());
+  TheDisplay.video.segment = TheDisplay.video.mono_at_start ? pc::kMonoSeg : pc::kColourSeg;
+  TheDisplay.video.status_port = TheDisplay.video.mono_at_start ? 0x3BA : 0x3DA;
+  TheDisplay.video.snow = 0;
+  TheDisplay.video.page = 0;
   clear_screen(0x00);
 }
 
@@ -204,18 +206,18 @@ int detect_rows() {
   if (dl == 0) return 0;
   int rows = dl + 1;
   if (rows > pc::kMaxRows) rows = pc::kMaxRows;
-  Display.video.rows = int16_t(rows);
+  TheDisplay.video.rows = int16_t(rows);
   return 1;
 }
 
 void toggle_ega_lines() {
-  if (!Display.video.ega || Display.video.segment == pc::kMonoSeg) {
+  if (!TheDisplay.video.ega || TheDisplay.video.segment == pc::kMonoSeg) {
     pc::backend().lines_refused();
     beep();
     return;
   }
   cursor_hidden();
-  set_screen_rows(Display.video.rows == 25 ? 50 : 25);
+  set_screen_rows(TheDisplay.video.rows == 25 ? 50 : 25);
   fit_background_rows();
   repaint_rect(screen_rect());
   leave_layer();
@@ -223,40 +225,61 @@ void toggle_ega_lines() {
 }
 
 bool set_screen_rows(int rows) {
-  if (rows == Display.video.rows) return true;
+  if (rows == TheDisplay.video.rows) return true;
   if (rows != 25) {
-    if (!Display.video.ega || Display.video.segment == pc::kMonoSeg) return false;
+    if (!TheDisplay.video.ega || TheDisplay.video.segment == pc::kMonoSeg) return false;
     pc::bios_load_8x8_font();
     pc::out_crtc(kEgaCursorStart);
     detect_rows();
-    return Display.video.rows == rows;
+    return TheDisplay.video.rows == rows;
   }
-  Display.video.rows = 25;
+  TheDisplay.video.rows = 25;
   bios_set_video_mode(pc::kColourTextMode);
   // A cursor on a row the screen no longer has comes up to its last row.
-  if (Display.video.cursor_row > Display.video.rows - 1) move_cursor(Display.video.rows - 1, Display.video.cursor_col);
+  if (TheDisplay.video.cursor_row > TheDisplay.video.rows - 1) move_cursor(TheDisplay.video.rows - 1, TheDisplay.video.cursor_col);
   return true;
 }
 
 std::vector<Cell> screen_cells() {
-  std::vector<Cell> cells(size_t(Display.video.rows) * size_t(Display.video.cols));
+  std::vector<Cell> cells(size_t(TheDisplay.video.rows) * size_t(TheDisplay.video.cols));
   for (size_t i = 0; i < cells.size(); i++) cells[i] = video_cell(int(i));
   return cells;
 }
 
 void show_screen(const std::vector<Cell>& cells) {
   SavedCursor cursor;
-  const size_t n = std::min(cells.size(), size_t(Display.video.rows) * size_t(Display.video.cols));
+  const size_t n = std::min(cells.size(), size_t(TheDisplay.video.rows) * size_t(TheDisplay.video.cols));
   for (size_t i = 0; i < n; i++) {
-    set_cursor_vars(int(i) / Display.video.cols, int(i) % Display.video.cols);
+    set_cursor_vars(int(i) / TheDisplay.video.cols, int(i) % TheDisplay.video.cols);
     write_cell(cells[i]);
   }
+}
+
+std::vector<Cell> rect_cells(const Rect& r) {
+  std::vector<Cell> cells;
+  SavedCursor cursor;
+  for (int row = r.top; row <= r.bottom; row++)
+    for (int col = r.left; col <= r.right; col++) {
+      set_cursor_vars(row, col);
+      cells.push_back(read_cell());
+    }
+  return cells;
+}
+
+void show_rect_cells(const Rect& r, const std::vector<Cell>& cells) {
+  SavedCursor cursor;
+  size_t i = 0;
+  for (int row = r.top; row <= r.bottom; row++)
+    for (int col = r.left; col <= r.right && i < cells.size(); col++) {
+      set_cursor_vars(row, col);
+      write_cell(cells[i++]);
+    }
 }
 
 void switch_monitor() {
   // The newly set mode has 25 rows; switching with more rows shown would leave
   // the program writing rows the other monitor does not have.
-  if (Display.video.rows != 25) {
+  if (TheDisplay.video.rows != 25) {
     beep();
     return;
   }
@@ -264,11 +287,11 @@ void switch_monitor() {
   if (!screen.open()) return;
   cursor_hidden();
   pc::equipment_byte() ^= 0x10;
-  if (Display.video.segment == pc::kColourSeg) {
-    Display.video.segment = pc::kMonoSeg;
+  if (TheDisplay.video.segment == pc::kColourSeg) {
+    TheDisplay.video.segment = pc::kMonoSeg;
     bios_set_video_mode(pc::kMonoTextMode);
   } else {
-    Display.video.segment = pc::kColourSeg;
+    TheDisplay.video.segment = pc::kColourSeg;
     bios_set_video_mode(pc::kColourTextMode);
   }
   cursor_normal();
@@ -284,11 +307,11 @@ void calibrate_delay() {
     count++;
     pc::busy_pass();
   }
-  Display.video.delay_calibration = uint16_t(count * 455u / 10000u);
+  TheDisplay.video.delay_calibration = uint16_t(count * 455u / 10000u);
 }
 
 void delay(int units) {
-  uint16_t passes = uint16_t(uint32_t(units) * Display.video.delay_calibration);
+  uint16_t passes = uint16_t(uint32_t(units) * TheDisplay.video.delay_calibration);
   for (uint16_t i = 0; i < passes; i++) pc::busy_pass();
 }
 

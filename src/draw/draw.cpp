@@ -91,7 +91,7 @@ uint8_t join_char(uint8_t up, uint8_t left, uint8_t right, uint8_t down, uint8_t
   return centre;
 }
 
-void join_at_cursor() {
+void join_at_cursor(const Pen& pen) {
   const int r = Display.video.cursor_row, c = Display.video.cursor_col;
   if (r < 0 || r >= Display.video.rows || c < 0 || c >= Display.video.cols) return;
   uint8_t up = screen_char_at(r - 1, c), left = screen_char_at(r, c - 1);
@@ -99,7 +99,7 @@ void join_at_cursor() {
   set_cursor_vars(r, c);
   Cell centre = read_cell();
   uint8_t ch = join_char(up, left, right, down, uint8_t(centre & 0xFF));
-  put_cell(ch, uint8_t(centre >> 8));
+  put_cell(ch, uint8_t(centre >> 8), pen);
 }
 
 int draw_step(uint16_t k) {
@@ -111,9 +111,10 @@ int draw_step(uint16_t k) {
   uint8_t ch = Display.modes.draw_char;
   if (Display.modes.draw_single) ch = across ? 0xC4 : 0xB3;
   else if (Display.modes.draw_double) ch = across ? 0xCD : 0xBA;
-  put_cell(ch, 0);
+  const Pen pen = design_pen();
+  put_cell(ch, 0, pen);
   if (Display.modes.autojoin && (Display.modes.draw_single || Display.modes.draw_double)) {
-    join_at_cursor();
+    join_at_cursor(pen);
     if (Draw.prev_draw_key == k) {
       // The line goes on: the Cell behind now has its neighbour ahead.
       const int r = Display.video.cursor_row, c = Display.video.cursor_col;
@@ -123,7 +124,7 @@ int draw_step(uint16_t k) {
       else if (k == key::Up) br = r + 1;
       else if (k == key::Down) br = r - 1;
       set_cursor_vars(br, bc);
-      join_at_cursor();
+      join_at_cursor(pen);
       set_cursor_vars(r, c);
     }
   }
@@ -132,22 +133,22 @@ int draw_step(uint16_t k) {
 }
 
 void join_lines_at_cursor() {
-  {
-    Kept<int16_t> flat(Display.modes.flat, 1), screen_only(Display.lay.screen_only, 1);
-    join_at_cursor();
-  }
+  Pen pen = design_pen();
+  pen.flat = pen.screen_only = true;
+  join_at_cursor(pen);
   if (top_layer_at_cursor() == Display.lay.current_layer)
     absorb_rect(Rect{Display.video.cursor_row, Display.video.cursor_col, Display.video.cursor_row, Display.video.cursor_col});
 }
 
 void join_all() {
   SavedCursor cursor;
-  Kept<uint8_t> paint(Display.modes.paint_colour, 0);
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1), flat(Display.modes.flat, 1);
+  Pen pen = design_pen();
+  pen.paint = 0;
+  pen.flat = pen.screen_only = true;
   for (int r = 0; r < Display.video.rows; r++) {
     for (int c = 0; c < Display.video.cols; c++) {
       set_cursor_vars(r, c);
-      join_at_cursor();
+      join_at_cursor(pen);
     }
   }
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "display/display.h"
+
 struct DrawState {
   uint16_t prev_draw_key = 0;  // arrow key of the last draw_step that drew or painted
 };
@@ -13,7 +15,8 @@ extern DrawState Draw;
 // Draws (or paints) at the cursor before the arrow key `k` moves it, when a
 // draw mode or painting is on; 1 when it did.
 int draw_step(uint16_t k);
-void join_at_cursor();
+// Joins the line character at the cursor to its neighbours, written with `pen`.
+void join_at_cursor(const Pen& pen);
 void join_lines_at_cursor();  // Ctrl-J
 void join_all();              // Alt-J
 // The character a Cell takes among its four neighbours (code page 437).

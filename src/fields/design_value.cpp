@@ -68,6 +68,8 @@ void install_fields(const FieldsDesign& d) {
 
 Design capture_design() { return {capture_layers(), capture_fields()}; }
 
+Design capture_absorbed_design() { return {capture_absorbed_layers(), capture_fields()}; }
+
 void install_design_tables(const Design& d) {
   install_fields(d.fields);
   install_layers(d.display);

@@ -110,7 +110,7 @@ void compact_strings(int) {
 }
 
 void show_field(const FieldDef& f) {
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
+  const Pen pen = screen_pen(f.colour);
   char name[sizeof f.name + 1] = {};
   std::memcpy(name, f.name, sizeof f.name);
   int n = int(std::strlen(name));
@@ -118,7 +118,7 @@ void show_field(const FieldDef& f) {
   // The padding stays on the field's own row, whatever the editing window.
   for (int c = f.column + n; c < f.column + f.length; c++) {
     set_cursor_vars(f.row, c);
-    put_cell(' ', f.colour);
+    put_cell(' ', f.colour, pen);
     set_cursor_vars(f.row, c + 1);
   }
 }
@@ -174,8 +174,7 @@ int place_field(const FieldDef& def) {
   f.owner = 0;
 
   SavedCursor cursor;
-  Layer& l = spare_slot(Spare::Working);
-  l = Layer{};
+  Layer l;
   l.rect.top = l.rect.bottom = f.row;
   l.rect.left = f.column;
   l.rect.right = int16_t(f.column + f.length - 1);

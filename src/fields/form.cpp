@@ -146,7 +146,7 @@ uint16_t edit_entry(FormEntry& e, std::optional<Input>& clicked) {
   view.shown = e.width;
   view.keep = e.capacity > 1;
   view.clicked = &clicked;
-  Kept<int16_t> f1(Display.keys.f1_to_caller, e.choose ? 1 : Display.keys.f1_to_caller);
+  KeptMode f1(Mode::F1ToCaller, e.choose ? 1 : Display.keys.f1_to_caller);
   return edit_line(e.row, e.column, text_of(e), e.choose ? kChooserExitKeys : kFormExitKeys, e.mode, e.allowed,
                    true, view);
 }
@@ -320,8 +320,7 @@ void register_entries(FieldDef& f) {
 }
 
 void redraw_frame() {
-  Kept<uint8_t> frame(Display.video.frame_colour, Display.modes.dialog_colour);
-  draw_frame(Rect{0, 0, kDialogBottom, Display.video.cols - 1}, kDialogStyle);
+  draw_frame(Rect{0, 0, kDialogBottom, Display.video.cols - 1}, kDialogStyle, screen_pen(Display.modes.dialog_colour));
 }
 
 // The row inside the dialog's frame that no label or entry uses.
@@ -395,7 +394,6 @@ uint16_t revise_field(FieldDef& f, const FieldRoom& room) {
   SavedCursor cursor;
   ParkedLayer parked;
   cursor_hidden();
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
   const uint8_t dc = Display.modes.dialog_colour;
   const int right = Display.video.cols - 1;
   PopUp dialog(Rect{0, 0, kDialogBottom, right}, kStyleBlank);

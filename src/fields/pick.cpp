@@ -74,7 +74,6 @@ void make_field() {
   room.rows = Display.video.rows;
   room.cols = Display.video.cols;
   const uint16_t k = revise_field(d, room);
-  Display.lay.screen_only = 0;
   if (k == key::Esc) return;
   if (place_field(d) < 0) free_field_texts(d);
 }

@@ -13,29 +13,7 @@
 void move_record(int from, int to) {
   if (from == to || from < 1 || to < 1 || from >= kMaxLayers || to >= kMaxLayers) return;
   const int lo = std::min(from, to), hi = std::max(from, to);
-  bool in_order = layer(lo).cells >= 0;
-  for (int i = lo; i < hi && in_order; i++) in_order = layer(i).cells + layer(i).area() == layer(i + 1).cells;
-  const int start = layer(lo).cells, end = layer(hi).cells + layer(hi).area();
-  in_order = in_order && end <= Display.heap.top;
-  const int size = layer(from).area();
-
-  Layer moving = layer(from);
-  if (from < to)
-    for (int i = from; i < to; i++) layer(i) = layer(i + 1);
-  else
-    for (int i = from; i > to; i--) layer(i) = layer(i - 1);
-  layer(to) = moving;
-
-  if (in_order) {
-    if (from < to) rotate_heap(start, start + size, end);
-    else rotate_heap(start, end - size, end);
-    int c = start;
-    for (int i = lo; i <= hi; i++) {
-      layer(i).cells = c;
-      c += layer(i).area();
-    }
-  }
-
+  move_layer_record(from, to);
   auto renumber = [&](int i) {
     if (i < lo || i > hi) return i;
     if (i == from) return to;

@@ -50,13 +50,14 @@ void zoom_field(int index) {
     show_message(kHeapFull);
     return;
   }
-  Layer& l = layer(index);
+  Layer l = layer(index);
   l.rect.top = l.rect.bottom = f->row;
   l.rect.left = f->column;
   l.rect.right = int16_t(f->column + f->length - 1);
   l.saved_row = f->row;
   l.saved_col = f->column;
   l.inside_colour = l.frame_colour = f->colour;
+  set_layer(index, l);
   fill_cells(index, *f);
   const int i = restack_field(index, Display.lay.layer_count);
   repaint_layer_rect(old);

@@ -62,6 +62,8 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over
 // The design with the screen absorbed into it, as the Info save and the
 // programs take it (not in flat mode: the Layers keep their own Cells).
 InfoDesign absorbed_design();
+// The same taken from a copy: the design itself stays as it is.
+InfoDesign absorbed_design_copy();
 // The Info file of the design as shown (the screen is absorbed first).
 std::vector<uint8_t> info_file_bytes();
 

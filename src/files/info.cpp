@@ -151,7 +151,7 @@ InfoDesign info_design(const Design& design) { return info_design_of(design); }
 
 // Every way out of a load gives back the cursor, then flat mode as it was.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over_changes) {
-  StackedValue flat(Display.modes.flat, 0);
+  KeptMode flat(Mode::Flat, 0);
   SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
   if (version && !info_version_known(*version)) {
@@ -196,10 +196,11 @@ std::vector<uint8_t> info_file_bytes() { return encode_info(absorbed_design()); 
 InfoDesign absorbed_design() {
   // A note on the top row ("Saved ...") is no part of the design.
   clear_note();
-  StackedValue flat(Display.modes.flat, 0);
-  absorb_rect(screen_rect());
+  absorb_rect(screen_rect(), every_layer());
   return capture_info_design();
 }
+
+InfoDesign absorbed_design_copy() { return info_design_of(capture_absorbed_design()); }
 
 void save_info_file() {
   SaveFile file = ask_save_file(Files.prompt.current_name, "Info file name to save: ", "INF", Files.prompt.info_save);
@@ -218,11 +219,10 @@ namespace {
 void say_on_row1(const char* text) {
   SavedCursor cursor;
   const Rect top{0, 0, 1, Display.video.cols - 1};
-  const int saved = save_rect(top, kStyleBlank);
+  PopUp rows(top, kStyleBlank);
   write_string_at(1, 0, text, Display.modes.dialog_colour);
   next_key();
-  if (saved) pop_restore();
-  else repaint_rect(top);
+  if (!rows.open()) repaint_rect(top);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
@@ -78,20 +79,13 @@ void normalise(char* name, const char* ext) {
   store(name, with_ext(s, ext));
 }
 
-// Rows 0 and 1 are saved, blanked and put back at once: their copy stays
-// above the heap top for restore_last.
-void snapshot_top_rows() {
-  if (save_rect(Rect{0, 0, 1, Display.video.cols - 1}, kStyleBlank)) pop_restore();
-}
+// Rows 0 and 1, where the prompt and its messages show.
+Rect top_rows() { return Rect{0, 0, 1, Display.video.cols - 1}; }
 
-// A message on row 1 that waits for a key, then the top rows from the
-// snapshot. While the key is awaited the snapshot is back under the heap
-// top: the help (F1 at that wait) saves the screen there and would
-// otherwise overwrite it.
-void fail_with(const std::string& text) {
+// A message on row 1 that waits for a key, then the top rows as they were
+// kept when the name had been chosen.
+void fail_with(const std::string& text, KeptScreen& rows) {
   write_string_at(1, 0, text.c_str(), Display.modes.dialog_colour);
-  // Should the run end at the wait, the heap top comes back down.
-  HeldTopRows rows;
   next_key();
   rows.restore();
 }
@@ -148,15 +142,15 @@ void note_known(const std::string& key, const std::optional<dos::FileStamp>& sta
 
 // The file about to be replaced was changed by someone else since this
 // program loaded or saved it: the user says whether to overwrite it.
-bool may_overwrite(const dos::Replacement& file, const char* name) {
+bool may_overwrite(const dos::Replacement& file, const char* name, std::optional<KeptScreen>& rows) {
   const auto known = Files.known_files.find(file.target());
   if (!file.found() || known == Files.known_files.end() || known->second == *file.found()) return true;
   const std::string question = std::string(name + file_part(name)) + kChangedQuestion;
   // The top rows back from their copy for the question's own pop-up, then
   // a new copy for what follows.
-  restore_last();
+  rows->restore();
   const int yes = ask_yes_no(question.c_str());
-  snapshot_top_rows();
+  rows.emplace(top_rows());
   return yes != 0;
 }
 
@@ -210,8 +204,9 @@ uint16_t pick_from_directory(char* name, const char* ext) {
 namespace {
 // The name loop: the prompt or the directory list until a name is chosen.
 // False when the user cancelled (after the beep). The top rows are then
-// saved as a snapshot for the messages, with the typed name on row 0.
-bool ask_name(char* name, const char* prompt, const char* ext, int writing, SavedCursor& cursor) {
+// kept in `rows` for the messages, and the typed name shown on row 0.
+bool ask_name(char* name, const char* prompt, const char* ext, int writing, SavedCursor& cursor,
+              std::optional<KeptScreen>& rows) {
   uint16_t state = writing ? kShowPrompt : kShowList;
   bool from_prompt = false;
   while (state == kShowList || state == kShowPrompt || state == key::Esc) {
@@ -231,7 +226,7 @@ bool ask_name(char* name, const char* prompt, const char* ext, int writing, Save
       from_prompt = true;
     }
   }
-  snapshot_top_rows();
+  rows.emplace(top_rows());
   if (from_prompt) write_string_at(0, int(std::strlen(prompt)), name, Display.modes.dialog_colour);
   return true;
 }
@@ -272,27 +267,28 @@ FileRead read_open_file(int handle, size_t limit, const std::string& name) {
 SaveFile ask_save_file(char* name, const char* prompt, const char* ext, ListPos& pos) {
   Files.prompt.list = pos;
   SavedCursor cursor;
-  if (!ask_name(name, prompt, ext, 1, cursor)) return SaveFile();
+  std::optional<KeptScreen> rows;
+  if (!ask_name(name, prompt, ext, 1, cursor, rows)) return SaveFile();
   // Nothing is moved yet: the old file becomes the .BAK only once the new
   // one is written whole.
   dos::Replacement file;
   const dos::Replacement::Begun begun = file.begin(name, backup_name_of(name));
-  if (begun == dos::Replacement::Begun::kReady && !may_overwrite(file, name)) {
+  if (begun == dos::Replacement::Begun::kReady && !may_overwrite(file, name, rows)) {
     file.abandon();
-    restore_last();
+    rows->restore();
     cursor.restore();
     return SaveFile();
   }
   if (file.replaces_existing()) write_string_at(1, 0, kBackupNote, Display.modes.dialog_colour);
   if (begun == dos::Replacement::Begun::kCannotBackUp) {
-    fail_with(failure_text(kBackupFailed, backup_name_of(name), "", kKeyTail));
+    fail_with(failure_text(kBackupFailed, backup_name_of(name), "", kKeyTail), *rows);
     return SaveFile();
   }
   if (begun != dos::Replacement::Begun::kReady) {
-    fail_with(failure_text(kSaveFailed, name, "", kKeyTail));
+    fail_with(failure_text(kSaveFailed, name, "", kKeyTail), *rows);
     return SaveFile();
   }
-  restore_last();
+  rows->restore();
   cursor.restore();
   pos = Files.prompt.list;
   return SaveFile(std::move(file), name);
@@ -303,19 +299,22 @@ FileRead ask_and_read(char* name, const char* prompt, const char* ext, ListPos& 
   int handle = -1;
   {
     SavedCursor cursor;
-    if (!ask_name(name, prompt, ext, 0, cursor)) return FileRead{};
+    std::optional<KeptScreen> rows;
+    if (!ask_name(name, prompt, ext, 0, cursor, rows)) return FileRead{};
     // Reading needs no write access: a read-only file loads.
     handle = dos::open(name, dos::kRead);
     if (handle < 0) {
-      fail_with(failure_text(kLoadFailed, name, "", kLoadKeyTail));
-      return FileRead{FileRead::Outcome::kNotOpened, {}};
+      fail_with(failure_text(kLoadFailed, name, "", kLoadKeyTail), *rows);
+      return FileRead{FileRead::Outcome::kNotOpened, {}, name};
     }
     note_known(dos::file_key(name), dos::stamp_of_handle(handle));
-    restore_last();
+    rows->restore();
     cursor.restore();
     pos = Files.prompt.list;
   }
-  return read_open_file(handle, limit, name);
+  FileRead read = read_open_file(handle, limit, name);
+  read.name = name;
+  return read;
 }
 
 std::string failure_text(const char* what, const std::string& name, const char* after, const char* tail) {
@@ -328,9 +327,11 @@ std::string failure_text(const char* what, const std::string& name, const char* 
 
 FileRead read_file_named(const std::string& name) {
   const int handle = dos::open(name, dos::kRead);
-  if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}};
+  if (handle < 0) return FileRead{FileRead::Outcome::kNotOpened, {}, name};
   note_known(dos::file_key(name), dos::stamp_of_handle(handle));
-  return read_open_file(handle, 0, name);
+  FileRead read = read_open_file(handle, 0, name);
+  read.name = name;
+  return read;
 }
 
 int SaveFile::commit(const uint8_t* data, size_t size) {

@@ -33,6 +33,8 @@ class SaveFile {
   SaveFile(dos::Replacement file, std::string name) : file_(std::move(file)), name_(std::move(name)), open_(true) {}
 
   explicit operator bool() const { return open_; }
+  // The name chosen at the prompt.
+  const std::string& name() const { return name_; }
   // Writes `data` whole and puts it under the name. A failed write shows
   // that the file was not written, on row 1 until a key, and leaves the old
   // file and its .BAK as they were: 0. 1 when all is written.
@@ -58,6 +60,7 @@ struct FileRead {
   };
   Outcome outcome = Outcome::kCancelled;
   std::vector<uint8_t> bytes;
+  std::string name;  // the name chosen at the prompt (or given)
   explicit operator bool() const { return outcome == Outcome::kRead; }
 };
 

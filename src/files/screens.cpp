@@ -14,6 +14,7 @@
 #include "fields/fields.h"
 #include "files/files.h"
 #include "platform/cp437.h"
+#include "platform/pc.h"
 
 namespace {
 constexpr uint8_t kKpxMark = 0xFE;
@@ -43,19 +44,19 @@ const char kNotKpx[] = "you saved this file with a non-KPX version...any key";
 
 int rows() { return Display.video.rows; }
 int cols() { return Display.video.cols; }
-Layer& background() { return Display.lay.layers[0]; }
+const Layer& background() { return Display.lay.layers[0]; }
 
-// The Cell of the screen at (row, col), straight from video memory.
-Cell screen_cell(int row, int col) {
-  set_cursor_vars(row, col);
-  return read_cell();
+// The Cell of a page picture at (row, col); 0 past its end.
+Cell page_cell(const std::vector<Cell>& page, int row, int col) {
+  const size_t i = size_t(row) * size_t(pc::kCols) + size_t(col);
+  return i < page.size() ? page[i] : 0;
 }
 
-// The first `count` Cells of video memory, character then attribute: past the
+// The first `count` Cells of the page, character then attribute: past the
 // rows the screen shows when the background is taller (back from 43 or 50 rows).
-void append_video(std::vector<uint8_t>& out, int count) {
+void append_page(std::vector<uint8_t>& out, const std::vector<Cell>& page, int count) {
   for (int i = 0; i < count; i++) {
-    const Cell cell = video_cell(i);
+    const Cell cell = size_t(i) < page.size() ? page[size_t(i)] : 0;
     out.push_back(uint8_t(cell & 0xFF));
     out.push_back(uint8_t(cell >> 8));
   }
@@ -141,12 +142,22 @@ bool discard_design() {
   return true;
 }
 
-std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
+std::vector<Cell> shown_page(int cells) {
+  std::vector<Cell> page(size_t(std::max(cells, 0)));
+  for (size_t i = 0; i < page.size(); i++) page[i] = video_cell(int(i));
+  return page;
+}
+
+std::vector<uint8_t> image_bytes(const std::vector<Cell>& page, int nrows, int ncols, bool kpx) {
   std::vector<uint8_t> out;
   if (kpx) out.assign(kKpxHeader, kKpxHeader + kKpxHeaderBytes);
-  append_video(out, nrows * ncols);
+  append_page(out, page, nrows * ncols);
   if (kpx) out.push_back(kKpxTrailer);
   return out;
+}
+
+std::vector<uint8_t> image_bytes(int nrows, int ncols, bool kpx) {
+  return image_bytes(shown_page(nrows * ncols), nrows, ncols, kpx);
 }
 
 namespace {
@@ -159,27 +170,31 @@ void put_character(std::vector<uint8_t>& out, uint8_t ch, TextBytes as) {
   }
   append(out, cp437::glyph(ch));
 }
+
+// The screen as shown, for the text and ANSI files: the rows it shows.
+std::vector<Cell> shown_rows(int nrows) { return shown_page(std::min(nrows, rows()) * pc::kCols); }
 }  // namespace
 
-std::vector<uint8_t> text_bytes(int nrows, int ncols, TextBytes as) {
+std::vector<uint8_t> text_bytes(int nrows, int ncols, TextBytes as) { return text_bytes(shown_rows(nrows), nrows, ncols, as); }
+std::vector<uint8_t> ansi_bytes(int nrows, int ncols, TextBytes as) { return ansi_bytes(shown_rows(nrows), nrows, ncols, as); }
+
+std::vector<uint8_t> text_bytes(const std::vector<Cell>& page, int nrows, int ncols, TextBytes as) {
   std::vector<uint8_t> out;
-  SavedCursor cursor;
   for (int r = 0; r < nrows; r++) {
-    for (int c = 0; c < ncols; c++) put_character(out, uint8_t(screen_cell(r, c) & 0xFF), as);
+    for (int c = 0; c < ncols; c++) put_character(out, uint8_t(page_cell(page, r, c) & 0xFF), as);
     out.push_back(kCR);
     out.push_back(kLF);
   }
   return out;
 }
 
-std::vector<uint8_t> ansi_bytes(int nrows, int ncols, TextBytes as) {
+std::vector<uint8_t> ansi_bytes(const std::vector<Cell>& page, int nrows, int ncols, TextBytes as) {
   std::vector<uint8_t> out = {kEsc, '[', 'f'};
   int last_blink = -1, last_intensity = -1;  // unset at the start
   int last_attr = 0;
-  SavedCursor cursor;
   for (int r = 0; r < nrows; r++) {
     for (int c = 0; c < ncols; c++) {
-      const Cell cell = screen_cell(r, c);
+      const Cell cell = page_cell(page, r, c);
       const int attr = cell >> 8;
       if (attr != last_attr) {
         const int blink = (attr & 0x80) ? 5 : 0, intensity = (attr & 0x08) ? 1 : 0;
@@ -245,16 +260,22 @@ size_t clipper_value_end(const uint8_t* data, size_t size, size_t at) {
 }
 }  // namespace
 
-std::vector<uint8_t> mem_bytes(const char* name) {
+std::vector<uint8_t> mem_bytes(const std::vector<Cell>& page, const char* name) {
   const std::string base = mem_var_name(name);
   std::vector<uint8_t> out(kMemHeaderBytes, 0);
   std::copy(base.begin(), base.end(), out.begin());
   out[kMemNameBytes] = kMemScreenType;
-  append_video(out, kMemRows * kMemCols);
+  append_page(out, page, kMemRows * kMemCols);
   return out;
 }
 
+std::vector<uint8_t> mem_bytes(const char* name) { return mem_bytes(shown_page(kMemRows * kMemCols), name); }
+
 std::vector<uint8_t> clipper_mem_bytes(const char* name, int nrows, int ncols) {
+  return clipper_mem_bytes(shown_page(nrows * ncols), name, nrows, ncols);
+}
+
+std::vector<uint8_t> clipper_mem_bytes(const std::vector<Cell>& page, const char* name, int nrows, int ncols) {
   const std::string base = mem_var_name(name);
   std::vector<uint8_t> out(kClipperRecordBytes, 0);
   std::copy(base.begin(), base.end(), out.begin());
@@ -262,7 +283,7 @@ std::vector<uint8_t> clipper_mem_bytes(const char* name, int nrows, int ncols) {
   const size_t length = size_t(2 * nrows * ncols) + 1;  // with the closing zero byte
   out[kClipperWidthAt] = uint8_t(length & 0xFF);
   out[kClipperDecimalsAt] = uint8_t(length >> 8);
-  append_video(out, nrows * ncols);
+  append_page(out, page, nrows * ncols);
   out.push_back(0);
   out.push_back(kClipperEnd);
   return out;
@@ -328,7 +349,7 @@ void load_text() {
       }
     }
     set_cursor_vars(row, col);
-    put_cell(b, 0);
+    put_cell(b, 0, design_pen());
     if (++col == ncols) {
       row++;
       col = 0;

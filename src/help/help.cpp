@@ -248,7 +248,7 @@ void Showing::take_away() {
   switch (was) {
     case Shown::Layer:
       layer.drop();
-      spare_slot(Spare::Working) = spare;
+      set_spare_slot(Spare::Working, spare);
       lower_heap_top(image_block);
       screen.reset();
       put_back_newest_save(newest);
@@ -290,7 +290,7 @@ void load_help() {
 
 void show_help() {
   // The temporary Layer must be seen by the hit test.
-  Kept<int16_t> flat(Display.modes.flat, 0);
+  KeptMode flat(Mode::Flat, 0);
   if (!Help.available) {
     beep();
     return;

@@ -23,21 +23,18 @@ std::string code_of(const InfoDesign& d, CodeStyle style, const std::string& fil
 }  // namespace
 
 std::string program_of_design(CodeStyle style, const std::string& file_name) {
-  return code_of(absorbed_design(), style, file_name);
+  return code_of(absorbed_design_copy(), style, file_name);
 }
 
 void generate_dbase_code() {
   // The design as the screen shows it, before the prompt covers the top rows.
-  const InfoDesign d = absorbed_design();
+  const InfoDesign d = absorbed_design_copy();
   SaveFile file = ask_save_file(Files.prompt.current_name, "PRG file to write: ", "PRG", Files.prompt.prg_save);
   if (!file) {
     beep();
     return;
   }
-  {
-    // The top rows held the prompt: every Layer shows there again, in flat mode too.
-    StackedValue flat(Display.modes.flat, 0);
-    repaint_rect(Rect{0, 0, 1, Display.video.cols - 1});
-  }
-  file.commit(code_of(d, Programs.code_style, Files.prompt.current_name));
+  // The top rows held the prompt: every Layer shows there again, in flat mode too.
+  repaint_rect(Rect{0, 0, 1, Display.video.cols - 1}, every_layer());
+  file.commit(code_of(d, Programs.code_style, file.name()));
 }

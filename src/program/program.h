@@ -7,12 +7,14 @@
 #include <string>
 
 #include "files/info.h"
+#include "files/prompt.h"
 
 // The styles of program "dBASE CODE" writes.
 enum class CodeStyle : int16_t { kDbase = 0, kHarbour = 1 };
 
 struct ProgramState {
   CodeStyle code_style = CodeStyle::kDbase;  // what "dBASE CODE" writes, for the session
+  ListPos prg_load;                          // FILE LOAD "Program (PRG) File"'s directory list
   std::string harbour_bin;  // the directory of Harbour's hbmk2 the user set ("": PATH)
 };
 
@@ -35,9 +37,16 @@ std::string program_code(CodeStyle style, const InfoDesign& design, const std::s
 // FILE WRITE "dBASE CODE": asks for the file and writes the design's program
 // in the session's style.
 void generate_dbase_code();
+// FILE LOAD "Program (PRG) File": asks for a program and replaces the design
+// by what its screen statements paint (as a load of an Info file replaces it).
+void load_program_file();
+// The same for a program's bytes (its name gives the directory its tables
+// are looked for in): 1 loaded, 0 refused with a message, nothing changed.
+int load_program_bytes(const uint8_t* data, size_t size, const std::string& name);
 // POTLUCK "Code Style": picks the style of program "dBASE CODE" writes.
 void choose_code_style();
 // The program of the design in a style, as "dBASE CODE" writes it into
-// `file_name`: the screen is absorbed first; in flat mode the program paints
-// the screen as the Layers show it.
+// `file_name`: the screen absorbed into a copy of the design (the design
+// itself stays as it is); in flat mode the program paints the screen as the
+// Layers show it.
 std::string program_of_design(CodeStyle style, const std::string& file_name);

@@ -187,7 +187,6 @@ int ask_yes_no(const char* question) {
   ParkedLayer parked;
   cursor_hidden();
   SavedCursor cursor;
-  StackedValue screen_only(Display.lay.screen_only, 1);
   const int cols = Display.video.cols;
   const Rect rows{0, 0, 1, cols - 1};
   char answer[2] = "N";
@@ -202,7 +201,6 @@ int ask_yes_no(const char* question) {
     cursor_hidden();
     if (!popup.open()) repaint_rect(rows);
   }
-  screen_only.restore();
   parked.restore();
   cursor.restore();
   cursor_normal();

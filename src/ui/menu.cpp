@@ -21,7 +21,7 @@ int text_length(const char* s) {
 void paint_bar(const Menu& m, int row, uint8_t attr) {
   if (row <= m.rect.top || row >= m.rect.bottom) return;
   set_cursor_vars(row, m.rect.left + 1);
-  colour_run(attr, m.rect.width() - 2);
+  colour_run(attr, m.rect.width() - 2, screen_pen(attr));
 }
 
 // Where the selectable entries stand: their rows, table indexes and hot keys.
@@ -36,10 +36,7 @@ struct Choices {
 void draw_menu(const Menu& m, Choices& ch) {
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(kScrollUp, 0, dialog, m.rect);
-  {
-    Kept<uint8_t> frame(Display.video.frame_colour, dialog);
-    draw_frame(m.rect, kStyleCombo1);
-  }
+  draw_frame(m.rect, kStyleCombo1, screen_pen(dialog));
 
   int row = m.rect.top;
   for (int i = 0; i < m.item_count && m.items; i++) {
@@ -113,15 +110,8 @@ bool move_selection(const Choices& ch, int& sel, uint16_t k, uint8_t c) {
 
 MenuResult run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys);
 
-// The design gets back the screen-only flag the outermost menu found.
-void hand_back(MenuWindows& w, Kept<int16_t>& screen_only) {
-  screen_only.keep();
-  Display.lay.screen_only = w.outer_screen_only;
-}
-
 // Carries out the chosen entry; nothing when the menu stays open.
-std::optional<MenuResult> act(MenuWindows& w, const MenuItem& it, const uint16_t* exit_keys,
-                              Kept<int16_t>& screen_only, const Input& chose) {
+std::optional<MenuResult> act(MenuWindows& w, const MenuItem& it, const uint16_t* exit_keys, const Input& chose) {
   switch (it.kind) {
     case kPushKey:
       // The caller takes the entry's key as the next key.
@@ -134,9 +124,8 @@ std::optional<MenuResult> act(MenuWindows& w, const MenuItem& it, const uint16_t
       return MenuResult{sub.outcome == MenuOutcome::Picked ? MenuOutcome::Closed : MenuOutcome::Returned, sub.input};
     }
     case kToggle:
-      if (it.action.flag) *it.action.flag = *it.action.flag == 0 ? 1 : 0;
+      if (it.action.call) it.action.call();
       w.close_all();
-      hand_back(w, screen_only);
       return MenuResult{MenuOutcome::Closed, chose};
     case kCall:
       // The function starts at the user's cursor, and the caller can still pop it.
@@ -144,7 +133,6 @@ std::optional<MenuResult> act(MenuWindows& w, const MenuItem& it, const uint16_t
       push_cursor();
       cursor_normal();
       if (it.code == 1) w.close_all();
-      hand_back(w, screen_only);
       if (it.action.call) it.action.call();
       // A call that kept the windows open must not leave them on the heap.
       w.close_all();
@@ -171,8 +159,7 @@ bool first_button(const Input& in) {
 // The key loop of an open window with its entries drawn. A press on an
 // entry selects it and its release there chooses it; a press outside the
 // window closes it as Esc would (the menu bar opens the pull-down it fell on).
-MenuResult choose(MenuWindows& w, Menu& m, const Choices& ch, const uint16_t* exit_keys,
-                  Kept<int16_t>& screen_only) {
+MenuResult choose(MenuWindows& w, Menu& m, const Choices& ch, const uint16_t* exit_keys) {
   int sel = first_selection(m, ch);
   paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
   for (;;) {
@@ -199,17 +186,13 @@ MenuResult choose(MenuWindows& w, Menu& m, const Choices& ch, const uint16_t* ex
     paint_bar(m, ch.row[was], Display.modes.dialog_colour);
     m.current = ch.index[sel];
     if (chosen) {
-      if (const std::optional<MenuResult> done = act(w, m.items[ch.index[sel]], exit_keys, screen_only, in)) return *done;
+      if (const std::optional<MenuResult> done = act(w, m.items[ch.index[sel]], exit_keys, in)) return *done;
     }
     paint_bar(m, ch.row[sel], Display.modes.highlight_colour);
   }
 }
 
 MenuResult run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys) {
-  // The flag comes back as it was on every way out but the ones that hand
-  // the design back to the outermost caller's setting.
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-  if (w.count() == 0) w.outer_screen_only = screen_only.old();
   cursor_hidden();
   if (const SaveAttempt opened = w.open(m.rect); !opened.saved) {
     // Nothing was opened; the key pressed at the heap's message tells the
@@ -219,7 +202,7 @@ MenuResult run_in(MenuWindows& w, Menu& m, const uint16_t* exit_keys) {
   }
   Choices ch;
   draw_menu(m, ch);
-  if (ch.count > 0) return choose(w, m, ch, exit_keys, screen_only);
+  if (ch.count > 0) return choose(w, m, ch, exit_keys);
   // A table without selectable entries shows until an exit key.
   Input in;
   do in = read_key();
@@ -239,23 +222,24 @@ SaveAttempt MenuWindows::open(const Rect& r) {
     return refused;
   }
   count_++;
+  Ui.menu.open_windows++;
   return {true, Input()};
 }
 
 void MenuWindows::close_newest() {
-  if (count_ > 0) windows_[--count_].reset();
+  if (count_ == 0) return;
+  windows_[--count_].reset();
+  Ui.menu.open_windows--;
 }
 
 void MenuWindows::close_all() {
   while (count_ > 0) close_newest();
 }
 
-int open_menu_windows() { return Ui.menu.open ? Ui.menu.open->count() : 0; }
+int open_menu_windows() { return Ui.menu.open_windows; }
 
 MenuResult run_menu(Menu& m, const uint16_t* exit_keys) {
-  if (Ui.menu.open) return run_in(*Ui.menu.open, m, exit_keys);
   MenuWindows windows;
-  Kept<MenuWindows*> open(Ui.menu.open, &windows);
   return run_in(windows, m, exit_keys);
 }
 

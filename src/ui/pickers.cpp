@@ -68,8 +68,8 @@ Rect colour_window() {
 void draw_colour_grid(const Rect& window, uint8_t current) {
   const uint8_t dialog = Display.modes.dialog_colour;
   bios_scroll(kScrollUp, 0, dialog, window);
-  Display.video.text_colour = Display.video.frame_colour = dialog;
-  draw_frame(window, kStyleCombo1);
+  set_colours(dialog, dialog);
+  draw_frame(window, kStyleCombo1, screen_pen(dialog));
   write_string_at(window.top, window.left + 6, kColourTop, dialog);
   write_string_at(window.bottom, window.left + 7, kColourBottom, dialog);
   set_window(window.inset(1), dialog);
@@ -166,8 +166,8 @@ void draw_options(OptionPicker& p, int s) {
   p.title_row = p.rect.top;
   p.title_column = int16_t(p.rect.left + (p.rect.width() - title_len) / 2);
   bios_scroll(kScrollUp, 0, p.normal_colour, p.rect);
-  Display.video.frame_colour = p.normal_colour;
-  draw_frame(p.rect, p.frame_style);
+  set_colours(Display.video.text_colour, p.normal_colour);
+  draw_frame(p.rect, p.frame_style, screen_pen(p.normal_colour));
   if (p.title) write_string_at(p.title_row, p.title_column, p.title, p.normal_colour);
   for (int i = 0; i < p.count; i++) write_option(p, i, p.normal_colour);
   write_option(p, s, p.selected_colour);
@@ -255,8 +255,7 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
 
 std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   cursor_normal();
-  Kept<int16_t> screen_only(Display.lay.screen_only, 1);
-  Kept<uint8_t> text(Display.video.text_colour), frame(Display.video.frame_colour);
+  KeptColours colours;
   const uint8_t current = start.value_or(Display.lay.layers[top_layer_at_cursor()].inside_colour);
   ParkedLayer parked;
   const Rect window = colour_window();
@@ -268,37 +267,34 @@ std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   return read_attr();
 }
 
-std::optional<int> pick_option(OptionPicker& p) {
+std::optional<int> pick_option(OptionPicker& p, int start) {
   ParkedLayer parked;
   // Saved before the frame and title move it, so that the picker leaves the
   // cursor where it found it.
   SavedCursor cursor;
   cursor_hidden();
-  StackedValue screen_only(Display.lay.screen_only, 1);
   std::optional<int> chosen;
   {
     PopUp popup(p.rect, kStyleBlank);
     // No room to save the window: the picker does not open and counts as left.
     if (popup.open()) {
-      // The start index is shared between the pickers; one that is no option
-      // of this picker starts on the first.
-      int s = Ui.pick.start_index;
+      // A start that is no option of this picker starts on the first.
+      int s = start;
       if (s < 0 || s >= p.count) s = 0;
       draw_options(p, s);
       chosen = choose_option(p, s);
       cursor.restore();
     }
   }
-  screen_only.restore();
   cursor.restore();
   parked.restore();
   cursor_normal();
   return chosen;
 }
 
-std::optional<int> pick_option_on_row(OptionPicker& p) {
+std::optional<int> pick_option_on_row(OptionPicker& p, int start) {
   for (int i = 0; i < p.count && p.positions; i++) p.positions[i][0] = int16_t(Display.video.rows - 2);
-  return pick_option(p);
+  return pick_option(p, start);
 }
 
 std::optional<uint8_t> pick_box_type() {
@@ -306,7 +302,7 @@ std::optional<uint8_t> pick_box_type() {
   p.rect = Rect{Display.video.rows - 3, 0, Display.video.rows - 1, Display.video.cols - 1};
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
-  const std::optional<int> style = pick_option_on_row(p);
+  const std::optional<int> style = pick_option_on_row(p, Ui.pick.shared_start);
   if (!style) return std::nullopt;
   return uint8_t(*style);
 }
@@ -325,8 +321,8 @@ std::optional<uint8_t> choose_any_char() {
   }
   p.normal_colour = Display.modes.dialog_colour;
   p.selected_colour = Display.modes.highlight_colour;
-  Ui.pick.start_index = Ui.pick.remembered_char;
-  const std::optional<int> index = pick_option(p);
+  Ui.pick.shared_start = Ui.pick.remembered_char;
+  const std::optional<int> index = pick_option(p, Ui.pick.shared_start);
   cursor.restore();
   if (!index) return std::nullopt;
   Ui.pick.remembered_char = uint8_t(*index);

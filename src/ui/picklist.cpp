@@ -38,7 +38,7 @@ struct View {
 
   void bar(uint8_t attr) const {
     set_cursor_vars(bar_row(), l.rect.left + 1);
-    colour_run(attr, width);
+    colour_run(attr, width, screen_pen(attr));
   }
 
   void clear_area() const {
@@ -195,15 +195,11 @@ std::optional<int> pick_from_list(PickList& l) {
   // Given back in the opposite order when the list closes.
   SavedCursor cursor;
   ParkedLayer parked;
-  StackedValue screen_only(Display.lay.screen_only, 1);
   PopUp window(l.rect, kStyleBlank);
   // Without room the heap's message has been shown; nothing is chosen.
   if (!window.open()) return std::nullopt;
   bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, l.rect);
-  {
-    Kept<uint8_t> frame(Display.video.frame_colour, Display.modes.dialog_colour);
-    draw_frame(l.rect, kStyleCombo1);
-  }
+  draw_frame(l.rect, kStyleCombo1, screen_pen(Display.modes.dialog_colour));
   cursor_hidden();
 
   View view{l, v, width, TypeAhead{}};

@@ -21,7 +21,7 @@ struct Menu;
 // What an entry acts on; only the member of its kind is set.
 struct MenuAction {
   void (*call)() = nullptr;   // kCall: the function
-  int16_t* flag = nullptr;    // kToggle: the flag word
+  const int16_t* flag = nullptr;  // kToggle: the flag word shown ON or OFF; `call` flips it
   Menu* menu = nullptr;       // kSubMenu: the menu to open
 };
 
@@ -49,14 +49,12 @@ class MenuWindows {
   static constexpr int kMaxOpen = 8;  // deeper than any menu table nests
   MenuWindows() = default;
   ~MenuWindows() { close_all(); }
-  // Opens a window over `r`; false when it could not be saved (or too many are open).
   // Opens a window over `r`; when the heap has no room, nothing, and what
   // ended its message.
   SaveAttempt open(const Rect& r);
   void close_newest();
   void close_all();
   int count() const { return count_; }
-  int16_t outer_screen_only = 0;  // the screen-only flag before the first window opened
   MenuWindows(const MenuWindows&) = delete;
   MenuWindows& operator=(const MenuWindows&) = delete;
 
@@ -67,7 +65,7 @@ class MenuWindows {
 
 struct MenuState {
   Menu draw, box_field, files, potluck, file_write, file_load, block;
-  MenuWindows* open = nullptr;     // the windows of the menu running now, if any
+  int16_t open_windows = 0;        // the menu windows open now, of every menu running
   int16_t pulldown = 0;            // current pull-down of the menu bar, 0 = DRAW MENU
 };
 
@@ -178,7 +176,9 @@ struct OptionPicker {
 };
 
 struct PickerState {
-  int16_t start_index = 0;          // option pick_option starts on
+  // The option the Any Character picker started on last: the box-type
+  // picker starts there too (0 before any), as the pickers share it.
+  int16_t shared_start = 0;
   uint8_t remembered_char = 0;      // index of the last character chosen
   int16_t box_positions[5][2] = {};
   int16_t char_positions[255][2] = {};
@@ -192,8 +192,8 @@ struct PickerState {
 // colour of the Layer under the cursor.
 std::optional<uint8_t> pick_colour(std::optional<uint8_t> current = std::nullopt);
 // The option chosen with Enter or its hot key.
-std::optional<int> pick_option(OptionPicker& p);
-std::optional<int> pick_option_on_row(OptionPicker& p);
+std::optional<int> pick_option(OptionPicker& p, int start);
+std::optional<int> pick_option_on_row(OptionPicker& p, int start);
 // The box-type picker over the bottom three rows: the style 0-4.
 std::optional<uint8_t> pick_box_type();
 // The character picker: the chosen character, 1-255.

@@ -9,11 +9,11 @@
 using namespace design;
 
 namespace {
-const Layer& lay(int i) { return Display.lay.layers[i]; }
+const Layer& lay(int i) { return TheDisplay.lay.layers[i]; }
 
 // The attribute the design shows at a position (the topmost Layer's Cell).
 uint8_t design_attr(int r, int c) {
-  const int16_t r0 = Display.video.cursor_row, c0 = Display.video.cursor_col;
+  const int16_t r0 = TheDisplay.video.cursor_row, c0 = TheDisplay.video.cursor_col;
   set_cursor_vars(r, c);
   const int t = top_layer_at_cursor();
   set_cursor_vars(r0, c0);
@@ -26,8 +26,8 @@ uint8_t design_attr(int r, int c) {
 // left out.
 std::string marked(const Session& s) {
   int top = 99, left = 99, bottom = -1, right = -1, count = 0, wrong = 0;
-  for (int r = 0; r < Display.video.rows; r++) {
-    for (int c = 0; c < (r == 0 ? 69 : Display.video.cols); c++) {
+  for (int r = 0; r < TheDisplay.video.rows; r++) {
+    for (int c = 0; c < (r == 0 ? 69 : TheDisplay.video.cols); c++) {
       const uint8_t want = design_attr(r, c), got = s.attr(r, c);
       if (got == (want ^ 0x77)) {
         count++;
@@ -82,7 +82,7 @@ std::string border_on_screen(const Session& s, int index) {
 }
 
 bool flags_clear() {
-  return !Display.lay.block_mark && !Display.lay.chars_only && !Boxes.block_flag;
+  return !TheDisplay.lay.block_mark;
 }
 }  // namespace
 
@@ -242,7 +242,7 @@ TEST_F(FillDesign, ColourLeavesFieldsBordersAndBlankEdges) {
   EXPECT_EQ(layer_attr(blank, 15, 13), chosen);
   EXPECT_EQ(layer_attr(blank, 15, 16), 0x2E);
   EXPECT_EQ(layer_attr(0, 17, 10), 0x0F);  // outside the block
-  EXPECT_EQ(Display.lay.layers[box].inside_colour, 0x1F);  // the records keep their colours
+  EXPECT_EQ(TheDisplay.lay.layers[box].inside_colour, 0x1F);  // the records keep their colours
   EXPECT_TRUE(consistent());
 }
 
@@ -254,13 +254,13 @@ TEST(BlockPaint, ColourBlockTakesTheChosenColourWhilePainting) {
     Session s;
     s.start();
     if (painting) s.more("<Alt-P><Down><Down><Right><Enter>");
-    paint[painting] = Display.modes.paint_colour;
+    paint[painting] = TheDisplay.modes.paint_colour;
     move_cursor(5, 10);
     s.more("<F6><Down>" + times(3, "<Right>") + "<Alt-C><Down><Right><Enter><Esc>");
     chosen[painting] = layer_attr(0, 5, 10);
     for (int r = 5; r <= 6; r++)
       for (int c = 10; c <= 13; c++) EXPECT_EQ(layer_attr(0, r, c), chosen[painting]) << r << "," << c;
-    EXPECT_EQ(Display.modes.paint_colour, paint[painting]);
+    EXPECT_EQ(TheDisplay.modes.paint_colour, paint[painting]);
   }
   ASSERT_NE(paint[1], 0);
   ASSERT_NE(chosen[0], paint[1]);
@@ -336,7 +336,7 @@ TEST_F(DragDesign, DragMovesTheTextAndTheWholeFields) {
   EXPECT_EQ(held(0, 7, 4, 4), "    ");
   EXPECT_EQ(held(part, 7, 8, 6), "   " + part_text.substr(3));
   EXPECT_EQ(held(0, 7, 8, 6), "RNEATH");  // below the field nothing changed
-  EXPECT_EQ(Display.lay.layer_count, 3);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 3);
   EXPECT_TRUE(consistent());
   EXPECT_TRUE(heap_in_order());
 }
@@ -502,13 +502,13 @@ TEST(BlockStatus, TextPutDownUnderTheStatusLineIsKept) {
     SCOPED_TRACE(command);
     Session s;
     s.start();
-    ASSERT_EQ(Display.modes.status_flag, 1);
+    ASSERT_EQ(TheDisplay.modes.status_flag, 1);
     type_at(s, 2, 66, "ABCDEFGHIJ");
     move_cursor(2, 66);
     s.more("<F6>" + times(9, "<Right>") + command + "<Up><Up><Enter><Esc>");
     EXPECT_EQ(held(0, 0, 66, 10), "ABCDEFGHIJ");
     EXPECT_EQ(held(0, 2, 66, 10), std::string(command) == "<F3>" ? std::string(10, ' ') : "ABCDEFGHIJ");
-    EXPECT_EQ(Display.modes.status_flag, 1);
+    EXPECT_EQ(TheDisplay.modes.status_flag, 1);
     s.more("<F5>");
     EXPECT_EQ(text_at(0, 66, 10), "ABCDEFGHIJ");
     EXPECT_TRUE(consistent());
@@ -522,7 +522,7 @@ TEST_F(Blocks, ACornerDraggedOutOfTheBoxBeingEditedCanStillMove) {
   // Marked inside the box, then dragged so that the moving corner leaves it.
   s.more("<Grey+><F6><Down><Down><Down><Right><F8><Down><Down><Enter><Right><Up><Esc>");
   EXPECT_EQ(s.beeps(), 0);
-  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
   EXPECT_EQ(s.cursor_row(), 11);
   EXPECT_EQ(s.cursor_col(), 9);
   // Onto the box's right border: the box is left too, and what is typed
@@ -536,7 +536,7 @@ TEST_F(Blocks, ACornerDraggedOutOfTheBoxBeingEditedCanStillMove) {
   // Within the box it stays the one being edited.
   move_cursor(7, 7);
   s.more("<Grey+><F6><Right><F3><Down><Enter><Esc>");
-  EXPECT_EQ(Display.lay.current_layer, box);
+  EXPECT_EQ(TheDisplay.lay.current_layer, box);
   EXPECT_EQ(s.beeps(), 0);
   s.more("<Grey->");
 }
@@ -545,25 +545,25 @@ TEST_F(Blocks, DragOrCopyRefusedWithoutTheSpareLayerRecords) {
   Core.check_design = 0;  // the layer table is filled by hand
   type_at(s, 5, 5, "TEXT");
   const Snapshot before = Snapshot::take(false);
-  const int16_t layers = Display.lay.layer_count;
+  const int16_t layers = TheDisplay.lay.layer_count;
   for (const char* command : {"<F3>", "<F8>"}) {
     // The block Layer and the drag's saved record need two free slots.
-    Display.lay.layer_count = int16_t(kMaxLayers - 2);
+    TheDisplay.lay.layer_count = int16_t(kMaxLayers - 2);
     const int beeps = s.beeps();
     move_cursor(5, 5);
     s.more(std::string("<F6><Right><Right>") + command + "<Right>");
     EXPECT_EQ(s.beeps(), beeps + 1) << command;
-    EXPECT_EQ(Display.lay.layer_count, kMaxLayers - 2);
-    Display.lay.layer_count = layers;
+    EXPECT_EQ(TheDisplay.lay.layer_count, kMaxLayers - 2);
+    TheDisplay.lay.layer_count = layers;
     EXPECT_EQ(marked(s), "5,5-5,8");
     unmark();
     expect_same(Snapshot::take(false), before);
   }
   // Blank needs no spare record.
-  Display.lay.layer_count = int16_t(kMaxLayers);
+  TheDisplay.lay.layer_count = int16_t(kMaxLayers);
   move_cursor(5, 5);
   s.more("<F6><Right><Ctrl-B><Esc>");
-  Display.lay.layer_count = layers;
+  TheDisplay.lay.layer_count = layers;
   EXPECT_EQ(held(0, 5, 5, 4), "  XT");
 }
 
@@ -589,8 +589,8 @@ TEST(BlockStrips, OnlyTheStripThatAMoveChangesIsDrawn) {
     // The background changes behind the screen's back: a Cell shows the
     // change only when a move draws it from the Layers.
     for (int col = 0; col < 20; col++) {
-      *layer_cell(0, 5, col) = Cell((*layer_cell(0, 5, col) & 0xFF00) | 'x');
-      *layer_cell(0, 6, col) = Cell((*layer_cell(0, 6, col) & 0xFF00) | 'y');
+      *own_cell(0, 5, col) = Cell((*own_cell(0, 5, col) & 0xFF00) | 'x');
+      *own_cell(0, 6, col) = Cell((*own_cell(0, 6, col) & 0xFF00) | 'y');
     }
     move_cursor(5, 10);
     s.more(block + c.keys);
@@ -612,11 +612,11 @@ TEST_F(Blocks, AFullLayerTableRefusesDragAndCopyOnly) {
   } cases[] = {{77, false}, {78, true}, {79, true}, {80, true}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.layers);
-    while (Display.lay.layer_count < c.layers) {
-      const int k = Display.lay.layer_count % 25;
+    while (TheDisplay.lay.layer_count < c.layers) {
+      const int k = TheDisplay.lay.layer_count % 25;
       make_box(15, 3 * k, 18, 3 * k + 4);
     }
-    ASSERT_EQ(Display.lay.layer_count, c.layers);
+    ASSERT_EQ(TheDisplay.lay.layer_count, c.layers);
     type_at(s, 5, 5, "TEXT");
     const Snapshot before = Snapshot::take(false);
     const int beeps = s.beeps();
@@ -635,7 +635,7 @@ TEST_F(Blocks, AFullLayerTableRefusesDragAndCopyOnly) {
            "<Ctrl-F>#<Enter><Alt-C><Right><Enter><Right><Ctrl-B><Esc>");
     EXPECT_EQ(held(0, 5, 5, 5), "     ");
     EXPECT_NE(layer_attr(0, 5, 5), 0x0F);
-    EXPECT_EQ(Display.lay.layer_count, c.layers);
+    EXPECT_EQ(TheDisplay.lay.layer_count, c.layers);
     EXPECT_TRUE(consistent());
     EXPECT_TRUE(heap_in_order());
   }
@@ -682,7 +682,7 @@ TEST_F(Blocks, LongSessionsStayConsistent) {
   step(s, 5, 40, "<Alt-B>D" + times(30, "<Right>") + times(10, "<Down>") + "<Enter>");  // B 5,40-15,70
   step(s, 18, 2, "ON THE BACKGROUND");
   ASSERT_GE(make_field("FC", 19, 4, 5), 0);
-  ASSERT_EQ(Display.lay.layer_count, 6);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 6);
 
   // FA and HELLO carried into B: FA belongs to B afterwards.
   step(s, 4, 3, block(2, 8) + "<F3>" + times(40, "<Right>") + times(3, "<Down>") + "<Enter><Esc>");

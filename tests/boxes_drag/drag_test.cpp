@@ -7,7 +7,7 @@
 using namespace design;
 
 namespace {
-const Layer& lay(int i) { return Display.lay.layers[i]; }
+const Layer& lay(int i) { return TheDisplay.lay.layers[i]; }
 
 Rect rect(int i) { return lay(i).rect; }
 }  // namespace
@@ -38,7 +38,7 @@ TEST_F(Drag, ABoxCarriesItsFieldsAndEscPutsEverythingBack) {
   EXPECT_TRUE(consistent());
 
   const std::string placed = screen_body();
-  const int heap = Display.heap.top;
+  const int heap = TheDisplay.heap.top;
   s.more("<F3><Left><Up><Up><End><Esc>");
   EXPECT_EQ(rect(1), (Rect{5, 12, 11, 42}));
   EXPECT_EQ(rect(3), (Rect{9, 14, 9, 23}));
@@ -46,7 +46,7 @@ TEST_F(Drag, ABoxCarriesItsFieldsAndEscPutsEverythingBack) {
   EXPECT_EQ(def(2).column, 14);
   EXPECT_EQ(lay(2).saved_row, 7);
   EXPECT_EQ(screen_body(), placed);
-  EXPECT_EQ(Display.heap.top, heap);
+  EXPECT_EQ(TheDisplay.heap.top, heap);
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_EQ(s.cursor_col(), 12);
 }
@@ -138,7 +138,7 @@ TEST_F(Drag, EveryEdgeRefusesTheStepPastIt) {
       SCOPED_TRACE(testing::Message() << sc.rows << " rows " << e.jump);
       Session t(sc.adapter, sc.rows);
       t.start();
-      ASSERT_EQ(Display.video.rows, sc.rows);
+      ASSERT_EQ(TheDisplay.video.rows, sc.rows);
       make_box(5, 20, 8, 29);
       move_cursor(5, 20);
       t.more(std::string("<F3>") + e.jump + e.back + e.towards + "<Enter>");
@@ -254,7 +254,7 @@ TEST_F(Drag, RefusedWhenTheTablesAreFull) {
   Core.check_design = 0;  // the tables are filled by hand
   make_box(4, 10, 10, 40);
   make_field("F", 6, 12, 6);
-  const int layers = Display.lay.layer_count, heap = Display.heap.top;
+  const int layers = TheDisplay.lay.layer_count, heap = TheDisplay.heap.top;
   struct {
     const char* keys;
     int row, col, layer_count, field_count;
@@ -264,17 +264,17 @@ TEST_F(Drag, RefusedWhenTheTablesAreFull) {
                {"<F3><Enter>", 20, 60, layers, 1}};  // the background
   for (auto& c : cases) {
     const int beeps = s.beeps();
-    Display.lay.layer_count = int16_t(c.layer_count);
+    TheDisplay.lay.layer_count = int16_t(c.layer_count);
     Fields.field_count = int16_t(c.field_count);
     move_cursor(c.row, c.col);
     s.more(c.keys);
     EXPECT_GE(s.beeps(), beeps + 1) << c.keys;
-    EXPECT_EQ(Display.lay.layer_count, c.layer_count);
+    EXPECT_EQ(TheDisplay.lay.layer_count, c.layer_count);
     EXPECT_EQ(Fields.field_count, c.field_count);
-    EXPECT_EQ(Display.heap.top, heap);
+    EXPECT_EQ(TheDisplay.heap.top, heap);
     EXPECT_EQ(rect(1), (Rect{4, 10, 10, 40}));
   }
-  Display.lay.layer_count = int16_t(layers);
+  TheDisplay.lay.layer_count = int16_t(layers);
   Fields.field_count = 1;
 }
 
@@ -285,23 +285,22 @@ TEST_F(Copy, ABoxIsCopiedWithItsCellsOnly) {
   write_into(1, 6, 12, "HELLO");
   make_field("F", 7, 12, 6);
   const std::string before = screen_body();
-  const int heap = Display.heap.top;
+  const int heap = TheDisplay.heap.top;
   move_cursor(4, 10);
   s.more("<F8><Right><Down><Down><Esc>");
-  EXPECT_EQ(Display.lay.layer_count, 3);
-  EXPECT_EQ(Display.heap.top, heap);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 3);
+  EXPECT_EQ(TheDisplay.heap.top, heap);
   EXPECT_EQ(screen_body(), before);
 
   s.more("<F8><PgDn><Enter>");
-  ASSERT_EQ(Display.lay.layer_count, 4);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 4);
   EXPECT_EQ(rect(3), (Rect{20, 10, 24, 30}));
-  EXPECT_EQ(Display.heap.top, heap + 5 * 21);
+  EXPECT_EQ(TheDisplay.heap.top, heap + 5 * 21);
   EXPECT_EQ(layer_char(3, 22, 12), 'H');
   EXPECT_EQ(layer_char(3, 20, 10), 0xC9);
   EXPECT_EQ(text_at(23, 12, 6), std::string(6, ' '));  // the field stays behind
   EXPECT_EQ(Fields.field_count, 1);
   EXPECT_EQ(rect(1), (Rect{4, 10, 8, 30}));
-  EXPECT_EQ(Boxes.copy_mode, 0);
 }
 
 TEST_F(Copy, AFieldCopyHasItsOwnFieldDefAndTexts) {
@@ -309,12 +308,12 @@ TEST_F(Copy, AFieldCopyHasItsOwnFieldDefAndTexts) {
   make_field("PRICE", 6, 12, 8);
   ASSERT_EQ(store_string(&def(2).picture, "999.99"), 1);
   ASSERT_EQ(store_string(&def(2).valid, "PRICE > 0"), 1);
-  const int heap = Display.heap.top;
+  const int heap = TheDisplay.heap.top;
   move_cursor(6, 12);
   s.more("<F8><Down><Down><Esc>");
   EXPECT_EQ(Fields.field_count, 1);
-  EXPECT_EQ(Display.lay.layer_count, 3);
-  EXPECT_EQ(Display.heap.top, heap);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 3);
+  EXPECT_EQ(TheDisplay.heap.top, heap);
 
   s.more("<F8><Down><Down><Enter>");
   ASSERT_EQ(Fields.field_count, 2);
@@ -328,8 +327,8 @@ TEST_F(Copy, AFieldCopyHasItsOwnFieldDefAndTexts) {
   EXPECT_STREQ(string_text(b.picture), "999.99");
   EXPECT_STREQ(string_text(b.valid), "PRICE > 0");
   EXPECT_EQ(b.default_value, kNoString);
-  EXPECT_EQ(Display.lay.layers[3].field, 1);
-  EXPECT_EQ(Display.heap.top, heap + 8);
+  EXPECT_EQ(TheDisplay.lay.layers[3].field, 1);
+  EXPECT_EQ(TheDisplay.heap.top, heap + 8);
   EXPECT_EQ(text_at(8, 12, 8), "PRICE   ");
 }
 
@@ -338,7 +337,7 @@ using Owners = Design;
 TEST_F(Owners, GatheredFieldsMoveUpIntoTheBoxAboveThem) {
   make_field("LOW", 6, 12, 6);  // on the background, later covered
   make_box(4, 10, 10, 40);
-  ASSERT_EQ(Display.lay.layer_count, 3);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 3);
   gather_box_fields(2, 3);
   ASSERT_EQ(Boxes.group_count, 2);
   EXPECT_EQ(Boxes.group[1].index, 1);
@@ -354,24 +353,22 @@ TEST_F(Owners, ABlockDragCarriesTheFieldsInsideAndReHomesThem) {
   make_field("OUT", 15, 5, 4);
   // The block Layer of block-mark mode: on top, its Cells past the heap top.
   const std::string before = screen_body();
-  Layer& block = Display.lay.layers[Display.lay.layer_count];
+  Layer& block = TheDisplay.lay.layers[TheDisplay.lay.layer_count];
   block = Layer{};
   block.rect.top = 4;
   block.rect.left = 4;
   block.rect.bottom = 6;
   block.rect.right = 10;
-  block.cells = Display.heap.top;
-  Display.lay.layer_count++;
+  block.cells = TheDisplay.heap.top;
+  TheDisplay.lay.layer_count++;
   for (int r = 4; r <= 6; r++)
-    for (int c = 4; c <= 10; c++) Display.heap.cells[block.cells + (r - 4) * 7 + (c - 4)] = 0x0F00 | ' ';
-  Boxes.block_flag = 1;
-  Display.lay.block_mark = 1;
+    for (int c = 4; c <= 10; c++) TheDisplay.heap.cells[block.cells + (r - 4) * 7 + (c - 4)] = 0x0F00 | ' ';
+  TheDisplay.lay.block_mark = 1;
   move_cursor(4, 4);
   s.keys("<Down><Down><Down><Down><Down><Down><Down><Down><Down><Enter>");
-  EXPECT_EQ(drag_group(), 1);
-  Display.lay.layer_count--;
-  Boxes.block_flag = 0;
-  Display.lay.block_mark = 0;
+  EXPECT_EQ(drag_group({.block = true}), 1);
+  TheDisplay.lay.layer_count--;
+  TheDisplay.lay.block_mark = 0;
   EXPECT_EQ(def(field_layer("IN")).row, 14);
   EXPECT_EQ(def(field_layer("IN")).owner, 0);  // out of the box now
   EXPECT_EQ(def(field_layer("OUT")).row, 15);
@@ -384,19 +381,18 @@ TEST_F(Owners, ABlockDragCarriesTheFieldsInsideAndReHomesThem) {
 TEST(CopyHeap, ACopyThatDoesNotFitInTheHeapIsRefusedWithTheHeapMessage) {
   Session s(pc::Adapter::VGA, 50);
   s.start();
-  ASSERT_EQ(Display.video.rows, 50);
+  ASSERT_EQ(TheDisplay.video.rows, 50);
   make_box(1, 0, 48, 79);
-  const int real_top = Display.heap.top;
+  const int real_top = TheDisplay.heap.top;
   Core.check_design = 0;  // the heap is filled by hand
-  Display.heap.top = kHeapLimit - 60;  // 48 x 80 Cells do not fit above this
+  TheDisplay.heap.top = kHeapLimit - 60;  // 48 x 80 Cells do not fit above this
   const int beeps = s.beeps();
   move_cursor(1, 0);
   s.more("<F8><Space>");
   EXPECT_EQ(s.beeps(), beeps + 1);
-  EXPECT_EQ(Display.heap.top, kHeapLimit - 60);
-  EXPECT_EQ(Display.lay.layer_count, 2);
-  EXPECT_EQ(Boxes.copy_mode, 0);
-  Display.heap.top = real_top;
+  EXPECT_EQ(TheDisplay.heap.top, kHeapLimit - 60);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 2);
+  TheDisplay.heap.top = real_top;
   EXPECT_TRUE(consistent());
 }
 
@@ -414,6 +410,6 @@ TEST(Highlight, ColourFlipsAttributesMonochromeMarksThem) {
     EXPECT_EQ(s.attr(3, 6), 0x0F);  // outside: unchanged
     highlight_rect(Rect{3, 3, 3, 5});
     EXPECT_EQ(s.attr(3, 5), c.twice);
-    EXPECT_EQ(layer_attr(0, 3, 4), Display.lay.layers[0].inside_colour);  // the screen only
+    EXPECT_EQ(layer_attr(0, 3, 4), TheDisplay.lay.layers[0].inside_colour);  // the screen only
   }
 }

@@ -14,11 +14,11 @@ TEST_F(Remove, DeletingABoxHandsItsFieldsToTheBoxBeneath) {
   make_field("FB2", 8, 12, 6);
   make_field("FB1", 6, 12, 6);
   ASSERT_EQ(field_layer("FB1"), 4);
-  const int heap = Display.heap.top, b_area = 7 * 31;
+  const int heap = TheDisplay.heap.top, b_area = 7 * 31;
   move_cursor(4, 10);
   s.more("<Alt-D>");
-  EXPECT_EQ(Display.lay.layer_count, 5);
-  EXPECT_EQ(Display.heap.top, heap - b_area);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 5);
+  EXPECT_EQ(TheDisplay.heap.top, heap - b_area);
   // Now A's fields, in reading order.
   EXPECT_EQ(field_layer("FB1"), 2);
   EXPECT_EQ(field_layer("FB2"), 3);
@@ -29,7 +29,7 @@ TEST_F(Remove, DeletingABoxHandsItsFieldsToTheBoxBeneath) {
   EXPECT_EQ(text_at(6, 12, 3), "FB1");
   EXPECT_EQ(s.cursor_row(), 4);
   EXPECT_EQ(s.cursor_col(), 10);
-  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
   EXPECT_TRUE(consistent());
 
   // On the background: refused.
@@ -37,7 +37,7 @@ TEST_F(Remove, DeletingABoxHandsItsFieldsToTheBoxBeneath) {
   move_cursor(22, 70);
   s.more("<Alt-D><Ctrl-U>");
   EXPECT_EQ(s.beeps(), beeps + 2);
-  EXPECT_EQ(Display.lay.layer_count, 5);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 5);
 }
 
 TEST_F(Remove, UnboxOntoTheBackgroundLeavesTheTextInTheBackgroundColours) {
@@ -45,8 +45,8 @@ TEST_F(Remove, UnboxOntoTheBackgroundLeavesTheTextInTheBackgroundColours) {
   write_into(1, 7, 8, "TEXT");
   move_cursor(6, 6);
   s.more("<Ctrl-U>");
-  EXPECT_EQ(Display.lay.layer_count, 1);
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 1);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
   EXPECT_EQ(text_at(7, 8, 4), "TEXT");
   EXPECT_EQ(layer_char(0, 7, 8), 'T');
   EXPECT_EQ(layer_attr(0, 7, 8), 0x0F);
@@ -61,7 +61,7 @@ TEST_F(Remove, UnboxInsideABoxSparesItsBorder) {
   write_into(2, 7, 33, "ABCDEFGHIJKLM");  // columns 33 to 45; 40 is the border
   move_cursor(7, 45);
   s.more("<Ctrl-U>");
-  EXPECT_EQ(Display.lay.layer_count, 2);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 2);
   EXPECT_EQ(layer_char(1, 7, 33), 'A');
   EXPECT_EQ(layer_attr(1, 7, 33), 0x1F);
   EXPECT_EQ(layer_char(1, 7, 39), 'G');
@@ -93,11 +93,11 @@ TEST_F(Remove, DeletingAFieldFreesItsTextsAndCells) {
   ASSERT_EQ(store_string(&def(2).range_high, "100"), 1);
   ASSERT_EQ(store_string(&def(2).reserved[1], "kept?"), 1);
   ASSERT_EQ(store_string(&def(3).valid, "!EMPTY(NOTE)"), 1);
-  const int heap = Display.heap.top;
+  const int heap = TheDisplay.heap.top;
   move_cursor(6, 13);
   s.more("<Alt-D>");
-  EXPECT_EQ(Display.heap.top, heap - 5);
-  EXPECT_EQ(Display.lay.layer_count, 3);
+  EXPECT_EQ(TheDisplay.heap.top, heap - 5);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 3);
   const FieldDef& qty = Fields.defs[0];
   EXPECT_EQ(qty.owner, kOwnerDeleted);
   EXPECT_EQ(qty.picture, kNoString);
@@ -115,14 +115,14 @@ TEST_F(Remove, TheHeapLimitRemovesTheNewestBox) {
   make_box(14, 30, 20, 60);
   write_into(2, 16, 35, "NEWEST");
   const int box_cells = 7 * 31;
-  Display.heap.top = kHeapLimit + 100;  // as if the design had grown that far
+  TheDisplay.heap.top = kHeapLimit + 100;  // as if the design had grown that far
   move_cursor(22, 5);
   s.more("a<Space>");
-  EXPECT_EQ(Display.lay.layer_count, 2);
-  EXPECT_EQ(Display.heap.top, kHeapLimit + 100 - box_cells);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 2);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapLimit + 100 - box_cells);
   EXPECT_EQ(text_at(16, 35, 6), "      ");
   EXPECT_EQ(s.ch(2, 2), 0xDA);
   EXPECT_EQ(layer_char(0, 22, 5), 'a');
   // The growth was only pretended: the design check at the end wants the real top.
-  Display.heap.top = layer_buffers_end();
+  TheDisplay.heap.top = layer_buffers_end();
 }

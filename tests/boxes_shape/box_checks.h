@@ -11,14 +11,14 @@
 // their end (no pop-up open).
 inline ::testing::AssertionResult heap_in_order() {
   int32_t expect = 0;
-  for (int i = 0; i < Display.lay.layer_count; i++) {
-    const Layer& l = Display.lay.layers[i];
+  for (int i = 0; i < TheDisplay.lay.layer_count; i++) {
+    const Layer& l = TheDisplay.lay.layers[i];
     if (l.cells != expect)
       return ::testing::AssertionFailure() << "layer " << i << " cells " << l.cells << ", expected " << expect;
     expect += (l.rect.bottom - l.rect.top + 1) * (l.rect.right - l.rect.left + 1);
   }
-  if (Display.heap.top != expect)
-    return ::testing::AssertionFailure() << "heap top " << Display.heap.top << ", buffers end at " << expect;
+  if (TheDisplay.heap.top != expect)
+    return ::testing::AssertionFailure() << "heap top " << TheDisplay.heap.top << ", buffers end at " << expect;
   return ::testing::AssertionSuccess();
 }
 
@@ -47,10 +47,10 @@ struct Snapshot {
       s.screen = s.screen.substr(s.screen.find('\n'));
       s.attrs = s.attrs.substr(0, 69 * 2) + s.attrs.substr(80 * 2);
     }
-    for (int i = 0; i < Display.lay.layer_count; i++) s.layers.push_back(layer_text(Display.lay.layers[i]));
-    s.heap.assign(Display.heap.cells, Display.heap.cells + Display.heap.top);
-    s.count = Display.lay.layer_count;
-    s.current = Display.lay.current_layer;
+    for (int i = 0; i < TheDisplay.lay.layer_count; i++) s.layers.push_back(layer_text(TheDisplay.lay.layers[i]));
+    s.heap.assign(TheDisplay.heap.cells, TheDisplay.heap.cells + TheDisplay.heap.top);
+    s.count = TheDisplay.lay.layer_count;
+    s.current = TheDisplay.lay.current_layer;
     return s;
   }
   bool operator==(const Snapshot&) const = default;
@@ -94,16 +94,16 @@ inline std::string layer_glyphs(int index, int r, int c, int n) {
 // Starts the program with the cursor at (row, col), waiting for a key.
 // Appends a one-row field Layer (FieldDef 0) as the field commands make them.
 inline void add_field_layer(int row, int left, int right, uint8_t colour) {
-  Layer& f = Display.lay.layers[Display.lay.layer_count];
+  Layer& f = TheDisplay.lay.layers[TheDisplay.lay.layer_count];
   f = Layer{};
   f.rect.top = f.rect.bottom = int16_t(row);
   f.rect.left = int16_t(left);
   f.rect.right = int16_t(right);
   f.inside_colour = f.frame_colour = colour;
   f.field = 0;
-  f.cells = Display.heap.top;
+  f.cells = TheDisplay.heap.top;
   ASSERT_EQ(save_rect(Rect{row, left, row, right}, kStyleBlockPlain), 1);
-  Display.lay.layer_count++;
+  TheDisplay.lay.layer_count++;
   Fields.field_count = 1;
   FieldDef& d = Fields.defs[0];
   d = FieldDef{};

@@ -69,7 +69,6 @@ TEST(NewBox, FiveStyles) {
     EXPECT_EQ(Display.lay.current_layer, 0);
     EXPECT_EQ(s.cursor_row(), 8);
     EXPECT_EQ(s.cursor_col(), 14);
-    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_EQ(s.beeps(), 0);
   }
 }
@@ -167,7 +166,6 @@ TEST(NewBox, CancelLeavesNothing) {
     expect_same(before, Snapshot::take());
     EXPECT_EQ(s.cursor_row(), 5) << keys;
     EXPECT_EQ(s.cursor_col(), 10) << keys;
-    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_EQ(Display.lay.context_depth, 0);
     EXPECT_EQ(s.beeps(), 0);
   }
@@ -446,7 +444,6 @@ TEST(ShapeBox, NoRoomAtTheCommitChangesNothing) {
     EXPECT_EQ(s.beeps(), beeps + 1);
     EXPECT_EQ(Display.lay.layer_count, 9);
     EXPECT_TRUE(heap_in_order());
-    EXPECT_EQ(Display.lay.screen_only, 0);
   }
   {
     Session s;

@@ -40,7 +40,6 @@ TEST(BorderStyle, SingleToBlankLeavesSpacesAndBack) {
   EXPECT_TRUE(heap_in_order());
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 15);
-  EXPECT_EQ(Display.lay.screen_only, 0);
 
   // The whole rectangle is the inside now: typing reaches the edge.
   type_in_box(s, 5, 10, "E");
@@ -133,7 +132,6 @@ TEST(BoxColours, FrameOnlyThenInsideOnly) {
   EXPECT_EQ(l.frame_colour, 0x1E);
   expect_attrs(s, 1, 6, 11, 8, 19, 0x2E);
   expect_attrs(s, 1, 5, 10, 5, 20, 0x1E);
-  EXPECT_EQ(Boxes.inside_only + Boxes.frame_only, 0);
   EXPECT_EQ(Display.lay.current_layer, 0);
   EXPECT_EQ(Display.modes.undertype, 0);
   EXPECT_EQ(s.cursor_row(), 7);
@@ -242,7 +240,7 @@ TEST(BoxColours, RefusedOrCancelled) {
       {"B<Enter>", "", frame_colour_cmd},  // a Blank box has no frame: no picker
       {"S", "<Down><Esc>", frame_colour_cmd},
       {"S", "<Esc>", inside_colour_cmd},
-      {"S", "<Esc>", recolour_layer},
+      {"S", "<Esc>", [] { recolour_layer(); }},
   };
   for (const Case& c : cases) {
     Session s;
@@ -255,7 +253,6 @@ TEST(BoxColours, RefusedOrCancelled) {
     with_keys(s, c.keys, c.command);
     EXPECT_EQ(s.beeps(), beeps + 1) << c.style << c.keys;
     expect_same(before, Snapshot::take());
-    EXPECT_EQ(Boxes.frame_only + Boxes.inside_only, 0);
   }
 }
 

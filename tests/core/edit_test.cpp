@@ -28,7 +28,7 @@ TEST(Typing, OvertypeThenInsertIntoTheBackground) {
   EXPECT_EQ(s.cursor_row(), 2);
   EXPECT_EQ(s.cursor_col(), 1);
   s.more("<Ins>Y");
-  EXPECT_EQ(Display.modes.insert_mode, 'I');
+  EXPECT_EQ(TheDisplay.modes.insert_mode, 'I');
   EXPECT_EQ(text(s, 2, 0, 8), "XYbcdef ");
   EXPECT_EQ(layer_text(0, 2, 0, 8), "XYbcdef ");
   EXPECT_EQ(s.cursor_col(), 2);
@@ -110,7 +110,7 @@ TEST(Del, FlatModeTakesTheVisibleRowIntoTheBackground) {
   s.run("<Down><Down><Down><Down><Down><Down>hello");
   make_test_box(5, 10, 7, 20);
   s.more("<Alt-F><Home><Del>");
-  EXPECT_EQ(Display.modes.flat, 1);
+  EXPECT_EQ(TheDisplay.modes.flat, 1);
   EXPECT_EQ(text(s, 6, 0, 4), "ello");
   EXPECT_EQ(layer_text(0, 6, 0, 4), "ello");
   // The box's border, seen on this row, is now part of the background.
@@ -123,7 +123,7 @@ TEST(Del, UnderACoveringLayerWithoutUndertypeDoesNothing) {
   Session s;
   s.run("");
   make_test_box(5, 10, 9, 30);
-  for (int c = 0; c < 80; c++) *layer_cell(0, 7, c) = Cell(0x0F00 | ('a' + c % 26));
+  for (int c = 0; c < 80; c++) *own_cell(0, 7, c) = Cell(0x0F00 | ('a' + c % 26));
   s.more("<Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right><Right><Right><Right><Right><Del>");
   EXPECT_EQ(s.cursor_col(), 15);
@@ -135,7 +135,7 @@ TEST(Del, RowEndUnderACoveringLayerStillTakesTheBlank) {
   Session s;
   s.run("");
   make_test_box(5, 70, 9, 79);
-  for (int c = 0; c < 80; c++) *layer_cell(0, 7, c) = Cell(0x0F00 | ('a' + c % 26));
+  for (int c = 0; c < 80; c++) *own_cell(0, 7, c) = Cell(0x0F00 | ('a' + c % 26));
   s.more("<Down><Down><Down><Down><Down><Down><Down><Del>");
   EXPECT_EQ(layer_char(0, 7, 0), 'b');
   EXPECT_EQ(layer_char(0, 7, 78), 'a' + 79 % 26);
@@ -228,7 +228,7 @@ TEST(Movement, KeysStayInsideTheCurrentBox) {
     make_test_box(5, 10, 15, 30);
     s.more("<Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right><Right><Right>"
            "<Right><Right><Right><Grey+>" + std::string(c.keys));
-    ASSERT_EQ(Display.lay.current_layer, 1);
+    ASSERT_EQ(TheDisplay.lay.current_layer, 1);
     EXPECT_EQ(s.cursor_row(), c.row);
     EXPECT_EQ(s.cursor_col(), c.col);
     EXPECT_EQ(s.beeps(), 0);
@@ -277,13 +277,13 @@ TEST(Covered, UndertypeStoresInvisiblyIntoTheCurrentLayer) {
   make_test_box(5, 10, 9, 30);
   s.more("<Alt-U><Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right><Right><Right>x");
-  EXPECT_EQ(Display.modes.undertype, 1);
+  EXPECT_EQ(TheDisplay.modes.undertype, 1);
   EXPECT_EQ(s.beeps(), 0);
   EXPECT_EQ(s.ch(7, 15), ' ');
   EXPECT_EQ(layer_char(0, 7, 15), 'x');
   EXPECT_EQ(layer_char(1, 7, 15), ' ');
   // Once the box is gone the character shows.
-  Display.lay.layer_count = 1;
+  TheDisplay.lay.layer_count = 1;
   repaint_rect(Rect{5, 10, 9, 30});
   EXPECT_EQ(s.ch(7, 15), 'x');
 }
@@ -294,9 +294,9 @@ TEST(FlatMode, TypingOverABoxWritesTheBackground) {
   make_test_box(5, 10, 9, 30);
   s.more("<Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right><Right><Right><Grey+>");
-  ASSERT_EQ(Display.lay.current_layer, 1);
+  ASSERT_EQ(TheDisplay.lay.current_layer, 1);
   s.more("<Alt-F>");
-  EXPECT_EQ(Display.lay.current_layer, 0);  // the background at once
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);  // the background at once
   s.more("x");
   EXPECT_EQ(s.beeps(), 0);
   EXPECT_EQ(s.ch(7, 15), 'x');
@@ -304,7 +304,7 @@ TEST(FlatMode, TypingOverABoxWritesTheBackground) {
   EXPECT_EQ(layer_char(0, 7, 15), 'x');
   EXPECT_EQ(layer_char(1, 7, 15), ' ');
   s.more("<Grey+>");  // in flat mode the background stays current
-  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
   s.more("<Alt-F>");
   repaint_rect(Rect{5, 10, 9, 30});
   EXPECT_EQ(s.ch(7, 15), ' ');
@@ -329,5 +329,5 @@ TEST(PushedKey, F10OpensTheMenuBarAndPutsTheCursorBack) {
   s.run("<Down><Right><F10><Esc>");
   EXPECT_EQ(s.cursor_row(), 1);
   EXPECT_EQ(s.cursor_col(), 1);
-  EXPECT_EQ(Display.video.cursor_depth, 0);
+  EXPECT_EQ(TheDisplay.video.cursor_depth, 0);
 }

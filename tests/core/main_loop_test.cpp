@@ -65,7 +65,7 @@ TEST(MainLoop, EscAnsweredNoReturnsToEditing) {
     EXPECT_EQ(text(s, 1, 0, 2), "ab");
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(s.cursor_col(), 2);
-    EXPECT_EQ(Display.heap.top, 25 * 80);
+    EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
     EXPECT_TRUE(s.more("c"));
     EXPECT_EQ(text(s, 1, 0, 3), "abc");
   }
@@ -90,18 +90,18 @@ TEST(MainLoop, ZapEmptiesTheDesign) {
   Core.check_design = 0;  // FieldDefs without their Layers
   Fields.field_count = 3;
   s.more("<Alt-Z>n");
-  EXPECT_EQ(Display.lay.layer_count, 2);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 2);
   EXPECT_EQ(text(s, 1, 0, 5), "hello");
   s.more("<Alt-Z>y");
-  EXPECT_EQ(Display.lay.layer_count, 1);
-  EXPECT_EQ(Display.lay.current_layer, 0);
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 1);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
   EXPECT_EQ(Fields.field_count, 0);
   EXPECT_EQ(text(s, 1, 0, 5), "     ");
   EXPECT_EQ(s.ch(5, 10), ' ');
   EXPECT_EQ(s.attr(5, 10), 0x0F);
   EXPECT_EQ(layer_char(0, 1, 0), ' ');
-  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 24);
+  EXPECT_EQ(TheDisplay.lay.layers[0].rect.bottom, 24);
   // Typing goes on into the new, empty background.
   s.more("<PgUp><Home><Down><Down><Down><Down><Down><Down><Down><Right><Right><Right><Right><Right><Right>"
          "<Right><Right><Right><Right><Right><Right>z");
@@ -116,11 +116,11 @@ TEST(MainLoop, F5HidesTheStatusLineAndBringsItBack) {
   EXPECT_EQ(layer_char(0, 0, 76), 'Z');
   EXPECT_EQ(text(s, 0, 69, 11), " O*00 00,00");  // `*`: a change not saved
   s.more("<F5>");
-  EXPECT_EQ(Display.modes.status_flag, 0);
+  EXPECT_EQ(TheDisplay.modes.status_flag, 0);
   EXPECT_EQ(text(s, 0, 69, 11), "       Z   ");
   EXPECT_EQ(s.attr(0, 70), 0x0F);
   s.more("<F5>");
-  EXPECT_EQ(Display.modes.status_flag, 1);
+  EXPECT_EQ(TheDisplay.modes.status_flag, 1);
   EXPECT_EQ(text(s, 0, 69, 11), " O*00 00,00");  // drawn at the key wait
   EXPECT_EQ(s.attr(0, 70), 0x70);
 }
@@ -132,8 +132,8 @@ TEST(MainLoop, TogglesFlipBetweenZeroAndOne) {
   };
   Session s;
   s.run("");
-  for (Case c : {Case{"<Alt-U>", &Display.modes.undertype}, Case{"<Alt-F>", &Display.modes.flat},
-                 Case{"<Alt-A>", &Display.modes.autojoin}, Case{"<Alt-S>", &Display.video.snow}}) {
+  for (Case c : {Case{"<Alt-U>", &TheDisplay.modes.undertype}, Case{"<Alt-F>", &TheDisplay.modes.flat},
+                 Case{"<Alt-A>", &TheDisplay.modes.autojoin}, Case{"<Alt-S>", &TheDisplay.video.snow}}) {
     SCOPED_TRACE(c.key);
     s.more(c.key);
     EXPECT_EQ(*c.flag, 1);
@@ -141,9 +141,9 @@ TEST(MainLoop, TogglesFlipBetweenZeroAndOne) {
     EXPECT_EQ(*c.flag, 0);
   }
   // A flag switched on elsewhere (the menu) is switched off by its key.
-  Display.modes.undertype = 1;
+  TheDisplay.modes.undertype = 1;
   s.more("<Alt-U>");
-  EXPECT_EQ(Display.modes.undertype, 0);
+  EXPECT_EQ(TheDisplay.modes.undertype, 0);
   EXPECT_EQ(s.beeps(), 0);
 }
 
@@ -163,13 +163,13 @@ TEST(MainLoop, DrawModeKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Session s;
-    Display.modes.paint_colour = 0x4E;
+    TheDisplay.modes.paint_colour = 0x4E;
     s.run(c.keys);
-    EXPECT_EQ(Display.modes.draw_single, c.single);
-    EXPECT_EQ(Display.modes.draw_double, c.dbl);
-    EXPECT_EQ(Display.modes.draw_blank, c.blank);
-    EXPECT_EQ(Display.modes.draw_char, c.ch);
-    EXPECT_EQ(Display.modes.paint_colour, c.ch == 0 ? 0 : 0x4E);
+    EXPECT_EQ(TheDisplay.modes.draw_single, c.single);
+    EXPECT_EQ(TheDisplay.modes.draw_double, c.dbl);
+    EXPECT_EQ(TheDisplay.modes.draw_blank, c.blank);
+    EXPECT_EQ(TheDisplay.modes.draw_char, c.ch);
+    EXPECT_EQ(TheDisplay.modes.paint_colour, c.ch == 0 ? 0 : 0x4E);
   }
 }
 
@@ -179,18 +179,18 @@ TEST(MainLoop, GreyPlusEntersAndGreyMinusLeaves) {
   EXPECT_EQ(s.beeps(), 2);  // no box here, already on the background
   make_test_box(2, 2, 6, 20);
   s.more("<Down><Down><Down><Right><Right><Right><Grey+>");
-  EXPECT_EQ(Display.lay.current_layer, 1);
-  EXPECT_EQ(Display.video.win_left, 3);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 1);
+  EXPECT_EQ(TheDisplay.video.win_left, 3);
   s.more("<Grey+><Grey->");
-  EXPECT_EQ(Display.lay.current_layer, 0);
-  EXPECT_EQ(Display.video.win_left, 0);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.video.win_left, 0);
   EXPECT_EQ(s.beeps(), 2);
 }
 
 TEST(HeapLimit, MessagesAfterACommandWithTheHeapFull) {
   Session s;
   s.run("<Down>ab");
-  Display.heap.top = kHeapLimit;  // as if many boxes had been made
+  TheDisplay.heap.top = kHeapLimit;  // as if many boxes had been made
   s.more("<Alt-A>");
   EXPECT_EQ(s.row(0).substr(0, 79),
             "You have exceeded the max heap size and hosed the online help--congratulations!");
@@ -204,14 +204,14 @@ TEST(HeapLimit, AfterTheKeyTheRowsComeBackAndTheNewestBoxGoes) {
   Session s;
   s.run("<Down>ab");
   Core.check_design = 0;  // the heap is filled by hand
-  Display.heap.top = kHeapLimit;
+  TheDisplay.heap.top = kHeapLimit;
   s.more("<Alt-A><Space>c<Space>");  // the limit is checked after every key
   EXPECT_EQ(text(s, 1, 0, 3), "abc");
   EXPECT_EQ(text(s, 0, 0, 10), std::string(10, ' '));
-  EXPECT_EQ(Display.heap.top, kHeapLimit);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapLimit);
   EXPECT_GE(s.beeps(), 1);  // no box to delete
   EXPECT_EQ(s.cursor_row(), 1);
-  EXPECT_EQ(Display.video.cursor_depth, 0);
+  EXPECT_EQ(TheDisplay.video.cursor_depth, 0);
 }
 
 TEST(HeapLimit, DeletesTheNewestBoxEvenBelowTheLastRow) {
@@ -219,13 +219,13 @@ TEST(HeapLimit, DeletesTheNewestBoxEvenBelowTheLastRow) {
   s.start();
   make_test_box(30, 10, 40, 40, 0);  // made while 43 rows were shown
   s.more("<Alt-E>");
-  ASSERT_EQ(Display.video.rows, 25);
-  Display.heap.top = kHeapLimit;  // as if many more boxes had been made
-  const int heap = Display.heap.top;
+  ASSERT_EQ(TheDisplay.video.rows, 25);
+  TheDisplay.heap.top = kHeapLimit;  // as if many more boxes had been made
+  const int heap = TheDisplay.heap.top;
   move_cursor(5, 5);
   s.more("x<Space>");
-  EXPECT_EQ(Display.lay.layer_count, 1);
-  EXPECT_EQ(Display.heap.top, heap - 11 * 31);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 1);
+  EXPECT_EQ(TheDisplay.heap.top, heap - 11 * 31);
   EXPECT_EQ(s.ch(5, 5), 'x');
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_EQ(s.cursor_col(), 6);

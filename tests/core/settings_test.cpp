@@ -72,6 +72,7 @@ TEST(Settings, ADamagedFileGivesTheDefaultsAndSaysWhy) {
       {"colour = blue\n", "unknown setting \"colour\""},
       {"auto-join on\n", "line 2: not name = value"},
       {"# ok\nharbour = bin\n", "harbour takes the absolute path of hbmk2's directory"},
+      {"mouse = no\n", "mouse takes on or off, not \"no\""},
   };
   for (const auto& c : cases) {
     write_text(file, std::string("auto-join = on\n") + c.text);
@@ -84,5 +85,22 @@ TEST(Settings, ADamagedFileGivesTheDefaultsAndSaysWhy) {
   EXPECT_EQ(good.warning, "");
   EXPECT_EQ(good.settings.harbour_bin, "/opt/hb/bin");
   EXPECT_EQ(good.settings.style, CodeStyle::kHarbour);
+  EXPECT_TRUE(good.settings.mouse);
   EXPECT_EQ(read_settings((home.path / "none").string()).warning, "");  // no file: the defaults
+}
+
+// "mouse = off" is the file's own word: read at the start, and kept when the
+// program writes the settings it changes.
+TEST(Settings, TheMouseIsLeftToTheTerminalWhenTheFileSaysSo) {
+  TempDir home;
+  const std::string file = (home.path / "config").string();
+  write_text(file, "mouse = off\n");
+  const SettingsRead r = read_settings(file);
+  ASSERT_EQ(r.warning, "");
+  EXPECT_FALSE(r.settings.mouse);
+  Session s;
+  apply_settings(r.settings, file);
+  s.run("<Alt-A>");
+  EXPECT_NE(read_text(file).find("mouse = off\n"), std::string::npos) << read_text(file);
+  EXPECT_FALSE(read_settings(file).settings.mouse);
 }

@@ -15,7 +15,6 @@ TEST(Guards, KeysRunningOutInADialogLeaveTheStacksBalanced) {
     EXPECT_EQ(Display.video.cursor_depth, 0);
     EXPECT_EQ(Display.lay.context_depth, 0);
     EXPECT_EQ(Ui.line.value_count, 0);
-    EXPECT_EQ(Display.lay.screen_only, 0);
     // The hardware cursor is where the dialog put it, not back at the design's.
     EXPECT_FALSE(s.cursor_row() == row && s.cursor_col() == col && !s.cursor_hidden());
   }

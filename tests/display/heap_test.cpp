@@ -13,19 +13,19 @@ struct Started : ::testing::Test {
 using Heap = Started;
 
 TEST_F(Heap, SaveSizes) {
-  int base = Display.heap.top;
+  int base = TheDisplay.heap.top;
   ASSERT_EQ(save_rect(Rect{0, 0, 24, 79}, kStyleBlank), 1);
-  EXPECT_EQ(Display.heap.top, base + 25 * 80 + 4);
+  EXPECT_EQ(TheDisplay.heap.top, base + 25 * 80 + 4);
   pop_restore();
-  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(TheDisplay.heap.top, base);
   ASSERT_EQ(save_rect(Rect{0, 0, 24, 79}, kStyleBlockPlain), 1);
-  EXPECT_EQ(Display.heap.top, base + 25 * 80);
+  EXPECT_EQ(TheDisplay.heap.top, base + 25 * 80);
 }
 
 TEST_F(Heap, NestedPopUpsRestoreExactly) {
   write_string_at(3, 3, "design text", 0x1E);
   std::string before = screen();
-  Display.video.frame_colour = 0x4F;
+  TheDisplay.video.frame_colour = 0x4F;
   ASSERT_EQ(save_rect(Rect{2, 2, 10, 30}, kStyleSingle), 1);
   EXPECT_EQ(s.ch(2, 2), 0xDA);
   EXPECT_EQ(s.ch(10, 30), 0xD9);
@@ -37,20 +37,20 @@ TEST_F(Heap, NestedPopUpsRestoreExactly) {
   EXPECT_EQ(screen(), middle);
   pop_restore();
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
   EXPECT_EQ(layer_char(0, 2, 2), ' ');  // frames never enter a Layer
 }
 
 TEST_F(Heap, RestoreLastDropsLaterPushes) {
   std::string before = screen();
   ASSERT_EQ(save_rect(Rect{1, 1, 3, 10}, kStyleDouble), 1);
-  int after = Display.heap.top;
-  Display.heap.cells[Display.heap.top++] = 0x1234;
-  Display.heap.cells[Display.heap.top++] = 0x5678;
-  Display.heap.mark_after = after;
+  int after = TheDisplay.heap.top;
+  TheDisplay.heap.cells[TheDisplay.heap.top++] = 0x1234;
+  TheDisplay.heap.cells[TheDisplay.heap.top++] = 0x5678;
+  TheDisplay.heap.mark_after = after;
   restore_last();
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
 }
 
 TEST_F(Heap, RestoreLastBringsBackASnapshotAlreadyPopped) {
@@ -60,16 +60,16 @@ TEST_F(Heap, RestoreLastBringsBackASnapshotAlreadyPopped) {
   write_string_at(1, 0, "over the design", 0x0F);
   restore_last();
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
 }
 
 TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
   s.keys("x");
-  Display.heap.top = kHeapCells - 50;
+  TheDisplay.heap.top = kHeapCells - 50;
   std::string before = screen();
   const SaveAttempt refused = attempt_save(Rect{0, 0, 1, 79}, kStyleBlank);
   EXPECT_FALSE(refused.saved);
-  EXPECT_EQ(Display.heap.top, kHeapCells - 50);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapCells - 50);
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(refused.refused_by, pc::key_for_char('x'));
   EXPECT_EQ(screen(), before);  // row 0 is back once the key is pressed
@@ -78,10 +78,10 @@ TEST_F(Heap, SaveThatDoesNotFitIsRefusedWithAMessage) {
 TEST_F(Heap, MessageWithoutRoomForRowZeroIsStillShown) {
   write_string_at(0, 0, "row zero", 0x0F);
   absorb_rect(Rect{0, 0, 0, 20});
-  Display.heap.top = kHeapCells - 10;
+  TheDisplay.heap.top = kHeapCells - 10;
   s.keys("k");
   show_message("screen heap corrupted...press any key");
-  EXPECT_EQ(Display.heap.top, kHeapCells - 10);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapCells - 10);
   EXPECT_EQ(s.row(0).substr(0, 8), "row zero");
 }
 
@@ -93,13 +93,13 @@ TEST_F(Heap, MessageLeavesBoxesAndBuffersAlone) {
   EXPECT_EQ(show_message("hello there"), key::Enter);
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(layer_char(0, 0, 0), 't');
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
   EXPECT_EQ(s.beeps(), 1);
 }
 
 TEST_F(Heap, MessageRowIsInTheDialogColour) {
-  Display.video.frame_colour = 0x4E;
-  Display.video.text_colour = 0x0F;
+  TheDisplay.video.frame_colour = 0x4E;
+  TheDisplay.video.text_colour = 0x0F;
   try {
     show_message("a message");
   } catch (const headless::KeysExhausted&) {
@@ -115,19 +115,15 @@ TEST_F(Heap, FramesOfEveryStyle) {
   } cases[] = {{0, 0xDA, 0xC4, 0xB3, 0xD9}, {1, 0xC9, 0xCD, 0xBA, 0xBC}, {2, 0xD5, 0xCD, 0xB3, 0xBE},
                {3, 0xD6, 0xC4, 0xBA, 0xBD}, {4, ' ', ' ', ' ', ' '}};
   for (auto& c : cases) {
-    Display.lay.screen_only = 1;
-    draw_frame(Rect{2, 2, 6, 10}, c.style);
-    Display.lay.screen_only = 0;
+    draw_frame(Rect{2, 2, 6, 10}, c.style, screen_pen(TheDisplay.video.frame_colour));
     EXPECT_EQ(s.ch(2, 2), c.tl);
     EXPECT_EQ(s.ch(2, 5), c.h);
     EXPECT_EQ(s.ch(4, 2), c.v);
     EXPECT_EQ(s.ch(6, 10), c.br);
   }
   // One row thick: horizontal characters at both ends; one column: vertical.
-  Display.lay.screen_only = 1;
-  draw_frame(Rect{10, 2, 10, 8}, kStyleSingle);
-  draw_frame(Rect{12, 20, 15, 20}, kStyleDouble);
-  Display.lay.screen_only = 0;
+  draw_frame(Rect{10, 2, 10, 8}, kStyleSingle, screen_pen(TheDisplay.video.frame_colour));
+  draw_frame(Rect{12, 20, 15, 20}, kStyleDouble, screen_pen(TheDisplay.video.frame_colour));
   EXPECT_EQ(s.ch(10, 2), 0xC4);
   EXPECT_EQ(s.ch(10, 8), 0xC4);
   EXPECT_EQ(s.ch(12, 20), 0xBA);
@@ -139,8 +135,8 @@ TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
   absorb_rect(Rect{1, 0, 1, 30});
   int b = make_test_box(5, 10, 12, 40, 0, 0x1F);
   enter_layer(b);
-  Display.lay.current_layer = int16_t(b);
-  Display.video.frame_colour = 0x4E;
+  TheDisplay.lay.current_layer = int16_t(b);
+  TheDisplay.video.frame_colour = 0x4E;
   std::string before = screen();
 
   ASSERT_EQ(save_rect(Rect{2, 5, 15, 60}, kStyleCombo1), 1);
@@ -156,8 +152,8 @@ TEST_F(Heap, FramesIgnoreTheEditingWindowOfTheCurrentBox) {
   s.keys("k");
   show_message("a message over the box");
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(Display.video.win_top, 6);  // the box's window is back
-  EXPECT_EQ(Display.video.win_right, 39);
+  EXPECT_EQ(TheDisplay.video.win_top, 6);  // the box's window is back
+  EXPECT_EQ(TheDisplay.video.win_right, 39);
 }
 
 // The platform is told of the newest framed save that is still open, even
@@ -178,10 +174,10 @@ TEST_F(Heap, TheOpenPopUpIsKnownWithoutReadingTheHeapWords) {
   EXPECT_EQ(pc::machine().popup_left, 0);
   EXPECT_EQ(pc::machine().popup_bottom, 1);
   EXPECT_EQ(pc::machine().popup_right, 79);
-  Display.heap.top -= 4;  // the plain save is taken back by hand
+  TheDisplay.heap.top -= 4;  // the plain save is taken back by hand
   pop_restore();
   EXPECT_EQ(pc::machine().popup_bottom, -1);
-  EXPECT_EQ(Display.heap.frame_count, 0);
+  EXPECT_EQ(TheDisplay.heap.frame_count, 0);
 }
 
 // A save that was not framed is never taken for one, whatever its last Cells
@@ -189,7 +185,7 @@ TEST_F(Heap, TheOpenPopUpIsKnownWithoutReadingTheHeapWords) {
 // is still known by its rectangle.
 TEST_F(Heap, OnlyARecordedFrameIsRestored) {
   const std::string before = screen();
-  const int base = Display.heap.top;
+  const int base = TheDisplay.heap.top;
   const int16_t words[] = {0, 0, 0, 0};  // a header for the Cell at 0,0
   for (int c = 0; c < 4; c++) {
     set_cursor_vars(10, 4 + c);
@@ -198,24 +194,24 @@ TEST_F(Heap, OnlyARecordedFrameIsRestored) {
   const std::string with_words = screen();
   ASSERT_EQ(save_rect(Rect{10, 0, 10, 7}, kStyleBlockPlain), 1);
   pop_restore();
-  EXPECT_EQ(Display.heap.top, base + 8);
+  EXPECT_EQ(TheDisplay.heap.top, base + 8);
   EXPECT_EQ(screen(), with_words);
   restore_last();
-  EXPECT_EQ(Display.heap.top, base + 8);
+  EXPECT_EQ(TheDisplay.heap.top, base + 8);
   EXPECT_EQ(screen(), with_words);
 
-  Display.heap.top = base;
+  TheDisplay.heap.top = base;
   repaint_rect(screen_rect());
   ASSERT_EQ(screen(), before);
   ASSERT_EQ(save_rect(Rect{3, 5, 6, 30}, kStyleDouble), 1);
   pop_restore();
-  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(TheDisplay.heap.top, base);
   write_string_at(4, 6, "over the snapshot", 0x0F);
-  Display.heap.top = Display.heap.mark_after;
+  TheDisplay.heap.top = TheDisplay.heap.mark_after;
   pop_restore();
-  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(TheDisplay.heap.top, base);
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(Display.heap.frame_count, 0);
+  EXPECT_EQ(TheDisplay.heap.frame_count, 0);
 }
 
 namespace {

@@ -22,20 +22,20 @@ TEST_F(Layers, HitTestFindsTheTopmostLayer) {
     set_cursor_vars(c.row, c.col);
     EXPECT_EQ(top_layer_at_cursor(), c.want) << c.row << "," << c.col;
   }
-  Display.modes.flat = 1;
+  TheDisplay.modes.flat = 1;
   set_cursor_vars(6, 25);
   EXPECT_EQ(top_layer_at_cursor(), 0);
-  Display.lay.block_mark = 1;
+  TheDisplay.lay.block_mark = 1;
   EXPECT_EQ(top_layer_at_cursor(), b);
 }
 
 TEST_F(Layers, PutCellWithZeroKeepsThatByte) {
   move_cursor(4, 4);
-  put_cell('A', 0x1E);
-  put_cell(0, 0x4F);
+  put_cell('A', 0x1E, design_pen());
+  put_cell(0, 0x4F, design_pen());
   EXPECT_EQ(s.ch(4, 4), 'A');
   EXPECT_EQ(s.attr(4, 4), 0x4F);
-  put_cell('B', 0);
+  put_cell('B', 0, design_pen());
   EXPECT_EQ(s.ch(4, 4), 'B');
   EXPECT_EQ(s.attr(4, 4), 0x4F);
   EXPECT_EQ(layer_char(0, 4, 4), 'B');
@@ -46,57 +46,56 @@ TEST_F(Layers, TypingUnderACoveringLayer) {
   make_box(2, 2, 6, 20, 0, 0x1F);
   // Undertype off: refused with a beep, nothing changes.
   move_cursor(4, 5);
-  put_char('Q');
+  put_char('Q', design_pen());
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(s.ch(4, 5), ' ');
   EXPECT_EQ(layer_char(0, 4, 5), ' ');
   EXPECT_EQ(layer_char(1, 4, 5), ' ');
   // Undertype on: stored invisibly in the background, shown once the box goes.
-  Display.modes.undertype = 1;
+  TheDisplay.modes.undertype = 1;
   move_cursor(4, 5);
-  put_char('Q');
+  put_char('Q', design_pen());
   EXPECT_EQ(s.beeps(), 1);
   EXPECT_EQ(s.ch(4, 5), ' ');
   EXPECT_EQ(layer_char(0, 4, 5), 'Q');
-  Display.lay.layer_count = 1;
+  TheDisplay.lay.layer_count = 1;
   repaint_rect(Rect{2, 2, 6, 20});
   EXPECT_EQ(s.ch(4, 5), 'Q');
 }
 
 TEST_F(Layers, FlatModeWritesTheBackgroundOverBoxes) {
   make_box(2, 2, 6, 20, 0, 0x1F);
-  Display.modes.flat = 1;
+  TheDisplay.modes.flat = 1;
   move_cursor(4, 5);
-  put_char('F');
+  put_char('F', design_pen());
   EXPECT_EQ(s.ch(4, 5), 'F');
   EXPECT_EQ(s.attr(4, 5), 0x1F);  // flat mode keeps the attribute shown
   EXPECT_EQ(layer_char(0, 4, 5), 'F');
   EXPECT_EQ(layer_char(1, 4, 5), ' ');
-  Display.modes.flat = 0;
+  TheDisplay.modes.flat = 0;
   repaint_rect(Rect{0, 0, 24, 79});
   EXPECT_EQ(s.ch(4, 5), ' ');
 }
 
 TEST_F(Layers, PaintColourAppliesToEveryWriteButScreenOnly) {
-  Display.modes.paint_colour = 0x4E;
+  TheDisplay.modes.paint_colour = 0x4E;
   move_cursor(1, 1);
-  put_char('P');
+  put_char('P', design_pen());
   EXPECT_EQ(s.attr(1, 1), 0x4E);
   EXPECT_EQ(layer_attr(0, 1, 1), 0x4E);
-  Display.lay.screen_only = 1;
   move_cursor(1, 2);
-  put_cell('S', 0x0A);
+  put_cell('S', 0x0A, screen_pen(0x0A));
   EXPECT_EQ(s.attr(1, 2), 0x0A);
   EXPECT_EQ(layer_char(0, 1, 2), ' ');
 }
 
 TEST_F(Layers, PutCharWrapsInTheEditingWindow) {
   set_window(Rect{3, 10, 4, 12}, 0x0F);
-  for (char c : std::string("abcdefgh")) put_char(uint8_t(c));
+  for (char c : std::string("abcdefgh")) put_char(uint8_t(c), design_pen());
   EXPECT_EQ(s.row(3).substr(10, 3), "abc");
   EXPECT_EQ(s.row(4).substr(10, 2), "de");
-  EXPECT_EQ(Display.video.cursor_row, 4);
-  EXPECT_EQ(Display.video.cursor_col, 12);  // stays on the last column of the last row
+  EXPECT_EQ(TheDisplay.video.cursor_row, 4);
+  EXPECT_EQ(TheDisplay.video.cursor_col, 12);  // stays on the last column of the last row
   EXPECT_EQ(s.ch(4, 12), 'h');
 }
 
@@ -107,7 +106,7 @@ TEST_F(Layers, AbsorbSkipsTheStatusArea) {
   EXPECT_EQ(layer_char(0, 0, 68), 'I');
   EXPECT_EQ(layer_char(0, 0, 69), ' ');
   EXPECT_EQ(layer_char(0, 0, 79), ' ');
-  Display.modes.status_flag = 0;
+  TheDisplay.modes.status_flag = 0;
   absorb_rect(Rect{0, 0, 0, 79});
   EXPECT_EQ(layer_char(0, 0, 69), 'J');
 }
@@ -116,9 +115,7 @@ TEST_F(Layers, AbsorbCharactersOnlySkipsBorders) {
   int b = make_box(2, 2, 6, 20, 0, 0x1F);
   write_string_at(2, 2, "XXXX", 0x4F);  // over the top border
   write_string_at(4, 4, "in", 0x4F);
-  Display.lay.chars_only = 1;
-  absorb_rect(Rect{2, 2, 6, 20});
-  Display.lay.chars_only = 0;
+  absorb_rect(Rect{2, 2, 6, 20}, whole_table(), {.chars_only = true});
   EXPECT_EQ(layer_char(b, 2, 3), 0xC4);
   EXPECT_EQ(layer_char(b, 4, 4), 'i');
   EXPECT_EQ(layer_attr(b, 4, 4), 0x1F);  // attributes stay
@@ -128,22 +125,22 @@ TEST_F(Layers, EnterLayerTakesTheCursorOffTheBorder) {
   int b = make_box(2, 2, 6, 20, 0, 0x1F);
   move_cursor(2, 2);
   select_layer_under_cursor(0);
-  EXPECT_EQ(Display.lay.current_layer, b);
+  EXPECT_EQ(TheDisplay.lay.current_layer, b);
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 3);
-  EXPECT_EQ(Display.video.win_top, 3);
-  EXPECT_EQ(Display.video.win_right, 19);
-  EXPECT_EQ(Display.video.text_colour, 0x1F);
+  EXPECT_EQ(TheDisplay.video.win_top, 3);
+  EXPECT_EQ(TheDisplay.video.win_right, 19);
+  EXPECT_EQ(TheDisplay.video.text_colour, 0x1F);
   // A Blank box's inside is its whole rectangle.
   int blank = make_box(10, 10, 12, 30, 4, 0x2E);
   move_cursor(10, 10);
   select_layer_under_cursor(0);
-  EXPECT_EQ(Display.lay.current_layer, blank);
-  EXPECT_EQ(Display.video.win_top, 10);
-  EXPECT_EQ(Display.video.win_left, 10);
+  EXPECT_EQ(TheDisplay.lay.current_layer, blank);
+  EXPECT_EQ(TheDisplay.video.win_top, 10);
+  EXPECT_EQ(TheDisplay.video.win_left, 10);
   EXPECT_EQ(s.cursor_row(), 10);
   leave_layer();
-  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
   leave_layer();  // on the background already: the Grey - command beeps, not the verb
   EXPECT_EQ(s.beeps(), 0);
   move_cursor(20, 70);
@@ -158,20 +155,20 @@ TEST_F(Layers, LayerContextParksAndResumes) {
   move_cursor(4, 5);
   select_layer_under_cursor(0);
   push_layer_context();
-  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
   EXPECT_EQ(s.cursor_row(), 4);
   EXPECT_EQ(s.cursor_col(), 5);
-  EXPECT_EQ(Display.video.win_bottom, 24);
+  EXPECT_EQ(TheDisplay.video.win_bottom, 24);
   pop_layer_context();
-  EXPECT_EQ(Display.lay.current_layer, b);
-  EXPECT_EQ(Display.video.win_bottom, 5);
+  EXPECT_EQ(TheDisplay.lay.current_layer, b);
+  EXPECT_EQ(TheDisplay.video.win_bottom, 5);
 }
 
 TEST_F(Layers, BlockFillsRespectBoxEdges) {
   int plain = make_box(2, 2, 6, 10, 0, 0x1F);
   int blank = make_box(2, 20, 6, 28, 4, 0x2E);
-  Display.lay.block_mark = 1;  // block commands run in block-mark mode
-  colour_rect(Rect{0, 0, 8, 40}, 0x4C);
+  TheDisplay.lay.block_mark = 1;  // block commands run in block-mark mode
+  colour_rect(Rect{0, 0, 8, 40}, 0x4C, design_pen());
   EXPECT_EQ(layer_attr(0, 0, 0), 0x4C);
   EXPECT_EQ(layer_attr(plain, 2, 2), 0x1F);   // border untouched
   EXPECT_EQ(layer_attr(plain, 3, 3), 0x4C);   // inside coloured
@@ -183,7 +180,7 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   for (int c = 20; c <= 28; c++) EXPECT_EQ(layer_attr(blank, 6, c), 0x2E) << c;
   for (int r = 2; r <= 6; r++) EXPECT_EQ(layer_attr(blank, r, 28), 0x2E) << r;
   EXPECT_EQ(layer_attr(plain, 5, 9), 0x4C);
-  fill_rect_char(Rect{0, 0, 8, 40}, '#');
+  fill_rect_char(Rect{0, 0, 8, 40}, '#', design_pen());
   // Every border Cell keeps its character, the bottom and right lines too.
   for (int c = 2; c <= 10; c++) {
     EXPECT_EQ(layer_char(plain, 2, c), c == 2 ? 0xDA : c == 10 ? 0xBF : 0xC4) << c;
@@ -195,7 +192,7 @@ TEST_F(Layers, BlockFillsRespectBoxEdges) {
   }
   EXPECT_EQ(layer_char(plain, 3, 3), '#');
   EXPECT_EQ(layer_char(blank, 2, 20), '#');   // ... but is filled to its edges
-  EXPECT_EQ(Display.modes.flat, 0);
+  EXPECT_EQ(TheDisplay.modes.flat, 0);
 }
 
 TEST(FitBackground, From25To43Rows) {
@@ -204,13 +201,13 @@ TEST(FitBackground, From25To43Rows) {
   int b = make_box(3, 3, 8, 30, 1, 0x1F);
   write_string_at(5, 5, "box text", 0x1F);
   absorb_rect(Rect{5, 5, 5, 12});
-  int before = Display.heap.top;
+  int before = TheDisplay.heap.top;
   pc::bios_load_8x8_font();
   detect_rows();
   fit_background_rows();
-  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);
-  EXPECT_EQ(Display.heap.top, before + 18 * 80);
-  EXPECT_EQ(Display.lay.layers[b].cells, 43 * 80);
+  EXPECT_EQ(TheDisplay.lay.layers[0].rect.bottom, 42);
+  EXPECT_EQ(TheDisplay.heap.top, before + 18 * 80);
+  EXPECT_EQ(TheDisplay.lay.layers[b].cells, 43 * 80);
   repaint_rect(Rect{0, 0, 42, 79});
   EXPECT_EQ(s.ch(5, 5), 'b');
   EXPECT_EQ(s.ch(5, 12), 't');
@@ -224,11 +221,11 @@ TEST(FitBackground, From25To43Rows) {
 TEST(FitBackground, FullHeapKeepsTheBackground) {
   Session s(pc::Adapter::EGA);
   s.start();
-  Display.heap.top = kHeapCells - 100;
+  TheDisplay.heap.top = kHeapCells - 100;
   pc::bios_load_8x8_font();
   detect_rows();
   fit_background_rows();
-  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 24);
-  EXPECT_EQ(Display.heap.top, kHeapCells - 100);
+  EXPECT_EQ(TheDisplay.lay.layers[0].rect.bottom, 24);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapCells - 100);
   EXPECT_EQ(s.beeps(), 1);
 }

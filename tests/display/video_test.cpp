@@ -15,8 +15,8 @@ TEST_F(Video, MoveCursorRefusesPositionsOffTheScreen) {
   EXPECT_EQ(move_cursor(25, 0), 0);
   EXPECT_EQ(move_cursor(0, 80), 0);
   EXPECT_EQ(move_cursor(-1, 0), 0);
-  EXPECT_EQ(Display.video.cursor_row, 3);
-  EXPECT_EQ(Display.video.cursor_col, 4);
+  EXPECT_EQ(TheDisplay.video.cursor_row, 3);
+  EXPECT_EQ(TheDisplay.video.cursor_col, 4);
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 4);
 }
@@ -45,13 +45,13 @@ TEST_F(Video, StringRunsOnIntoTheNextRowAndTheCursorWraps) {
   EXPECT_EQ(s.row(3).substr(75), "01234");
   EXPECT_EQ(s.row(4).substr(0, 5), "56789");
   EXPECT_EQ(s.attr(4, 4), 0x1F);
-  EXPECT_EQ(Display.video.cursor_row, 4);
-  EXPECT_EQ(Display.video.cursor_col, 0);
+  EXPECT_EQ(TheDisplay.video.cursor_row, 4);
+  EXPECT_EQ(TheDisplay.video.cursor_col, 0);
   // On the last window row the cursor stays at window right; past the page
   // nothing is written.
   write_string_at(24, 75, "0123456789", 0x1F);
-  EXPECT_EQ(Display.video.cursor_row, 24);
-  EXPECT_EQ(Display.video.cursor_col, 79);
+  EXPECT_EQ(TheDisplay.video.cursor_row, 24);
+  EXPECT_EQ(TheDisplay.video.cursor_col, 79);
   EXPECT_EQ(s.row(24).substr(75), "01234");
 }
 
@@ -94,7 +94,7 @@ TEST_F(Video, SoundsAndSilence) {
 }
 
 TEST_F(Video, SnowSuppressionStillReadsAndWrites) {
-  Display.video.snow = 1;
+  TheDisplay.video.snow = 1;
   set_cursor_vars(1, 1);
   write_cell(0x1E41);
   EXPECT_EQ(read_cell(), 0x1E41);
@@ -104,18 +104,18 @@ TEST_F(Video, SnowSuppressionStillReadsAndWrites) {
 TEST(EgaLines, SwitchGrowsTheBackgroundAndBack) {
   Session s(pc::Adapter::EGA);
   s.start();
-  put_char_at(3, 3, 'X');
+  put_char_at(3, 3, 'X', design_pen());
   toggle_ega_lines();
-  EXPECT_EQ(Display.video.rows, 43);
+  EXPECT_EQ(TheDisplay.video.rows, 43);
   EXPECT_EQ(pc::machine().rows, 43);
-  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);
-  EXPECT_EQ(Display.heap.top, 43 * 80);
+  EXPECT_EQ(TheDisplay.lay.layers[0].rect.bottom, 42);
+  EXPECT_EQ(TheDisplay.heap.top, 43 * 80);
   EXPECT_EQ(s.ch(3, 3), 'X');  // the design is repainted
-  EXPECT_EQ(Display.video.win_bottom, 42);
+  EXPECT_EQ(TheDisplay.video.win_bottom, 42);
   toggle_ega_lines();
-  EXPECT_EQ(Display.video.rows, 25);
-  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);  // the background keeps its rows
-  EXPECT_EQ(Display.video.win_bottom, 24);
+  EXPECT_EQ(TheDisplay.video.rows, 25);
+  EXPECT_EQ(TheDisplay.lay.layers[0].rect.bottom, 42);  // the background keeps its rows
+  EXPECT_EQ(TheDisplay.video.win_bottom, 24);
   EXPECT_EQ(s.ch(3, 3), 'X');
   EXPECT_EQ(s.beeps(), 0);
 }
@@ -125,9 +125,9 @@ TEST(EgaLines, CursorBelowTheLastRowComesBackOnTheScreen) {
   std::string down;
   for (int i = 0; i < 30; i++) down += "<Down>";
   EXPECT_TRUE(s.run("<Alt-E>" + down + "<Right><Right><Alt-E>"));
-  EXPECT_EQ(Display.video.rows, 25);
-  EXPECT_EQ(Display.video.cursor_row, 24);
-  EXPECT_EQ(Display.video.cursor_col, 2);
+  EXPECT_EQ(TheDisplay.video.rows, 25);
+  EXPECT_EQ(TheDisplay.video.cursor_row, 24);
+  EXPECT_EQ(TheDisplay.video.cursor_col, 2);
   EXPECT_EQ(s.cursor_row(), 24);
   EXPECT_EQ(s.cursor_col(), 2);
 }
@@ -137,7 +137,7 @@ TEST(EgaLines, RefusedOnCgaAndMonochrome) {
     Session s(a);
     s.start();
     toggle_ega_lines();
-    EXPECT_EQ(Display.video.rows, 25);
+    EXPECT_EQ(TheDisplay.video.rows, 25);
     EXPECT_EQ(s.beeps(), 1);
   }
 }
@@ -145,15 +145,15 @@ TEST(EgaLines, RefusedOnCgaAndMonochrome) {
 TEST(MonitorSwitch, MovesTheScreenToTheOtherAdapter) {
   Session s;
   s.start();
-  put_char_at(2, 2, 'M');
+  put_char_at(2, 2, 'M', design_pen());
   switch_monitor();
-  EXPECT_EQ(Display.video.segment, 0xB000);
+  EXPECT_EQ(TheDisplay.video.segment, 0xB000);
   EXPECT_EQ(pc::machine().mode, 7);
   EXPECT_EQ(s.ch(2, 2), 'M');
   EXPECT_EQ(pc::equipment_byte() & 0x30, 0x30);
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
   switch_monitor();
-  EXPECT_EQ(Display.video.segment, 0xB800);
+  EXPECT_EQ(TheDisplay.video.segment, 0xB800);
   EXPECT_EQ(pc::machine().mode, 3);
   EXPECT_EQ(s.ch(2, 2), 'M');
 }

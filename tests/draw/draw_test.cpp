@@ -237,14 +237,13 @@ TEST(Drawing, AutoJoinOffOverwritesAndCtrlJJoins) {
   EXPECT_EQ(s.cursor_col(), 20);
   EXPECT_EQ(s.ch(6, 20), 0xC5);
   EXPECT_EQ(layer_char(0, 6, 20), 0xC5);  // the background is current: absorbed
-  EXPECT_EQ(Display.modes.flat, 0);
-  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(TheDisplay.modes.flat, 0);
 }
 
 TEST(Drawing, BlankModeErasesAndKeepsColours) {
   Session s;
   s.run(go(5, 0) + "abc");
-  colour_rect(Rect{5, 0, 5, 2}, 0x4E);
+  colour_rect(Rect{5, 0, 5, 2}, 0x4E, design_pen());
   s.more("<Home><Ctrl-B><Right><Right><Right>");
   for (int c = 0; c < 3; c++) {
     EXPECT_EQ(s.ch(5, c), B);
@@ -257,7 +256,7 @@ TEST(Drawing, BlankModeErasesAndKeepsColours) {
 TEST(Drawing, AnyCharacterNeverJoins) {
   Session s;
   s.run(go(4, 20) + "<Ctrl-S>" + repeat("<Down>", 5) + "<Ctrl-Q><Up><Up><Up><Left><Left><Alt-A>");
-  Display.modes.draw_char = '*';  // as chosen in the character picker
+  TheDisplay.modes.draw_char = '*';  // as chosen in the character picker
   s.more("<Right><Right><Right>");
   EXPECT_EQ(s.ch(6, 18), '*');
   EXPECT_EQ(s.ch(6, 19), '*');
@@ -269,7 +268,7 @@ TEST(Drawing, AnyCharacterNeverJoins) {
 TEST(Drawing, PaintingAloneRecoloursWhatItPasses) {
   Session s;
   s.run(go(5, 0) + "abc<Home>");
-  Display.modes.paint_colour = 0x4E;  // as chosen in the colour picker
+  TheDisplay.modes.paint_colour = 0x4E;  // as chosen in the colour picker
   s.more("<Right><Right><Right>");
   EXPECT_EQ(s.ch(5, 0), 'a');
   EXPECT_EQ(s.ch(5, 2), 'c');
@@ -319,7 +318,7 @@ TEST(Drawing, MakeAllLinesJoinChangesTheScreenOnly) {
   // A square drawn without auto-join, with a line through its middle.
   s.run(go(3, 10) + "<Ctrl-S>" + repeat("<Right>", 6) + repeat("<Down>", 4) + repeat("<Left>", 6) +
         repeat("<Up>", 4) + "<Ctrl-Q><Down><Down><Ctrl-S>" + repeat("<Right>", 7) + "<Ctrl-Q>");
-  Display.modes.paint_colour = 0x4E;
+  TheDisplay.modes.paint_colour = 0x4E;
   s.more("<Alt-J>");
   // A horizontal line's own end counts as a line on both sides: the ends
   // where a horizontal line meets a vertical one become tees and crosses.
@@ -332,9 +331,8 @@ TEST(Drawing, MakeAllLinesJoinChangesTheScreenOnly) {
   EXPECT_EQ(s.ch(7, 10), 0xC0);  // └
   EXPECT_EQ(s.ch(7, 16), 0xC1);  // ┴
   EXPECT_EQ(s.attr(5, 16), 0x0F);  // painting is not applied
-  EXPECT_EQ(Display.modes.paint_colour, 0x4E);
-  EXPECT_EQ(Display.modes.flat, 0);
-  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(TheDisplay.modes.paint_colour, 0x4E);
+  EXPECT_EQ(TheDisplay.modes.flat, 0);
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_EQ(s.cursor_col(), 17);
   EXPECT_EQ(layer_char(0, 3, 10), H1);  // the Layers keep their own characters

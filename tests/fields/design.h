@@ -18,8 +18,8 @@ inline int make_box(int top, int left, int bottom, int right, int style = 0, uin
 // Writes text into a Layer's Cells and shows the Layer.
 inline void write_into(int index, int row, int col, const char* text) {
   for (int i = 0; text[i]; i++)
-    if (Cell* c = layer_cell(index, row, col + i)) *c = Cell((*c & 0xFF00) | uint8_t(text[i]));
-  repaint_layer_rect(Display.lay.layers[index]);
+    if (Cell* c = own_cell(index, row, col + i)) *c = Cell((*c & 0xFF00) | uint8_t(text[i]));
+  repaint_layer_rect(TheDisplay.lay.layers[index]);
 }
 
 inline int make_field(const char* name, int row, int col, int length, uint8_t colour = 0x70) {
@@ -32,19 +32,19 @@ inline int make_field(const char* name, int row, int col, int length, uint8_t co
   return place_field(d);
 }
 
-inline FieldDef& def(int layer_index) { return Fields.defs[Display.lay.layers[layer_index].field]; }
+inline FieldDef& def(int layer_index) { return Fields.defs[TheDisplay.lay.layers[layer_index].field]; }
 
 // Index of the Layer showing the FieldDef with this name, or -1.
 inline int field_layer(const char* name) {
-  for (int i = 1; i < Display.lay.layer_count; i++)
-    if (Display.lay.layers[i].field != kNoField && std::strcmp(def(i).name, name) == 0) return i;
+  for (int i = 1; i < TheDisplay.lay.layer_count; i++)
+    if (TheDisplay.lay.layers[i].field != kNoField && std::strcmp(def(i).name, name) == 0) return i;
   return -1;
 }
 
 // Characters of the screen as bytes.
 inline std::string text_at(int row, int col, int n) {
   std::string out;
-  const int16_t r0 = Display.video.cursor_row, c0 = Display.video.cursor_col;
+  const int16_t r0 = TheDisplay.video.cursor_row, c0 = TheDisplay.video.cursor_col;
   for (int c = col; c < col + n; c++) {
     set_cursor_vars(row, c);
     out += char(read_cell() & 0xFF);
@@ -65,8 +65,8 @@ inline ::testing::AssertionResult consistent() {
   std::ostringstream why;
   why << design_faults();
   if (why.str().empty())
-    for (int i = 1; i < Display.lay.layer_count; i++) {
-      const Layer& l = Display.lay.layers[i];
+    for (int i = 1; i < TheDisplay.lay.layer_count; i++) {
+      const Layer& l = TheDisplay.lay.layers[i];
       if (l.field == kNoField) continue;
       const FieldDef& f = Fields.defs[l.field];
       if (f.owner > 0 && owner_box(f, f.owner + 1) != f.owner)
@@ -84,7 +84,6 @@ inline void step(Session& s, int row, int col, const std::string& keys) {
   s.more(keys);
   EXPECT_TRUE(consistent()) << "after " << keys << " at " << row << "," << col;
   EXPECT_TRUE(heap_in_order()) << "after " << keys << " at " << row << "," << col;
-  EXPECT_EQ(Display.lay.screen_only, 0) << keys;
   EXPECT_EQ(Display.lay.context_depth, 0) << keys;
   EXPECT_EQ(Display.video.cursor_depth, 0) << keys;
 }

@@ -127,15 +127,15 @@ TEST_F(ShowField, ShortNamesArePaddedLongNamesWrittenInFull) {
 using PlaceField = Design;
 
 TEST_F(PlaceField, MakesALayerOwnedByTheBoxThatHoldsIt) {
-  const int heap = Display.heap.top;
+  const int heap = TheDisplay.heap.top;
   int f0 = make_field("BACK", 20, 5, 6);
   ASSERT_EQ(f0, 1);
-  EXPECT_EQ(Display.heap.top, heap + 6);
-  EXPECT_EQ(Display.lay.layers[1].cells, heap);
+  EXPECT_EQ(TheDisplay.heap.top, heap + 6);
+  EXPECT_EQ(TheDisplay.lay.layers[1].cells, heap);
   EXPECT_EQ(def(1).owner, 0);
   EXPECT_EQ(layer_char(1, 20, 5), 'B');
   EXPECT_EQ(layer_attr(1, 20, 10), 0x70);
-  EXPECT_EQ(Display.lay.layers[1].style, 4);
+  EXPECT_EQ(TheDisplay.lay.layers[1].style, 4);
 
   int box = make_box(3, 10, 12, 50);
   // Placed out of reading order: they end up sorted above their box.
@@ -164,7 +164,7 @@ TEST_F(PlaceField, MakesALayerOwnedByTheBoxThatHoldsIt) {
 
 TEST_F(PlaceField, RefusedWhenATableIsFullOrTheFieldLeavesTheScreen) {
   make_box(3, 10, 12, 50);
-  const int layers = Display.lay.layer_count, heap = Display.heap.top;
+  const int layers = TheDisplay.lay.layer_count, heap = TheDisplay.heap.top;
   struct {
     int row, col, length, field_count, layer_count;
   } cases[] = {{5, 20, 6, 60, layers}, {5, 20, 6, 0, kMaxLayers}, {5, 76, 6, 0, layers}, {25, 0, 6, 0, layers},
@@ -172,15 +172,15 @@ TEST_F(PlaceField, RefusedWhenATableIsFullOrTheFieldLeavesTheScreen) {
   for (auto& c : cases) {
     const int beeps = s.beeps();
     Fields.field_count = int16_t(c.field_count);
-    Display.lay.layer_count = int16_t(c.layer_count);
+    TheDisplay.lay.layer_count = int16_t(c.layer_count);
     EXPECT_EQ(make_field("X", c.row, c.col, c.length), -1);
     EXPECT_EQ(s.beeps(), beeps + 1);
     EXPECT_EQ(Fields.field_count, c.field_count);
-    EXPECT_EQ(Display.lay.layer_count, c.layer_count);
-    EXPECT_EQ(Display.heap.top, heap);
+    EXPECT_EQ(TheDisplay.lay.layer_count, c.layer_count);
+    EXPECT_EQ(TheDisplay.heap.top, heap);
   }
   Fields.field_count = 0;
-  Display.lay.layer_count = int16_t(layers);
+  TheDisplay.lay.layer_count = int16_t(layers);
 }
 
 TEST_F(PlaceField, TheNextRecordIsTakenWithItsTextsOthersLendCopies) {

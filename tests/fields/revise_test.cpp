@@ -187,7 +187,7 @@ TEST_F(Revise, AFieldMadeByHandGoesWhereItsRowAndColumnSayInItsColour) {
   EXPECT_EQ(text_at(24, 70, 9), "N" + std::string(8, ' '));
   EXPECT_EQ(s.attr(24, 70), 7);
   EXPECT_EQ(s.attr(24, 78), 7);
-  EXPECT_EQ(s.attr(20, 5), Display.lay.layers[0].inside_colour) << "not at the cursor";
+  EXPECT_EQ(s.attr(20, 5), TheDisplay.lay.layers[0].inside_colour) << "not at the cursor";
   // Untouched (but for its name), the entries offer the cursor's place and the highlight colour.
   move_cursor(3, 4);
   s.more("<Alt-M>M<Ctrl-W>");
@@ -246,9 +246,8 @@ TEST_F(Revise, AcceptanceStoresEveryEntryAndEscNothing) {
   EXPECT_EQ(text_at(3, 10, 12), "CUSTNAME    ");
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 10);
-  EXPECT_EQ(Display.lay.screen_only, 0);
-  EXPECT_EQ(Display.lay.context_depth, 0);
-  EXPECT_EQ(Display.video.cursor_depth, 0);
+  EXPECT_EQ(TheDisplay.lay.context_depth, 0);
+  EXPECT_EQ(TheDisplay.video.cursor_depth, 0);
   EXPECT_TRUE(heap_in_order());
 }
 
@@ -299,7 +298,7 @@ TEST_F(Revise, ANewFieldFromTheMenuKeepsTheBoxBeingEdited) {
   s.more("<Grey+><F10><Right>P<Home><Enter>" + form_keys({{kName, "fld"}}) + "<Ctrl-W>zz");
   ASSERT_EQ(field_layer("FLD"), 1);
   EXPECT_EQ(def(1).owner, 0);
-  EXPECT_EQ(Display.lay.current_layer, b + 1);
+  EXPECT_EQ(TheDisplay.lay.current_layer, b + 1);
   EXPECT_EQ(layer_char(b + 1, 7, 25), 'z');
   EXPECT_EQ(layer_char(b + 1, 7, 26), 'z');
   EXPECT_EQ(layer_char(b, 4, 9), ' ');
@@ -334,7 +333,7 @@ TEST_F(Revise, ZoomRevisesAFieldAndItsLayerFollows) {
   EXPECT_EQ(s.attr(12, 31), 0x1E);
   EXPECT_EQ(s.attr(12, 32), 0x1F);
   EXPECT_EQ(text_at(2, 5, 8), std::string(8, ' '));  // the old place shows the background
-  EXPECT_EQ(s.attr(2, 5), Display.lay.layers[0].inside_colour);
+  EXPECT_EQ(s.attr(2, 5), TheDisplay.lay.layers[0].inside_colour);
   EXPECT_EQ(layer_char(i, 12, 31), ' ');
   EXPECT_EQ(layer_attr(i, 12, 31), 0x1E);
   EXPECT_TRUE(heap_in_order());
@@ -360,23 +359,23 @@ TEST_F(Revise, ZoomRevisesAFieldAndItsLayerFollows) {
 TEST_F(Revise, ZoomGrowsIntoTheRoomTheDialogGivesBack) {
   const int i = make_field("NAME", 2, 5, 8);
   ASSERT_GE(i, 0);
-  const int top = Display.heap.top;
+  const int top = TheDisplay.heap.top;
   // A command that starts on a heap with room for the dialog and nothing more.
   const int fill = kHeapCells - top - (19 * 80 + 4);
   ASSERT_TRUE(shift_heap(top, fill));
   move_cursor(2, 6);
   run_queued(s, form_keys({{kLength, "40"}}) + "<Ctrl-W>", [&] { zoom_field(i); });
   EXPECT_EQ(def(i).length, 40);
-  EXPECT_EQ(Display.heap.top, top + fill + 32);
-  EXPECT_EQ(Display.lay.layers[i].rect.right, 44);
+  EXPECT_EQ(TheDisplay.heap.top, top + fill + 32);
+  EXPECT_EQ(TheDisplay.lay.layers[i].rect.right, 44);
   EXPECT_EQ(text_at(2, 5, 40), "NAME" + std::string(36, ' '));
-  EXPECT_EQ(Display.video.cursor_depth, 0);
-  Display.heap.top = top + 32;
+  EXPECT_EQ(TheDisplay.video.cursor_depth, 0);
+  TheDisplay.heap.top = top + 32;
 }
 
 TEST_F(Revise, FullTablesOrAFullHeapRefuseBeforeAnythingChanges) {
   const int i = make_field("NAME", 2, 5, 8);
-  const int top = Display.heap.top;
+  const int top = TheDisplay.heap.top;
   // With no room for the dialog nothing opens and nothing changes.
   ASSERT_TRUE(shift_heap(top, kHeapCells - top - 100));
   move_cursor(2, 6);
@@ -386,9 +385,9 @@ TEST_F(Revise, FullTablesOrAFullHeapRefuseBeforeAnythingChanges) {
   run_queued(s, "<Space>", [] { make_field(); });
   expect_same(before, Snapshot::take(false));
   EXPECT_EQ(Fields.field_count, 1);
-  EXPECT_EQ(Display.video.cursor_depth, 0);
-  EXPECT_EQ(Display.lay.context_depth, 0);
-  Display.heap.top = top;
+  EXPECT_EQ(TheDisplay.video.cursor_depth, 0);
+  EXPECT_EQ(TheDisplay.lay.context_depth, 0);
+  TheDisplay.heap.top = top;
 
   for (int k = 1; k < kMaxFields; k++) Fields.defs[Fields.field_count++].owner = kOwnerDeleted;
   const int beeps = s.beeps();
@@ -401,8 +400,8 @@ TEST_F(Revise, FullTablesOrAFullHeapRefuseBeforeAnythingChanges) {
 }
 
 TEST_F(Revise, AFullLayerTableRefusesANewFieldBeforeAnyDialogOrList) {
-  while (Display.lay.layer_count < kMaxLayers) {
-    const int k = Display.lay.layer_count - 1;
+  while (TheDisplay.lay.layer_count < kMaxLayers) {
+    const int k = TheDisplay.lay.layer_count - 1;
     ASSERT_GT(make_box(10 + 2 * (k / 20), 4 * (k % 20), 11 + 2 * (k / 20), 4 * (k % 20) + 1), 0);
   }
   move_cursor(2, 5);
@@ -412,7 +411,7 @@ TEST_F(Revise, AFullLayerTableRefusesANewFieldBeforeAnyDialogOrList) {
   EXPECT_EQ(s.beeps(), beeps + 2);
   expect_same(before, Snapshot::take(false));
   EXPECT_EQ(Fields.field_count, 0);
-  EXPECT_EQ(Display.lay.layer_count, kMaxLayers);
+  EXPECT_EQ(TheDisplay.lay.layer_count, kMaxLayers);
 }
 
 // A text that holds a line break (from a design that did not pass the Info

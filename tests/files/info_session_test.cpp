@@ -48,7 +48,7 @@ struct InfoSession : design::Design {
   // Boxes of all five styles, coloured text, a get and a say field.
   void build() {
     design::write_into(0, 1, 0, "Customer");
-    for (int c = 10; c < 14; c++) *layer_cell(0, 1, c) = Cell(0x4E00 | 'x');
+    for (int c = 10; c < 14; c++) *own_cell(0, 1, c) = Cell(0x4E00 | 'x');
     repaint_rect(Rect{1, 0, 1, 79});
     for (int st = 0; st < 5; st++) {
       int box = design::make_box(3 + 4 * (st % 2), 2 + 15 * st, 5 + 4 * (st % 2), 14 + 15 * st, st, uint8_t(0x17 + st));
@@ -76,12 +76,12 @@ TEST_F(InfoSession, SaveZapLoadSaveGivesTheSameFileAndTheBackup) {
   EXPECT_EQ(first.substr(0, 2), std::string("\x6D\x00", 2));  // version 109
   EXPECT_STREQ(Files.prompt.current_name, "DESIGN.INF");
   more("<Alt-Z>y");
-  ASSERT_EQ(Display.lay.layer_count, 1);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 1);
   // The load starts with the directory list: "new name/wc", then DESIGN.INF.
   more("<Alt-G>I<Down><Enter>");
-  ASSERT_EQ(Display.lay.layer_count, 8);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 8);
   EXPECT_EQ(Fields.field_count, 2);
-  EXPECT_EQ(Display.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
   EXPECT_EQ(design::screen_body(), before.body);
   more("<F2>I<Enter>");
   EXPECT_EQ(get("DESIGN.INF"), first);
@@ -99,7 +99,7 @@ TEST_F(InfoSession, ALoadFromInsideABoxLeavesTheBackgroundCurrent) {
     const int b = beeps();
     // Typed from the background, the x lands under the box: refused.
     more(std::string("<Grey+>") + load + "x");
-    ASSERT_EQ(Display.lay.layer_count, 8);
+    ASSERT_EQ(TheDisplay.lay.layer_count, 8);
     EXPECT_EQ(beeps(), b + 1);
     EXPECT_EQ(layer_char(5, 4, 33), 'b');
     EXPECT_EQ(layer_char(0, 4, 33), ' ');
@@ -109,10 +109,10 @@ TEST_F(InfoSession, ALoadFromInsideABoxLeavesTheBackgroundCurrent) {
 TEST_F(InfoSession, OverlayAddsTheFileAndMendsTheName) {
   build();
   more("<F2>I<Ctrl-Y>DESIGN<Enter>");
-  const int layers = Display.lay.layer_count, heap = Display.heap.top;
+  const int layers = TheDisplay.lay.layer_count, heap = TheDisplay.heap.top;
   more("<Alt-O><Down><Enter>");
-  EXPECT_EQ(Display.lay.layer_count, 2 * layers);
-  EXPECT_EQ(Display.heap.top, 2 * heap);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 2 * layers);
+  EXPECT_EQ(TheDisplay.heap.top, 2 * heap);
   EXPECT_EQ(Fields.field_count, 4);
   EXPECT_EQ(std::string(Files.prompt.current_name, 12), std::string("DESIGN.INF \0", 12));
   // The next save offers the name again, with the default extension.
@@ -131,15 +131,15 @@ TEST_F(InfoSession, SaveAndLoadInFlatModeKeepTheLayersAndFlatMode) {
   more("<F2>I<Ctrl-Y>PLAIN<Enter>");
   const Look before = Look::take();
   more("<Alt-F><F2>I<Ctrl-Y>FLAT<Enter>");
-  EXPECT_EQ(Display.modes.flat, 1);
+  EXPECT_EQ(TheDisplay.modes.flat, 1);
   EXPECT_EQ(get("FLAT.INF"), get("PLAIN.INF"));
   more("<Alt-Z>y");
-  ASSERT_EQ(Display.lay.layer_count, 1);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 1);
   more("<Alt-G>I<Home><Enter><Ctrl-Y>FLAT<Enter>");
-  EXPECT_EQ(Display.modes.flat, 1);
-  ASSERT_EQ(Display.lay.layer_count, 8);
+  EXPECT_EQ(TheDisplay.modes.flat, 1);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 8);
   more("<Alt-F>");
-  EXPECT_EQ(Display.modes.flat, 0);
+  EXPECT_EQ(TheDisplay.modes.flat, 0);
   EXPECT_EQ(Look::take().tables, before.tables);
   EXPECT_EQ(Look::take().body, before.body);
 }
@@ -229,7 +229,7 @@ TEST_F(InfoSession, FlatModeCodeHoldsTheBoxesOfTheTopRowsAndTheyStayShown) {
   EXPECT_EQ(s.ch(0, 0), 0xC9);
   EXPECT_EQ(s.ch(1, 0), 0xBA);
   EXPECT_EQ(s.ch(1, 2), 'o');
-  EXPECT_EQ(Display.modes.flat, 1);
+  EXPECT_EQ(TheDisplay.modes.flat, 1);
 }
 
 TEST_F(InfoSession, CodeIsOfTheScreenAsShownWithoutAnInfoSaveFirst) {

@@ -27,7 +27,7 @@ std::string snapshot() {
     for (const auto& r : f.reserved) s += text_or_null(r);
   }
   s += headless::screen_text() + headless::screen_attrs();
-  for (int v : {int(Display.heap.top), int(Display.lay.layer_count), int(Fields.field_count), int(Fields.used_bytes),
+  for (int v : {int(TheDisplay.heap.top), int(TheDisplay.lay.layer_count), int(Fields.field_count), int(Fields.used_bytes),
                 int(Fields.handle_count)})
     s += " " + std::to_string(v);
   return s;
@@ -100,7 +100,7 @@ struct InfoFile : design::Design {
   // kinds with all their texts.
   void build() {
     design::write_into(0, 1, 0, "Title line");
-    for (int c = 20; c < 26; c++) *layer_cell(0, 1, c) = Cell(0x4E00 | 'x');
+    for (int c = 20; c < 26; c++) *own_cell(0, 1, c) = Cell(0x4E00 | 'x');
     repaint_rect(Rect{1, 0, 1, 79});
     const int styles[5][5] = {{2, 2, 6, 20, 0}, {2, 30, 6, 50, 1}, {8, 2, 12, 20, 2}, {8, 30, 12, 50, 3},
                               {14, 2, 18, 20, 4}};
@@ -132,12 +132,12 @@ struct InfoFile : design::Design {
 }  // namespace
 
 TEST_F(InfoFile, BackgroundAloneIsHeaderCellsAndOneRecord) {
-  const Layer& bg = Display.lay.layers[0];
+  const Layer& bg = TheDisplay.lay.layers[0];
   const std::vector<uint8_t> b = info_file_bytes();
   ASSERT_EQ(b.size(), 6u + 2 * 2000 + 19);
   Bytes expected;
   expected.words({109, 1, 2000});
-  for (int i = 0; i < 2000; i++) expected.word(Display.heap.cells[i]);
+  for (int i = 0; i < 2000; i++) expected.word(TheDisplay.heap.cells[i]);
   expected.words({0, 0, 24, 79}).byte(4).byte(bg.inside_colour).byte(bg.frame_colour);
   expected.words({bg.saved_row, bg.saved_col, 0, 0});
   EXPECT_EQ(b, expected.b);
@@ -148,7 +148,7 @@ TEST_F(InfoFile, HandMadeFileLoadsAndIsWrittenBackByteForByte) {
   s.keys("x");
   ASSERT_EQ(load(file, 0), 1);
   EXPECT_EQ(s.beeps(), 0);
-  ASSERT_EQ(Display.lay.layer_count, 3);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 3);
   const FieldDef& f = design::def(2);
   EXPECT_STREQ(f.name, "NAME");
   EXPECT_EQ(f.owner, 1);
@@ -170,7 +170,7 @@ TEST_F(InfoFile, SavedZappedLoadedAndSavedAgainIsTheSameFile) {
   InfoDesign before = capture_info_design();
   const std::string screen = design::screen_body();
   s.more("<Alt-Z>y");
-  ASSERT_EQ(Display.lay.layer_count, 1);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 1);
   ASSERT_EQ(load(first, 0), 1);
   EXPECT_EQ(info_file_bytes(), first);
   EXPECT_EQ(design::screen_body(), screen);
@@ -217,9 +217,9 @@ TEST_F(InfoFile, OlderVersionsFillInWhatTheyLack) {
     b.record(3, 3, 5, 6, 1, 0x1F, 0x1F, 2000);
     s.keys("x");
     ASSERT_EQ(load(b, 0), 1);
-    EXPECT_EQ(Display.lay.layer_count, 2);
+    EXPECT_EQ(TheDisplay.lay.layer_count, 2);
     EXPECT_EQ(Fields.field_count, 0);
-    EXPECT_EQ(Display.lay.layers[1].style, 1);
+    EXPECT_EQ(TheDisplay.lay.layers[1].style, 1);
   }
   // Version 102: no owner word (worked out: the box that holds the field) and no letters.
   // Version 104: the owner as written, no letters.
@@ -286,14 +286,14 @@ TEST_F(InfoFile, UnknownVersionAsksAndTheSpaceBarReadsItAsTheNewest) {
   EXPECT_EQ(s.beeps(), 1);
   s.keys(" ");
   ASSERT_EQ(load(newer, 0), 1);
-  EXPECT_EQ(Display.lay.layer_count, 3);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 3);
   EXPECT_EQ(design::def(2).owner, 1);
   // Below 100 the file is read by the rules of the oldest layout: no field flag.
   Bytes old;
   old.words({99, 1, 2000}).cells(2000, 0x17).record(0, 0, 24, 79, 4, 0x17, 0x17, 0);
   s.keys(" ");
   ASSERT_EQ(load(old, 0), 1);
-  EXPECT_EQ(Display.lay.layer_count, 1);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 1);
   EXPECT_EQ(s.attr(10, 10), 0x17);
 }
 
@@ -452,7 +452,7 @@ TEST(InfoFileOwners, AFieldItsBoxNoLongerHoldsIsSavedAndLoadedBack) {
   std::string keys = "<F4>";
   for (int i = 0; i < 17; i++) keys += "<Left>";
   s.more(keys + "<Enter>");
-  ASSERT_EQ(Display.lay.layers[1].rect.right, 13);
+  ASSERT_EQ(TheDisplay.lay.layers[1].rect.right, 13);
   ASSERT_EQ(design::def(2).owner, 1);
   const std::vector<uint8_t> file = info_file_bytes();
   s.more("<Alt-Z>y");
@@ -502,44 +502,44 @@ TEST_F(InfoFile, CellsThatDoNotFitLeaveTheDesignAsItWas) {
   large.words({109, 4, 12080}).cells(12080, 0x07);
   for (int i = 0; i < 3; i++) large.record(0, 0, 49, 79, 4, 0x07, 0x07, 4000 * i).word(0);
   large.record(0, 0, 0, 79, 4, 0x07, 0x07, 12000).word(0);
-  ASSERT_GT(Display.heap.top + 12080, kHeapLimit);
+  ASSERT_GT(TheDisplay.heap.top + 12080, kHeapLimit);
   s.keys("x");
   EXPECT_EQ(load(large, 1), 0);
   EXPECT_EQ(snapshot(), before);
   s.keys("x");
   EXPECT_EQ(load(large, 0), 1);
-  EXPECT_EQ(Display.heap.top, 12080);
+  EXPECT_EQ(TheDisplay.heap.top, 12080);
 }
 
 TEST_F(InfoFile, OverlayStacksTheFileAboveAndShiftsItsOwners) {
   int box = design::make_box(15, 40, 19, 70, 1, 0x2F);
   design::make_field("OLD", 17, 45, 5, 0x70);
   ASSERT_EQ(design::def(box + 1).owner, box);
-  const int layers = Display.lay.layer_count, heap = Display.heap.top, fields = Fields.field_count;
+  const int layers = TheDisplay.lay.layer_count, heap = TheDisplay.heap.top, fields = Fields.field_count;
   const Bytes file = small_file();
   s.keys("x");
   ASSERT_EQ(load(file, 1), 1);
-  EXPECT_EQ(Display.lay.layer_count, layers + 3);
-  EXPECT_EQ(Display.heap.top, heap + 2110);
+  EXPECT_EQ(TheDisplay.lay.layer_count, layers + 3);
+  EXPECT_EQ(TheDisplay.heap.top, heap + 2110);
   EXPECT_EQ(Fields.field_count, fields + 1);
   EXPECT_EQ(design::def(box + 1).owner, box);
   EXPECT_EQ(design::def(layers + 2).owner, layers + 1);
-  EXPECT_EQ(Display.lay.layers[layers].cells, heap);
+  EXPECT_EQ(TheDisplay.lay.layers[layers].cells, heap);
   // The file's background is an ordinary full-screen Layer now: it covers the old design.
   EXPECT_EQ(s.attr(17, 45), 0x07);
   EXPECT_EQ(s.row(4).substr(12, 4), "NAME");
   EXPECT_TRUE(design::consistent());
   s.keys("x");
   ASSERT_EQ(load(file, 1), 1);
-  EXPECT_EQ(Display.lay.layer_count, layers + 6);
-  EXPECT_EQ(Display.heap.top, heap + 2 * 2110);
+  EXPECT_EQ(TheDisplay.lay.layer_count, layers + 6);
+  EXPECT_EQ(TheDisplay.heap.top, heap + 2 * 2110);
   EXPECT_EQ(design::def(layers + 5).owner, layers + 4);
 }
 
 TEST_F(InfoFile, OverlayBeyondTheTablesIsRefused) {
   // 75 Layers of one Cell each in the design already.
   for (int i = 1; i < 75; i++) design::make_box(i / 40 + 2, (i % 40) * 2, i / 40 + 2, (i % 40) * 2, 4, 0x07);
-  ASSERT_EQ(Display.lay.layer_count, 75);
+  ASSERT_EQ(TheDisplay.lay.layer_count, 75);
   const std::string before = snapshot();
   Bytes six;
   six.words({109, 6, 2005}).cells(2005, 0x07).record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
@@ -553,26 +553,26 @@ TEST_F(InfoFile, OverlayBeyondTheTablesIsRefused) {
   six.b.erase(six.b.begin() + 6 + 2 * 2004, six.b.begin() + 6 + 2 * 2005);
   s.keys("x");
   EXPECT_EQ(load(six, 1), 1);
-  EXPECT_EQ(Display.lay.layer_count, 80);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 80);
   // A file of exactly 80 Layers fills the table when it replaces the design.
   Bytes eighty;
   eighty.words({109, 80, 2079}).cells(2079, 0x07).record(0, 0, 24, 79, 4, 0x07, 0x07, 0).word(0);
   for (int i = 0; i < 79; i++) eighty.record(20, i, 20, i, 4, 0x07, 0x07, 2000 + i).word(0);
   s.keys("x");
   EXPECT_EQ(load(eighty, 0), 1);
-  EXPECT_EQ(Display.lay.layer_count, 80);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 80);
 }
 
 TEST(InfoFileRows, FewerRowsThanTheScreenGetABackgroundAsTallAsTheScreen) {
   Session s(pc::Adapter::EGA, 43);
   s.start();
-  ASSERT_EQ(Display.video.rows, 43);
+  ASSERT_EQ(TheDisplay.video.rows, 43);
   Bytes file = small_file();
   file.b[6 + 2 * 1999] = 'Z';  // the last Cell of row 24
   s.keys("x");
   ASSERT_EQ(load(file, 0), 1);
-  EXPECT_EQ(Display.lay.layers[0].rect.bottom, 42);
-  EXPECT_EQ(Display.heap.top, 43 * 80 + 110);
+  EXPECT_EQ(TheDisplay.lay.layers[0].rect.bottom, 42);
+  EXPECT_EQ(TheDisplay.heap.top, 43 * 80 + 110);
   EXPECT_EQ(s.ch(24, 79), 'Z');
   EXPECT_EQ(s.attr(42, 0), 0x07);
   EXPECT_EQ(s.ch(42, 0), ' ');
@@ -599,13 +599,13 @@ TEST_F(InfoFile, FullStringStorageLosesOnlyTheTextsThatDoNotFit) {
 TEST_F(InfoFile, ReplacingWhileInsideABoxKeepsTheFilesLayers) {
   build();
   enter_layer(2);
-  Display.lay.current_layer = 2;
+  TheDisplay.lay.current_layer = 2;
   move_cursor(3, 31);
   s.keys("x");
   ASSERT_EQ(load(small_file(), 0), 1);
-  EXPECT_EQ(Display.lay.current_layer, 0);
-  EXPECT_EQ(Display.lay.layers[2].saved_row, 4);
-  EXPECT_EQ(Display.lay.layers[2].saved_col, 12);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 0);
+  EXPECT_EQ(TheDisplay.lay.layers[2].saved_row, 4);
+  EXPECT_EQ(TheDisplay.lay.layers[2].saved_col, 12);
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 31);
 }

@@ -133,13 +133,20 @@ TEST_F(Prompt, TypedNamesGetTheDefaultExtension) {
   };
   fs::create_directory(s.dir.path / "sub.d");
   for (auto& c : cases) {
-    EXPECT_EQ(save_text(std::string("<Ctrl-Y>") + c.keys, "data"), 1) << c.keys;
+    ASSERT_EQ(save(std::string("<Ctrl-Y>") + c.keys), 1) << c.keys;
+    // The save names the file it writes; the buffer offers it to the next command.
+    EXPECT_EQ(pending.name(), Files.prompt.current_name) << c.keys;
+    EXPECT_EQ(commit("data"), 1) << c.keys;
     EXPECT_EQ(get(c.file), "data") << c.keys;
   }
   // The next command starts from the last name, with its own extension.
   EXPECT_STREQ(Files.prompt.current_name, "LONG_LINUX_NAME.PRG");
   EXPECT_EQ(ask("<Esc>", "Info file name to save: ", "INF", 1, Files.prompt.info_save), 0);
   EXPECT_EQ(rec.seen[0].row(0).substr(0, 47), "Info file name to save: LONG_LINUX_NAME.INF    ");
+  // So does a load.
+  put("FOO.INF", "info");
+  ASSERT_EQ(load("<Home><Enter><Ctrl-Y>foo<Enter>"), 1);
+  EXPECT_EQ(got.name, "FOO.INF");
 }
 
 TEST_F(Prompt, TheFirstCharacterTypedReplacesTheOfferedName) {
@@ -159,7 +166,7 @@ TEST_F(Prompt, TheFirstCharacterTypedReplacesTheOfferedName) {
     std::strcpy(Files.prompt.current_name, c.offered);
     EXPECT_EQ(save_text(c.keys, "data"), 1) << c.keys;
     EXPECT_EQ(get(c.file), "data") << c.keys;
-    Display.modes.insert_mode = 'O';
+    TheDisplay.modes.insert_mode = 'O';
   }
 }
 

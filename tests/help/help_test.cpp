@@ -119,7 +119,7 @@ TEST(Help, AnyKeyClosesItAndIsUsedUp) {
   EXPECT_EQ(s.cursor_row(), row);
   EXPECT_EQ(s.cursor_col(), col);
   EXPECT_EQ(Help.available, 1);
-  EXPECT_EQ(Display.heap.top, 25 * 80);
+  EXPECT_EQ(TheDisplay.heap.top, 25 * 80);
   EXPECT_EQ(s.beeps(), 0);
   s.more("c");
   EXPECT_EQ(s.row(0).substr(0, 3), "abc");
@@ -153,7 +153,7 @@ TEST(Help, TheMenuOrPromptThatWasWaitingGoesOnWaiting) {
     Session t;
     EXPECT_TRUE(t.run(std::string(c.open) + "<F1>" + c.closing)) << c.open;
     EXPECT_EQ(screen(), waiting) << c.open;
-    EXPECT_EQ(Display.modes.draw_double, 0);
+    EXPECT_EQ(TheDisplay.modes.draw_double, 0);
   }
   Session s;
   s.start();
@@ -167,7 +167,7 @@ TEST(Help, TheMenuOrPromptThatWasWaitingGoesOnWaiting) {
 TEST(Help, AllFortyThreeRowsAfterTheSwitchOnAnEga) {
   Session s(pc::Adapter::EGA);
   s.run("<Alt-E>");
-  ASSERT_EQ(Display.video.rows, 43);
+  ASSERT_EQ(TheDisplay.video.rows, 43);
   std::string before = screen();
   s.more("<F1>");
   expect_image_on_screen(s, built_help(), 43);
@@ -194,13 +194,13 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   for (const char* keys : {"ab<Alt-S>", "ab<Alt-F><Alt-S>"}) {  // also in flat mode
     Session s;
     s.run(keys);
-    ASSERT_EQ(Display.video.snow, 1);
+    ASSERT_EQ(TheDisplay.video.snow, 1);
     int layers = 0, bottom = 0, heap = 0;
     uint8_t first = 0;
     s.hl.on_exhausted = [&] {
-      layers = Display.lay.layer_count;
-      bottom = Display.lay.layers[1].rect.bottom;
-      heap = Display.heap.top;
+      layers = TheDisplay.lay.layer_count;
+      bottom = TheDisplay.lay.layers[1].rect.bottom;
+      heap = TheDisplay.heap.top;
       first = layer_char(1, 0, 0);
     };
     s.more("<F1>");
@@ -210,8 +210,8 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
     EXPECT_EQ(heap, 2000 + 2004 + 2000);  // background, the saved screen, the image
     EXPECT_EQ(first, built_help()[0]);
     // The run ended with the help up: the Layer and the heap are given back.
-    EXPECT_EQ(Display.lay.layer_count, 1);
-    EXPECT_EQ(Display.heap.top, 2000);
+    EXPECT_EQ(TheDisplay.lay.layer_count, 1);
+    EXPECT_EQ(TheDisplay.heap.top, 2000);
     EXPECT_EQ(design_faults(), "");
   }
 
@@ -223,26 +223,26 @@ TEST(Help, SnowSuppressionShowsItThroughATemporaryLayer) {
   Session t;
   t.run("ab<Alt-S>");
   // A record a command keeps in the slot above the table survives the help.
-  Display.lay.layers[1].rect.top = 7;
-  Display.lay.layers[1].cells = 1234;
+  TheDisplay.lay.layers[1].rect.top = 7;
+  TheDisplay.lay.layers[1].cells = 1234;
   // The top rows as a snapshot a failed save takes before it waits for a key.
   ASSERT_EQ(save_rect(Rect{0, 0, 1, 79}, kStyleBlank), 1);
   pop_restore();
-  int32_t mark_before = Display.heap.mark_before, mark_after = Display.heap.mark_after;
-  const SavedFrame last_frame = Display.heap.last_frame;
+  int32_t mark_before = TheDisplay.heap.mark_before, mark_after = TheDisplay.heap.mark_after;
+  const SavedFrame last_frame = TheDisplay.heap.last_frame;
   t.more("<F1>x");
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(t.cursor_row(), row);
   EXPECT_EQ(t.cursor_col(), col);
-  EXPECT_EQ(Display.lay.layer_count, 1);
-  EXPECT_EQ(Display.lay.layers[1].rect.top, 7);
-  EXPECT_EQ(Display.lay.layers[1].cells, 1234);
-  EXPECT_EQ(Display.heap.top, 2000);
-  EXPECT_EQ(Display.heap.mark_before, mark_before);
-  EXPECT_EQ(Display.heap.mark_after, mark_after);
+  EXPECT_EQ(TheDisplay.lay.layer_count, 1);
+  EXPECT_EQ(TheDisplay.lay.layers[1].rect.top, 7);
+  EXPECT_EQ(TheDisplay.lay.layers[1].cells, 1234);
+  EXPECT_EQ(TheDisplay.heap.top, 2000);
+  EXPECT_EQ(TheDisplay.heap.mark_before, mark_before);
+  EXPECT_EQ(TheDisplay.heap.mark_after, mark_after);
   // A snapshot a wait for a key left above the heap top can still be taken back.
-  EXPECT_EQ(Display.heap.last_frame.end, last_frame.end);
-  EXPECT_EQ(Display.heap.last_frame.rect, last_frame.rect);
+  EXPECT_EQ(TheDisplay.heap.last_frame.end, last_frame.end);
+  EXPECT_EQ(TheDisplay.heap.last_frame.rect, last_frame.rect);
   EXPECT_EQ(layer_char(0, 0, 0), 'a');
   EXPECT_EQ(t.beeps(), 0);
 }
@@ -251,16 +251,16 @@ TEST(Help, SnowSuppressionWithoutRoomOnTheHeapStillShowsAndRestores) {
   for (const char* keys : {"<F1>", "<F1>x"}) {
     Session s;
     s.run("ab<Alt-S>");
-    Display.heap.top = 14000;  // as if pop-ups were open: no room for the save and the image
+    TheDisplay.heap.top = 14000;  // as if pop-ups were open: no room for the save and the image
     std::string before = screen();
     s.more(keys);
     if (std::string(keys) == "<F1>") {
       expect_image_on_screen(s, built_help(), 25);
-      EXPECT_EQ(Display.lay.layer_count, 1);
+      EXPECT_EQ(TheDisplay.lay.layer_count, 1);
     } else {
       EXPECT_EQ(screen(), before);
     }
-    EXPECT_EQ(Display.heap.top, 14000);
+    EXPECT_EQ(TheDisplay.heap.top, 14000);
   }
 }
 
@@ -269,13 +269,13 @@ TEST(Help, WithoutTheSaveBufferTheScreenWaitsAboveTheHeapTop) {
     Session s;
     s.run("ab");
     Help.save_reserved = 0;
-    Display.heap.top = heap_top;
+    TheDisplay.heap.top = heap_top;
     std::string before = screen();
     s.more("<F1>");  // the keys run out while the help is up
     if (heap_top == 2000) expect_image_on_screen(s, built_help(), 25);
     else EXPECT_EQ(screen(), before);
     EXPECT_EQ(s.beeps(), heap_top == 2000 ? 0 : 1);
-    EXPECT_EQ(Display.heap.top, heap_top);
+    EXPECT_EQ(TheDisplay.heap.top, heap_top);
   }
   Session s;
   s.run("ab");
@@ -283,32 +283,32 @@ TEST(Help, WithoutTheSaveBufferTheScreenWaitsAboveTheHeapTop) {
   Help.save_reserved = 0;
   s.more("<F1>x");
   EXPECT_EQ(screen(), before);
-  EXPECT_EQ(Display.heap.top, 2000);
+  EXPECT_EQ(TheDisplay.heap.top, 2000);
 }
 
 TEST(Help, ABlockBeingDraggedAboveTheHeapTopKeepsItsCells) {
   Session s;
   s.run("ab<Alt-S>");
   // A block Layer whose Cells lie just above the heap top, as while a block is dragged.
-  Layer& block = Display.lay.layers[1];
-  block.rect.top = 5, block.rect.left = 5, block.rect.bottom = 14, block.rect.right = 14, block.cells = Display.heap.top;
-  Display.lay.layer_count = 2;
-  for (int i = 0; i < 100; i++) Display.heap.cells[2000 + i] = Cell(0x4E00 | ('0' + i % 10));
+  Layer& block = TheDisplay.lay.layers[1];
+  block.rect.top = 5, block.rect.left = 5, block.rect.bottom = 14, block.rect.right = 14, block.cells = TheDisplay.heap.top;
+  TheDisplay.lay.layer_count = 2;
+  for (int i = 0; i < 100; i++) TheDisplay.heap.cells[2000 + i] = Cell(0x4E00 | ('0' + i % 10));
   std::string before = screen();
   s.more("<F1>x");
   EXPECT_EQ(screen(), before);
-  for (int i = 0; i < 100; i++) ASSERT_EQ(Display.heap.cells[2000 + i], Cell(0x4E00 | ('0' + i % 10))) << i;
-  EXPECT_EQ(Display.heap.top, 2000);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(TheDisplay.heap.cells[2000 + i], Cell(0x4E00 | ('0' + i % 10))) << i;
+  EXPECT_EQ(TheDisplay.heap.top, 2000);
 }
 
 TEST(Help, FlatModeKeepsItsValue) {
   Session s;
   s.run("<Alt-F><F1>x");
-  EXPECT_EQ(Display.modes.flat, 1);
+  EXPECT_EQ(TheDisplay.modes.flat, 1);
   Session t(pc::Adapter::VGA, 25, false);
   Help.look_in_program_dir = 0;
   t.run("<Enter><Alt-F><F1>");
-  EXPECT_EQ(Display.modes.flat, 1);
+  EXPECT_EQ(TheDisplay.modes.flat, 1);
 }
 
 TEST(Help, MissingFileIsReportedOnceAndF1OnlyBeeps) {
@@ -325,7 +325,7 @@ TEST(Help, MissingFileIsReportedOnceAndF1OnlyBeeps) {
   EXPECT_EQ(Help.available, 0);
   EXPECT_EQ(t.row(0).substr(0, 2), "y ");  // the design starts with the cursor at 0,0
   EXPECT_EQ(t.cursor_col(), 1);
-  EXPECT_EQ(Display.heap.top, 2000);
+  EXPECT_EQ(TheDisplay.heap.top, 2000);
 }
 
 TEST(Help, FoundThroughPath) {
@@ -409,7 +409,7 @@ TEST(Help, OnlyTheFirst6880BytesOfALongFileAndZerosAfterAShortOne) {
     Session s(pc::Adapter::EGA);
     write_file(s.dir.path / "solkaver.hlp", *bytes);
     s.run("<Alt-E><F1>");
-    ASSERT_EQ(Display.video.rows, 43);
+    ASSERT_EQ(TheDisplay.video.rows, 43);
     expect_image_on_screen(s, std::vector<uint8_t>(bytes->begin(), bytes->begin() + std::min<size_t>(bytes->size(), kHelpBytes)), 43);
     EXPECT_EQ(Help.image[kHelpBytes - 1], bytes->size() > size_t(kHelpBytes) ? (*bytes)[kHelpBytes - 1] : 0);
   }
@@ -432,7 +432,7 @@ TEST(Help, OverAFileMessageKeepsThePromptsRows) {
     EXPECT_EQ(design_faults(), "") << snow;
     EXPECT_EQ(u.row(0).substr(0, 3), "ab ") << snow;
     EXPECT_EQ(u.row(1).substr(0, 3), "   ") << snow;
-    EXPECT_EQ(Display.heap.top, 2000) << snow;
+    EXPECT_EQ(TheDisplay.heap.top, 2000) << snow;
   }
 }
 
@@ -471,8 +471,8 @@ TEST(Help, PgDnAndPgUpTurnThePagesOn25Rows) {
     EXPECT_EQ(screen(), before) << snow;
     EXPECT_EQ(Help.available, 1);
     EXPECT_EQ(s.beeps(), 0);
-    EXPECT_EQ(Display.heap.top, 2000);
-    EXPECT_EQ(Display.lay.layer_count, 1);
+    EXPECT_EQ(TheDisplay.heap.top, 2000);
+    EXPECT_EQ(TheDisplay.lay.layer_count, 1);
     s.more("c");
     EXPECT_EQ(s.row(0).substr(0, 3), "abc");
   }

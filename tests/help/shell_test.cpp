@@ -87,8 +87,8 @@ TEST(DosShell, HandsOverAndTakesBackTheScreenUnchanged) {
   EXPECT_EQ(s.cursor_row(), row);
   EXPECT_EQ(s.cursor_col(), col);
   EXPECT_EQ(pc::machine().cursor_shape, 0x0607);
-  EXPECT_EQ(Display.heap.top, 2000);
-  EXPECT_EQ(Display.video.cursor_depth, 0);
+  EXPECT_EQ(TheDisplay.heap.top, 2000);
+  EXPECT_EQ(TheDisplay.video.cursor_depth, 0);
   EXPECT_STREQ(getenv("PROMPT"), kPrompt);
   EXPECT_EQ(probe.beeps(), 0);
 }
@@ -136,7 +136,7 @@ TEST(DosShell, AShellThatCannotStartJustReturns) {
 TEST(DosShell, NoRoomOnTheSaveHeapStartsNothing) {
   Session s;
   s.run("");
-  Display.heap.top = 17000;
+  TheDisplay.heap.top = 17000;
   s.more("<Alt-X>");
   EXPECT_TRUE(s.hl.shells.empty());
   EXPECT_EQ(s.row(0).substr(0, 37), "screen heap corrupted...press any key");

@@ -32,7 +32,7 @@ struct Edited {
 Edited edit(const char* before, char mode, const char* set, char insert, const char* keys, bool offered = false) {
   Session s;
   s.start();
-  Display.modes.insert_mode = uint8_t(insert);
+  TheDisplay.modes.insert_mode = uint8_t(insert);
   char buf[16];
   std::strcpy(buf, before);
   s.keys(keys);
@@ -140,7 +140,7 @@ TEST(EditLine, AnEntryThatKeepsItsCursorScrollsAndBeepsWhenFull) {
     SCOPED_TRACE(std::string(c.before) + " " + c.keys);
     Session s;
     s.start();
-    Display.modes.insert_mode = uint8_t(c.insert);
+    TheDisplay.modes.insert_mode = uint8_t(c.insert);
     char buf[16];
     std::strcpy(buf, c.before);
     s.keys(c.keys);
@@ -177,7 +177,7 @@ TEST(EditLine, PositionAndHighlight) {
   // The form's exit keys end editing with that key.
   s.keys("<Down>");
   EXPECT_EQ(edit_line(10, 5, buf, kForm, '&', nullptr), key::Down);
-  EXPECT_EQ(Display.lay.layer_count, 1);  // the design is untouched
+  EXPECT_EQ(TheDisplay.lay.layer_count, 1);  // the design is untouched
   EXPECT_EQ(layer_char(0, 10, 5), ' ');
 }
 
@@ -226,18 +226,17 @@ TEST(AskYesNo, LeavesScreenFlagsLayerAndCursorAsTheyWere) {
   std::string keys = "<Down><Down>";
   for (int i = 0; i < 50; i++) keys += "<Right>";
   s.more(keys + "<Grey+>");
-  ASSERT_EQ(Display.lay.current_layer, 1);
+  ASSERT_EQ(TheDisplay.lay.current_layer, 1);
   std::string row0 = s.row(0), row1 = s.row(1);
-  const int top = Display.heap.top, row = s.cursor_row(), col = s.cursor_col();
+  const int top = TheDisplay.heap.top, row = s.cursor_row(), col = s.cursor_col();
   s.keys("y");
   EXPECT_EQ(ask_yes_no("Zap: are you sure?"), 1);
   EXPECT_EQ(s.row(0), row0);
   EXPECT_EQ(s.row(1), row1);
-  EXPECT_EQ(Display.heap.top, top);
-  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(TheDisplay.heap.top, top);
   EXPECT_EQ(Ui.line.value_count, 0);
-  EXPECT_EQ(Display.lay.current_layer, 1);
-  EXPECT_EQ(Display.video.text_colour, 0x1E);
+  EXPECT_EQ(TheDisplay.lay.current_layer, 1);
+  EXPECT_EQ(TheDisplay.video.text_colour, 0x1E);
   EXPECT_EQ(s.cursor_row(), row);
   EXPECT_EQ(s.cursor_col(), col);
   EXPECT_FALSE(s.cursor_hidden());
@@ -248,7 +247,6 @@ TEST(AskYesNo, LeavesScreenFlagsLayerAndCursorAsTheyWere) {
 TEST(AskYesNo, QuestionOnTheTopRows) {
   Session s;
   s.run("<Down>abc");
-  Display.lay.screen_only = 1;  // kept across the question
   EXPECT_THROW(ask_yes_no("Zap: are you sure?"), headless::KeysExhausted);
   EXPECT_EQ(text(s, 0, 0, 20), "Zap: are you sure? N");
   EXPECT_EQ(s.attr(0, 0), 0x0F);
@@ -256,16 +254,15 @@ TEST(AskYesNo, QuestionOnTheTopRows) {
   EXPECT_EQ(text(s, 1, 0, 3), "   ");  // the second row is blanked
   EXPECT_EQ(s.cursor_row(), 0);
   EXPECT_EQ(s.cursor_col(), 19);
-  EXPECT_EQ(Ui.line.values[0], 1);
 }
 
 TEST(AskYesNo, WithoutRoomOnTheHeapTheQuestionIsStillAsked) {
   Session s;
   s.run("<Down>abc");
-  Display.heap.top = kHeapCells - 100;  // rows 0 and 1 do not fit
+  TheDisplay.heap.top = kHeapCells - 100;  // rows 0 and 1 do not fit
   s.keys("<Space>y");
   EXPECT_EQ(ask_yes_no("Exit: are you sure?"), 1);
-  EXPECT_EQ(Display.heap.top, kHeapCells - 100);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapCells - 100);
   EXPECT_EQ(text(s, 1, 0, 3), "abc");  // recomposed from the Layers
   EXPECT_EQ(text(s, 0, 0, 19), std::string(19, ' '));
   EXPECT_EQ(s.beeps(), 1);  // the heap message

@@ -35,7 +35,7 @@ bool with_keys(Session& s, const std::string& keys, F f) {
 // Fills the screen with varied characters and attributes.
 void paint_pattern() {
   push_cursor();
-  for (int r = 0; r < Display.video.rows; r++)
+  for (int r = 0; r < TheDisplay.video.rows; r++)
     for (int c = 0; c < 80; c++) {
       set_cursor_vars(r, c);
       write_cell(Cell(uint8_t(0x21 + (r * 7 + c * 3) % 200) | (uint8_t(0x01 + (r * 5 + c) % 0x7E) << 8)));
@@ -45,7 +45,7 @@ void paint_pattern() {
 
 int frames_on_screen(const Session& s) {
   int n = 0;
-  for (int r = 0; r < Display.video.rows; r++)
+  for (int r = 0; r < TheDisplay.video.rows; r++)
     for (int c = 0; c < 80; c++)
       if (s.ch(r, c) == 0xD5) n++;
   return n;
@@ -108,7 +108,7 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
     SCOPED_TRACE(w.keys);
     Session s;
     ASSERT_TRUE(s.run(""));
-    int base = Display.heap.top;
+    int base = TheDisplay.heap.top;
     ASSERT_TRUE(s.run(w.keys));
     expect_window(s, w.top, w.left, w.bottom, w.right, w.title);
     EXPECT_EQ(frames_on_screen(s), 1);  // the neighbour has closed
@@ -117,8 +117,7 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
     // The run ended inside the menu: the menu stays on the screen, its
     // window and screen-only setting were given back as the stack unwound.
     EXPECT_EQ(open_menu_windows(), 0);
-    EXPECT_EQ(Display.heap.top, base);
-    EXPECT_EQ(Display.lay.screen_only, 0);
+    EXPECT_EQ(TheDisplay.heap.top, base);
     EXPECT_TRUE(s.cursor_hidden());
     expect_bar(s, w.bar_row, w.left, w.right);
   }
@@ -127,11 +126,10 @@ TEST(MenuBar, LeftAndRightBrowseThePullDowns) {
 TEST(MenuBar, EscLeavesAndThePullDownAndSelectionAreRemembered) {
   Session s;
   ASSERT_TRUE(s.run("AB"));
-  int base = Display.heap.top;
+  int base = TheDisplay.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Down><Down><Esc>"));
   EXPECT_EQ(open_menu_windows(), 0);
-  EXPECT_EQ(Display.heap.top, base);
-  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(TheDisplay.heap.top, base);
   EXPECT_EQ(s.cursor_row(), 0);
   EXPECT_EQ(s.cursor_col(), 2);
   EXPECT_FALSE(s.cursor_hidden());
@@ -165,21 +163,20 @@ TEST(MenuBar, EveryMenuRestoresTheScreenExactly) {
     SCOPED_TRACE(keys);
     Session s;
     ASSERT_TRUE(s.run(""));
-    Display.modes.status_flag = 0;  // keep row 0 to the pattern
+    TheDisplay.modes.status_flag = 0;  // keep row 0 to the pattern
     move_cursor(9, 31);
     paint_pattern();
     const Screen before = screen();
-    const int base = Display.heap.top;
-    const int cursor_depth = Display.video.cursor_depth, context_depth = Display.lay.context_depth;
-    std::vector<Cell> design(Display.heap.cells, Display.heap.cells + base);
+    const int base = TheDisplay.heap.top;
+    const int cursor_depth = TheDisplay.video.cursor_depth, context_depth = TheDisplay.lay.context_depth;
+    std::vector<Cell> design(TheDisplay.heap.cells, TheDisplay.heap.cells + base);
     ASSERT_TRUE(s.more(keys));
     EXPECT_TRUE(screen() == before);
-    EXPECT_EQ(Display.heap.top, base);
-    EXPECT_TRUE(std::equal(design.begin(), design.end(), Display.heap.cells));
+    EXPECT_EQ(TheDisplay.heap.top, base);
+    EXPECT_TRUE(std::equal(design.begin(), design.end(), TheDisplay.heap.cells));
     EXPECT_EQ(open_menu_windows(), 0);
-    EXPECT_EQ(Display.lay.screen_only, 0);
-    EXPECT_EQ(Display.video.cursor_depth, cursor_depth);
-    EXPECT_EQ(Display.lay.context_depth, context_depth);
+    EXPECT_EQ(TheDisplay.video.cursor_depth, cursor_depth);
+    EXPECT_EQ(TheDisplay.lay.context_depth, context_depth);
     EXPECT_EQ(s.cursor_row(), 9);
     EXPECT_EQ(s.cursor_col(), 31);
     EXPECT_FALSE(s.cursor_hidden());
@@ -191,7 +188,7 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
   ASSERT_TRUE(s.run(""));
   move_cursor(3, 70);
   paint_pattern();
-  const int base = Display.heap.top;
+  const int base = TheDisplay.heap.top;
   ASSERT_FALSE(with_keys(s, "<Down>", [] { pop_up_menu(Ui.menu.block); }));
   // Cursor on the upper right: the window goes to the lower left corner.
   expect_window(s, 14, 0, 24, 24, "BLOCK MENU");
@@ -208,7 +205,7 @@ TEST(MenuBar, BlockMenuPopUpRestoresTheScreen) {
   EXPECT_EQ(picked.handed_on(), key::F8);
   EXPECT_EQ(Ui.menu.block.current, 3);
   EXPECT_TRUE(screen() == before2);
-  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(TheDisplay.heap.top, base);
   EXPECT_EQ(t.cursor_row(), 3);
   EXPECT_EQ(t.cursor_col(), 70);
 }
@@ -232,8 +229,8 @@ TEST(PopUpMenu, OpensInTheCornerOppositeTheCursor) {
   const Case cases[] = {
       {"<F2>", 5, 10, 11, 57, 24, 79, "\x04 FILE WRITE Menu \x04"},
       {"<F2>", 20, 60, 0, 0, 13, 22, "\x04 FILE WRITE Menu \x04"},
-      {"<Alt-G>", 5, 10, 13, 57, 24, 79, "\x04 FILE LOAD Menu \x04"},
-      {"<Alt-G>", 20, 60, 0, 0, 11, 22, "\x04 FILE LOAD Menu \x04"},
+      {"<Alt-G>", 5, 10, 12, 57, 24, 79, "\x04 FILE LOAD Menu \x04"},
+      {"<Alt-G>", 20, 60, 0, 0, 12, 22, "\x04 FILE LOAD Menu \x04"},
       {"<F2>", 12, 40, 0, 0, 13, 22, "\x04 FILE WRITE Menu \x04"},  // halves count as the lower right
       {"<F2>", 11, 39, 11, 57, 24, 79, "\x04 FILE WRITE Menu \x04"},
   };
@@ -289,13 +286,13 @@ TEST(PopUpMenu, HotKeyCarriesOutTheEntry) {
 TEST(SubMenu, OpensOnTopOfItsParent) {
   Session s;
   ASSERT_TRUE(s.run(""));
-  int base = Display.heap.top;
+  int base = TheDisplay.heap.top;
   ASSERT_TRUE(s.more("<F10><Right><Right><Enter>"));
-  expect_window(s, 5, 44, 16, 66, "\x04 FILE LOAD Menu \x04", 14);
+  expect_window(s, 5, 44, 17, 66, "\x04 FILE LOAD Menu \x04", 14);
   EXPECT_EQ(s.ch(0, 39), 0xD5);  // FILES MENU stays under it
   EXPECT_EQ(s.last_wait.menu_windows, 2);
   EXPECT_EQ(frames_on_screen(s), 2);
-  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4 + 12 * 23 + 4);
+  EXPECT_EQ(s.last_wait.heap_top, base + 9 * 24 + 4 + 13 * 23 + 4);
   expect_bar(s, 9, 44, 66);
 }
 
@@ -305,7 +302,7 @@ TEST(SubMenu, ClosesBackIntoItsParent) {
     SCOPED_TRACE(closer);
     Session s;
     ASSERT_TRUE(s.run(""));
-    int base = Display.heap.top;
+    int base = TheDisplay.heap.top;
     ASSERT_TRUE(s.more(std::string("<F10><Right><Right><Enter>") + closer));
     expect_window(s, 0, 39, 8, 62, "FILES MENU");
     EXPECT_EQ(frames_on_screen(s), 1);
@@ -326,7 +323,7 @@ TEST(SubMenu, FileCommandClosesBothWindowsAndFilesMenuOpensAgain) {
   }
   Session s;
   ASSERT_TRUE(s.run(""));
-  int base = Display.heap.top;
+  int base = TheDisplay.heap.top;
   // "Info File", cancelled: Esc in the prompt opens the list (the name is "*.INF"), Esc there beeps.
   ASSERT_TRUE(s.more("<F10><Right><Right>WI<Esc><Esc>"));
   EXPECT_EQ(s.beeps(), 1);
@@ -346,9 +343,9 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     int16_t* flag;
   };
   const Case cases[] = {
-      {"<F10><Down><Down>", "Toggle Auto-Join", 6, 2, &Display.modes.autojoin},
-      {"<F10><Left><Down><Down><Down>", "\"Undertype\"", 8, 60, &Display.modes.undertype},
-      {"<F10><Left><Down><Down><Down><Down>", "\"Flat Mode\"", 9, 60, &Display.modes.flat},
+      {"<F10><Down><Down>", "Toggle Auto-Join", 6, 2, &TheDisplay.modes.autojoin},
+      {"<F10><Left><Down><Down><Down>", "\"Undertype\"", 8, 60, &TheDisplay.modes.undertype},
+      {"<F10><Left><Down><Down><Down><Down>", "\"Flat Mode\"", 9, 60, &TheDisplay.modes.flat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -361,13 +358,12 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
     }
     Session s;
     ASSERT_TRUE(s.run(""));
-    const int base = Display.heap.top;
+    const int base = TheDisplay.heap.top;
     ASSERT_TRUE(s.more(std::string(c.open) + "<Enter>"));
     EXPECT_EQ(*c.flag, 1);
     EXPECT_EQ(open_menu_windows(), 0);
     EXPECT_EQ(frames_on_screen(s), 0);
-    EXPECT_EQ(Display.heap.top, base);
-    EXPECT_EQ(Display.lay.screen_only, 0);
+    EXPECT_EQ(TheDisplay.heap.top, base);
     // The menu bar opens on the same pull-down and entry again.
     ASSERT_TRUE(s.more("<F10><Enter>"));
     EXPECT_EQ(*c.flag, 0);
@@ -380,28 +376,28 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
 TEST(Toggle, AltUAfterTheMenuSwitchesUndertypeOff) {
   Session s;
   ASSERT_TRUE(s.run("<F10><Left>\""));
-  EXPECT_EQ(Display.modes.undertype, 1);
-  EXPECT_EQ(Display.modes.flat, 0);
+  EXPECT_EQ(TheDisplay.modes.undertype, 1);
+  EXPECT_EQ(TheDisplay.modes.flat, 0);
   EXPECT_EQ(Ui.menu.potluck.current, 6);
   ASSERT_TRUE(s.more("<Alt-U>"));
-  EXPECT_EQ(Display.modes.undertype, 0);
+  EXPECT_EQ(TheDisplay.modes.undertype, 0);
 }
 
 TEST(PushKey, ActsExactlyLikeTheTypedKey) {
   Session s;
   // The keys end right after the choice: the command runs without another key read.
   ASSERT_TRUE(s.run("<F10>D"));
-  EXPECT_EQ(Display.modes.draw_double, 1);
-  EXPECT_EQ(Display.modes.draw_char, 0xCD);
+  EXPECT_EQ(TheDisplay.modes.draw_double, 1);
+  EXPECT_EQ(TheDisplay.modes.draw_char, 0xCD);
   EXPECT_EQ(Ui.menu.draw.current, 2);
   ASSERT_TRUE(s.more("<F10>s"));
-  EXPECT_EQ(Display.modes.draw_single, 1);
-  EXPECT_EQ(Display.modes.draw_double, 0);
-  EXPECT_EQ(Display.modes.draw_char, 0xC4);
+  EXPECT_EQ(TheDisplay.modes.draw_single, 1);
+  EXPECT_EQ(TheDisplay.modes.draw_double, 0);
+  EXPECT_EQ(TheDisplay.modes.draw_char, 0xC4);
   EXPECT_EQ(Ui.menu.draw.current, 3);
   ASSERT_TRUE(s.more("<F10>Q"));
-  EXPECT_EQ(Display.modes.draw_single, 0);
-  EXPECT_EQ(Display.modes.draw_char, 0);
+  EXPECT_EQ(TheDisplay.modes.draw_single, 0);
+  EXPECT_EQ(TheDisplay.modes.draw_char, 0);
   EXPECT_EQ(Ui.menu.draw.current, 9);
   EXPECT_EQ(open_menu_windows(), 0);
   EXPECT_EQ(frames_on_screen(s), 0);
@@ -474,15 +470,15 @@ TEST(HotKey, ReachesTheFirstEntryWithItsLetter) {
     Session s;  // E: "EGA Lines (43/25)", not "EXIT Solkaver"
     ASSERT_TRUE(s.run("<F10><Left>E"));
     EXPECT_EQ(Ui.menu.potluck.current, 9);
-    EXPECT_EQ(Display.video.rows, 50);
+    EXPECT_EQ(TheDisplay.video.rows, 50);
     EXPECT_EQ(s.exit_status, -1);
   }
   {
     Session s;  // the double quote: "Undertype", not "Flat Mode"
     ASSERT_TRUE(s.run("<F10><Left>\""));
     EXPECT_EQ(Ui.menu.potluck.current, 6);
-    EXPECT_EQ(Display.modes.undertype, 1);
-    EXPECT_EQ(Display.modes.flat, 0);
+    EXPECT_EQ(TheDisplay.modes.undertype, 1);
+    EXPECT_EQ(TheDisplay.modes.flat, 0);
   }
   {
     Session s;  // inactive entries have no hot key: "Default Colors" is not reached
@@ -496,7 +492,7 @@ TEST(Call, MonitorSwitchRunsWithTheMenusClosed) {
   Session s;
   ASSERT_TRUE(s.run(""));
   ASSERT_TRUE(s.more("<F10><Left>M"));
-  EXPECT_EQ(Display.video.segment, pc::kMonoSeg);
+  EXPECT_EQ(TheDisplay.video.segment, pc::kMonoSeg);
   EXPECT_EQ(pc::machine().mode, 7);
   EXPECT_EQ(Ui.menu.potluck.current, 10);
   EXPECT_EQ(open_menu_windows(), 0);
@@ -507,7 +503,7 @@ TEST(HeapFull, SirenAndNothingOpens) {
   {
     Session s;
     ASSERT_TRUE(s.run(""));
-    Display.heap.top = kHeapCells - 200;  // room for the message row, not for a menu
+    TheDisplay.heap.top = kHeapCells - 200;  // room for the message row, not for a menu
     // The message waits for its key.
     EXPECT_FALSE(with_keys(s, "", [] {
       push_cursor();
@@ -517,7 +513,7 @@ TEST(HeapFull, SirenAndNothingOpens) {
   }
   Session s;
   ASSERT_TRUE(s.run(""));
-  Display.heap.top = kHeapCells - 200;
+  TheDisplay.heap.top = kHeapCells - 200;
   const Screen before = screen();
   MenuOutcome r = MenuOutcome::Picked;
   // Left at the message moves to POTLUCK MENU, which cannot open either; Esc ends.
@@ -530,8 +526,7 @@ TEST(HeapFull, SirenAndNothingOpens) {
   EXPECT_EQ(sirens(s), 2);
   EXPECT_EQ(Ui.menu.pulldown, 3);
   EXPECT_EQ(open_menu_windows(), 0);
-  EXPECT_EQ(Display.lay.screen_only, 0);
-  EXPECT_EQ(Display.heap.top, kHeapCells - 200);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapCells - 200);
   EXPECT_TRUE(screen() == before);
 
   ASSERT_TRUE(with_keys(s, "<Esc>", [] { pop_up_menu(Ui.menu.file_write); }));
@@ -544,17 +539,16 @@ TEST(HeapFull, SirenAndNothingOpens) {
 // The engine on tables of the test's own.
 struct Probe {
   int calls = 0;
-  int16_t screen_only = -1, open_count = -1;
+  int16_t open_count = -1;
   int row = -1, col = -1;
   bool hidden = true;
 };
 Probe probe;
 void probe_call() {
   probe.calls++;
-  probe.screen_only = Display.lay.screen_only;
   probe.open_count = int16_t(open_menu_windows());
-  probe.row = Display.video.cursor_row;
-  probe.col = Display.video.cursor_col;
+  probe.row = TheDisplay.video.cursor_row;
+  probe.col = TheDisplay.video.cursor_col;
   probe.hidden = pc::machine().cursor_shape & 0x2000;
 }
 
@@ -590,8 +584,7 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     inner_menu = make_menu(8, 30, kInner, 4);
     Menu outer_menu = make_menu(2, 20, kOuter, 4);
     move_cursor(17, 3);
-    Display.lay.screen_only = outer;
-    const int base = Display.heap.top;
+    const int base = TheDisplay.heap.top;
     MenuOutcome r = MenuOutcome::Picked;
     // Into the sub-menu, the call there, then Esc out of the outer menu that opens again.
     ASSERT_TRUE(with_keys(s, "<Down><Enter><Enter><Esc>", [&] {
@@ -602,15 +595,13 @@ TEST(Engine, CallStartsAtTheUsersCursorWithTheMenusClosedAndTheOuterFlag) {
     EXPECT_EQ(r, MenuOutcome::Returned);
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.open_count, 0);
-    EXPECT_EQ(probe.screen_only, outer);
     EXPECT_EQ(probe.row, 17);
     EXPECT_EQ(probe.col, 3);
     EXPECT_FALSE(probe.hidden);
     // The outer menu returned at once after its sub-menu: the bar would show it again.
     EXPECT_EQ(r, MenuOutcome::Returned);
     EXPECT_EQ(open_menu_windows(), 0);
-    EXPECT_EQ(Display.heap.top, base);
-    EXPECT_EQ(Display.lay.screen_only, outer);
+    EXPECT_EQ(TheDisplay.heap.top, base);
     EXPECT_EQ(outer_menu.current, 3);
     EXPECT_EQ(inner_menu.current, 2);
   }
@@ -628,7 +619,7 @@ TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
   probe = Probe{};
   Menu m = make_menu(3, 3, items, 3);
   const Screen before = screen();
-  const int base = Display.heap.top;
+  const int base = TheDisplay.heap.top;
   MenuOutcome r = MenuOutcome::Picked;
   ASSERT_TRUE(with_keys(s, "<Enter>", [&] {
     push_cursor();
@@ -638,9 +629,8 @@ TEST(Engine, CallThatKeepsTheWindowOpenDoesNotLeaveItOnTheHeap) {
   EXPECT_EQ(r, MenuOutcome::Closed);
   EXPECT_EQ(probe.calls, 1);
   EXPECT_EQ(probe.open_count, 1);  // the window was still there during the call
-  EXPECT_EQ(probe.screen_only, 0);
   EXPECT_EQ(open_menu_windows(), 0);
-  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(TheDisplay.heap.top, base);
   EXPECT_TRUE(screen() == before);
 }
 
@@ -650,7 +640,7 @@ TEST(Engine, AKeyChosenInASubMenuIsNotHandedOn) {
   ASSERT_TRUE(s.run(""));
   inner_menu = make_menu(8, 30, kInner, 4);
   Menu outer_menu = make_menu(2, 20, kOuter, 4);
-  const int base = Display.heap.top;
+  const int base = TheDisplay.heap.top;
   MenuOutcome r = MenuOutcome::Picked;
   ASSERT_TRUE(with_keys(s, "IK", [&] {
     push_cursor();
@@ -659,7 +649,7 @@ TEST(Engine, AKeyChosenInASubMenuIsNotHandedOn) {
   }));
   EXPECT_EQ(r, MenuOutcome::Closed);  // the key is not handed on
   EXPECT_EQ(open_menu_windows(), 0);
-  EXPECT_EQ(Display.heap.top, base);
+  EXPECT_EQ(TheDisplay.heap.top, base);
   EXPECT_EQ(inner_menu.current, 3);
 }
 

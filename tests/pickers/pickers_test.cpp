@@ -53,15 +53,15 @@ TEST(ColourPicker, BlinkThenEnterOn30Gives158AndEscGivesZero) {
   start_at(s, 3, 5);
   Snapshot before = Snapshot::take();
   s.more("<Alt-P><Grey+><Down><Left><Enter>");
-  EXPECT_EQ(Display.modes.paint_colour, 158);
+  EXPECT_EQ(TheDisplay.modes.paint_colour, 158);
   expect_same(before, Snapshot::take());
   EXPECT_EQ(s.cursor_row(), 3);
   EXPECT_EQ(s.cursor_col(), 5);
 
   s.more("<Alt-P><Grey+><Grey+><Down><Left><Enter>");
-  EXPECT_EQ(Display.modes.paint_colour, 30);
+  EXPECT_EQ(TheDisplay.modes.paint_colour, 30);
   s.more("<Alt-P><Down><Down><Esc>");
-  EXPECT_EQ(Display.modes.paint_colour, 0);
+  EXPECT_EQ(TheDisplay.modes.paint_colour, 0);
   expect_same(before, Snapshot::take());
 }
 
@@ -89,9 +89,9 @@ TEST(ColourPicker, StartAndMoves) {
   for (const Case& c : cases) {
     Session s;
     start_at(s, 0, 0);
-    Display.lay.layers[0].inside_colour = c.current;
+    TheDisplay.lay.layers[0].inside_colour = c.current;
     s.more(std::string("<Alt-P>") + c.keys + "<Enter>");
-    EXPECT_EQ(Display.modes.paint_colour, c.result) << "from " << int(c.current) << " with " << c.keys;
+    EXPECT_EQ(TheDisplay.modes.paint_colour, c.result) << "from " << int(c.current) << " with " << c.keys;
   }
 }
 
@@ -122,7 +122,6 @@ TEST(BoxTypePicker, HotKeyEndsAtOnce) {
     s.keys(c.keys);
     EXPECT_EQ(pick_box_type(), c.style) << c.keys;  // no Enter needed: it would run out of keys
     expect_same(before, Snapshot::take());
-    EXPECT_EQ(Display.lay.screen_only, 0);
     EXPECT_EQ(Ui.line.value_count, 0);
   }
 }
@@ -180,7 +179,7 @@ TEST(BoxTypePicker, SharedStartIndex) {
   for (const Case& c : cases) {
     Session s;
     s.start();
-    Ui.pick.start_index = int16_t(c.start);
+    Ui.pick.shared_start = int16_t(c.start);
     s.keys("<Enter>");
     EXPECT_EQ(pick_box_type(), c.style) << "start index " << c.start;
   }
@@ -206,9 +205,9 @@ TEST(CharacterPicker, ChoicesThroughAnyCharacter) {
     start_at(s, 5, 5);
     Snapshot before = Snapshot::take(false);
     s.more(std::string("<Ctrl-S><Ctrl-A>") + c.keys);
-    EXPECT_EQ(Display.modes.draw_char, c.ch) << c.keys;
-    EXPECT_EQ(Display.modes.draw_single, 0);
-    EXPECT_EQ(Display.modes.draw_double + Display.modes.draw_blank, 0);
+    EXPECT_EQ(TheDisplay.modes.draw_char, c.ch) << c.keys;
+    EXPECT_EQ(TheDisplay.modes.draw_single, 0);
+    EXPECT_EQ(TheDisplay.modes.draw_double + TheDisplay.modes.draw_blank, 0);
     EXPECT_EQ(s.cursor_row(), 5);
     EXPECT_EQ(s.cursor_col(), 5);
     expect_same(before, Snapshot::take(false));
@@ -220,13 +219,13 @@ TEST(CharacterPicker, ReopensOnTheLastChoice) {
   s.start();
   s.more("<Ctrl-A>a<Enter>");
   s.more("<Ctrl-A><Enter>");
-  EXPECT_EQ(Display.modes.draw_char, 0x41);
+  EXPECT_EQ(TheDisplay.modes.draw_char, 0x41);
   s.more("<Ctrl-A><Right><Enter>");
-  EXPECT_EQ(Display.modes.draw_char, 0x42);
+  EXPECT_EQ(TheDisplay.modes.draw_char, 0x42);
   s.more("<Ctrl-A><Home><Esc>");  // Esc keeps the last choice
-  EXPECT_EQ(Display.modes.draw_char, 0);
+  EXPECT_EQ(TheDisplay.modes.draw_char, 0);
   s.more("<Ctrl-A><Enter>");
-  EXPECT_EQ(Display.modes.draw_char, 0x42);
+  EXPECT_EQ(TheDisplay.modes.draw_char, 0x42);
   // The box-type picker, sharing the start index, starts on its first option.
   s.keys("<Enter>");
   EXPECT_EQ(pick_box_type(), 0);
@@ -261,7 +260,7 @@ TEST(PaintColour, ChosenColourPaintsTypedText) {
   Session s;
   start_at(s, 2, 2);
   s.more("<Alt-P><Down><Left><Enter>AB");
-  EXPECT_EQ(Display.modes.paint_colour, 30);
+  EXPECT_EQ(TheDisplay.modes.paint_colour, 30);
   EXPECT_EQ(s.ch(2, 2), 'A');
   EXPECT_EQ(s.attr(2, 3), 30);
   EXPECT_EQ(layer_attr(0, 2, 2), 30);

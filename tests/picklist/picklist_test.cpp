@@ -21,7 +21,7 @@ PickList make_list(const char* const* entries, int count, int right = 14) {
   l.entries = entries;
   l.rect.top = 0;
   l.rect.left = 0;
-  l.rect.bottom = int16_t(count + 1 < Display.video.rows - 1 ? count + 1 : Display.video.rows - 1);
+  l.rect.bottom = int16_t(count + 1 < TheDisplay.video.rows - 1 ? count + 1 : TheDisplay.video.rows - 1);
   l.rect.right = int16_t(right);
   return l;
 }
@@ -191,7 +191,7 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   Session& s = t.s;
   move_cursor(7, 40);
   const std::string screen = headless::screen_text(), attrs = headless::screen_attrs();
-  const int heap = Display.heap.top, cursor_depth = Display.video.cursor_depth, context_depth = Display.lay.context_depth;
+  const int heap = TheDisplay.heap.top, cursor_depth = TheDisplay.video.cursor_depth, context_depth = TheDisplay.lay.context_depth;
   const int values = Ui.line.value_count;
   PickList l = make_list(kNames, 30);
   std::string keys;
@@ -202,11 +202,10 @@ TEST(PickList, RemembersTheSelectionAndRestoresTheScreen) {
   EXPECT_EQ(s.hl.next_key, s.hl.keys.size());  // ended by the Enter
   EXPECT_EQ(headless::screen_text(), screen);
   EXPECT_EQ(headless::screen_attrs(), attrs);
-  EXPECT_EQ(Display.heap.top, heap);
-  EXPECT_EQ(Display.video.cursor_depth, cursor_depth);
-  EXPECT_EQ(Display.lay.context_depth, context_depth);
+  EXPECT_EQ(TheDisplay.heap.top, heap);
+  EXPECT_EQ(TheDisplay.video.cursor_depth, cursor_depth);
+  EXPECT_EQ(TheDisplay.lay.context_depth, context_depth);
   EXPECT_EQ(Ui.line.value_count, values);
-  EXPECT_EQ(Display.lay.screen_only, 0);
   EXPECT_EQ(s.cursor_row(), 7);
   EXPECT_EQ(s.cursor_col(), 40);
 
@@ -268,7 +267,7 @@ TEST(PickList, ShortListAndLongTexts) {
 TEST(PickList, EmptyListEndsAtOnceAsIfEscWerePressed) {
   Started t;
   const std::string screen = headless::screen_text();
-  const int heap = Display.heap.top;
+  const int heap = TheDisplay.heap.top;
   PickList l = make_list(kNames, 0);
   l.selected = 4;
   l.first = 2;
@@ -279,12 +278,12 @@ TEST(PickList, EmptyListEndsAtOnceAsIfEscWerePressed) {
   EXPECT_EQ(l.first, 0);
   EXPECT_EQ(t.s.beeps(), 1);
   EXPECT_EQ(headless::screen_text(), screen);
-  EXPECT_EQ(Display.heap.top, heap);
+  EXPECT_EQ(TheDisplay.heap.top, heap);
 }
 
 TEST(PickList, FullHeapShowsTheMessageAndChoosesNothing) {
   Started t;
-  Display.heap.top = kHeapCells - 200;
+  TheDisplay.heap.top = kHeapCells - 200;
   PickList l = make_list(kNames, 30);
   l.selected = 3;
   const std::string screen = headless::screen_text();
@@ -292,8 +291,7 @@ TEST(PickList, FullHeapShowsTheMessageAndChoosesNothing) {
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.index, -1);
   EXPECT_EQ(l.selected, 3);
-  EXPECT_EQ(Display.heap.top, kHeapCells - 200);
-  EXPECT_EQ(Display.lay.screen_only, 0);
+  EXPECT_EQ(TheDisplay.heap.top, kHeapCells - 200);
   EXPECT_EQ(Ui.line.value_count, 0);
   EXPECT_EQ(headless::screen_text(), screen);
 }

@@ -25,6 +25,7 @@ struct Script {
   std::string name, keys;
   pc::Adapter adapter = pc::Adapter::VGA;
   fs::path given = {};  // files put into the working directory first
+  std::string design = {};  // an Info file named on the command line
 };
 void PrintTo(const Script& s, std::ostream* os) { *os << s.name; }
 
@@ -60,6 +61,13 @@ std::vector<Script> own_scripts() {
        "<Ctrl-W><F9><Esc><Ctrl-P><Down><Enter><Esc><Esc><Ctrl-P><Enter><Esc><F2>I<Ctrl-Y>DEMO<Enter>"
        "<F2>I<Ctrl-Y>DEMO<Enter><Alt-O><Home><Enter><Ctrl-Y>DEMO<Enter><Alt-Z>N<Alt-Z>Y"
        "<Alt-G>I<Down><Enter><Alt-G>I<Enter><Ctrl-Y>NOPE<Enter>x<F2>D<Ctrl-Y>CODE<Enter><Alt-X><Esc>N"},
+      // The load of a file named on the command line fails: its message waits first.
+      {"a load that fails", "x<F1>y<Alt-B>S<Right><Down><Enter>", pc::Adapter::VGA, {}, "NOSUCH"},
+      // A field and a box copied and placed, cancelled, and copied over the heap's edge.
+      {"copies",
+       "<Alt-M>NAME<Ctrl-W><Down><Down><Alt-B>S<Right><Right><Right><Down><Down><Enter><Up><F8><Right><Right>"
+       "<Right><Right><Right><Right><Down><Enter><F8><Down><Esc><Home><Up><Up><Up><F8><Down><Down><Down><Down>"
+       "<F1>x<Right><Enter><F8><Right><Right><Ctrl-PgUp><Esc>"},
   };
 }
 
@@ -143,6 +151,7 @@ std::vector<size_t> cut_lengths(const std::vector<Input>& keys, double whole) {
 // once it unwound ("" when it kept every rule, or the program ended).
 std::string cut_after(const Script& sc, const std::vector<Input>& keys, size_t n) {
   Session s(sc.adapter);
+  s.design = sc.design;
   if (!sc.given.empty())
     for (const auto& f : fs::directory_iterator(sc.given)) fs::copy_file(f.path(), s.dir.path / f.path().filename());
   s.hl.keys.assign(keys.begin(), keys.begin() + long(n));
@@ -183,6 +192,53 @@ std::string script_name(const ::testing::TestParamInfo<Script>& i) {
   for (char& c : n)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;
+}
+
+// The Layers' rectangles and Cells and the fields: what a copy that is
+// never placed must leave as it was.
+std::string layers_and_fields() {
+  std::ostringstream out;
+  const LayerDesign d = capture_layers();
+  for (const Layer& l : d.layers)
+    out << l.rect.top << "," << l.rect.left << "," << l.rect.bottom << "," << l.rect.right << "," << l.field << "," << l.cells << ";";
+  out << " heap " << d.cells.size() << " fields " << Fields.field_count << " texts " << Fields.used_bytes;
+  // The Cells, as a checksum that a failure can show.
+  uint64_t sum = 1469598103934665603ull;
+  for (Cell c : d.cells) sum = (sum ^ c) * 1099511628211ull;
+  out << " cells " << std::hex << sum;
+  return out.str();
+}
+
+// A box and a field copied: keys that end anywhere inside the copy's drag
+// leave the design as it was before F8.
+TEST(KeysRunOutInACopy, AtEveryKeyTheCopyGoesAway) {
+  const std::string setup =
+      "<Alt-M>NAME<Ctrl-W><Down><Down><Alt-B>S<Right><Right><Right><Down><Down><Enter>xy<Up>";
+  for (const char* copy : {"<F8><Right><Right><Down><Ctrl-PgUp><F1>x<Home><End><PgDn><Ctrl-C><Enter>",
+                           "<Up><Up><Up><Left><F8><Down><Down><Down><Right><Esc><F8><Down><Down><Down><Enter>"}) {
+    SCOPED_TRACE(copy);
+    std::vector<uint16_t> before_keys, keys;
+    std::string error;
+    ASSERT_TRUE(parse_key_codes(setup, before_keys, error)) << error;
+    ASSERT_TRUE(parse_key_codes(setup + copy, keys, error)) << error;
+    for (size_t f8 = before_keys.size(); f8 < keys.size(); f8++) {
+      if (keys[f8] != key::F8) continue;
+      Session s;
+      s.hl.keys.assign(keys.begin(), keys.begin() + long(f8));
+      ASSERT_TRUE(s.run(""));
+      const std::string before = layers_and_fields();
+      // Every cut from the F8 itself up to the key that places or cancels the copy.
+      size_t end = f8 + 1;
+      while (end < keys.size() && keys[end] != key::Enter && keys[end] != key::Esc) end++;
+      for (size_t n = f8 + 1; n <= end; n++) {
+        Session t;
+        t.hl.keys.assign(keys.begin(), keys.begin() + long(n));
+        ASSERT_TRUE(t.run("")) << n;
+        EXPECT_EQ(left_over(), "") << "cut after " << n << " keys";
+        EXPECT_EQ(layers_and_fields(), before) << "cut after " << n << " keys";
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ours, KeysRunOut, ::testing::ValuesIn(own_scripts()), script_name);

@@ -368,10 +368,9 @@ bool same_rows(Snapshot a, Snapshot ref) {
 
 bool status_place_known() {
   if (Display.modes.status_flag != 0) return true;
-  Kept<int16_t> flat(Display.modes.flat, 0);
   const Rect r = Display.modes.status_area.rect;
   for (int c = r.left; c <= r.right; c++) {
-    const Cell* l = layer_cell(top_layer_at(r.top, c, whole_table()), r.top, c);
+    const Cell* l = layer_cell(top_layer_at(r.top, c, every_layer()), r.top, c);
     if (l && *l != screen_cells()[size_t(r.top * 80 + c)]) return false;
   }
   return true;
@@ -460,7 +459,7 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
     std::string fault;
     try {
       startup();
-      Display.lay.current_layer = 0;
+      TheDisplay.lay.current_layer = 0;
       start_history();
       Snapshot round = snapshot();
       // The main loop's steps, one command at a time, so that each can be
@@ -480,7 +479,7 @@ Outcome play_keys(pc::Adapter adapter, const std::vector<uint16_t>& keys, const 
         if (r) r = saves_near_the_limit_load_back();
         out.commands++;
         out.dispatched.insert(k);
-        out.most_layers = std::max(out.most_layers, int(Display.lay.layer_count));
+        out.most_layers = std::max(out.most_layers, int(TheDisplay.lay.layer_count));
         out.most_fields = std::max(out.most_fields, int(Fields.field_count));
         if (r) r = between_commands();
         // Until the round's first step the history's start follows what a

@@ -41,9 +41,15 @@ std::map<std::string, std::set<std::string>> declared() {
 // folders in allowed: empty when nothing is. A quoted include names its
 // folder first and never climbs out of it ("../core/core.h" or
 // "display/../core/core.h" would reach any folder unseen).
-std::string include_fault(const std::string& line, const std::set<std::string>& allowed) {
+std::string include_fault(const std::string& line, const std::set<std::string>& allowed,
+                          const std::string& folder = "display") {
   static const std::regex include(R"re(^\s*#\s*include\s*"([^"]*)")re");
   static const std::regex named(R"(^(\w+)/)");
+  // The display's state changes only through its verbs: its changeable view
+  // is the display's own.
+  static const std::regex changeable(R"(\bTheDisplay\b|\bown_layer\b|\bown_cell\b|\bDisplayState\s*&|extern\s+DisplayState\b)");
+  if (folder != "display" && (std::regex_search(line, changeable) || line.find("\"display/state.h\"") != std::string::npos))
+    return "changes the display's state outside the display";
   std::smatch m;
   if (!std::regex_search(line, m, include)) return "";
   const std::string path = m[1].str();
@@ -75,6 +81,15 @@ TEST(Layering, AnIncludeMustNameAFolderBelow) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(!include_fault(c.line, display_may).empty(), c.refused) << c.line;
+  // Outside the display its state is read only.
+  const std::set<std::string> boxes_may{"boxes", "fields", "ui", "display", "platform"};
+  for (const char* line : {"#include \"display/state.h\"", "  TheDisplay.heap.top = 0;", "own_layer(3).field = 2;",
+                           "if (Cell* c = own_cell(1, 2, 3)) *c = 0;", "extern DisplayState Display;",
+                           "DisplayState& d = const_cast<DisplayState&>(Display);"}) {
+    EXPECT_FALSE(include_fault(line, boxes_may, "boxes").empty()) << line;
+    EXPECT_TRUE(include_fault(line, display_may, "display").empty()) << line;
+  }
+  EXPECT_TRUE(include_fault("const Layer& l = layer(Display.lay.layer_count - 1);", boxes_may, "boxes").empty());
 }
 
 TEST(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
@@ -110,7 +125,7 @@ TEST(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
     int n = 0;
     while (std::getline(f, line)) {
       n++;
-      const std::string fault = include_fault(line, allowed);
+      const std::string fault = include_fault(line, allowed, folder);
       if (!fault.empty()) ADD_FAILURE() << rel.string() << ":" << n << " " << fault << ", not below " << folder;
     }
     files++;

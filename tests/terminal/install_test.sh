@@ -19,7 +19,7 @@ fail() { echo "FAIL: $scenario: $*"; failed=$((failed + 1)); }
 
 check_tree() {  # ROOT: the installed prefix as it lies on disk
   local root=$1 f
-  for f in bin/solkaver bin/solkaver-export share/solkaver/solkaver.hlp share/man/man1/solkaver.1 share/man/man1/solkaver-export.1; do
+  for f in bin/solkaver bin/solkaver-export bin/solkaver-import share/solkaver/solkaver.hlp share/man/man1/solkaver.1 share/man/man1/solkaver-export.1 share/man/man1/solkaver-import.1; do
     [ -f "$root/$f" ] || { fail "missing $f"; return 1; }
   done
   [ -x "$root/bin/solkaver" ] || { fail "bin/solkaver not executable"; return 1; }

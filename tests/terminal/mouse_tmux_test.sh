@@ -90,6 +90,20 @@ if start "--no-mouse" "--no-mouse"; then
   if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; else ok; fi
 fi
 
+# "mouse = off" in the settings file does what --no-mouse does.
+mkdir -p "$XDG_CONFIG_HOME/solkaver"
+echo "mouse = off" >"$XDG_CONFIG_HOME/solkaver/config"
+if start "mouse = off in the settings"; then
+  (
+    T send-keys -t main x
+    wait_for screen_has "00 00,01" || { echo "no typing"; exit 1; }
+    mouse_flags "0 0 0" || { echo "mouse reports asked for: $(T display -p -t main '#{mouse_any_flag} #{mouse_sgr_flag} #{mouse_button_flag}')"; exit 1; }
+    T send-keys -t main Escape Y
+  ) >"$work/step" 2>&1
+  if [ -s "$work/step" ]; then fail "step: $(cat "$work/step")"; else ok; fi
+fi
+rm -f "$XDG_CONFIG_HOME/solkaver/config"
+
 # A signal ends the program: the terminal reports the mouse no more.
 if start "SIGTERM"; then
   (
