@@ -3,7 +3,10 @@
 // interactive commands write for that design with the status line off.
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,10 +24,12 @@
 #include "core/core.h"
 #include "files/files.h"
 #include "program/program.h"
+#include "program/try_it.h"
 #include "files/screens.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "platform/process.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -62,6 +67,7 @@ const struct HelpLine {
     {"--rows 25|43|50", "the screen's rows: 25 (default), 43 (an EGA) or 50 (a VGA)"},
     {"--style STYLE", "the --prg style: dbase (dBASE III, default) or harbour"},
     {"--utf8", "TXT and ANS in UTF-8, as the code page 437 glyphs"},
+    {"--try", "build the Harbour form with hbmk2, run it on this terminal"},
     {"--help", "show this help and exit"},
 };
 
@@ -84,7 +90,8 @@ void print_help(std::ostream& to) {
     to << line;
   }
   to << "\nExit status: 0 all written, 1 a file could not be read or written (nothing is\n"
-        "written then), 2 wrong arguments.\n";
+        "written then), 2 wrong arguments. With --try: the form's own, 0 when it was\n"
+        "accepted or cancelled, 1 when it could not be built or run.\n";
 }
 
 int usage(const std::string& why) {
@@ -200,6 +207,61 @@ int write_stdout(const Bytes& data) {
 }
 
 const char kStdout[] = "-";
+
+// --try: the form runs on this process's terminal; the compile as the
+// headless backend runs it.
+volatile pid_t g_child = 0;
+termios g_terminal;
+bool g_have_terminal = false;
+
+class TryBackend final : public headless::Headless {
+ public:
+  TryBackend() { run_programs = true; }
+  int run_full_screen(const proc::Command& command) override {
+    const int status = proc::run_waiting(command, &g_child);
+    // A form that ended badly may leave the terminal in its own modes.
+    if (g_have_terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_terminal);
+    return status;
+  }
+  int run_gathering(const proc::Command& command, std::string& output) override {
+    return proc::run_gathering(command, output, &g_child);
+  }
+  int full_screen_rows() const override {
+    winsize ws{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 ? ws.ws_row : 0;
+  }
+};
+
+// A signal that ends the tool during a try ends the form or the compile
+// too, removes the private directory and puts the terminal back.
+void on_try_signal(int sig) {
+  const pid_t child = g_child;
+  if (child > 0) {
+    ::kill(-child, SIGHUP);
+    ::kill(child, SIGHUP);
+    int st;
+    while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    }
+  }
+  proc::remove_private_dirs_now();
+  if (g_have_terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_terminal);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+int try_from_shell(const std::string& input) {
+  g_have_terminal = tcgetattr(STDIN_FILENO, &g_terminal) == 0;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(sig, on_try_signal);
+  const std::string hbmk2 = tryit::find_hbmk2("");
+  const tryit::Plan plan = tryit::plan_of(absorbed_design(), input, program_of_design(CodeStyle::kHarbour, input), true);
+  const tryit::Result r = tryit::try_plan(plan, hbmk2, pc::backend().full_screen_rows(), nullptr);
+  std::cerr << r.message << "\n";
+  for (const tryit::CompileMessage& e : r.errors) {
+    std::cerr << "  " << e.text << "\n";
+    if (e.line > 0) std::cerr << "    " << e.line << ": " << e.source << "\n";
+  }
+  return r.step == tryit::Result::Step::kRan ? r.status : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +270,7 @@ int main(int argc, char** argv) {
   std::string input;
   std::vector<Output> outputs;
   int rows = 25;
+  bool rows_given = false, try_form = false;
   TextBytes text_as = TextBytes::kCp437;
   CodeStyle style = CodeStyle::kDbase;
   for (int i = 1; i < argc; i++) {
@@ -225,11 +288,14 @@ int main(int argc, char** argv) {
       std::string v = argv[++i];
       if (v != "25" && v != "43" && v != "50") return usage("--rows takes 25, 43 or 50");
       rows = std::atoi(v.c_str());
+      rows_given = true;
     } else if (a == "--style") {
       if (i + 1 >= argc) return usage("--style needs dbase or harbour");
       const std::string v = argv[++i];
       if (v != "dbase" && v != "harbour") return usage("--style takes dbase or harbour");
       style = v == "harbour" ? CodeStyle::kHarbour : CodeStyle::kDbase;
+    } else if (a == "--try") {
+      try_form = true;
     } else if (a == "--utf8") {
       text_as = TextBytes::kUtf8;
     } else if (a == "--help" || a == "-h") {
@@ -243,6 +309,7 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty()) return usage("no Info file given");
+  if (try_form && !outputs.empty()) return usage("--try writes no files: give it alone");
   const bool to_stdout = outputs.size() == 1 && outputs[0].path == kStdout;
   for (auto& o : outputs) {
     if (o.path == kStdout && !to_stdout) return usage("\"-\" (standard output) takes the only output asked for");
@@ -278,10 +345,15 @@ int main(int argc, char** argv) {
   const InfoReadResult read = decode_info(data.data(), data.size());
   if (read.status != InfoStatus::kOk) return fail(input, "not a readable Info file (" + read.why + ")");
   if (read.design.cells.size() > size_t(kHeapLimit)) return fail(input, "the design does not fit into the screen heap");
+  // A try shows the design at its own size.
+  if (try_form && !rows_given && !read.design.layers.empty()) {
+    const int design_rows = read.design.layers[0].rect.bottom + 1;
+    rows = design_rows > 43 ? 50 : design_rows > 25 ? 43 : 25;
+  }
 
   // The program on the headless backend: started, the status line off (F5),
   // the design loaded as the FILE LOAD Menu loads it.
-  headless::Headless hl;
+  TryBackend hl;
   pc::power_on(rows == 43 ? pc::Adapter::EGA : pc::Adapter::VGA, rows);
   pc::set_backend(&hl);
   reset_state();
@@ -302,6 +374,11 @@ int main(int argc, char** argv) {
   if (loaded != 1) return fail(input, "the design could not be loaded");
   // At the heap limit the program's next step deletes the newest box.
   if (Display.heap.top >= kHeapLimit) return fail(input, "the design fills the screen heap");
+  if (try_form) {
+    const int status = try_from_shell(input);
+    pc::set_backend(nullptr);
+    return status;
+  }
 
   const Layer& bg = Display.lay.layers[0];
   for (auto& o : outputs) {

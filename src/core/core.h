@@ -14,7 +14,7 @@
 #include "program/program.h"
 #include "ui/ui.h"
 
-constexpr int kCommandKeys = 38;
+constexpr int kCommandKeys = 39;
 
 // What is kept from one run to the next in the user's configuration file.
 struct Settings {

@@ -11,6 +11,7 @@
 #include "fields/fields.h"
 #include "help/help.h"
 #include "files/files.h"
+#include "program/try_it.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ const Command kCommands[] = {
     {key::AltO, overlay_info_cmd},
     {key::AltP, paint_colour_cmd},
     {key::AltS, [] { flip_mode(Mode::Snow); }},
+    {key::AltT, try_it},
     {key::AltU, [] { flip_mode(Mode::Undertype); }},
     {key::AltX, dos_shell},
     {key::AltZ, cmd_zap},

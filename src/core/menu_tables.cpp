@@ -70,7 +70,7 @@ const MenuItem kPotluckItems[] = {
     title(RULE9 "\xC4\xC4\xC4"),
     inactive(1, "Default Colors"),
     call(0, "Code Style", choose_code_style),
-    inactive(0, "File Defaults"),
+    push(0, "Try It", key::AltT),
     push(0, "ZAP Screen", key::AltZ),
     toggle(0, "\"Undertype\"", &Display.modes.undertype, [] { flip_mode(Mode::Undertype); }),
     toggle(0, "\"Flat Mode\"", &Display.modes.flat, [] { flip_mode(Mode::Flat); }),

@@ -20,7 +20,7 @@ constexpr uint16_t F1 = code("F1"), F2 = code("F2"), F3 = code("F3"), F4 = code(
 constexpr uint16_t GreyPlus = code("Grey+"), GreyMinus = code("Grey-");
 constexpr uint16_t AltA = code("Alt-A"), AltB = code("Alt-B"), AltC = code("Alt-C"), AltD = code("Alt-D"),
                    AltE = code("Alt-E"), AltF = code("Alt-F"), AltG = code("Alt-G"), AltJ = code("Alt-J"),
-                   AltM = code("Alt-M"), AltO = code("Alt-O"), AltP = code("Alt-P"), AltS = code("Alt-S"),
+                   AltM = code("Alt-M"), AltO = code("Alt-O"), AltP = code("Alt-P"), AltS = code("Alt-S"), AltT = code("Alt-T"),
                    AltU = code("Alt-U"), AltX = code("Alt-X"), AltZ = code("Alt-Z"), AltR = code("Alt-R");
 constexpr uint16_t AltBackspace = code("Alt-BS");
 constexpr uint16_t CtrlA = code("Ctrl-A"), CtrlB = code("Ctrl-B"), CtrlC = code("Ctrl-C"), CtrlD = code("Ctrl-D"),

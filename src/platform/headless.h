@@ -36,6 +36,22 @@ class Headless : public pc::Backend {
   void lines_refused() override { lines_refusals++; }
   int lines_refusals = 0;  // times the switch to 43/50 lines was refused
   int run_interactive(const std::string& program, const std::vector<std::string>& args) override;
+
+  // Programs run full screen and run gathering, in order. A full-screen run
+  // calls `on_full_screen` (for a test standing in for the program) and
+  // returns what it returns, or shell_status without one. A gathering run
+  // really runs when `run_programs` is set; otherwise it gives
+  // `gathered_output` and `gathered_status`.
+  std::vector<proc::Command> full_screen_runs, gathering_runs;
+  std::function<int(const proc::Command&)> on_full_screen;
+  std::function<void(const proc::Command&)> on_gathering;  // called as a gathering run starts
+  bool run_programs = false;
+  std::string gathered_output;
+  int gathered_status = 0;
+  int rows_for_programs = pc::kMaxRows;  // what full_screen_rows() says
+  int run_full_screen(const proc::Command& command) override;
+  int run_gathering(const proc::Command& command, std::string& output) override;
+  int full_screen_rows() const override { return rows_for_programs; }
   [[noreturn]] void exit_program(int status) override { throw ProgramExit{status}; }
 
   // Warning beeps sounded so far (tones of 1760 Hz).

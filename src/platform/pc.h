@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/process.h"
 
 namespace pc {
 
@@ -65,6 +66,15 @@ class Backend {
   // Hands the terminal to an interactive program and waits for it.
   // Returns its exit status, or -1 when it could not be started.
   virtual int run_interactive(const std::string& program, const std::vector<std::string>& args) = 0;
+  // Hands the terminal to a program (full screen, its own modes) and takes
+  // it back once the program ends; its exit status, or -1 when it could not
+  // be started.
+  virtual int run_full_screen(const proc::Command& command) = 0;
+  // Runs a program that needs no terminal, its output gathered, while the
+  // screen stays as it is (brought up to date first).
+  virtual int run_gathering(const proc::Command& command, std::string& output) = 0;
+  // The rows a program run full screen gets: the terminal's height.
+  virtual int full_screen_rows() const = 0;
   // Ends the program with the given status.
   [[noreturn]] virtual void exit_program(int status) = 0;
 };

@@ -246,6 +246,9 @@ class TerminalBackend final : public pc::Backend {
   void lines_refused() override;
   // Runs `program` (looked up in PATH) with `args` as its arguments.
   int run_interactive(const std::string& program, const std::vector<std::string>& args) override;
+  int run_full_screen(const proc::Command& command) override;
+  int run_gathering(const proc::Command& command, std::string& output) override;
+  int full_screen_rows() const override;
   [[noreturn]] void exit_program(int status) override;
 
   // What a signal that ends the program (or the terminal going away) does

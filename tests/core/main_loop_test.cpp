@@ -18,11 +18,11 @@ TEST(MainLoop, CommandKeyListHoldsEveryKeyWithAltDTwice) {
   const uint16_t* list = Core.command_keys;
   int n = 0, alt_d = 0;
   while (list[n]) alt_d += list[n++] == key::AltD;
-  EXPECT_EQ(n, 38);
+  EXPECT_EQ(n, 39);
   EXPECT_EQ(alt_d, 2);
   for (uint16_t k : {key::Esc, key::F2, key::F3, key::AltF3, key::F4, key::F5, key::F6, key::F8, key::F9,
                      key::GreyPlus, key::GreyMinus, key::AltA, key::AltB, key::AltC, key::AltE, key::AltF,
-                     key::AltG, key::AltJ, key::AltM, key::AltO, key::AltP, key::AltS, key::AltU, key::AltX,
+                     key::AltG, key::AltJ, key::AltM, key::AltO, key::AltP, key::AltS, key::AltT, key::AltU, key::AltX,
                      key::AltZ, key::CtrlA, key::CtrlB, key::CtrlD, key::CtrlJ, key::CtrlL, key::CtrlP,
                      key::CtrlQ, key::CtrlS, key::CtrlU, key::AltBackspace, key::AltR})
     EXPECT_NE(key_in_list(list, k), nullptr) << std::hex << k;

@@ -22,7 +22,8 @@ std::vector<uint16_t> random_keys(uint64_t seed, size_t n) {
   uint16_t list[kCommandKeys + 1] = {};
   main_loop_keys(list);
   for (int i = 0; list[i]; i++)
-    if (list[i] != key::Esc && list[i] != key::AltX) commands.push_back(list[i]);
+    // Not the exit, nor Alt-X and Alt-T, which run other programs.
+    if (list[i] != key::Esc && list[i] != key::AltX && list[i] != key::AltT) commands.push_back(list[i]);
   const std::vector<uint16_t> moves = {key::Up, key::Down, key::Left, key::Right, key::Home, key::End,
                                        key::PgUp, key::PgDn, key::Tab, key::Enter, key::Esc, key::Del,
                                        key::Backspace, key::Ins, key::F10};

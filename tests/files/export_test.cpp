@@ -329,7 +329,7 @@ TEST_F(Export, HelpAndTheManualListEveryOptionALineEach) {
   ExportRun help = run_export("--help", "", " 2>/dev/null");
   const std::set<std::string> listed = options_in(help.output);
   const std::set<std::string> all = {"--prg",         "--ans",  "--img",   "--kpx",  "--txt", "--mem",
-                                     "--clipper-mem", "--rows", "--style", "--utf8", "--help"};
+                                     "--clipper-mem", "--rows", "--style", "--utf8", "--try",  "--help"};
   EXPECT_EQ(listed, all) << help.output;
   for (const std::string& o : all) {
     // Each on one line of its own, with what it does.

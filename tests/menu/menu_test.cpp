@@ -344,8 +344,8 @@ TEST(Toggle, FlipsItsFlagAndClosesTheMenuBar) {
   };
   const Case cases[] = {
       {"<F10><Down><Down>", "Toggle Auto-Join", 6, 2, &TheDisplay.modes.autojoin},
-      {"<F10><Left><Down><Down>", "\"Undertype\"", 8, 60, &TheDisplay.modes.undertype},
-      {"<F10><Left><Down><Down><Down>", "\"Flat Mode\"", 9, 60, &TheDisplay.modes.flat},
+      {"<F10><Left><Down><Down><Down>", "\"Undertype\"", 8, 60, &TheDisplay.modes.undertype},
+      {"<F10><Left><Down><Down><Down><Down>", "\"Flat Mode\"", 9, 60, &TheDisplay.modes.flat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -144,7 +144,8 @@ TEST(SameAsKey, PotluckMenu) {
       {"<Alt-Z>", "<F10><Left>Z", "y"},
       {"<Alt-Z>", "<F10><Left>Z", "n"},
       {"<Alt-U>", "<F10><Left>\"", "x"},
-      {"<Alt-F>", "<F10><Left><Home><Down><Down><Down><Enter>", "x"},
+      {"<Alt-F>", "<F10><Left><Home><Down><Down><Down><Down><Enter>", "x"},
+      {"<Alt-T>", "<F10><Left>T", "x"},
       {"<F6>", "<F10><Left>B", "<Right><Down><Ctrl-B>"},
       {"<Alt-E>", "<F10><Left>E", "", false},
       {"<Alt-S>", "<F10><Left>S", ""},
@@ -181,8 +182,9 @@ TEST(SameAsKey, BlockMenu) {
 TEST(SameAsKey, WhileEditingABox) {
   const std::string inside = kSetup + "<Grey+>";
   const Case cases[] = {
-      {"<Alt-F>", "<F10><Left><Home><Down><Down><Down><Enter>", "x"},
+      {"<Alt-F>", "<F10><Left><Home><Down><Down><Down><Down><Enter>", "x"},
       {"<Alt-U>", "<F10><Left>\"", "x"},
+      {"<Alt-T>", "<F10><Left>T", "x"},
       {"<Ctrl-D>", "<F10>D", "<Right><Right>"},
       {"<F3>", "<F10><Right>D", "<Right><Enter>"},
       {"<Alt-D>", "<F10><Right><End><Up><Up><Up><Enter>", "x"},
@@ -212,7 +214,6 @@ TEST(ShownOnly, LettersOfInactiveEntriesChangeNothing) {
   const Shown shown[] = {
       {"<F10><Right>", 'a', &Ui.menu.box_field},           // "Add/Change Title"
       {"<F10><Left>", 'd', &Ui.menu.potluck},              // "Default Colors"
-      {"<F10><Left>", 'F', &Ui.menu.potluck},              // "File Defaults"
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE(std::string(s.open) + s.letter);

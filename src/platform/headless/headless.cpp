@@ -27,6 +27,19 @@ int Headless::run_interactive(const std::string& program, const std::vector<std:
   return shell_status;
 }
 
+int Headless::run_full_screen(const proc::Command& command) {
+  full_screen_runs.push_back(command);
+  return on_full_screen ? on_full_screen(command) : shell_status;
+}
+
+int Headless::run_gathering(const proc::Command& command, std::string& output) {
+  gathering_runs.push_back(command);
+  if (on_gathering) on_gathering(command);
+  if (run_programs) return proc::run_gathering(command, output, nullptr);
+  output = gathered_output;
+  return gathered_status;
+}
+
 int Headless::beeps() const {
   int n = 0;
   for (auto& t : tones)

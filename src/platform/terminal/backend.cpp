@@ -209,6 +209,7 @@ void cancel_grace() {
 [[noreturn]] void die_now(int sig) {
   cancel_grace();
   end_child();
+  proc::remove_private_dirs_now();
   restore_now();
   g_dying = sig;
   start_grace();
@@ -424,6 +425,7 @@ void TerminalBackend::set_grace_us(long us) { g_grace_us = us > 0 ? us : 1; }
 void TerminalBackend::end_by_signal(int signal) {
   cancel_grace();
   end_child();
+  proc::remove_private_dirs_now();
   stop();
   // The last words may write a file: past the file size limit the write
   // must fail and be told, not end the program half-way through it.
@@ -710,12 +712,11 @@ void TerminalBackend::lines_refused() {
 }
 
 int TerminalBackend::run_interactive(const std::string& program, const std::vector<std::string>& args) {
-  update_screen();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  return run_full_screen(proc::Command{program, args, "", {}});
+}
 
+int TerminalBackend::run_full_screen(const proc::Command& command) {
+  update_screen();
   bool was_active = g_active;
   leave_terminal();
   // The program starts on a cleared screen, as it would on the PC, not over
@@ -727,49 +728,7 @@ int TerminalBackend::run_interactive(const std::string& program, const std::vect
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-
-  int status = -1;
-  int report[2];  // carries errno from a failed exec; closes by itself on success
-  if (pipe2(report, O_CLOEXEC) == 0) {
-    // The child is known to the signal handlers before it exists, so that a
-    // fatal signal in between cannot leave it behind.
-    sigset_t block, old_mask;
-    sigfillset(&block);
-    sigprocmask(SIG_BLOCK, &block, &old_mask);
-    pid_t pid = fork();
-    if (pid > 0) g_child = pid;
-    if (pid == 0) {
-      ::close(report[0]);
-      for_each_fatal_signal([](int sig) { signal(sig, SIG_DFL); });
-      signal(SIGXFSZ, SIG_DFL);  // an ignored signal stays ignored across exec
-      signal(SIGTSTP, SIG_DFL);
-      signal(SIGCONT, SIG_DFL);
-      signal(SIGWINCH, SIG_DFL);
-      sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-      execvp(argv[0], argv.data());
-      int e = errno;
-      (void)::write(report[1], &e, sizeof e);
-      _exit(127);
-    }
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    ::close(report[1]);
-    if (pid > 0) {
-      int e = 0;
-      ssize_t got;
-      while ((got = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
-      }
-      int st = 0;
-      pid_t w;
-      while ((w = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
-      }
-      g_child = 0;
-      if (got == ssize_t(sizeof e) || w != pid) status = -1;
-      else if (WIFEXITED(st)) status = WEXITSTATUS(st);
-      else if (WIFSIGNALED(st)) status = 128 + WTERMSIG(st);
-    }
-    ::close(report[0]);
-  }
-
+  const int status = proc::run_waiting(command, &g_child);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   if (was_active) enter_terminal();
@@ -777,6 +736,18 @@ int TerminalBackend::run_interactive(const std::string& program, const std::vect
   busy_us_ = owed_us_ = 0;
   update_screen();
   return status;
+}
+
+int TerminalBackend::run_gathering(const proc::Command& command, std::string& output) {
+  // What the screen says while the program works is on the terminal first.
+  update_screen();
+  return proc::run_gathering(command, output, &g_child);
+}
+
+int TerminalBackend::full_screen_rows() const {
+  winsize ws{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+  return renderer_.rows();
 }
 
 void TerminalBackend::exit_program(int status) {
