@@ -24,6 +24,7 @@
 #include "program/program.h"
 #include "harness.h"
 #include "harbour/harbour_run.h"
+#include "harbour/screen_compare.h"
 
 namespace fs = std::filesystem;
 
@@ -308,31 +309,8 @@ std::string table_structure(const Table& t) {
 }
 
 
-// Cells of the screen where a field is the top Layer.
-std::vector<bool> field_cells(const InfoDesign& d, int rows) {
-  std::vector<bool> at(size_t(rows * kDesignCols), false);
-  for (const Layer& l : d.layers)
-    for (int r = l.rect.top; r <= l.rect.bottom && r < rows; r++)
-      for (int c = l.rect.left; c <= l.rect.right && c < kDesignCols; c++) at[size_t(r * kDesignCols + c)] = l.field >= 0;
-  return at;
-}
-
-// What differs between the program's screen and the design's image.
-std::string screen_faults(const Bytes& shown, const Bytes& image, const std::vector<bool>& by_attribute) {
-  if (shown.size() != image.size())
-    return "the screen has " + std::to_string(shown.size()) + " bytes, the image " + std::to_string(image.size());
-  std::ostringstream out;
-  int faults = 0;
-  for (size_t i = 0; i < image.size(); i++) {
-    const size_t cell = i / 2;
-    if (shown[i] == image[i] || (i % 2 == 0 && cell < by_attribute.size() && by_attribute[cell])) continue;
-    if (faults++ < 8)
-      out << " " << cell / kDesignCols << "," << cell % kDesignCols << (i % 2 ? " attr " : " char ") << int(shown[i])
-          << " not " << int(image[i]) << ";";
-  }
-  if (faults) out << " (" << faults << " bytes differ)";
-  return out.str();
-}
+using hbtest::field_cells_of;
+using hbtest::screen_differences;
 
 // One design on its way through the export and the programs.
 struct Prepared {
@@ -488,7 +466,7 @@ Prepared prepare(const Case& c, size_t index, const fs::path& work, const fs::pa
     write_file(hprg, program_code(CodeStyle::kHarbour, c.design, hprg, screen.data(), c.rows));
     p.by_attribute.assign(screen.size(), false);
   } else {
-    p.by_attribute = field_cells(c.design, c.rows);
+    p.by_attribute = field_cells_of(c.design, c.rows);
   }
   return p;
 }
@@ -569,20 +547,20 @@ TEST(Harbour, ProgramsPaintTheirDesignsAndClipperMemFilesRestore) {
 
   for (const Prepared& p : ps) {
     SCOPED_TRACE(p.c->name);
-    EXPECT_EQ(screen_faults(read_file(hdir / ("H" + p.id + ".SCR")), p.image, p.by_attribute), "") << "Harbour style";
+    EXPECT_EQ(screen_differences(read_file(hdir / ("H" + p.id + ".SCR")), p.image, p.by_attribute), "") << "Harbour style";
     if (p.c->dbase == Dbase::kPaints) {
-      EXPECT_EQ(screen_faults(read_file(ddir / ("D" + p.id + ".SCR")), p.image, p.by_attribute), "") << "dBASE III style";
+      EXPECT_EQ(screen_differences(read_file(ddir / ("D" + p.id + ".SCR")), p.image, p.by_attribute), "") << "dBASE III style";
     }
     if (p.c->flat) continue;
     const std::vector<bool> exact(p.by_attribute.size(), false);
-    EXPECT_EQ(screen_faults(read_file(hdir / ("M" + p.id + ".SCR")), p.image, exact), "") << "Clipper MEM restored";
+    EXPECT_EQ(screen_differences(read_file(hdir / ("M" + p.id + ".SCR")), p.image, exact), "") << "Clipper MEM restored";
     EXPECT_TRUE(read_file(hdir / ("M" + p.id + ".MEM")) == read_file(hdir / ("M" + p.id + ".HBM")))
         << "Clipper MEM file differs from Harbour's SAVE TO";
   }
   for (const GoldenMem& m : mems) {
     SCOPED_TRACE("golden " + m.name + ".MEM");
     const Bytes screen(m.bytes.begin() + 32, m.bytes.begin() + 32 + m.rows * 160);
-    EXPECT_EQ(screen_faults(read_file(hdir / (m.name + ".SCR")), screen, {}), "") << "restored";
+    EXPECT_EQ(screen_differences(read_file(hdir / (m.name + ".SCR")), screen, {}), "") << "restored";
     EXPECT_TRUE(read_file(hdir / (m.name + ".HBM")) == m.bytes) << "differs from Harbour's SAVE TO";
   }
 }
