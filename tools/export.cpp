@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "read_input.h"
 #include "core/core.h"
 #include "files/files.h"
 #include "program/program.h"
@@ -104,41 +105,6 @@ int usage(const std::string& why) {
 int fail(const std::string& file, const std::string& what) {
   std::cerr << kName << ": " << file << ": " << what << "\n";
   return 1;
-}
-
-// The input whole, but never more than the largest Info file there can be:
-// anything longer is refused before it takes the memory.
-bool read_input(const std::string& path, Bytes& out, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "not a regular file";
-    return false;
-  }
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-    if (out.size() > kInfoMaxBytes) {
-      ::close(fd);
-      error = "larger than any Info file can be (" + std::to_string(kInfoMaxBytes) + " bytes at most)";
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
 }
 
 // What names one file: an existing one by its device and inode (links and
@@ -337,7 +303,8 @@ int main(int argc, char** argv) {
 
   Bytes data;
   std::string error;
-  if (!read_input(input, data, error)) return fail(input, "cannot read: " + error);
+  const std::string too_long = "larger than any Info file can be (" + std::to_string(kInfoMaxBytes) + " bytes at most)";
+  if (!read_input(input, data, error, kInfoMaxBytes, too_long)) return fail(input, "cannot read: " + error);
   // The checks of the interactive load, without its questions.
   const std::optional<int16_t> version = info_version(data.data(), data.size());
   if (version && !info_version_known(*version))

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "read_input.h"
 #include "core/core.h"
 #include "files/files.h"
 #include "platform/dos.h"
@@ -41,6 +42,9 @@ void print_help(std::ostream& to) {
         "paints nothing, or the Info file could not be written, 2 wrong arguments.\n";
 }
 
+// As the file prompt reads a file: far beyond any program of ours.
+constexpr size_t kMaxProgramBytes = size_t(64) << 20;
+
 int usage(const std::string& why) {
   std::cerr << kName << ": " << why << "\n";
   print_usage(std::cerr);
@@ -50,34 +54,6 @@ int usage(const std::string& why) {
 int fail(const std::string& file, const std::string& what) {
   std::cerr << kName << ": " << file << ": " << what << "\n";
   return 1;
-}
-
-bool read_input(const std::string& path, Bytes& out, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "not a regular file";
-    return false;
-  }
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return true;
 }
 
 std::string directory_of(const std::string& path) {
@@ -130,7 +106,8 @@ int main(int argc, char** argv) {
 
   Bytes data;
   std::string error;
-  if (!read_input(input, data, error)) return fail(input, "cannot read: " + error);
+  const std::string too_long = "larger than " + std::to_string(kMaxProgramBytes >> 20) + " MiB, more than any program can be";
+  if (!read_input(input, data, error, kMaxProgramBytes, too_long)) return fail(input, "cannot read: " + error);
 
   // The tables the program opens are looked for beside it, by their DOS names.
   dos::set_working_dir(directory_of(input));

@@ -768,6 +768,12 @@ TEST(PrgImportTool, WritesTheInfoFileAndReportsOnStandardError) {
   EXPECT_NE(r.output.find("not an xBase program: nothing written"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(dir.path / "NOTE.INF"));
   EXPECT_EQ(run(tool + " " + (dir.path / "MISSING.PRG").string()).status, 1);
+  // A file larger than any program is refused unread (a sparse 100 MiB).
+  fs::resize_file((write_file(dir.path / "HUGE.PRG", "CLEAR\r\n"), dir.path / "HUGE.PRG"), 100u << 20);
+  const Ran huge = run(tool + " " + (dir.path / "HUGE.PRG").string() + " -o " + (dir.path / "HUGE.INF").string());
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.output.find("larger than 64 MiB"), std::string::npos) << huge.output;
+  EXPECT_FALSE(fs::exists(dir.path / "HUGE.INF"));
   EXPECT_EQ(run(tool + " " + (dir.path / "ALL.INF").string() + " -o " + (dir.path / "NO" / "X.INF").string()).status, 1);
   EXPECT_EQ(run(tool).status, 2);
   EXPECT_EQ(run(tool + " " + prg.string() + " --rows 30").status, 2);
