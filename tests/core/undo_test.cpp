@@ -1,6 +1,7 @@
 // Undo and redo, and the design as one value: random sessions that undo and
 // redo at random points, checked against the states the test itself took
 // after every step; a capture installed again after a session.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -9,10 +10,12 @@
 #include <random>
 
 #include "core/undo.h"
+#include "display/guards.h"
 #include "display/keys.h"
 #include "fields/design_value.h"
 #include "files/files.h"
 #include "harness.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -119,11 +122,23 @@ struct Model {
   }
 };
 
+// The editor's F10: the menu bar, the cursor put back after it.
+std::optional<uint16_t> menu_bar_as_the_editor_runs_it() {
+  std::optional<uint16_t> handed_on;
+  {
+    SavedCursor cursor;
+    handed_on = run_menu_bar().handed_on();
+  }
+  check_heap_limit();
+  if (Display.modes.flat) leave_layer();
+  return handed_on;
+}
+
 // Plays the keys through the main loop's steps one command at a time and
-// checks every undo and redo against the model. Returns the model.
-Model play(pc::Adapter adapter, uint64_t seed, size_t n) {
+// checks every undo and redo against the model; `what` names the keys in
+// the messages. Returns the model.
+Model play(pc::Adapter adapter, const std::vector<uint16_t>& keys, const std::string& what) {
   Session s(adapter);
-  const std::vector<uint16_t> keys = random_keys(seed, n);
   s.hl.keys.assign(keys.begin(), keys.end());
   Model m;
   try {
@@ -131,11 +146,24 @@ Model play(pc::Adapter adapter, uint64_t seed, size_t n) {
     make_current(0);
     record_step();
     m.states.push_back(current_state());
+    // F10 in the editor opens the menu bar, whose entries make steps apart
+    // from the typing around them: the editor is left there, so that the
+    // model sees those steps too.
+    std::vector<uint16_t> list(Core.command_keys, Core.command_keys + kCommandKeys);
+    list.erase(std::find(list.begin(), list.end(), uint16_t(0)), list.end());
+    list.push_back(key::F10);
+    list.push_back(0);
     std::optional<uint16_t> handed_on;
     for (;;) {
-      const uint16_t k = edit_step(Core.command_keys, handed_on);
+      const uint16_t k = edit_step(list.data(), handed_on);
       record_step();
       m.after_recording();
+      if (k == key::F10) {
+        handed_on = menu_bar_as_the_editor_runs_it();
+        record_step();
+        m.after_recording();
+        continue;
+      }
       const int beeps = s.beeps();
       const Design before = capture_design();
       handed_on = dispatch_command(k);
@@ -162,15 +190,15 @@ Model play(pc::Adapter adapter, uint64_t seed, size_t n) {
         }
         if (can) {
           EXPECT_TRUE(same_state(now, m.states[m.pos]))
-            << (back ? "undo" : "redo") << " to step " << m.pos << " after key " << s.hl.next_key << ", seed "
-            << seed << ": " << differences(now, m.states[m.pos]);
+            << (back ? "undo" : "redo") << " to step " << m.pos << " after key " << s.hl.next_key << ", " << what
+            << ": " << differences(now, m.states[m.pos]);
         }
         if (can && !same_state(now, m.states[m.pos])) return m;
       }
       record_step();
       m.after_recording();
       const std::string faults = design_faults();
-      EXPECT_EQ(faults, "") << "after key " << s.hl.next_key << ", seed " << seed;
+      EXPECT_EQ(faults, "") << "after key " << s.hl.next_key << ", " << what;
       if (!faults.empty()) return m;
     }
   } catch (const headless::KeysExhausted&) {
@@ -191,7 +219,7 @@ TEST(Undo, RandomSessionsUndoAndRedoToTheStatesOfTheirSteps) {
   const size_t keys = env_number("SOLKAVER_UNDO_KEYS", 1500);
   for (pc::Adapter a : {pc::Adapter::VGA, pc::Adapter::EGA, pc::Adapter::CGA, pc::Adapter::Mono}) {
     for (uint64_t seed = 1; seed <= seeds; seed++) {
-      const Model m = play(a, seed, keys);
+      const Model m = play(a, random_keys(seed, keys), "seed " + std::to_string(seed));
       if (HasFailure()) return;
       steps += m.steps;
       undos += m.undos;
@@ -204,6 +232,27 @@ TEST(Undo, RandomSessionsUndoAndRedoToTheStatesOfTheirSteps) {
   EXPECT_GT(undos, 50);
   EXPECT_GT(redos, 50);
   EXPECT_GT(refused, 0);
+}
+
+// Sessions cut down from random ones: the menu bar, opened in the middle of
+// the typing or drawing, makes steps of its own, and each undo must land on
+// the state the model took of them.
+TEST(Undo, MenuBarVisitsBetweenCommandsUndoToTheirOwnSteps) {
+  const char* const scripts[] = {
+      // Visited and left: the typing before it is a step.
+      "E<F10><Esc>N<Alt-BS>",
+      // An entry chosen, on the bottom row: the status line stands at the top.
+      "<F10><Left><Esc><PgDn><End><Ctrl-P><Esc>E<F10><Enter><Enter>N<Alt-BS>",
+      // A menu entry that changes the design, chosen in flat mode.
+      "<Alt-C><Esc><Alt-F><Right><F10><Right><Enter><Enter><Enter><Alt-BS>",
+  };
+  for (const char* script : scripts) {
+    std::vector<uint16_t> keys;
+    std::string error;
+    ASSERT_TRUE(parse_key_codes(script, keys, error)) << error;
+    const Model m = play(pc::Adapter::VGA, keys, script);
+    EXPECT_GE(m.undos, 1) << script;
+  }
 }
 
 std::vector<Cell> composed_screen() {
