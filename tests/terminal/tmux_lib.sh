@@ -12,3 +12,4 @@ wait_for() {
   return 1
 }
 screen_has() { T capture-pane -p -t main | grep -qF -- "$1"; }
+screen_lacks() { ! screen_has "$1"; }

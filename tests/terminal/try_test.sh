@@ -125,7 +125,7 @@ if start_designer "Alt-T runs the form, and the design comes back as it was" TRY
     cmp -s "$work/TRYME.INF" "$work/before.inf" || { echo "the Info bytes differ after the try"; exit 1; }
     # The newest step of the history is still the typing.
     T send-keys -t main M-BSpace
-    wait_for test "$(T capture-pane -p -t main | grep -c hello)" = 0 || { echo "undo after the try"; exit 1; }
+    wait_for screen_lacks hello || { echo "undo after the try"; exit 1; }
     T send-keys -t main Escape
     wait_for screen_has "Exit: are you sure?" && T send-keys -t main Y
     wait_for ended || { echo "the program did not end"; exit 1; }
