@@ -66,6 +66,10 @@ void lower_group();
 void leak_text();          // Ctrl-L
 void any_character_cmd();  // Ctrl-A
 void paint_colour_cmd();   // Alt-P
-// delete and unbox
-void remove_layer(int leave);
-void rehome_orphans(int mark);
+// delete and unbox: the box or field the hit test of `flat` finds at the
+// cursor (none in flat mode, so that only the heap limit's deletion, which
+// passes false, removes one there)
+void remove_layer(int leave, bool flat = flat_mode());
+// The fields owned by `mark` go to the boxes that now hold them, repainted
+// with the hit test of `flat`.
+void rehome_orphans(int mark, bool flat = flat_mode());

@@ -4,27 +4,23 @@
 #include "fields/fields.h"
 #include "ui/ui.h"
 
-namespace {
-
-}  // namespace
-
-void rehome_orphans(int mark) {
+void rehome_orphans(int mark, bool flat) {
   for (int i = 1; i < Display.lay.layer_count && i < kMaxLayers;) {
     FieldDef* f = field_of(i);
     if (f && f->owner == mark) {
       const Layer kept = layer(i);
       int j = restack_field(i, Display.lay.layer_count - 1);
-      repaint_layer_rect(kept);
+      repaint_layer_rect(kept, whole_table(flat));
       if (j != i) continue;
     }
     i++;
   }
 }
 
-void remove_layer(int leave) {
+void remove_layer(int leave, bool flat) {
   SavedCursor cursor;
   leave_layer();
-  const int n = top_layer_at_cursor();
+  const int n = top_layer_at_cursor(whole_table(flat));
   if (n == 0) {
     beep();
     return;
@@ -37,19 +33,19 @@ void remove_layer(int leave) {
     set_layer_field(n, kNoField);
   }
   rename_owner(n, kOwnerOrphan);
-  absorb_layer_rect(kept);
+  absorb_layer_rect(kept, whole_table(flat));
 
   const int count = Display.lay.layer_count;
   remove_layer_record(n);
   for (int i = n + 1; i < count && i < kMaxLayers; i++) rename_owner(i, i - 1);
   set_spare_slot(Spare::Working, Layer{});
-  rehome_orphans(kOwnerOrphan);
+  rehome_orphans(kOwnerOrphan, flat);
 
   if (leave) {
     // The characters the box showed go into whatever now lies beneath, never
     // onto the borders of the boxes there.
-    absorb_rect(kept.inside(), whole_table(), {.chars_only = true});
+    absorb_rect(kept.inside(), whole_table(flat), {.chars_only = true});
   }
-  repaint_layer_rect(kept);
+  repaint_layer_rect(kept, whole_table(flat));
   make_current(0);
 }

@@ -31,11 +31,14 @@ struct Band {
   int start_row = 0, start_col = 0;
 };
 
+// A box is shaped with every Layer seen, whatever the flat mode: the
+// repaints behind the band, the colour its grid starts on, its message and
+// the status line.
+constexpr bool kFlat = false;
+
 // The guards of one New Box or Size Box: whatever way the command ends
 // (the keys running out too), these are given back.
 struct Shaping {
-  // Composition and the hit test see the boxes while the band moves.
-  KeptMode flat{Mode::Flat, 0};
   ParkedLayer parked;
   // Size Box: the working copy that follows the band as the top Layer, and
   // the box's own record, which holds no rectangle meanwhile.
@@ -110,7 +113,7 @@ void set_right(Band& b, const Shaping& g, int right) {
     if (b.bw)
       for (int r = n.top; r <= n.bottom; r++) draw(b, r, old);
   } else {
-    repaint_rect(Rect{n.top, right + 1, n.bottom, old});
+    repaint_rect(Rect{n.top, right + 1, n.bottom, old}, whole_table(kFlat));
     if (right == n.left && n.bottom == n.top) b.one_cell = kBorderStyles[b.style][1];
     if (b.bw)
       for (int r = n.top; r <= n.bottom; r++) draw(b, r, right);
@@ -128,7 +131,7 @@ void set_bottom(Band& b, const Shaping& g, int bottom) {
     if (b.bw)
       for (int c = n.left; c <= n.right; c++) draw(b, old, c);
   } else {
-    repaint_rect(Rect{bottom + 1, n.left, old, n.right});
+    repaint_rect(Rect{bottom + 1, n.left, old, n.right}, whole_table(kFlat));
     if (bottom == n.top && n.right == n.left) b.one_cell = kBorderStyles[b.style][0];
     if (b.bw)
       for (int c = n.left; c <= n.right; c++) draw(b, bottom, c);
@@ -171,9 +174,9 @@ int cancel(Band& b, Shaping& g) {
   if (!b.fresh) {
     g.working.drop();
     g.record->restore();
-    repaint_layer_rect(layer(b.index));
+    repaint_layer_rect(layer(b.index), whole_table(kFlat));
   }
-  repaint_rect(b.rect);
+  repaint_rect(b.rect, whole_table(kFlat));
   g.parked.drop();
   cursor_normal();
   move_cursor(b.start_row, b.start_col);
@@ -188,7 +191,7 @@ int commit(Band& b, Shaping& g) {
   const int room = kHeapCells - Display.heap.top + (b.fresh ? 0 : b.old_area);
   if (new_area > room) {
     // The box is not made (a sized box keeps its old size).
-    show_message(kHeapFull);
+    show_message(kHeapFull, kFlat);
     return cancel(b, g);
   }
   Layer l;
@@ -218,8 +221,8 @@ int commit(Band& b, Shaping& g) {
   }
   leave_layer();
   g.parked.drop();
-  repaint_layer_rect(l);
-  if (Display.modes.status_flag) draw_status();
+  repaint_layer_rect(l, whole_table(kFlat));
+  if (Display.modes.status_flag) draw_status(kFlat);
   cursor_normal();
   return 1;
 }
@@ -238,7 +241,8 @@ bool may_shape(int index, int count) {
 bool start_new_box(Band& b, Shaping& g) {
   const std::optional<uint8_t> style = pick_box_type();
   std::optional<uint8_t> colour;
-  if (style == kStyleBlank) colour = pick_colour();
+  // The grid starts on the colour of the box under the cursor.
+  if (style == kStyleBlank) colour = pick_colour(layer(top_layer_at_cursor(whole_table(kFlat))).inside_colour);
   move_cursor(b.start_row, b.start_col);
   if (!style || (*style == kStyleBlank && !colour)) {
     g.parked.restore();
@@ -292,7 +296,7 @@ void hide_size(const Band& b) {
   SavedCursor cursor;
   for (int c = a.left; c <= a.right; c++) {
     if (b.rect.holds(a.top, c)) draw(b, a.top, c);
-    else repaint_rect(Rect{a.top, c, a.top, c});
+    else repaint_rect(Rect{a.top, c, a.top, c}, whole_table(kFlat));
   }
 }
 

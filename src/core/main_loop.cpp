@@ -159,8 +159,7 @@ void delete_newest_layer() {
   // the hit test would find only the background: otherwise the heap would
   // stay over the limit and these messages would follow every key.
   if (!move_cursor(l.rect.top, l.rect.left)) set_cursor_vars(l.rect.top, l.rect.left);
-  KeptMode flat(Mode::Flat, 0);
-  remove_layer(0);
+  remove_layer(0, false);
 }
 }  // namespace
 

@@ -185,25 +185,29 @@ struct LayerState {
 struct LayerLimits {
   int limit = 1;             // Layers 0 .. limit - 1
   bool skip_fields = false;  // the hit test passes over fields
-  bool see_boxes = false;    // the boxes are seen in flat mode too
+  bool flat = false;         // the hit test sees the background alone (flat mode, unless block marking)
 };
+// The user's flat mode: what the walks below default to, as the design is
+// edited. A command that must see the boxes whatever the mode (a load, the
+// shaping of a box, the help) passes false instead.
+bool flat_mode();
 // The whole table, fields included.
-LayerLimits whole_table();
+LayerLimits whole_table(bool flat = flat_mode());
 // The whole table, its boxes seen whatever the flat mode (what every Layer
 // shows, for a file or a repaint after a prompt).
 LayerLimits every_layer();
 // The Layers below `limit` (a box's index + 1 leaves out what stands above it).
-LayerLimits layers_below(int limit);
+LayerLimits layers_below(int limit, bool flat = flat_mode());
 // The hit test of a table of Layers (the first `count` of `layers`, in
 // stacking order): the topmost one above the background that holds the
 // position, fields passed over with `skip_fields`; 0 for the background.
 int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields = false);
 // The topmost Layer of the design within the limits that holds the
-// position; 0 for the background (always in flat mode, unless block marking
-// or the limits see the boxes).
+// position; 0 for the background (always with flat limits, unless block
+// marking).
 int top_layer_at(int row, int col, LayerLimits lim);
-// top_layer_at the cursor variables, over the whole table.
-int top_layer_at_cursor();
+// top_layer_at the cursor variables.
+int top_layer_at_cursor(LayerLimits lim = whole_table());
 
 // The table's own changes. A record is appended as the top Layer (its index,
 // or -1 with the table full); the top Layer is dropped (its record stays in
@@ -267,15 +271,17 @@ struct Pen {
   uint8_t paint = 0;         // replaces the attribute of a write into the design (0: none)
   uint8_t colour = 0;        // what put_char types in
 };
-Pen design_pen();
-// The design pen on the screen alone, typing in `colour`.
-Pen screen_pen(uint8_t colour);
+Pen design_pen(bool flat = flat_mode());
+// The design pen on the screen alone, typing in `colour` (with a flat pen:
+// the attributes already there are kept).
+Pen screen_pen(uint8_t colour, bool flat = flat_mode());
 
 // Writes a character and an attribute at the cursor variables, into the
 // screen and into the Cells of the Layer seen there; a 0 leaves that byte as
 // it is. The pen's paint colour replaces `attr`. Under a Layer above the
 // current one it is refused with a beep, or with undertype goes only into
-// the current Layer's Cells. A screen pen writes the screen only.
+// the current Layer's Cells. A screen pen writes the screen only. The pen,
+// not the limits, says whether the write is flat.
 void put_cell(uint8_t ch, uint8_t attr, const Pen& pen, LayerLimits lim = whole_table());
 // Types a character at the cursor variables in the pen's colour (with a flat
 // pen and no paint the colour there stays) and steps right, wrapping in the
@@ -349,8 +355,9 @@ void forget_parked_layers();
 // Forgets the newest parked layer without resuming it.
 void drop_layer_context();
 // After the switch to more rows: the background grows to the screen's rows
-// (a beep, and the size kept, when the heap has no room).
-void fit_background_rows();
+// (a beep, and the size kept, when the heap has no room); the new rows are
+// absorbed with the hit test `flat` gives.
+void fit_background_rows(bool flat = flat_mode());
 
 // The display's part of a design: the layer table, the Cells of the save
 // heap up to the heap top (every Layer's buffer, no pop-up being open) and
@@ -421,7 +428,8 @@ struct SaveAttempt {
   bool saved = false;
   Input refused_by;
 };
-SaveAttempt attempt_save(const Rect& r, int style);
+// The frame is drawn with a screen pen that is `flat` or not.
+SaveAttempt attempt_save(const Rect& r, int style, bool flat = flat_mode());
 // Puts the screen of the newest framed save back and takes it off the heap;
 // nothing when no framed save ends at the heap top.
 void pop_restore();
@@ -433,8 +441,9 @@ void restore_last();
 // colour: the frame colour a caller wants).
 void draw_frame(const Rect& r, int style, const Pen& pen);
 // Shows `text` on row 0 with a beep until a key is pressed, then row 0 as it
-// was; returns what ended the wait.
-Input show_message(const char* text);
+// was; returns what ended the wait. `flat`: as for a pop-up, and row 0
+// recomposed with that hit test when it could not be saved.
+Input show_message(const char* text, bool flat = flat_mode());
 
 // Moves the heap contents from `from` up to the heap top by `delta` Cells
 // (negative: down), keeping the heap top in step. Returns 0 when it would
@@ -507,8 +516,8 @@ struct ModeState {
 
 // The status line at the right end of row 0: draw character, insert mode,
 // `*` while the design has changes not saved, current Layer (F in flat mode)
-// and the cursor position.
-void draw_status();
+// and the cursor position. `flat` gives the F.
+void draw_status(bool flat = flat_mode());
 
 // The modes' own changes. The toggles (16-bit words, 0 off, 1 on) by name:
 // flipped by their command keys and menu entries, set for a scope by a guard

@@ -69,7 +69,9 @@ class ParkedLayer {
 // it only the heap comes back down; nothing is drawn.
 class PopUp {
  public:
-  PopUp(const Rect& r, int style) : unwinding_(std::uncaught_exceptions()), attempt_(attempt_save(r, style)), open_(attempt_.saved) {}
+  // `flat`: the frame keeps the attributes under it, as in flat mode.
+  PopUp(const Rect& r, int style, bool flat = flat_mode())
+      : unwinding_(std::uncaught_exceptions()), attempt_(attempt_save(r, style, flat)), open_(attempt_.saved) {}
   ~PopUp() { close(); }
   bool open() const { return open_; }
   // When the heap had no room: what ended its message.

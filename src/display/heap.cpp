@@ -150,11 +150,11 @@ void rotate_heap(int32_t start, int32_t middle, int32_t end) {
 
 int save_rect(const Rect& rect, int style) { return attempt_save(rect, style).saved; }
 
-SaveAttempt attempt_save(const Rect& rect, int style) {
+SaveAttempt attempt_save(const Rect& rect, int style, bool flat) {
   bool framed = style != kStyleBlockPlain;
   long n = rect.empty() ? 0 : long(rect.height()) * rect.width();
   if (n + (framed ? kFrameHeaderWords : 0) > kHeapCells - TheDisplay.heap.top)
-    return {false, show_message("screen heap corrupted...press any key")};
+    return {false, show_message("screen heap corrupted...press any key", flat)};
   SavedCursor cursor;
   TheDisplay.heap.mark_before = TheDisplay.heap.top;
   for (int r = rect.top; r <= rect.bottom; r++) {
@@ -175,7 +175,7 @@ SaveAttempt attempt_save(const Rect& rect, int style) {
     forget_frames_above(TheDisplay.heap.mark_before);
     record_frame(TheDisplay.heap.top, rect);
     TheDisplay.heap.last_frame = SavedFrame{TheDisplay.heap.top, rect};
-    draw_frame(rect, style, screen_pen(TheDisplay.video.frame_colour));
+    draw_frame(rect, style, screen_pen(TheDisplay.video.frame_colour, flat));
     pc::set_popup(rect.top, rect.left, rect.bottom, rect.right);
   }
   return {true, Input()};
@@ -265,20 +265,20 @@ void draw_frame(const Rect& rect, int style, const Pen& pen) {
   }
 }
 
-Input show_message(const char* text) {
+Input show_message(const char* text, bool flat) {
   SavedCursor cursor;
   const Rect row0{0, 0, 0, TheDisplay.video.cols - 1};
   // Without room for row 0 on the heap the message is shown anyway (a full
   // heap's own message must not recurse) and row 0 is recomposed from the
   // Layers afterwards.
   std::optional<PopUp> popup;
-  if (TheDisplay.video.cols + kFrameHeaderWords <= kHeapCells - TheDisplay.heap.top) popup.emplace(row0, kStyleBlank);
+  if (TheDisplay.video.cols + kFrameHeaderWords <= kHeapCells - TheDisplay.heap.top) popup.emplace(row0, kStyleBlank, flat);
   bios_scroll(kScrollUp, 0, TheDisplay.modes.dialog_colour, row0);
   move_cursor(0, 0);
   beep();
   print_string(text);
   const Input in = next_key();
   if (popup && popup->open()) popup->close();
-  else repaint_rect(row0);
+  else repaint_rect(row0, whole_table(flat));
   return in;
 }

@@ -122,11 +122,13 @@ void leak_char(int from, int to, int row, int col) {
   *f = Cell((*f & 0xFF00) | ' ');
 }
 
-LayerLimits whole_table() { return {TheDisplay.lay.layer_count, false}; }
+bool flat_mode() { return TheDisplay.modes.flat != 0; }
 
-LayerLimits layers_below(int limit) { return {limit, false}; }
+LayerLimits whole_table(bool flat) { return {TheDisplay.lay.layer_count, false, flat}; }
 
-LayerLimits every_layer() { return {TheDisplay.lay.layer_count, false, true}; }
+LayerLimits layers_below(int limit, bool flat) { return {limit, false, flat}; }
+
+LayerLimits every_layer() { return whole_table(false); }
 
 int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields) {
   for (int i = count - 1; i >= 1; i--) {
@@ -137,11 +139,11 @@ int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fie
 }
 
 int top_layer_at(int row, int col, LayerLimits lim) {
-  if (TheDisplay.modes.flat && !lim.see_boxes && !TheDisplay.lay.block_mark) return 0;
+  if (lim.flat && !TheDisplay.lay.block_mark) return 0;
   return top_layer_in(TheDisplay.lay.layers, std::min(lim.limit, kMaxLayers), row, col, lim.skip_fields);
 }
 
-int top_layer_at_cursor() { return top_layer_at(TheDisplay.video.cursor_row, TheDisplay.video.cursor_col, whole_table()); }
+int top_layer_at_cursor(LayerLimits lim) { return top_layer_at(TheDisplay.video.cursor_row, TheDisplay.video.cursor_col, lim); }
 
 int append_layer(const Layer& rec) {
   const int n = TheDisplay.lay.layer_count;
@@ -200,13 +202,13 @@ int owns_cursor() {
   return found == TheDisplay.lay.current_layer ? 1 : 0;
 }
 
-Pen design_pen() {
+Pen design_pen(bool flat) {
   const ModeState& m = TheDisplay.modes;
-  return Pen{false, m.flat != 0, m.undertype != 0, m.paint_colour, TheDisplay.video.text_colour};
+  return Pen{false, flat, m.undertype != 0, m.paint_colour, TheDisplay.video.text_colour};
 }
 
-Pen screen_pen(uint8_t colour) {
-  Pen p = design_pen();
+Pen screen_pen(uint8_t colour, bool flat) {
+  Pen p = design_pen(flat);
   p.screen_only = true;
   p.colour = colour;
   return p;
@@ -475,7 +477,7 @@ void drop_layer_context() {
   if (TheDisplay.lay.context_depth > 0) TheDisplay.lay.context_depth--;
 }
 
-void fit_background_rows() {
+void fit_background_rows(bool flat) {
   Layer& bg = own_layer(0);
   int rows = TheDisplay.video.rows;
   if (bg.rect.bottom >= rows - 1) return;
@@ -491,7 +493,7 @@ void fit_background_rows() {
   bg.rect.bottom = int16_t(rows - 1);
   leave_layer();
   enter_layer(0);
-  absorb_rect(Rect{old_bottom + 1, 0, rows - 1, 79});
+  absorb_rect(Rect{old_bottom + 1, 0, rows - 1, 79}, whole_table(flat));
 }
 
 void set_layer_cell(int index, int row, int col, Cell c) {

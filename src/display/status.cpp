@@ -3,7 +3,7 @@
 #include "display/state.h"
 #include "display/guards.h"
 
-void draw_status() {
+void draw_status(bool flat) {
   SavedCursor cursor;
   const int row = TheDisplay.video.cursor_row, col = TheDisplay.video.cursor_col;  // the position shown
   Kept<uint8_t> text_colour(TheDisplay.video.text_colour);
@@ -20,7 +20,7 @@ void draw_status() {
   };
   const char mark = TheDisplay.modes.unsaved ? '*' : ' ';
   char text[12] = {sign, char(TheDisplay.modes.insert_mode), mark, 'F', ' ', ' ', 0, 0, ',', 0, 0, 0};
-  if (!TheDisplay.modes.flat) two(text + 3, TheDisplay.lay.current_layer);
+  if (!flat) two(text + 3, TheDisplay.lay.current_layer);
   two(text + 6, row);
   two(text + 9, col);
   TheDisplay.video.text_colour = TheDisplay.modes.highlight_colour;

@@ -71,8 +71,8 @@ std::vector<uint8_t> info_file_bytes();
 // last saved to or loaded from one (or, before any, from an empty design).
 bool design_modified();
 // Before a load replaces a design with changes not saved (and not empty), the user is asked
-// "Changes not saved: load anyway? (Y/N)": true to go on.
-bool may_discard_design();
+// "Changes not saved: load anyway? (Y/N)" (`flat` as for a pop-up): true to go on.
+bool may_discard_design(bool flat = flat_mode());
 // The Info file just written holds `bytes`; the design just loaded from one
 // is the one shown now.
 void note_info_saved(std::vector<uint8_t> bytes);

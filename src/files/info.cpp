@@ -149,13 +149,14 @@ InfoDesign info_design_of(const Design& v) {
 InfoDesign capture_info_design() { return info_design_of(capture_design()); }
 InfoDesign info_design(const Design& design) { return info_design_of(design); }
 
-// Every way out of a load gives back the cursor, then flat mode as it was.
+// Every way out of a load gives back the cursor. The load sees every Layer
+// whatever the flat mode: its messages, its question and its repaint too.
 int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over_changes) {
-  KeptMode flat(Mode::Flat, 0);
+  const bool flat = false;
   SavedCursor cursor;
   const std::optional<int16_t> version = info_version(data, size);
   if (version && !info_version_known(*version)) {
-    if (show_message(kVersionQuestion) != key::Space) {
+    if (show_message(kVersionQuestion, flat) != key::Space) {
       cursor.restore();
       leave_layer();
       return 0;
@@ -163,21 +164,21 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over
   }
   const InfoReadResult read = decode_info(data, size);
   if (read.status != InfoStatus::kOk) {
-    show_message(kDamaged);
+    show_message(kDamaged, flat);
     return 0;
   }
   const InfoDesign& d = read.design;
   const int base = overlay ? Display.heap.top : 0;
   if (base + int(d.cells.size()) > kHeapLimit) {
-    show_message(kNoStackSpace);
+    show_message(kNoStackSpace, flat);
     return 0;
   }
   if (overlay && (Display.lay.layer_count + int(d.layers.size()) > kMaxLayers ||
                   Fields.field_count + file_field_count(d) > kMaxFields)) {
-    show_message(kTooManyLayers);
+    show_message(kTooManyLayers, flat);
     return 0;
   }
-  if (!overlay && ask_over_changes && !may_discard_design()) {
+  if (!overlay && ask_over_changes && !may_discard_design(flat)) {
     cursor.restore();
     return 0;
   }
@@ -185,8 +186,8 @@ int load_info_bytes(const uint8_t* data, size_t size, int overlay, bool ask_over
   // The new design is shown with the background current.
   cursor.restore();
   leave_layer();
-  fit_background_rows();
-  repaint_rect(screen_rect());
+  fit_background_rows(flat);
+  repaint_rect(screen_rect(), whole_table(flat));
   return 1;
 }
 

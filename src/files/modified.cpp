@@ -85,8 +85,8 @@ bool design_is_blank() {
 }  // namespace
 
 // A design emptied (Zap) has nothing left to lose.
-bool may_discard_design() {
-  return !design_modified() || design_is_blank() || ask_yes_no("Changes not saved: load anyway? (Y/N)");
+bool may_discard_design(bool flat) {
+  return !design_modified() || design_is_blank() || ask_yes_no("Changes not saved: load anyway? (Y/N)", flat);
 }
 
 void note_info_saved(std::vector<uint8_t> bytes) {

@@ -173,14 +173,15 @@ bool show_through_layer(Showing& s) {
   if (first_free_cell() > Display.heap.top) return false;
   if (long(n) + 4 + n > kHeapCells - Display.heap.top) return false;
   s.newest = newest_save();
-  s.screen.emplace(screen_rect(), kStyleBlank);
+  s.screen.emplace(screen_rect(), kStyleBlank, false);
   if (!s.screen->open()) return false;
   s.image_block = push_cells(page_cells(0).data(), n);
   s.how = Shown::Layer;
   // The slot above the table may hold a record a command is working with.
   s.spare = spare_slot(Spare::Working);
   s.layer.append(full_screen_layer(s.image_block, 0));
-  repaint_rect(screen_rect());
+  // The temporary Layer is seen whatever the flat mode.
+  repaint_rect(screen_rect(), every_layer());
   return true;
 }
 
@@ -216,7 +217,7 @@ void show_page(const Showing& s, int first_row) {
   const int n = screen_cells();
   if (s.how == Shown::Layer) {
     overwrite_cells(s.image_block, page_cells(first_row).data(), n);
-    repaint_rect(screen_rect());
+    repaint_rect(screen_rect(), every_layer());
   } else {
     const std::vector<Cell> page = page_cells(first_row);
     for (int i = 0; i < n; i++) write_screen(i, page[size_t(i)]);
@@ -289,8 +290,6 @@ void load_help() {
 }
 
 void show_help() {
-  // The temporary Layer must be seen by the hit test.
-  KeptMode flat(Mode::Flat, 0);
   if (!Help.available) {
     beep();
     return;

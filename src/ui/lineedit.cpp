@@ -183,7 +183,7 @@ uint16_t edit_line(int row, int col, char* buf, const uint16_t* exit_keys, char 
   }
 }
 
-int ask_yes_no(const char* question) {
+int ask_yes_no(const char* question, bool flat) {
   ParkedLayer parked;
   cursor_hidden();
   SavedCursor cursor;
@@ -193,13 +193,13 @@ int ask_yes_no(const char* question) {
   {
     // Without room on the heap the question is still asked (the exit must
     // stay possible); the two rows are then recomposed from the Layers.
-    PopUp popup(rows, kStyleBlank);
+    PopUp popup(rows, kStyleBlank, flat);
     bios_scroll(kScrollUp, 0, Display.modes.dialog_colour, Rect{0, 0, 0, cols - 1});
     write_string_at(0, 0, question, Display.modes.dialog_colour);
     cursor_normal();
     edit_line(0, int(std::strlen(question)) + 1, answer, Ui.line.default_exit_keys, 'Y', nullptr);
     cursor_hidden();
-    if (!popup.open()) repaint_rect(rows);
+    if (!popup.open()) repaint_rect(rows, whole_table(flat));
   }
   parked.restore();
   cursor.restore();

@@ -256,7 +256,7 @@ std::optional<int> choose_option(const OptionPicker& p, int s) {
 std::optional<uint8_t> pick_colour(std::optional<uint8_t> start) {
   cursor_normal();
   KeptColours colours;
-  const uint8_t current = start.value_or(Display.lay.layers[top_layer_at_cursor()].inside_colour);
+  const uint8_t current = start ? *start : Display.lay.layers[top_layer_at_cursor()].inside_colour;
   ParkedLayer parked;
   const Rect window = colour_window();
   PopUp popup(window, kStyleSingle);

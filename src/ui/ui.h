@@ -136,7 +136,8 @@ struct LineView {
 // as the first key replaces it all, while moving or editing first keeps it.
 uint16_t edit_line(int row, int col, char* buffer, const uint16_t* exit_keys, char mode, const char* allowed,
                    bool offered = false, LineView view = {});
-int ask_yes_no(const char* question);
+// A yes/no question on the top rows; `flat` as for its pop-up.
+int ask_yes_no(const char* question, bool flat = flat_mode());
 void push_value(int16_t v);
 int16_t pop_value();
 
