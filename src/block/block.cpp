@@ -34,8 +34,12 @@ struct Mark {
   }
 };
 
+// Block marking sees the boxes whatever the flat mode: its hit tests,
+// repaints and absorptions look at every Layer.
+constexpr bool kFlat = false;
+
 void highlight(const Rect& r) { highlight_rect(r); }
-void repaint(const Rect& r) { repaint_rect(r); }
+void repaint(const Rect& r) { repaint_rect(r, whole_table(kFlat)); }
 
 // Calls `f` on the parts of `a` that lie outside `b`, at most four rectangles.
 template <typename F>
@@ -87,7 +91,7 @@ std::optional<uint16_t> move_key(uint16_t k) {
 // Blank, Fill and Color write into the box or background seen at each place,
 // never into a field. They also write the screen under the fields, so the
 // block is shown again from the Layers, and marked.
-LayerLimits all_but_fields() { return {Display.lay.layer_count, true}; }
+LayerLimits all_but_fields() { return {Display.lay.layer_count, true, kFlat}; }
 
 void fill_block(const Rect& b, uint8_t ch) {
   fill_rect_char(b, ch, design_pen(), all_but_fields());
@@ -170,22 +174,22 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
   block.append(rec);
   const Layer& bl = layer(n);
   copy_below_into_block(n);
-  repaint_layer_rect(bl);
+  repaint_layer_rect(bl, whole_table(kFlat));
   highlight(b);
-  absorb_layer_rect(bl);
+  absorb_layer_rect(bl, whole_table(kFlat));
   const std::vector<int16_t> carried = carried_fields(n);
 
   move_cursor(row, col);
   int done = 0;
   {
-    done = drag_group({.block = true});
+    done = drag_group({.block = true, .flat = kFlat});
     const Rect now = bl.rect;
     if (done) {
       cursor_hidden();
       m = Mark{now.top, now.left, now.bottom, now.right};
       if (move_text) {
         KeptFieldCells fields(carried);
-        fill_rect_char(b, ' ', design_pen(), layers_below(n));
+        fill_rect_char(b, ' ', design_pen(), layers_below(n, kFlat));
       }
       // The block shows whole again, under the status line too, where the
       // drag's status line was drawn over it.
@@ -193,7 +197,7 @@ void drag_block(Mark& m, const Rect& b, int row, int col, bool move_text) {
       block.drop();
       // The status line must not keep the carried text out of the design.
       highlight(now);
-      absorb_layer_rect(bl, whole_table(), {.chars_only = true, .status_area = true});
+      absorb_layer_rect(bl, whole_table(kFlat), {.chars_only = true, .status_area = true});
       // The carried characters took the colours of their new place; border
       // Cells there kept their own characters.
       repaint(now);
@@ -232,7 +236,9 @@ int command_step(Mark& m, uint16_t k) {
       break;
     }
     case key::AltC: {
-      if (const std::optional<uint8_t> attr = pick_colour()) colour_block(b, *attr);
+      // The grid starts on the colour of the box or field under the cursor.
+      const uint8_t under = layer(top_layer_at_cursor(whole_table(kFlat))).inside_colour;
+      if (const std::optional<uint8_t> attr = pick_colour(under)) colour_block(b, *attr);
       break;
     }
     case key::F3:
@@ -256,7 +262,7 @@ void copy_below_into_block(int index) {
       int limit = index;
       int taken = 0;
       for (;;) {
-        const int t = top_layer_at(r, c, layers_below(limit));
+        const int t = top_layer_at(r, c, layers_below(limit, kFlat));
         const Layer& l = layer(t);
         if (const FieldDef* f = field_of(t)) {
           // A field's text goes along exactly when the drag carries the
@@ -286,7 +292,6 @@ void block_mark_mode(void (*after_command)(uint16_t key)) {
   Mark m;
   m.anchor_row = m.corner_row = Display.video.cursor_row;
   m.anchor_col = m.corner_col = Display.video.cursor_col;
-  KeptMode marking(Mode::BlockMark, 1);
   // On a monochrome display marking twice does not give the colour back, so
   // the cell's own attribute is kept for an Esc at once.
   const uint8_t unmarked = read_attr();

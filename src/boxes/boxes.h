@@ -48,6 +48,9 @@ struct DragOptions {
   bool copy = false;
   bool all = false;
   bool block = false;
+  // The drag's hit test and repaints see the background alone: a command of
+  // the editor passes flat_mode(), a block drag sees the boxes.
+  bool flat = false;
 };
 // Drags the group at the cursor; 1 when Enter placed it, 0 when refused or
 // cancelled with Esc.
@@ -58,10 +61,11 @@ void copy_layer();    // F8
 void highlight_rect(const Rect& r);
 // The drag group of a box and the fields it holds among the Layers below `end`.
 void gather_box_fields(int box, int end);
-// Re-homes the fields of the drag group among the Layers below `end`.
-void rehome_marked(int end);
-void raise_group();
-void lower_group();
+// Re-homes the fields of the drag group among the Layers below `end`,
+// repainted with the hit test of `flat`.
+void rehome_marked(int end, bool flat = flat_mode());
+void raise_group(bool flat);
+void lower_group(bool flat);
 // leak text, any character, paint
 void leak_text();          // Ctrl-L
 void any_character_cmd();  // Ctrl-A

@@ -58,18 +58,19 @@ void move_group(const Drag& g, int d, int e, bool each) {
       continue;
     shift_layer(i, d, e);
   }
+  const bool flat = g.opts.flat;
   if (g.opts.all) {
-    repaint_rect(screen_rect());
+    repaint_rect(screen_rect(), whole_table(flat));
     return;
   }
   const Layer& lead_old = old[g.lead];
-  repaint_layer_rect(lead_old);
-  repaint_layer_rect(layer(g.lead_index()));
+  repaint_layer_rect(lead_old, whole_table(flat));
+  repaint_layer_rect(layer(g.lead_index()), whole_table(flat));
   // Members that stick out of the leading Layer are repainted on their own.
   for (int k = g.first; k < Boxes.group_count; k++) {
     if (k == g.lead || lead_old.rect.holds(old[k].rect)) continue;
-    repaint_layer_rect(old[k]);
-    repaint_layer_rect(layer(Boxes.group[k].index));
+    repaint_layer_rect(old[k], whole_table(flat));
+    repaint_layer_rect(layer(Boxes.group[k].index), whole_table(flat));
   }
 }
 
@@ -112,7 +113,7 @@ void rehome_on_layer1(const Drag& g) {
   for (int i = 2; i < Display.lay.layer_count && field_of(i);) {
     if (field_of(i)->owner == 0) {
       int j = restack_field(i, Display.lay.layer_count);
-      repaint_layer_rect(layer(j));
+      repaint_layer_rect(layer(j), whole_table(g.opts.flat));
       if (j > i) continue;
     }
     i++;
@@ -144,12 +145,13 @@ void cancel_drag(const Drag& g) {
     move_record(i, g.start);
     Boxes.group[0].index = int16_t(g.start);
   }
-  repaint_layer_rect(now);
-  repaint_layer_rect(back);
+  const LayerLimits seen = whole_table(g.opts.flat);
+  repaint_layer_rect(now, seen);
+  repaint_layer_rect(back, seen);
   for (int k = 0; k < Boxes.group_count; k++) {
     if (k == g.lead) continue;
-    repaint_layer_rect(old[k]);
-    repaint_layer_rect(layer(Boxes.group[k].index));
+    repaint_layer_rect(old[k], seen);
+    repaint_layer_rect(layer(Boxes.group[k].index), seen);
   }
   // A lowering kept by the cancel leaves the background's fields above the box.
   rehome_on_layer1(g);
@@ -161,12 +163,12 @@ void finish_drag(const Drag& g) {
   if (Boxes.group_count == 1 && field_of(Boxes.group[0].index)) {
     int j = restack_field(Boxes.group[0].index, count);
     Boxes.group[0].index = int16_t(j);
-    repaint_layer_rect(layer(j));
+    repaint_layer_rect(layer(j), whole_table(g.opts.flat));
   }
   const Layer lead = layer(g.lead_index());
   if (g.opts.block && Boxes.group_count > 1) {
     highlight_rect(lead.rect);
-    rehome_marked(count - 1);  // the block Layer on top is left out
+    rehome_marked(count - 1, g.opts.flat);  // the block Layer on top is left out
     highlight_rect(lead.rect);
   }
   rehome_on_layer1(g);
@@ -198,7 +200,7 @@ bool gather(Drag& g) {
     g.first = g.lead = 1;
     return true;
   }
-  const int t = top_layer_at_cursor();
+  const int t = top_layer_at_cursor(whole_table(g.opts.flat));
   // The background never moves on its own.
   if (t == 0) {
     beep();
@@ -242,11 +244,11 @@ void Drag::restack_key(uint16_t k) const {
     int h = 0;
     for (int i = 0; i < Boxes.group_count; i++) h = std::max<int>(h, Boxes.group[i].index);
     if (no_restack || h >= Display.lay.layer_count - 1) beep();
-    else raise_group();
+    else raise_group(opts.flat);
   } else if (no_restack || lead_index() <= 1) {
     beep();
   } else {
-    lower_group();
+    lower_group(opts.flat);
   }
 }
 
@@ -285,7 +287,7 @@ void gather_box_fields(int box, int end) {
   }
 }
 
-void rehome_marked(int end) {
+void rehome_marked(int end, bool flat) {
   for (int k = 0; k < Boxes.group_count; k++)
     if (FieldDef* f = field_of(Boxes.group[k].index)) f->owner = kOwnerMarked;
   for (int i = 1; i < end && i < kMaxLayers;) {
@@ -293,8 +295,8 @@ void rehome_marked(int end) {
     if (f && f->owner == kOwnerMarked) {
       const Layer kept = layer(i);
       int j = restack_field(i, end, end);
-      repaint_layer_rect(kept, layers_below(end));
-      repaint_layer_rect(layer(j), layers_below(end));
+      repaint_layer_rect(kept, layers_below(end, flat));
+      repaint_layer_rect(layer(j), layers_below(end, flat));
       if (j != i) continue;
     }
     i++;
@@ -316,7 +318,7 @@ void highlight_rect(const Rect& rect) {
   }
 }
 
-void raise_group() {
+void raise_group(bool flat) {
   const int count = Display.lay.layer_count;
   int h = 0;
   for (int k = 0; k < Boxes.group_count; k++) h = std::max<int>(h, Boxes.group[k].index);
@@ -336,11 +338,11 @@ void raise_group() {
       en.index++;
       moved = true;
     }
-    if (moved) repaint_layer_rect(layer(en.index));
+    if (moved) repaint_layer_rect(layer(en.index), whole_table(flat));
   }
 }
 
-void lower_group() {
+void lower_group(bool flat) {
   if (Boxes.group_count < 1) return;
   const int g = Boxes.group[0].index;
   int j = g - 1;
@@ -358,7 +360,7 @@ void lower_group() {
       en.index--;
       moved = true;
     }
-    if (moved) repaint_layer_rect(layer(en.index));
+    if (moved) repaint_layer_rect(layer(en.index), whole_table(flat));
   }
 }
 
@@ -376,7 +378,7 @@ int drag_group(DragOptions opts) {
   // Where the drag began: Esc goes back there, Enter leaves the cursor on the
   // group's corner.
   SavedCursor start;
-  if (!opts.copy) absorb_layer_rect(layer(g.lead_index()));
+  if (!opts.copy) absorb_layer_rect(layer(g.lead_index()), whole_table(opts.flat));
   // A drag begun with the mouse holds the group where the button went down.
   MouseKeys keys(true);
   const int held_row = Display.video.cursor_row, held_col = Display.video.cursor_col;
@@ -403,9 +405,9 @@ int drag_group(DragOptions opts) {
   return 1;
 }
 
-void drag_cmd() { drag_group(); }
+void drag_cmd() { drag_group({.flat = flat_mode()}); }
 
-void drag_all_cmd() { drag_group({.all = true}); }
+void drag_all_cmd() { drag_group({.all = true, .flat = flat_mode()}); }
 
 void copy_layer() {
   const int src = top_layer_at_cursor();
@@ -441,7 +443,7 @@ void copy_layer() {
     show_layer(layer(count));
   }
   set_layer_field(count, kNoField);
-  if (!drag_group({.copy = true})) {
+  if (!drag_group({.copy = true, .flat = flat_mode()})) {
     copy.cancel();
     repaint_layer_rect(layer(count));
     leave_layer();

@@ -82,9 +82,9 @@ void recolour_box(int t, uint8_t c, int row, int col, Recolour part) {
   const Layer& l = layer(t);
   const bool strictly_inside = l.rect.inset(1).holds(row, col);
   const bool inside = part != Recolour::kFrame &&
-                      (strictly_inside || Display.lay.block_mark || l.style == kStyleBlank || part == Recolour::kInside);
+                      (strictly_inside || l.style == kStyleBlank || part == Recolour::kInside);
   if (inside) {
-    if (l.frame_colour == l.inside_colour || Display.lay.block_mark || l.style == kStyleBlank) {
+    if (l.frame_colour == l.inside_colour || l.style == kStyleBlank) {
       set_layer_colours(t, c, c);
       if (l.field >= 0 && l.field < kMaxFields) Fields.defs[l.field].colour = c;
       for (int r = l.rect.top; r <= l.rect.bottom; r++) colour_row(r, l.rect.left, l.rect.right, c);

@@ -25,14 +25,13 @@ bool counts_in_range(std::ostringstream& why) {
 }
 }  // namespace
 
-std::string design_faults(bool marking) {
+std::string design_faults() {
   std::ostringstream why;
   if (!counts_in_range(why)) return why.str();
   if (heap_writes_outside() != 0) why << "save heap written outside its Cells " << heap_writes_outside() << " times; ";
   why << design_table_faults(capture_design(), Display.video.rows, true);
   const LayerState& lay = Display.lay;
-  // Flags and stacks that belong to a command only while it runs.
-  if (lay.block_mark && !marking) why << "a command's flag is still set; ";
+  // Pop-ups and stacks that belong to a command only while it runs.
   for (int k = 0; k < Display.heap.frame_count && k < kMaxFrames; k++)
     if (Display.heap.frames[k].end <= Display.heap.top) {
       why << "a pop-up is still open; ";
@@ -52,10 +51,10 @@ std::string design_faults_at_key_wait() {
   return why.str();
 }
 
-void check_design([[maybe_unused]] uint16_t key, [[maybe_unused]] bool marking) {
+void check_design([[maybe_unused]] uint16_t key) {
 #ifndef NDEBUG
   if (!Core.check_design) return;
-  std::string faults = design_faults(marking);
+  std::string faults = design_faults();
   if (faults.empty()) return;
   throw DesignFault((key ? "after key " + std::to_string(key) + ": " : std::string()) + faults);
 #endif

@@ -93,10 +93,9 @@ const uint16_t* edit_key_list();
 
 // What breaks the rules a design keeps between commands (buffers in layer
 // order up to the heap top, fields where their FieldDefs say and with their
-// boxes, texts with their owners, no command's flag or stack left over); ""
-// when nothing does. `marking`: block-mark mode is on, between two of its
-// commands.
-std::string design_faults(bool marking = false);
+// boxes, texts with their owners, no command's pop-up or stack left over);
+// "" when nothing does.
+std::string design_faults();
 // The rules of the tables that hold at every key wait, inside a command as
 // well (in block mode, drags, dialogs): the Layer buffers in order, every
 // Layer on the screen, each field's Layer and FieldDef in agreement, the
@@ -107,7 +106,7 @@ struct DesignFault : std::logic_error {
 };
 // Debug builds: throws DesignFault when the design breaks its rules after
 // the command of `key` (0: not after a command, the keys having run out).
-void check_design(uint16_t key = 0, bool marking = false);
+void check_design(uint16_t key = 0);
 
 // Fills a command-key list with the main loop's keys (zero-terminated).
 void main_loop_keys(uint16_t* list);

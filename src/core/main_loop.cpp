@@ -62,7 +62,7 @@ const Command kCommands[] = {
     {key::AltF3, drag_all_cmd},
     {key::F4, size_box},
     {key::F5, cmd_status_line},
-    {key::F6, [] { block_mark_mode([](uint16_t k) { check_design(k, true); }); }},
+    {key::F6, [] { block_mark_mode([](uint16_t k) { check_design(k); }); }},
     {key::F8, copy_layer},
     {key::F9, [] { zoom_field(top_layer_at_cursor()); }},
     {key::GreyPlus, [] { select_layer_under_cursor(0); }},

@@ -176,7 +176,6 @@ struct LayerState {
   Layer layers[kMaxLayers];  // in stacking order, 0 the background; spare slots above
   int16_t layer_count = 1;
   int16_t current_layer = 0;  // the Layer being edited
-  int16_t block_mark = 0;   // block-mark mode: hit test sees boxes even in flat mode
   int16_t context[63] = {};   // the parked Layers, oldest first
   int16_t context_depth = 0;  // parks in force (deeper ones are counted, not kept)
 };
@@ -185,7 +184,7 @@ struct LayerState {
 struct LayerLimits {
   int limit = 1;             // Layers 0 .. limit - 1
   bool skip_fields = false;  // the hit test passes over fields
-  bool flat = false;         // the hit test sees the background alone (flat mode, unless block marking)
+  bool flat = false;         // the hit test sees the background alone (flat mode; block marking sees the boxes)
 };
 // The user's flat mode: what the walks below default to, as the design is
 // edited. A command that must see the boxes whatever the mode (a load, the
@@ -203,8 +202,7 @@ LayerLimits layers_below(int limit, bool flat = flat_mode());
 // position, fields passed over with `skip_fields`; 0 for the background.
 int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fields = false);
 // The topmost Layer of the design within the limits that holds the
-// position; 0 for the background (always with flat limits, unless block
-// marking).
+// position; 0 for the background (always with flat limits).
 int top_layer_at(int row, int col, LayerLimits lim);
 // top_layer_at the cursor variables.
 int top_layer_at_cursor(LayerLimits lim = whole_table());
@@ -277,11 +275,12 @@ Pen design_pen(bool flat = flat_mode());
 Pen screen_pen(uint8_t colour, bool flat = flat_mode());
 
 // Writes a character and an attribute at the cursor variables, into the
-// screen and into the Cells of the Layer seen there; a 0 leaves that byte as
-// it is. The pen's paint colour replaces `attr`. Under a Layer above the
-// current one it is refused with a beep, or with undertype goes only into
-// the current Layer's Cells. A screen pen writes the screen only. The pen,
-// not the limits, says whether the write is flat.
+// screen and into the Cells of the Layer the hit test of the limits finds
+// there (with flat limits: the background); a 0 leaves that byte as it is.
+// The pen's paint colour replaces `attr`. Under a Layer above the current
+// one it is refused with a beep, or with undertype goes only into the
+// current Layer's Cells, unless the pen is flat. A screen pen writes the
+// screen only.
 void put_cell(uint8_t ch, uint8_t attr, const Pen& pen, LayerLimits lim = whole_table());
 // Types a character at the cursor variables in the pen's colour (with a flat
 // pen and no paint the colour there stays) and steps right, wrapping in the
@@ -521,9 +520,8 @@ void draw_status(bool flat = flat_mode());
 
 // The modes' own changes. The toggles (16-bit words, 0 off, 1 on) by name:
 // flipped by their command keys and menu entries, set for a scope by a guard
-// (KeptMode). BlockMark: block-mark mode is on (the hit test sees boxes in
-// flat mode too); F1ToCaller: F1 is a key of the caller's, not the help.
-enum class Mode { Flat, Undertype, Autojoin, Snow, StatusLine, BlockMark, F1ToCaller };
+// (KeptMode). F1ToCaller: F1 is a key of the caller's, not the help.
+enum class Mode { Flat, Undertype, Autojoin, Snow, StatusLine, F1ToCaller };
 int16_t mode(Mode m);
 void set_mode(Mode m, int16_t value);
 void flip_mode(Mode m);

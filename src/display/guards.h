@@ -171,9 +171,8 @@ class CopiedLayer {
   int index_ = -1;
 };
 
-// A mode for a scope (flat mode off while a command composes the screen
-// from every Layer, block-mark mode while it lasts): whatever way the scope
-// is left, the mode is as before.
+// A mode for a scope (F1 handed to a dialog while it runs): whatever way the
+// scope is left, the mode is as before.
 class KeptMode {
  public:
   KeptMode(Mode m, int16_t value) : mode_(m), old_(mode(m)) { set_mode(m, value); }

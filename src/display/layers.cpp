@@ -139,7 +139,7 @@ int top_layer_in(const Layer* layers, int count, int row, int col, bool skip_fie
 }
 
 int top_layer_at(int row, int col, LayerLimits lim) {
-  if (lim.flat && !TheDisplay.lay.block_mark) return 0;
+  if (lim.flat) return 0;
   return top_layer_in(TheDisplay.lay.layers, std::min(lim.limit, kMaxLayers), row, col, lim.skip_fields);
 }
 
@@ -216,7 +216,7 @@ Pen screen_pen(uint8_t colour, bool flat) {
 
 void put_cell(uint8_t ch, uint8_t attr, const Pen& pen, LayerLimits lim) {
   const int row = TheDisplay.video.cursor_row, col = TheDisplay.video.cursor_col;
-  const int t = pen.flat && !TheDisplay.lay.block_mark ? 0 : top_layer_in(TheDisplay.lay.layers, std::min(lim.limit, kMaxLayers), row, col, lim.skip_fields);
+  const int t = lim.flat ? 0 : top_layer_in(TheDisplay.lay.layers, std::min(lim.limit, kMaxLayers), row, col, lim.skip_fields);
   if (pen.paint && !pen.screen_only) attr = pen.paint;
   if (t != TheDisplay.lay.current_layer && !pen.flat && !pen.screen_only) {
     // Covered by a Layer above the one being edited.

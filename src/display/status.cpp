@@ -38,7 +38,6 @@ int16_t& mode_word(Mode m) {
     case Mode::Autojoin: return TheDisplay.modes.autojoin;
     case Mode::Snow: return TheDisplay.video.snow;
     case Mode::StatusLine: return TheDisplay.modes.status_flag;
-    case Mode::BlockMark: return TheDisplay.lay.block_mark;
     case Mode::F1ToCaller: break;
   }
   return TheDisplay.keys.f1_to_caller;

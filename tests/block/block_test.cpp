@@ -80,10 +80,6 @@ std::string border_on_screen(const Session& s, int index) {
   }
   return out;
 }
-
-bool flags_clear() {
-  return !TheDisplay.lay.block_mark;
-}
 }  // namespace
 
 using Blocks = Design;
@@ -121,7 +117,6 @@ TEST_F(Blocks, MarkingFollowsTheCursorFromTheAnchor) {
     EXPECT_EQ(s.beeps() - beeps, c.beeps);
     EXPECT_EQ(s.cursor_row(), c.end_row);
     EXPECT_EQ(s.cursor_col(), c.end_col);
-    EXPECT_TRUE(flags_clear());
     unmark();
     if (in_box) s.more("<Grey->");
   }
@@ -138,7 +133,6 @@ TEST_F(Blocks, EscapeAtOnceChangesNothing) {
   EXPECT_EQ(screen_body(), before);
   expect_same(Snapshot::take(false), design);
   EXPECT_EQ(s.beeps(), beeps);
-  EXPECT_TRUE(flags_clear());
   // After marking too, Esc leaves the design on the screen as it was.
   s.more("<F6><Right><Right><Down><Down><Esc>");
   EXPECT_EQ(screen_body(), before);
@@ -380,7 +374,7 @@ TEST(BlockOwners, AFieldThatStaysBehindLeavesNoCopyOfItsText) {
     EXPECT_EQ(text_at(14, 20, 8), std::string(8, ' '));
     // The owner that no longer holds the field is the one rule the checker
     // of the program allows that consistent() does not.
-    EXPECT_EQ(design_faults(false), "");
+    EXPECT_EQ(design_faults(), "");
     EXPECT_TRUE(heap_in_order());
   }
 }
@@ -430,7 +424,6 @@ TEST_F(DragDesign, ACancelledDragLeavesTheDesignAsItWas) {
     EXPECT_EQ(s.cursor_col(), 10);
     unmark();
     expect_same(Snapshot::take(false), before);
-    EXPECT_TRUE(flags_clear());
   }
   move_cursor(5, 4);
   s.more("<F6><Down><Down>" + times(6, "<Right>") + "<F3><Down><Down><Right><Esc><Esc>");
@@ -713,5 +706,4 @@ TEST_F(Blocks, LongSessionsStayConsistent) {
   step(s, 1, 1, block(20, 70) + "<Ctrl-B><F3><Right><Enter><Esc>");
   step(s, 0, 0, "<Alt-F>");
   step(s, 20, 60, "<F3><Left><Left><Enter>");
-  EXPECT_TRUE(flags_clear());
 }

@@ -363,12 +363,10 @@ TEST_F(Owners, ABlockDragCarriesTheFieldsInsideAndReHomesThem) {
   TheDisplay.lay.layer_count++;
   for (int r = 4; r <= 6; r++)
     for (int c = 4; c <= 10; c++) TheDisplay.heap.cells[block.cells + (r - 4) * 7 + (c - 4)] = 0x0F00 | ' ';
-  TheDisplay.lay.block_mark = 1;
   move_cursor(4, 4);
   s.keys("<Down><Down><Down><Down><Down><Down><Down><Down><Down><Enter>");
   EXPECT_EQ(drag_group({.block = true}), 1);
   TheDisplay.lay.layer_count--;
-  TheDisplay.lay.block_mark = 0;
   EXPECT_EQ(def(field_layer("IN")).row, 14);
   EXPECT_EQ(def(field_layer("IN")).owner, 0);  // out of the box now
   EXPECT_EQ(def(field_layer("OUT")).row, 15);

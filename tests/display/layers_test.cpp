@@ -25,8 +25,8 @@ TEST_F(Layers, HitTestFindsTheTopmostLayer) {
   TheDisplay.modes.flat = 1;
   set_cursor_vars(6, 25);
   EXPECT_EQ(top_layer_at_cursor(), 0);
-  TheDisplay.lay.block_mark = 1;
-  EXPECT_EQ(top_layer_at_cursor(), b);
+  // Block marking passes limits that see the boxes.
+  EXPECT_EQ(top_layer_at_cursor(every_layer()), b);
 }
 
 TEST_F(Layers, PutCellWithZeroKeepsThatByte) {
@@ -167,7 +167,6 @@ TEST_F(Layers, LayerContextParksAndResumes) {
 TEST_F(Layers, BlockFillsRespectBoxEdges) {
   int plain = make_box(2, 2, 6, 10, 0, 0x1F);
   int blank = make_box(2, 20, 6, 28, 4, 0x2E);
-  TheDisplay.lay.block_mark = 1;  // block commands run in block-mark mode
   colour_rect(Rect{0, 0, 8, 40}, 0x4C, design_pen());
   EXPECT_EQ(layer_attr(0, 0, 0), 0x4C);
   EXPECT_EQ(layer_attr(plain, 2, 2), 0x1F);   // border untouched
