@@ -360,29 +360,30 @@ void load_text() {
 }
 
 namespace {
-// The name refused when it names no variable (the save given up, the
-// message shown), else 1.
-int mem_name_ok(SaveFile& file) {
-  FilePromptState& f = Files.prompt;
-  // The file's base name is upper-cased in the buffer too, as the variable is.
-  for (size_t i = base_name_start(f.current_name); f.current_name[i] && f.current_name[i] != '.'; i++)
-    f.current_name[i] = char(std::toupper(uint8_t(f.current_name[i])));
+// The chosen name with its base name upper-cased, as the variable is named;
+// nothing when it names no variable (the save given up, the message shown).
+std::optional<std::string> mem_name(SaveFile& file) {
+  std::string name = file.name();
+  for (size_t i = base_name_start(name.c_str()); i < name.size() && name[i] != '.'; i++)
+    name[i] = char(std::toupper(uint8_t(name[i])));
+  // The next file command offers the name as the variable has it.
+  if (name.size() <= size_t(kNameChars)) std::strcpy(Files.prompt.current_name, name.c_str());
   // A file named only by its extension would hold a variable without a name,
   // which no RESTORE can read back.
-  const size_t start = base_name_start(f.current_name);
-  if (f.current_name[start] == '.' || f.current_name[start] == 0) {
+  const size_t start = base_name_start(name.c_str());
+  if (start == name.size() || name[start] == '.') {
     file.refuse(kNoMemName);
-    return 0;
+    return std::nullopt;
   }
-  return 1;
+  return name;
 }
 }  // namespace
 
 void save_mem_file() {
   FilePromptState& f = Files.prompt;
   SaveFile file = ask_save_file(f.current_name, "Memvar file to save: ", "MEM", f.mem_save);
-  if (!file || !mem_name_ok(file)) return;
-  file.commit(mem_bytes(f.current_name));
+  if (!file) return;
+  if (const std::optional<std::string> name = mem_name(file)) file.commit(mem_bytes(name->c_str()));
 }
 
 void load_mem_file() {
@@ -397,8 +398,8 @@ void load_mem_file() {
 void save_clipper_mem_file() {
   FilePromptState& f = Files.prompt;
   SaveFile file = ask_save_file(f.current_name, "Memvar file to save: ", "MEM", f.mem_save);
-  if (!file || !mem_name_ok(file)) return;
-  file.commit(clipper_mem_bytes(f.current_name, rows(), cols()));
+  if (!file) return;
+  if (const std::optional<std::string> name = mem_name(file)) file.commit(clipper_mem_bytes(name->c_str(), rows(), cols()));
 }
 
 void load_clipper_mem_file() {

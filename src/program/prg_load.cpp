@@ -46,5 +46,5 @@ int load_program_bytes(const uint8_t* data, size_t size, const std::string& name
 
 void load_program_file() {
   const FileRead file = ask_and_read(Files.prompt.current_name, "Program file to read: ", "PRG", Programs.prg_load);
-  if (file) load_program_bytes(file.bytes.data(), file.bytes.size(), Files.prompt.current_name);
+  if (file) load_program_bytes(file.bytes.data(), file.bytes.size(), file.name);
 }
