@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "read_input.h"
 #include "core/core.h"
 #include "files/files.h"
@@ -95,17 +96,8 @@ void print_help(std::ostream& to) {
         "accepted or cancelled, 1 when it could not be built or run.\n";
 }
 
-int usage(const std::string& why) {
-  std::cerr << kName << ": " << why << "\n";
-  print_usage(std::cerr);
-  return 2;
-}
-
-// One line naming the file; exit status 1.
-int fail(const std::string& file, const std::string& what) {
-  std::cerr << kName << ": " << file << ": " << what << "\n";
-  return 1;
-}
+int usage(const std::string& why) { return cli::usage(kName, print_usage, why); }
+int fail(const std::string& file, const std::string& what) { return cli::fail(kName, file, what); }
 
 // What names one file: an existing one by its device and inode (links and
 // other spellings of its name lead there too), a new one by its directory's
@@ -114,9 +106,8 @@ std::string file_identity(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   char real[PATH_MAX];
-  if (!::realpath(dir.c_str(), real)) return "path:" + path;
+  if (!::realpath(cli::directory_of(path).c_str(), real)) return "path:" + path;
   return std::string("path:") + real + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "read_input.h"
 #include "core/core.h"
 #include "files/files.h"
@@ -45,21 +46,8 @@ void print_help(std::ostream& to) {
 // As the file prompt reads a file: far beyond any program of ours.
 constexpr size_t kMaxProgramBytes = size_t(64) << 20;
 
-int usage(const std::string& why) {
-  std::cerr << kName << ": " << why << "\n";
-  print_usage(std::cerr);
-  return 2;
-}
-
-int fail(const std::string& file, const std::string& what) {
-  std::cerr << kName << ": " << file << ": " << what << "\n";
-  return 1;
-}
-
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+int usage(const std::string& why) { return cli::usage(kName, print_usage, why); }
+int fail(const std::string& file, const std::string& what) { return cli::fail(kName, file, what); }
 
 // PROGRAM.PRG gives PROGRAM.INF beside it (prog.prg gives prog.inf).
 std::string info_name(const std::string& program) {
@@ -110,7 +98,7 @@ int main(int argc, char** argv) {
   if (!read_input(input, data, error, kMaxProgramBytes, too_long)) return fail(input, "cannot read: " + error);
 
   // The tables the program opens are looked for beside it, by their DOS names.
-  dos::set_working_dir(directory_of(input));
+  dos::set_working_dir(cli::directory_of(input));
   PrgOptions options;
   options.rows = rows;
   options.all = all;

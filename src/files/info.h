@@ -83,9 +83,6 @@ struct InfoReadResult {
 // rules of the nearest known one (a file newer than 109 as a 109 file).
 InfoReadResult decode_info(const uint8_t* data, size_t size);
 
-// The dBASE colour text of an attribute ("W+/B", "GR+/R*", ...).
-std::string colour_string(uint8_t attr);
-
 // What the screen shows of a design: each Cell from the top Layer that holds
 // it (`rows` rows of 80 Cells).
 std::vector<Cell> composed_screen(const InfoDesign& design, int rows);

@@ -35,6 +35,28 @@ std::string one_line(const std::string& s) {
   return out;
 }
 
+std::string colour_letters(uint8_t attr, bool black_named) {
+  std::string s;
+  auto part = [&s, black_named](int bits) {
+    if (bits == 0) {
+      if (black_named) s += 'N';
+    } else if (bits == 7) {
+      s += 'W';
+    } else {
+      if (bits & 1) s += 'B';
+      if (bits & 2) s += 'G';
+      if (bits & 4) s += 'R';
+    }
+  };
+  part(attr & 7);
+  if (attr & 0x08) s += '+';
+  s += '/';
+  if ((attr & 0xF0) == 0x80) s += 'N';
+  else part((attr >> 4) & 7);
+  if (attr & 0x80) s += '*';
+  return s;
+}
+
 std::vector<int> drawn_box(int height, int width, const uint8_t* chars) {
   std::vector<int> v(size_t(height > 0 && width > 0 ? height * width : 0), -1);
   if (v.empty()) return v;

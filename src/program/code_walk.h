@@ -25,6 +25,11 @@ bool has_text(const std::optional<std::string>& s);
 // An expression as typed, on one line whatever it holds: a control character
 // would end the statement, so it becomes a blank.
 std::string one_line(const std::string& s);
+// An attribute as SET COLOR names it ("W+/B", "GR+/R*"). Black is N with
+// `black_named`, else left out, but for a blinking black background: "/*"
+// would open a comment in Clipper's and Harbour's compilers, which then skip
+// the rest of the program.
+std::string colour_letters(uint8_t attr, bool black_named);
 
 class Walk {
   static constexpr size_t kLineBuffer = 256;

@@ -169,25 +169,7 @@ class DbaseCode : public codegen::Walk {
 }  // namespace
 
 std::string colour_string(uint8_t attr) {
-  std::string s;
-  auto part = [&s](int bits) {
-    if (bits == 7) {
-      s += 'W';
-      return;
-    }
-    if (bits & 1) s += 'B';
-    if (bits & 2) s += 'G';
-    if (bits & 4) s += 'R';
-  };
-  part(attr & 7);
-  if (attr & 0x08) s += '+';
-  s += '/';
-  // Blinking on black: "/*" would open a comment in Clipper's and Harbour's
-  // compilers, which then skip the rest of the program; N names the black.
-  if ((attr & 0xF0) == 0x80) s += 'N';
-  else part((attr >> 4) & 7);
-  if (attr & 0x80) s += '*';
-  return s;
+  return codegen::colour_letters(attr, false);
 }
 
 std::string dbase_code(const InfoDesign& design, const Cell* flat_screen, int screen_rows) {

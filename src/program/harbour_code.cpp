@@ -70,24 +70,7 @@ std::string literal(const std::string& s) {
   return tidy(out + "\"");
 }
 
-std::string colour_name(uint8_t attr) {
-  std::string s;
-  auto part = [&s](int bits) {
-    if (bits == 0) s += 'N';
-    else if (bits == 7) s += 'W';
-    else {
-      if (bits & 1) s += 'B';
-      if (bits & 2) s += 'G';
-      if (bits & 4) s += 'R';
-    }
-  };
-  part(attr & 7);
-  if (attr & 0x08) s += '+';
-  s += '/';
-  part((attr >> 4) & 7);
-  if (attr & 0x80) s += '*';
-  return s;
-}
+std::string colour_name(uint8_t attr) { return codegen::colour_letters(attr, true); }
 
 const char* box_constant(int style) {
   switch (style) {

@@ -24,6 +24,8 @@ extern ProgramState Programs;
 // mode), only the background is walked and its Cells come from that screen
 // (`screen_rows` rows of 80 Cells) as far as it reaches.
 std::string dbase_code(const InfoDesign& design, const Cell* flat_screen = nullptr, int screen_rows = 0);
+// The dBASE colour text of an attribute ("W+/B", "GR+/R*", ...).
+std::string colour_string(uint8_t attr);
 
 // The Harbour / Clipper program that paints the design: a procedure named
 // after `file_name` (its base name, made an identifier). `flat_screen` as above.
